@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs a command in a virtual X display with its own session bus: without a reachable bus every
+# launch of the app becomes its own primary instance.
+set -euo pipefail
+export WEBKIT_DISABLE_DMABUF_RENDERER=1
+export NO_AT_BRIDGE=1
+export LIBGL_ALWAYS_SOFTWARE=1
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+fi
+exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"

@@ -1,0 +1,52 @@
+// Shared Chromium harness for browser tests: Debian's chromium driven by playwright-core,
+// a fresh context per test, pages served from the repository root.
+import { chromium } from 'playwright-core';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startStaticServer } from './static-server.js';
+
+export function findChromium() {
+  if (process.env.ULMA_CHROMIUM) return process.env.ULMA_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium found on PATH (set ULMA_CHROMIUM)');
+}
+
+const ARGS = [
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+  '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+];
+
+// Starts one browser and one server for a test file. Call `close()` in an `after` hook.
+export async function launchBrowser({ userDataDir } = {}) {
+  const server = await startStaticServer();
+  const options = { executablePath: findChromium(), headless: true, args: ARGS };
+  let browser = null;
+  let persistent = null;
+  if (userDataDir) persistent = await chromium.launchPersistentContext(userDataDir, options);
+  else browser = await chromium.launch(options);
+  return {
+    origin: server.origin,
+    browser,
+    persistent,
+    // A fresh context and page; `url` is relative to the repository root ("/web/index.html").
+    async open(url, contextOptions = {}) {
+      const context = persistent || (await browser.newContext({ viewport: { width: 1440, height: 900 }, ...contextOptions }));
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e));
+      if (url) await page.goto(server.origin + url);
+      return { page, context, errors };
+    },
+    async close() {
+      if (persistent) await persistent.close();
+      if (browser) await browser.close();
+      await server.close();
+    },
+  };
+}
