@@ -1,0 +1,116 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fc from 'fast-check';
+import { encodeToken, decodeToken } from '../../../web/src/engine/token.js';
+import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/engine/engine-contract.js';
+import { SUITES } from '../../../web/src/engine/suites.js';
+import {
+  sealMoment, openMoment, EngineMismatch, momentLink, momentTokenFromURL,
+  isGenuineV1Recipe, normalizeLegacyRecipe,
+} from '../../../web/src/engine/moment.js';
+
+const v2 = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], suiteSpread: 0.8, name: 'Sé · ance' };
+const v1 = { v: 1, voices: [{ on: true, freq: 120, wave: 'triangle', level: 0.5, pan: 0 }], prophetReal: false };
+const withSeal = (r, engine) => encodeToken({ ...r, m: { engine, sealed: 0, space: { width: 0.5 }, by: null } });
+
+test('the engine contract is KV-07 2.4.0 over the suite library', () => {
+  assert.deepEqual({ ...ENGINE }, { name: 'KV-07', version: '2.4.0', hash: '101c9e3e' });
+  assert.equal(computeEngineHash(SUITES, '2.3.0'), LEGACY_ENGINE_HASH);
+});
+
+test('a fixed recipe sealed at 0 gives the golden token, and opens strictly as sealed', () => {
+  const recipe = { v: 2, voices: [{ on: true, freq: 110, wave: 'sine', level: 0.3, pan: 0 }], suiteSpread: 0.5 };
+  const token = sealMoment(recipe);
+  assert.equal(token, 'eyJ2IjoyLCJ2b2ljZXMiOlt7Im9uIjp0cnVlLCJmcmVxIjoxMTAsIndhdmUiOiJzaW5lIiwibGV2ZWwiOjAuMywicGFuIjowfV0sInN1aXRlU3ByZWFkIjowLjUsIm0iOnsiZW5naW5lIjp7Im5hbWUiOiJLVi0wNyIsInZlcnNpb24iOiIyLjQuMCIsImhhc2giOiIxMDFjOWUzZSJ9LCJzZWFsZWQiOjAsInNwYWNlIjp7IndpZHRoIjowLjV9LCJieSI6bnVsbH19');
+  const opened = openMoment(token);
+  assert.deepEqual(Object.keys(opened), ['v', 'voices', 'suiteSpread', 'm']);
+  assert.equal(encodeToken(opened), token);
+});
+
+test('the seal: space defaults to the suite spread, then 0.5; a v1 recipe is not sealed', () => {
+  assert.deepEqual(decodeToken(sealMoment(v2)).m.space, { width: 0.8 });
+  assert.deepEqual(decodeToken(sealMoment({ v: 2, voices: [] })).m.space, { width: 0.5 });
+  assert.deepEqual(decodeToken(sealMoment(v2, { sealed: 17, space: { width: 0.1 }, by: 'k' })).m,
+    { engine: { name: 'KV-07', version: '2.4.0', hash: '101c9e3e' }, sealed: 17, space: { width: 0.1 }, by: 'k' });
+  assert.throws(() => sealMoment(v1), (e) => e instanceof EngineMismatch && e.message === 'this engine seals recipe v2 only');
+  // An earlier seal is replaced, and m stays the last key.
+  const resealed = decodeToken(sealMoment({ ...decodeToken(sealMoment(v2, { sealed: 5 })), lens: 3 }));
+  assert.deepEqual(Object.keys(resealed).slice(-2), ['lens', 'm']);
+  assert.equal(resealed.m.sealed, 0);
+});
+
+test('strict refusals carry their exact messages and engine records', () => {
+  const foreign = { name: 'KV-07', version: '2.4.0', hash: '101c9e3f' };
+  const cases = [
+    ['no m', encodeToken(v2), 'this token carries no engine contract - refuse', null],
+    ['m null', encodeToken({ ...v2, m: null }), 'this token carries no engine contract - refuse', null],
+    ['m a string', encodeToken({ ...v2, m: 'x' }), 'this token carries no engine contract - refuse', null],
+    ['engine null', encodeToken({ ...v2, m: { engine: null } }), 'this token carries no engine contract - refuse', null],
+    ['v3 here', withSeal({ ...v2, v: 3 }, ENGINE), 'KV-07 2.4.0 requires recipe v2; unknown or mismatched recipe refused', ENGINE],
+    ['v1 here', withSeal(v1, ENGINE), 'KV-07 2.4.0 requires recipe v2; unknown or mismatched recipe refused', ENGINE],
+    ['legacy not genuine', withSeal({ ...v1, played: { mode: 'solo' } }, { hash: LEGACY_ENGINE_HASH }),
+      'legacy hash is accepted only for a genuine v1 recipe with no v2 state', { hash: LEGACY_ENGINE_HASH }],
+    ['legacy v2', withSeal(v2, { hash: LEGACY_ENGINE_HASH }),
+      'legacy hash is accepted only for a genuine v1 recipe with no v2 state', { hash: LEGACY_ENGINE_HASH }],
+    ['foreign hash', withSeal(v2, foreign), 'sealed against KV-07@2.4.0 (101c9e3f); this engine is 2.4.0 (101c9e3e) - refuse', foreign],
+    ['foreign v3', withSeal({ ...v2, v: 3 }, foreign), 'sealed against KV-07@2.4.0 (101c9e3f); this engine is 2.4.0 (101c9e3e) - refuse', foreign],
+  ];
+  for (const [label, token, message, sealed] of cases) {
+    assert.throws(() => openMoment(token), (e) => {
+      assert.ok(e instanceof EngineMismatch, label);
+      assert.equal(e.name, 'EngineMismatch');
+      assert.equal(e.message, message, label);
+      assert.deepEqual(e.sealed, sealed, label);
+      assert.deepEqual(e.current, sealed ? { name: 'KV-07', version: '2.4.0', hash: '101c9e3e' } : null, label);
+      return true;
+    });
+    assert.ok(openMoment(token, { strict: false }), `${label} opens loosely`);
+  }
+});
+
+test('a genuine v1 recipe under the legacy hash opens normalised', () => {
+  const r = openMoment(withSeal(v1, { name: 'KV-07', version: '2.3.0', hash: LEGACY_ENGINE_HASH }));
+  assert.equal(r._legacyV1, true);
+  assert.equal(r.material, 'none');
+  assert.equal(r.figure, 'STILL');
+  assert.deepEqual(r.played, { instrument: 'triangle', mode: 'field', chord: null });
+});
+
+test('legacy normalisation picks the played instrument and refuses v2 state', () => {
+  const table = [
+    [{ ...v1, prophetReal: true }, 'prophet1'],
+    [{ ...v1, voices: [{ wave: 'glass' }] }, 'sine'],
+    [{ ...v1, voices: [] }, 'sine'],
+    [{ ...v1, voices: [{ wave: 'square' }] }, 'square'],
+  ];
+  for (const [r, instrument] of table) assert.equal(normalizeLegacyRecipe(r).played.instrument, instrument);
+  for (const key of ['material', 'figure', 'body', 'room', 'form', 'played', 'playMode']) {
+    assert.equal(isGenuineV1Recipe({ ...v1, [key]: undefined }), false, key);
+  }
+  assert.throws(() => normalizeLegacyRecipe({ ...v1, room: 1 }), { name: 'EngineMismatch', message: 'legacy hash requires a genuine inert v1 recipe' });
+});
+
+test('the moment link points at index.html in the page\'s own folder', () => {
+  assert.equal(momentLink('TOK', 'http://127.0.0.1:8000/web/library.html?x=1#y'), 'http://127.0.0.1:8000/web/index.html?m=TOK');
+  assert.equal(momentLink('TOK', 'ulma://localhost/library.html'), 'ulma://localhost/index.html?m=TOK');
+  assert.equal(momentLink('TOK', { href: 'file:///home/a/web/vororuz.html' }), 'file:///home/a/web/index.html?m=TOK');
+  assert.equal(momentTokenFromURL('http://x/index.html?m=abc'), 'abc');
+  assert.equal(momentTokenFromURL('http://x/index.html'), null);
+  assert.equal(momentTokenFromURL('not a url'), null);
+});
+
+test('property: openMoment of arbitrary content fails only with its documented errors', () => {
+  const anything = fc.oneof(
+    fc.string(),
+    fc.jsonValue().map((j) => encodeToken(j)),
+    fc.record({ v: fc.oneof(fc.constantFrom(1, 2, 3), fc.jsonValue()), voices: fc.array(fc.jsonValue()), m: fc.oneof(fc.jsonValue(), fc.record({ engine: fc.oneof(fc.jsonValue(), fc.record({ name: fc.jsonValue(), version: fc.jsonValue(), hash: fc.constantFrom(ENGINE.hash, LEGACY_ENGINE_HASH, 'x') })) })) }, { requiredKeys: ['v', 'voices'] }).map(encodeToken),
+  );
+  fc.assert(fc.property(anything, (t) => {
+    try {
+      openMoment(t);
+    } catch (e) {
+      const documented = e instanceof EngineMismatch || /malformed|not a plate token/.test(e.message);
+      assert.ok(documented, String(e));
+    }
+  }), { numRuns: 3000 });
+});

@@ -1,0 +1,119 @@
+// Moments: a version-2 recipe sealed with the engine contract, carried as a token. A
+// moment opens only on the engine that sealed it; anything else is refused, never played
+// differently. Also the moment link and the legacy (version-1) normalisation.
+import { encodeToken, decodeToken } from './token.js';
+import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from './engine-contract.js';
+
+export const MOMENT_PARAM = 'm';
+
+const V2_KEYS = ['material', 'figure', 'body', 'room', 'form', 'played', 'playMode'];
+const LEGACY_INSTRUMENTS = ['sine', 'triangle', 'sawtooth', 'square'];
+
+export const MSG_NO_CONTRACT = 'this token carries no engine contract - refuse';
+export const MSG_REQUIRES_V2 = `${ENGINE.name} ${ENGINE.version} requires recipe v2; unknown or mismatched recipe refused`;
+export const MSG_LEGACY_NOT_GENUINE = 'legacy hash is accepted only for a genuine v1 recipe with no v2 state';
+export const MSG_LEGACY_REQUIRES_INERT = 'legacy hash requires a genuine inert v1 recipe';
+export const MSG_SEALS_V2_ONLY = 'this engine seals recipe v2 only';
+
+export class EngineMismatch extends Error {
+  constructor(message, { sealed = null, current = null } = {}) {
+    super(message);
+    this.name = 'EngineMismatch';
+    this.sealed = sealed;
+    this.current = current;
+  }
+}
+
+const currentEngine = () => ({ name: ENGINE.name, version: ENGINE.version, hash: ENGINE.hash });
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+
+// A token's members may be anything JSON can hold; show them without calling into them.
+function asText(v) {
+  if (typeof v === 'string') return v;
+  if (v === undefined) return 'undefined';
+  if (v === null || typeof v !== 'object') return String(v);
+  return JSON.stringify(v);
+}
+
+export function isGenuineV1Recipe(recipe) {
+  return isRecord(recipe) && recipe.v === 1 && !V2_KEYS.some((k) => own(recipe, k));
+}
+
+/** A genuine version-1 recipe with the version-2 keys a version-1 engine implied. */
+export function normalizeLegacyRecipe(recipe) {
+  if (!isGenuineV1Recipe(recipe)) {
+    throw new EngineMismatch(MSG_LEGACY_REQUIRES_INERT, { sealed: null, current: currentEngine() });
+  }
+  const firstWave = Array.isArray(recipe.voices) && isRecord(recipe.voices[0]) ? recipe.voices[0].wave : undefined;
+  let instrument = 'sine';
+  if (recipe.prophetReal === true) instrument = 'prophet1';
+  else if (LEGACY_INSTRUMENTS.includes(firstWave)) instrument = firstWave;
+  // Spread copies own keys as data (a "__proto__" key stays an inert member).
+  return {
+    ...recipe,
+    material: 'none',
+    figure: 'STILL',
+    played: { instrument, mode: 'field', chord: null },
+    _legacyV1: true,
+  };
+}
+
+/** The moment token of a version-2 recipe. Reads no clock: callers pass `sealed`. */
+export function sealMoment(recipe, { sealed = 0, space = null, by = null } = {}) {
+  if (!isRecord(recipe) || recipe.v !== RECIPE_VERSION) {
+    throw new EngineMismatch(MSG_SEALS_V2_ONLY, { sealed: null, current: currentEngine() });
+  }
+  const width = Number.isFinite(recipe.suiteSpread) ? recipe.suiteSpread : 0.5;
+  const m = { engine: currentEngine(), sealed, space: space ?? { width }, by };
+  const out = {};
+  for (const key of Object.keys(recipe)) {
+    if (key !== 'm') Object.defineProperty(out, key, { value: recipe[key], enumerable: true, writable: true, configurable: true });
+  }
+  out.m = m;
+  return encodeToken(out);
+}
+
+/**
+ * The recipe of a moment token. Strict (the default): only under this engine's hash as a
+ * version-2 recipe, or under the legacy hash as a genuine version-1 recipe (normalised);
+ * every refusal is an EngineMismatch. Loose: the decoded recipe as it is, for inspection.
+ */
+export function openMoment(token, { strict = true } = {}) {
+  const recipe = decodeToken(token, { allowFuture: true });
+  if (!strict) return recipe;
+  const seal = recipe.m;
+  const sealed = isRecord(seal) && isRecord(seal.engine) ? seal.engine : null;
+  if (!sealed) throw new EngineMismatch(MSG_NO_CONTRACT, { sealed: null, current: null });
+  const detail = { sealed, current: currentEngine() };
+  if (sealed.hash === ENGINE.hash) {
+    if (recipe.v !== RECIPE_VERSION) throw new EngineMismatch(MSG_REQUIRES_V2, detail);
+    return recipe;
+  }
+  if (sealed.hash === LEGACY_ENGINE_HASH) {
+    if (!isGenuineV1Recipe(recipe)) throw new EngineMismatch(MSG_LEGACY_NOT_GENUINE, detail);
+    return normalizeLegacyRecipe(recipe);
+  }
+  throw new EngineMismatch(
+    `sealed against ${asText(sealed.name)}@${asText(sealed.version)} (${asText(sealed.hash)}); `
+      + `this engine is ${ENGINE.version} (${ENGINE.hash}) - refuse`,
+    detail,
+  );
+}
+
+/** The instrument page in the folder of `base` (default: the current page) carrying `token`. */
+export function momentLink(token, base = globalThis.location) {
+  const url = new URL(String(base?.href ?? base));
+  const path = url.pathname.slice(0, url.pathname.lastIndexOf('/') + 1) + 'index.html';
+  // Not `origin`: a custom scheme such as ulma://localhost has an opaque one ("null").
+  return `${url.protocol}//${url.host}${path}?${MOMENT_PARAM}=${token}`;
+}
+
+/** The `m` query value of the current page, or null. */
+export function momentTokenFromURL(base = globalThis.location) {
+  try {
+    return new URL(String(base?.href ?? base)).searchParams.get(MOMENT_PARAM);
+  } catch {
+    return null;
+  }
+}
