@@ -1,0 +1,36 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeZip, crc32 } from '../../../web/src/util/zip.js';
+
+test('no files: the 22-byte end record alone', () => {
+  const z = makeZip([]);
+  assert.equal(z.length, 22);
+  assert.equal(new DataView(z.buffer).getUint32(0, true), 0x06054b50);
+});
+
+test('one file "a" holding "abc": the sizes and CRC', () => {
+  const z = makeZip([{ name: 'a', data: new TextEncoder().encode('abc') }]);
+  const v = new DataView(z.buffer);
+  assert.equal(z.length, 103);
+  assert.equal(crc32(new TextEncoder().encode('abc')).toString(16), '352441c2');
+  // local header + name (31), data (3), central entry (47), end (22)
+  assert.deepEqual([v.getUint32(0, true), v.getUint16(6, true), v.getUint32(14, true), v.getUint32(18, true), v.getUint16(26, true)],
+    [0x04034b50, 0x0800, 0x352441c2, 3, 1]);
+  assert.equal(String.fromCharCode(z[30], z[31], z[32], z[33]), 'aabc');
+  assert.deepEqual([v.getUint32(34, true), v.getUint32(34 + 16, true), v.getUint32(34 + 42, true)], [0x02014b50, 0x352441c2, 0]);
+  assert.deepEqual([v.getUint32(81, true), v.getUint16(89, true), v.getUint32(93, true), v.getUint32(97, true)], [0x06054b50, 1, 47, 34]);
+});
+
+test('names are UTF-8 and offsets advance entry by entry', () => {
+  const z = makeZip([{ name: 'é', data: new Uint8Array([1]) }, { name: 'b', data: new Uint8Array(0) }]);
+  const v = new DataView(z.buffer);
+  assert.equal(v.getUint16(26, true), 2);
+  const second = 30 + 2 + 1;
+  assert.equal(v.getUint32(second, true), 0x04034b50);
+  const central2 = second + 31 + 46 + 2;
+  assert.equal(v.getUint32(central2 + 42, true), second);
+});
+
+test('more files than the format counts are refused', () => {
+  assert.throws(() => makeZip({ length: 65536, map() { throw new Error('not reached'); } }), RangeError);
+});
