@@ -1,0 +1,50 @@
+// Start-up pieces that are not the toolkit's, and the command dispatcher: the one function the
+// page bridge and ulma-hostctl hand every invocation to.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+
+namespace ulma {
+
+// Build flavour: the product's identity and the constant the page reads.
+struct Flavour {
+  std::string_view id;              // "studio" or "player"
+  std::string_view product_name;    // "ULMA Studio" / "VASK Player"
+  std::string_view binary_name;     // "ulma-studio" / "vask-player"
+  std::string_view application_id;  // reverse-domain identifier
+  std::string_view version;
+};
+const Flavour& studio_flavour();
+const Flavour& player_flavour();
+
+// Dispatches one invocation by exact name and settles `reply` exactly once: with the body's
+// outcome, or with the shell's plain refusal for an unknown name ("Command X not found") or for
+// arguments that do not decode ("invalid args `key` for command `cmd`: reason"). Synchronous
+// commands reply before returning; the two dialog commands reply when their dialog closes.
+void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply reply);
+
+bool is_command(std::string_view name);
+std::string not_found_text(std::string_view name);
+
+// The launch scan: the first argument after the program's path that does not begin with "-",
+// has the extension "ulma" (ASCII case folded) and names an existing regular file, tested
+// relative to `cwd` when relative. Answered exactly as written.
+std::optional<std::string> ulma_path_from_args(const std::vector<std::string>& args,
+                                               const fs::path& cwd);
+
+// The setup hook's work: prepare the shelves (a failure goes to `warn` as one line) and take the
+// launch document from the process's own arguments, granting it first.
+void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
+                const fs::path& cwd, const std::function<void(const std::string&)>& warn);
+
+// A second launch: the document it names (relative names resolved against its own working
+// directory) is granted and returned for the open-document event.
+std::optional<std::string> second_launch_document(UlmaState& state,
+                                                  const std::vector<std::string>& args,
+                                                  const fs::path& cwd);
+
+}  // namespace ulma

@@ -1,0 +1,53 @@
+// The two platform services the command bodies reach: file dialogs and revealing an item in the
+// file manager. The GTK/D-Bus implementations live in this folder; tests pass fakes. This header
+// includes no GTK header, so the bodies and their tests stay free of the toolkit.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../ulma.hpp"
+
+struct _GtkWindow;  // the toolkit's window, only ever passed through as a pointer
+
+namespace ulma {
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot, e.g. "ulma"
+};
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+
+  // Shows an open dialog and returns at once; `done` runs later on the main loop with the picked
+  // local paths in the dialog's order (empty when cancelled; items that are not local files are
+  // left out) or a `dialog-failed` error. An empty `filters` offers every file.
+  using OpenDone = std::function<void(Result<std::vector<std::filesystem::path>>)>;
+  virtual void open_files(const std::vector<DialogFilter>& filters, bool multiple,
+                          OpenDone done) = 0;
+
+  // Shows a save dialog proposing `default_name`; `done` receives the chosen local path, nothing
+  // when cancelled (or when the choice is not a local path), or a `dialog-failed` error.
+  using SaveDone = std::function<void(Result<std::optional<std::filesystem::path>>)>;
+  virtual void save_file(const std::vector<DialogFilter>& filters, const std::string& default_name,
+                         SaveDone done) = 0;
+};
+
+class RevealService {
+ public:
+  virtual ~RevealService() = default;
+  // Shows the item selected in its folder; a failure is `reveal-failed` with the service's text.
+  virtual Status show_item(const std::filesystem::path& canonical) = 0;
+};
+
+// The desktop implementations, parented to the main window (which may be null before it exists).
+std::unique_ptr<DialogService> make_native_dialog_service(_GtkWindow* parent);
+std::unique_ptr<RevealService> make_native_reveal_service();
+
+}  // namespace ulma
