@@ -1,0 +1,609 @@
+// AudioEngine: the live instrument. One audio context, one fixed graph that every sounding
+// thing passes through, built lazily on the first operation that needs sound.
+//
+// The context factory (`new AudioEngine({ createContext })`):
+// - `createContext()` returns a fresh BaseAudioContext: an AudioContext for the live
+//   instrument (the default, at the device's rate), or an OfflineAudioContext to render the
+//   same graph. It is called once, by the first building operation, which on a page is an
+//   operator's gesture. The engine keeps the context for its life and never closes it.
+// - The engine uses only the standard factory methods (createGain, createOscillator,
+//   createStereoPanner, createBiquadFilter, createWaveShaper, createConvolver, createDelay,
+//   createDynamicsCompressor, createAnalyser, createBuffer, createBufferSource,
+//   createPeriodicWave, decodeAudioData), `currentTime`, `sampleRate`, `destination`,
+//   `state` and `resume()`. All changes are scheduled from `currentTime`.
+// - An offline context (one with `startRendering`) is never resumed by `engage`: the caller
+//   builds the graph (`engage()` or `_build()`), schedules with `ctx.suspend(t)` to act at
+//   time t, and renders. The sample rate is the context's; nothing depends on it.
+// Other options: `warn(message)` (default console.warn) and `random()` (the breath-air noise,
+// default Math.random).
+//
+// Operation modules beside this one (audio/*.js, field-library.js, material-ops.js) reach the
+// engine through its public fields and these internals: `_build()` builds the graph if
+// needed and returns `nodes`; `params` schedules AudioParam changes (to/set/linear/exp/
+// cancel) and drops non-finite values; `_warn(key, message)` warns once per key; `_waves`
+// holds the context's periodic waves; `_pad` is the real pad {source, gain, anchor {freq}}
+// while it stands in for the carrier.
+//
+// Setters ignore a non-finite number (NaN, ±Infinity, a string that does not convert) with
+// one warning per operation, so no such value reaches a node.
+import {
+  RAMP, APERTURE, CUTOFF_FLOOR_HZ, SHIMMER_SCALE, MASTER_ENGAGED, BEAT_MODES, STEM_NAMES,
+  DEFAULT_SCULPT, DEFAULT_VOICES, DEFAULT_STEMS,
+} from './audio/constants.js';
+import { ParamGuard, toFinite } from './audio/param-guard.js';
+import { buildGraph } from './audio/graph.js';
+import { routingTargets, routingStateOf } from './audio/routing.js';
+import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './audio/voices.js';
+import {
+  glideChord, applySuiteRamp, applySuiteSpread, applySuiteWave, applyBass, applyStem,
+  playFigureNote, playClick,
+} from './audio/suite-pool.js';
+import { coerceBeat, applyBeat, applyBeatMode } from './audio/beat.js';
+import { cleanStep, applyStep, releaseStep, ringBell } from './audio/perf.js';
+import { followAmplitude, visualVoicesOf, coherenceOf } from './audio/analysis.js';
+import { softClipCurve, wetGain, dryGainFor } from './audio/curves.js';
+import * as later from './audio/deferred-ops.js';
+import * as field from './audio/field-library.js';
+import * as material from './audio/material-ops.js';
+
+export { RAMP, APERTURE, SHIMMER_RATIOS, SHIMMER_MIN, SHIMMER_MAX, SUITE_LEVELS, WAVE_MAKEUP } from './audio/constants.js';
+export { shimmerHz, dryGainFor, wetGain, softClipCurve, waveMakeup } from './audio/curves.js';
+export { CONVOLVER_NORMALIZE } from './chamber.js';
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+const isOffline = (ctx) => typeof ctx.startRendering === 'function';
+
+function defaultContext() {
+  const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;
+  if (!Ctor) throw new Error('Web Audio is not available');
+  return new Ctor();
+}
+
+export class AudioEngine {
+  constructor({ createContext = defaultContext, warn = (m) => console.warn(m), random = Math.random } = {}) {
+    this._createContext = createContext;
+    this._log = warn;
+    this._random = random;
+    this._warned = new Set();
+    this.params = new ParamGuard((key, message) => this._warn(key, message));
+
+    this.ctx = null;
+    this.nodes = null;
+    this.engaged = false;
+    this.voices = DEFAULT_VOICES.map((v) => ({ ...v }));
+    this.suiteSpread = 0.5;
+    this.beat = 0;
+    this.beatMode = 'binaural';
+    this.detune = 8;
+    this.drive = 1.15;
+    this.cutoff = 2600;
+    this.resonance = 0.8;
+    this.chamber = 0.32;
+    this.echo = 0.18;
+    this.echoTime = 0.375;
+    this.chamberIR = 'synth';
+    this.sculpt = DEFAULT_SCULPT.slice();
+    this.shimmer = 0;
+    this.adaptiveGain = 1;
+    this.masterLevel = 1;
+    this.balance = 0;
+    this.masterTune = 0;
+    this.clickLevel = 0.7;
+    this.adaptiveCutoffMul = 1;
+    this.playLevel = 1;
+    this.playedInstrument = 'sine';
+    this.playMode = 'field';
+    this.perf = { cutoffMul: 1 };
+    this.bedLevel = 0.5;
+    this.bedActive = false;
+    this.bedName = null;
+    this.inputLevel = 0.7;
+    this.inputOpen = false;
+    this.prophetReal = false;
+    this.suiteActive = false;
+    this.suiteFreqs = [];
+    this.suiteWave = 'harmonic';
+    this.stems = { ...DEFAULT_STEMS };
+    this.freezeLevel = 1;
+    this.freezeMode = 'free';
+    this.freezeMonitor = 'over';
+    this.freezeRoom = 'include';
+    this.freezeTapeSemitones = 0;
+    this.onLooperChange = null;
+    this.amp = 0;
+    this.breath = 0;
+    this.bassFreq = null;
+
+    this._waves = null;
+    this._waveData = null;
+    this._spectrumData = null;
+    this._pendingChord = null;
+    this._perfDrive = null;
+    this._pad = null;
+    this._bed = null;
+    this._preview = null;
+    this._capture = null;
+    this._layers = [];
+    this._barLen = null;
+    this._generation = 0;
+  }
+
+  // --- internals -----------------------------------------------------------------------
+
+  _warn(key, message) {
+    if (this._warned.has(key)) return;
+    this._warned.add(key);
+    try { this._log(`AudioEngine: ${message}`); } catch {}
+  }
+
+  // The finite number an operation was given, or null (then the call is ignored).
+  _num(op, value) {
+    const n = toFinite(value);
+    if (n === null) this._warn(op, `${op} ignored a non-finite value: ${String(value)}`);
+    return n;
+  }
+
+  // A stored field as the build reads it: its default when someone wrote a non-finite value.
+  _sane(label, value, fallback) {
+    const n = toFinite(value);
+    if (n !== null) return n;
+    this._warn(`build:${label}`, `build used the default for a non-finite ${label}: ${String(value)}`);
+    return fallback;
+  }
+
+  _now() { return this.ctx.currentTime; }
+
+  _build() {
+    if (this.nodes) return this.nodes;
+    const ctx = this._createContext();
+    const built = buildGraph(this, ctx);
+    this.ctx = ctx;
+    this._waves = built.waves;
+    this._waveData = built.waveData;
+    this._spectrumData = built.spectrumData;
+    this.nodes = built.nodes;
+    this._honourPending();
+    return this.nodes;
+  }
+
+  // State chosen before the build that the node values alone do not carry.
+  _honourPending() {
+    const guard = (promise, what) => Promise.resolve(promise).catch((e) => this._warn(`build:${what}`, `${what} failed at build: ${e && e.message}`));
+    if (this.chamberIR !== 'synth') guard(this.setChamberIR(this.chamberIR), 'setChamberIR');
+    if (this.shimmer !== 0) this.setShimmer(this.shimmer);
+    if (this.adaptiveGain !== 1) this.setAdaptiveGain(this.adaptiveGain);
+    if (this.beatMode !== 'binaural') this.setBeatMode(this.beatMode);
+    if (this.suiteActive) applySuiteRamp(this);
+    if (this._pendingChord) {
+      glideChord(this, [], this._pendingChord, 0.4, false);
+      this._pendingChord = null;
+    }
+    if (this.beat !== 0) this.setBeat(this.beat);
+    if (this.prophetReal) guard(this.setProphetReal(true), 'setProphetReal');
+  }
+
+  _applyFilter() {
+    if (!this.nodes) return;
+    const cutoff = this._sane('cutoff', this.cutoff, 2600);
+    const hz = Math.max(CUTOFF_FLOOR_HZ,
+      cutoff * (APERTURE.floor + APERTURE.span * this.breath) * this.perf.cutoffMul * this.adaptiveCutoffMul);
+    const tau = this.perf.cutoffMul < 1 ? 0.06 : 0.25;
+    this.params.to(this.nodes.filter.frequency, hz, this._now(), tau, 'filter');
+  }
+
+  _applyPlayRouting() {
+    if (!this.nodes) return;
+    const t = routingTargets(routingStateOf(this));
+    const now = this._now();
+    const n = this.nodes;
+    for (const [param, value] of [[n.fieldGate.gain, t.field], [n.shimmerGate.gain, t.field], [n.playGain.gain, t.played], [n.liveBus.gain, t.live]]) {
+      this.params.cancel(param, now);
+      this.params.to(param, value, now, 0.04, 'routing');
+    }
+  }
+
+  _rampMaster(target, ramp) {
+    const n = this.nodes;
+    const now = this._now();
+    this.params.cancel(n.master.gain, now);
+    this.params.to(n.master.gain, target, now, ramp, 'master');
+  }
+
+  _rampOf(op, ramp) {
+    const r = toFinite(ramp);
+    if (r === null || r < 0) {
+      this._warn(op, `${op} used the default ramp for ${String(ramp)}`);
+      return RAMP;
+    }
+    return r;
+  }
+
+  // --- operations, in their documented order -----------------------------------------------
+
+  engage(ramp = RAMP) {
+    const r = this._rampOf('engage', ramp);
+    this._build();
+    if (!isOffline(this.ctx) && this.ctx.state === 'suspended' && typeof this.ctx.resume === 'function') {
+      Promise.resolve(this.ctx.resume()).catch((e) => this._warn('resume', `the audio context did not resume: ${e && e.message}`));
+    }
+    this.engaged = true;
+    this._rampMaster(MASTER_ENGAGED, r);
+  }
+
+  standby(ramp = RAMP) {
+    const r = this._rampOf('standby', ramp);
+    this.engaged = false;
+    if (this.nodes) this._rampMaster(0, r);
+  }
+
+  bell(freq, delay = 0, level = 0.11) {
+    const f = this._num('bell', freq);
+    const d = this._num('bell', delay);
+    const l = this._num('bell', level);
+    if (!this.nodes || f === null || d === null || l === null) return;
+    ringBell(this, f, d, clamp(l, 0, 1));
+  }
+
+  setVoice(i, patch) {
+    const index = toFinite(i);
+    if (index === null || !Number.isInteger(index) || index < 0 || index >= this.voices.length) {
+      this._warn('setVoice', `setVoice ignored voice index ${String(i)}`);
+      return;
+    }
+    moveVoice(this, index, cleanPatch(this, patch));
+  }
+
+  setSuiteSpread(v) {
+    const n = this._num('setSuiteSpread', v);
+    if (n === null) return;
+    this.suiteSpread = clamp(n, 0, 1);
+    applySuiteSpread(this);
+  }
+
+  setSuiteChord(freqs, glide = 1.8, bloom = false) {
+    const list = Array.isArray(freqs) ? freqs.slice(0, 5).map(toFinite) : null;
+    const g = this._num('setSuiteChord', glide);
+    if (!list || list.some((f) => f === null) || g === null) {
+      this._warn('setSuiteChord', `setSuiteChord ignored a chord that is not a list of finite numbers: ${String(freqs)}`);
+      return;
+    }
+    const previous = this.suiteFreqs.slice();
+    this.suiteFreqs = list;
+    if (!this.nodes) {
+      this._pendingChord = list.slice();
+      return;
+    }
+    glideChord(this, previous, list, g, !!bloom);
+  }
+
+  setSuiteWave(wave) {
+    this.suiteWave = String(wave);
+    applySuiteWave(this);
+  }
+
+  setSuiteActive(on) {
+    this.suiteActive = !!on;
+    if (!this.suiteActive) {
+      this.suiteFreqs = [];
+      this._pendingChord = null;
+    }
+    applySuiteRamp(this);
+  }
+
+  setBassNote(freq) {
+    if (freq === null || freq === undefined || freq === 0) {
+      this.bassFreq = null;
+    } else {
+      const f = this._num('setBassNote', freq);
+      if (f === null) return;
+      this.bassFreq = f > 0 ? f : null;
+    }
+    applyBass(this);
+  }
+
+  figureNote(freq, dur = 0.5, level = 1) {
+    if (!this.nodes || !this.engaged) return;
+    const f = this._num('figureNote', freq);
+    const d = this._num('figureNote', dur);
+    const l = this._num('figureNote', level);
+    if (f === null || d === null || l === null) return;
+    playFigureNote(this, f, Math.max(0, d), l);
+  }
+
+  setStemVolume(name, v) {
+    if (!STEM_NAMES.includes(name)) {
+      this._warn('setStemVolume.name', `setStemVolume ignored the unknown stem ${String(name)}`);
+      return;
+    }
+    const n = this._num('setStemVolume', v);
+    if (n === null) return;
+    this.stems[name] = n;
+    applyStem(this, name);
+  }
+
+  clickTick(accent = false) {
+    if (!this.nodes || !this.engaged) return;
+    playClick(this, !!accent);
+  }
+
+  setClickLevel(v) {
+    const n = this._num('setClickLevel', v);
+    if (n !== null) this.clickLevel = clamp(n, 0, 1);
+    return this.clickLevel;
+  }
+
+  setPlayLevel(v) {
+    const n = this._num('setPlayLevel', v);
+    if (n === null) return this.playLevel;
+    this.playLevel = clamp(n, 0, 1.5);
+    this._applyPlayRouting();
+    return this.playLevel;
+  }
+
+  setBeat(b) {
+    this.beat = coerceBeat(b);
+    applyBeat(this);
+  }
+
+  setBeatMode(mode) {
+    if (!BEAT_MODES.includes(mode)) return;
+    this.beatMode = mode;
+    applyBeatMode(this);
+    this.setBeat(this.beat);
+  }
+
+  setDetune(cents) {
+    const n = this._num('setDetune', cents);
+    if (n === null) return;
+    this.detune = n;
+    applyDetune(this);
+  }
+
+  setDrive(d) {
+    const n = this._num('setDrive', d);
+    if (n === null) return;
+    this.drive = n;
+    if (this.nodes) this.nodes.shaper.curve = softClipCurve(n);
+  }
+
+  setCutoff(hz) {
+    const n = this._num('setCutoff', hz);
+    if (n === null) return;
+    this.cutoff = n;
+    this._applyFilter();
+  }
+
+  setResonance(q) {
+    const n = this._num('setResonance', q);
+    if (n === null) return;
+    this.resonance = n;
+    if (this.nodes) this.params.to(this.nodes.filter.Q, n, this._now(), 0.1, 'resonance');
+  }
+
+  setChamber(v) {
+    const n = this._num('setChamber', v);
+    if (n === null) return;
+    this.chamber = n;
+    if (!this.nodes) return;
+    this.params.to(this.nodes.chamberGain.gain, wetGain(n), this._now(), 0.2, 'chamber');
+    this.params.to(this.nodes.dryGain.gain, dryGainFor(n), this._now(), 0.2, 'chamber');
+  }
+
+  setEcho(v) {
+    const n = this._num('setEcho', v);
+    if (n === null) return;
+    this.echo = n;
+    if (this.nodes) this.params.to(this.nodes.echoGain.gain, n, this._now(), 0.2, 'echo');
+  }
+
+  setEchoTime(seconds) {
+    const n = this._num('setEchoTime', seconds);
+    if (n === null) return;
+    this.echoTime = n;
+    if (this.nodes) this.params.to(this.nodes.echoDelay.delayTime, clamp(n, 0, 2), this._now(), 0.1, 'echoTime');
+  }
+
+  setShimmer(v) {
+    const n = this._num('setShimmer', v);
+    if (n === null) return;
+    this.shimmer = clamp(n, 0, 1);
+    if (this.nodes) this.params.to(this.nodes.shimmerGain.gain, this.shimmer * SHIMMER_SCALE, this._now(), 0.5, 'shimmer');
+  }
+
+  setBalance(v) {
+    const n = this._num('setBalance', v);
+    if (n === null) return this.balance;
+    this.balance = clamp(n, -1, 1);
+    this._applyPlayRouting();
+    return this.balance;
+  }
+
+  setMasterLevel(v) {
+    const n = this._num('setMasterLevel', v);
+    if (n === null) return this.masterLevel;
+    this.masterLevel = clamp(n, 0, 1);
+    if (this.nodes) this.params.to(this.nodes.masterOut.gain, this.masterLevel, this._now(), 0.08, 'masterLevel');
+    return this.masterLevel;
+  }
+
+  setAdaptiveGain(g) {
+    const n = this._num('setAdaptiveGain', g);
+    if (n === null) return;
+    this.adaptiveGain = clamp(n, 0.4, 1);
+    if (this.nodes) this.params.to(this.nodes.adaptiveGain.gain, this.adaptiveGain, this._now(), 0.4, 'adaptiveGain');
+  }
+
+  setAdaptiveAperture(mul) {
+    const n = this._num('setAdaptiveAperture', mul);
+    if (n === null) return this.adaptiveCutoffMul;
+    this.adaptiveCutoffMul = clamp(n, 0.45, 1);
+    this._applyFilter();
+    return this.adaptiveCutoffMul;
+  }
+
+  bloomShimmer(target, delay = 5, ramp = 8) {
+    const t = this._num('bloomShimmer', target);
+    const d = this._num('bloomShimmer', delay);
+    const r = this._num('bloomShimmer', ramp);
+    if (t === null || d === null || r === null) return;
+    this.shimmer = clamp(t, 0, 1);
+    if (!this.nodes) return;
+    const g = this.nodes.shimmerGain.gain;
+    const now = this._now();
+    this.params.cancel(g, now);
+    this.params.set(g, 0, now, 'bloomShimmer');
+    this.params.to(g, this.shimmer * SHIMMER_SCALE, now + Math.max(0, d), Math.max(0, r) / 3, 'bloomShimmer');
+  }
+
+  setMasterTune(st) {
+    const n = this._num('setMasterTune', st);
+    if (n === null) return;
+    const next = clamp(n, -24, 24);
+    const shift = next - this.masterTune;
+    this.masterTune = next;
+    if (shift === 0) return;
+    this.voices.forEach((v, i) => this.setVoice(i, { freq: transposed(v.freq, shift) }));
+  }
+
+  setChamberIR(...a) { return material.setChamberIR(this, ...a); }
+
+  setSculpt(partials) {
+    if (!Array.isArray(partials)) {
+      this._warn('setSculpt', 'setSculpt ignored a value that is not a list');
+      return;
+    }
+    const list = partials.slice(0, 16).map(toFinite);
+    if (list.some((v) => v === null)) {
+      this._warn('setSculpt', 'setSculpt ignored a list with a non-finite partial');
+      return;
+    }
+    this.sculpt = cleanSculpt(list);
+    applySculpt(this);
+  }
+
+  ambienceAdd(...a) { return field.ambienceAdd(this, ...a); }
+  ambienceRemove(...a) { return field.ambienceRemove(this, ...a); }
+  ambienceSetLevel(...a) { return field.ambienceSetLevel(this, ...a); }
+  ambienceClear(...a) { return field.ambienceClear(this, ...a); }
+  ambienceList(...a) { return field.ambienceList(this, ...a); }
+  setProphetReal(...a) { return material.setProphetReal(this, ...a); }
+  strike(...a) { return material.strike(this, ...a); }
+
+  bedFromBuffer(buf, name = 'capture') { return later.startBed(this, buf, name); }
+  loadBed(bytes, name = 'bed') { return later.loadBed(this, bytes, name); }
+  stopBed() { later.stopBed(this); }
+
+  setBedLevel(v) {
+    const n = this._num('setBedLevel', v);
+    if (n !== null) later.setBedLevel(this, n);
+  }
+
+  // The line-in is not wired yet: it never opens, so the meter reads 0.
+  async openInput(_deviceId) { return false; }
+  async listInputDevices() { throw new Error('Input permission is required before listing devices.'); }
+  closeInput() { this.inputOpen = false; }
+  inputMeter() { return 0; }
+
+  async captureInput(_seconds = 3) { return null; }
+  previewCapture(buf, level = 0.85) { return later.previewCapture(this, buf, level); }
+  stopPreview() { later.stopPreview(this); }
+  get previewing() { return !!this._preview; }
+  // No tape head yet: a take cannot start, so nothing is ever returned as recorded.
+  startTape() { return false; }
+  get taping() { return false; }
+  stopTape() { return null; }
+  setFreezeMode(mode, barLen = null) { return later.setFreezeMode(this, mode, barLen); }
+  get freezeCycleBars() { return null; }
+  get freezeArmed() { return false; }
+  get freezePendingStop() { return false; }
+  looperArm(barLen = null) {
+    const bar = toFinite(barLen);
+    if (bar !== null && bar > 0) this._barLen = bar;
+    return this._layers.length;
+  }
+  looperArmPlayed(_barLen, _bars, _startDelay) { return false; }
+  looperClear() {
+    this._capture = null;
+    this._layers = [];
+    this._applyPlayRouting();
+    later.callLooperHook(this);
+  }
+  looperUndo() { return this._layers.length; }
+
+  setFreezeLevel(v) {
+    const n = this._num('setFreezeLevel', v);
+    return n === null ? this.freezeLevel : later.setFreezeLevel(this, n);
+  }
+
+  get freezeTapeRate() { return 2 ** (this.freezeTapeSemitones / 12); }
+  setFreezeTapeSemitones(n) { return later.setFreezeTapeSemitones(this, n); }
+  looperLayers() { return []; }
+  get looperRecording() { return !!this._capture; }
+  get looperCaptureSource() { return this._capture ? this._capture.source : null; }
+  get looperCount() { return this._layers.length; }
+
+  setInputLevel(v) {
+    const n = this._num('setInputLevel', v);
+    if (n !== null) later.setInputLevel(this, n);
+  }
+
+  // Harmonic fingerprints need the partial extraction, not wired here yet: no pitch found.
+  waveFromBuffer(_buf) { this._build(); return null; }
+  async waveFromRecording(_bytes) { return null; }
+  chamberFromBuffer(buf) { later.chamberFromBuffer(this, buf); }
+  chamberFromRecording(bytes) { return later.chamberFromRecording(this, bytes); }
+
+  setPlayedInstrument(id) { return later.setPlayedInstrument(this, id); }
+  setPlayMode(mode) { return later.setPlayMode(this, mode); }
+  setFreezeMonitor(mode) { return later.setFreezeMonitor(this, mode); }
+  setFreezeRoom(mode) { return later.setFreezeRoom(this, mode); }
+
+  // Played voices are not sounded yet: a note-on answers false, as before the build.
+  playedNoteOn(_id, _note, _velocity = 0.8) { return false; }
+  playedNoteOff(_id) { return false; }
+  releasePlayedVoices() {}
+  midiNoteOn(note, velocity = 0.8) { return this.playedNoteOn(`legacy:${note}`, note, velocity); }
+  midiNoteOff(note) { return this.playedNoteOff(`legacy:${note}`); }
+  midiFreqs() { return []; }
+
+  applyPerf(p, stepDur = 0.25) {
+    if (!this.nodes) return;
+    if (p === null || p === undefined) {
+      releaseStep(this);
+      return;
+    }
+    if (typeof p !== 'object') return;
+    const dur = this._num('applyPerf', stepDur);
+    applyStep(this, cleanStep(this, p), dur === null ? 0.25 : Math.max(0, dur));
+  }
+
+  setBreath(value01) {
+    const v = this._num('setBreath', value01);
+    if (v === null) return;
+    this.breath = v;
+    const n = this.nodes;
+    if (!n) return;
+    const now = this._now();
+    this.params.to(n.breathGain.gain, 0.79 + 0.47 * v, now, 0.2, 'breath');
+    this.params.to(n.noiseGain.gain, (0.002 + 0.012 * v) * this.stems.air, now, 0.3, 'breath.air');
+    this._applyFilter();
+  }
+
+  update() { return followAmplitude(this); }
+
+  getWaveform() {
+    if (!this.nodes) return null;
+    this.nodes.analyser.getFloatTimeDomainData(this._waveData);
+    return this._waveData;
+  }
+
+  getSpectrum() {
+    if (!this.nodes) return null;
+    this.nodes.analyser.getByteFrequencyData(this._spectrumData);
+    return this._spectrumData;
+  }
+
+  activeVoices() { return this.voices.filter((v) => v.on); }
+  visualVoices() { return visualVoicesOf(this); }
+  coherence() { return coherenceOf(this.voices); }
+}

@@ -1,0 +1,167 @@
+// Minimal forms of the looper, tape, capture, played-voice and line-in operations: they keep
+// their values and answer honestly ("nothing recorded", "not sounded") so callers never crash.
+// The bed, the preview, the chamber placement and the freeze laws already work.
+import { shapeImpulse } from '../chamber.js';
+import { toFinite } from './param-guard.js';
+
+export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
+export const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
+export const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
+export const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
+export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+export function callLooperHook(engine) {
+  if (typeof engine.onLooperChange !== 'function') return;
+  try { engine.onLooperChange(); } catch (e) { engine._warn('onLooperChange', `looper hook failed: ${e && e.message}`); }
+}
+
+async function decodeCopy(engine, bytes) {
+  engine._build();
+  const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).buffer.slice(0);
+  return engine.ctx.decodeAudioData(copy);
+}
+
+export function startBed(engine, buf, name) {
+  engine._build();
+  stopBedSource(engine, 0);
+  const n = engine.nodes;
+  const src = engine.ctx.createBufferSource();
+  src.buffer = buf;
+  src.loop = true;
+  src.connect(n.bedGain);
+  src.start();
+  engine._bed = src;
+  engine.bedActive = true;
+  engine.bedName = name;
+  engine.params.to(n.bedGain.gain, engine.bedLevel * 0.8, engine.ctx.currentTime, 0.4, 'bed');
+  return buf;
+}
+
+function stopBedSource(engine, afterMs) {
+  const src = engine._bed;
+  if (!src) return;
+  engine._bed = null;
+  const stop = () => { try { src.stop(); } catch {} src.disconnect(); };
+  if (afterMs > 0) setTimeout(stop, afterMs); else stop();
+}
+
+export async function loadBed(engine, bytes, name) {
+  const buf = await decodeCopy(engine, bytes);
+  return startBed(engine, buf, name);
+}
+
+export function stopBed(engine) {
+  engine.bedActive = false;
+  engine.bedName = null;
+  if (engine.nodes) engine.params.to(engine.nodes.bedGain.gain, 0, engine.ctx.currentTime, 0.3, 'bed');
+  stopBedSource(engine, 1200);
+}
+
+export function setBedLevel(engine, v) {
+  engine.bedLevel = clamp(v, 0, 1);
+  if (engine.bedActive && engine.nodes) {
+    engine.params.to(engine.nodes.bedGain.gain, engine.bedLevel * 0.8, engine.ctx.currentTime, 0.15, 'bed');
+  }
+}
+
+export function previewCapture(engine, buf, level) {
+  if (!buf) return false;
+  engine._build();
+  stopPreview(engine);
+  const src = engine.ctx.createBufferSource();
+  src.buffer = buf;
+  const g = engine.ctx.createGain();
+  g.gain.value = clamp(toFinite(level) ?? 0.85, 0, 1);
+  src.connect(g);
+  g.connect(engine.nodes.master);
+  const preview = { source: src, gain: g };
+  src.onended = () => {
+    if (engine._preview !== preview) return;
+    src.disconnect(); g.disconnect();
+    engine._preview = null;
+  };
+  engine._preview = preview;
+  src.start();
+  return true;
+}
+
+export function stopPreview(engine) {
+  const pv = engine._preview;
+  if (!pv) return;
+  engine._preview = null;
+  try { pv.source.stop(); } catch {}
+  pv.source.disconnect();
+  pv.gain.disconnect();
+}
+
+export function chamberFromBuffer(engine, buf) {
+  engine._build();
+  engine.nodes.convolver.buffer = shapeImpulse(engine.ctx, buf);
+  engine.chamberIR = 'custom';
+}
+
+export async function chamberFromRecording(engine, bytes) {
+  const buf = await decodeCopy(engine, bytes);
+  chamberFromBuffer(engine, buf);
+}
+
+export function setFreezeMode(engine, mode, barLen) {
+  if (mode === 'lock') setFreezeTapeSemitones(engine, 0, true);
+  engine.freezeMode = mode === 'lock' ? 'lock' : 'free';
+  const bar = toFinite(barLen);
+  if (bar !== null && bar > 0) engine._barLen = bar;
+  return engine.freezeMode;
+}
+
+export function setFreezeTapeSemitones(engine, semis, force = false) {
+  if (engine.freezeMode === 'lock' && !force) return { ok: false, semitones: engine.freezeTapeSemitones, reason: LOCK_REASON };
+  const n = clamp(Math.round(toFinite(semis) ?? 0), -12, 12);
+  if (n !== engine.freezeTapeSemitones) {
+    engine.freezeTapeSemitones = n;
+    callLooperHook(engine);
+  }
+  return { ok: true, semitones: n, reason: null };
+}
+
+export function setFreezeLevel(engine, v) {
+  engine.freezeLevel = clamp(v, 0, 1.5);
+  if (engine.nodes) engine.params.to(engine.nodes.freezeBus.gain, engine.freezeLevel, engine.ctx.currentTime, 0.05, 'freezeLevel');
+  return engine.freezeLevel;
+}
+
+export function setFreezeMonitor(engine, mode) {
+  if (!FREEZE_MONITORS.includes(mode)) throw new Error(`unknown freeze monitor: ${mode}`);
+  engine.freezeMonitor = mode;
+  engine._applyPlayRouting();
+  return mode;
+}
+
+export function setFreezeRoom(engine, mode) {
+  if (!FREEZE_ROOMS.includes(mode)) throw new Error(`unknown freeze room mode: ${mode}`);
+  engine.freezeRoom = mode;
+  return mode;
+}
+
+export function setPlayedInstrument(engine, id) {
+  if (!PLAYED_IDS.includes(id)) throw new Error(`unknown played instrument: ${id}`);
+  engine.releasePlayedVoices();
+  engine._generation += 1;
+  engine.playedInstrument = id;
+  return id;
+}
+
+export function setPlayMode(engine, mode) {
+  if (!PLAY_MODE_IDS.includes(mode)) throw new Error(`unknown play mode: ${mode}`);
+  engine.playMode = mode;
+  engine._applyPlayRouting();
+  return mode;
+}
+
+export function setInputLevel(engine, v) {
+  engine.inputLevel = clamp(v, 0, 1.5);
+  if (engine.inputOpen && engine.nodes) {
+    engine.params.to(engine.nodes.inputGain.gain, engine.inputLevel, engine.ctx.currentTime, 0.1, 'inputLevel');
+  }
+}
