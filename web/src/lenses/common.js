@@ -1,0 +1,117 @@
+// The lenses' shared drawing vocabulary: the pigment table and a few helpers that every
+// lens uses, so the washes, stars and dissolves look alike across the instrument.
+
+/** The pigments, the same values as the page's style variables. */
+export const PIG = Object.freeze({
+  void: '#141218',
+  ivory: '#e6e1d3',
+  ivoryDim: '#a39e91',
+  ash: '#6c675f',
+  copper: '#6fa08c',
+  dust: '#7e94ad',
+  amber: '#c4a06a',
+  sage: '#98a683',
+  smoke: '#8d7d9d',
+  iron: '#a35f4d',
+});
+
+/** Text on lens canvases. */
+export const LENS_FONT = '9px "IBM Plex Mono", monospace';
+
+const RGB_CACHE = new Map();
+
+/** [r, g, b] of a #rrggbb pigment. */
+export function pigmentRgb(hex) {
+  let rgb = RGB_CACHE.get(hex);
+  if (!rgb) {
+    rgb = [parseInt(hex.slice(1, 3), 16), parseInt(hex.slice(3, 5), 16), parseInt(hex.slice(5, 7), 16)];
+    RGB_CACHE.set(hex, rgb);
+  }
+  return rgb;
+}
+
+/** The CSS colour of a pigment at an alpha, written unchanged. */
+export function wash(hex, a) {
+  const [r, g, b] = pigmentRgb(hex);
+  return `rgba(${r},${g},${b},${a})`;
+}
+
+/** Audible frequencies as slow visible rates: the default carrier pulses once a second. */
+export function visualHz(freq) {
+  return 0.4 + (freq / 136.10) * 0.6;
+}
+
+/** The one easing rule of the instrument. */
+export function approach(current, target, k) {
+  return current + (target - current) * k;
+}
+
+/** Fades earlier frames toward the void, leaving trails. */
+export function dissolve(ctx, w, h, a = 0.08) {
+  ctx.fillStyle = wash(PIG.void, a);
+  ctx.fillRect(0, 0, w, h);
+}
+
+/** Fills the whole surface with the void (a repainted lens). */
+export function repaint(ctx, w, h) {
+  ctx.fillStyle = PIG.void;
+  ctx.fillRect(0, 0, w, h);
+}
+
+/**
+ * A node drawn as a star: a soft glow, a cross and faint diagonals. Non-finite input
+ * draws nothing, since a gradient with a non-finite stop throws.
+ */
+export function star(ctx, x, y, r, color, brightness) {
+  const b = Math.min(1, Math.max(0, brightness));
+  if (!(b > 0.01) || !Number.isFinite(x) || !Number.isFinite(y) || !Number.isFinite(r) || r <= 0) return;
+  const g = ctx.createRadialGradient(x, y, 0, x, y, 3 * r);
+  g.addColorStop(0, wash(color, 0.5 * b));
+  g.addColorStop(1, wash(color, 0));
+  ctx.fillStyle = g;
+  ctx.fillRect(x - 3 * r, y - 3 * r, 6 * r, 6 * r);
+  ctx.lineWidth = 1;
+  ctx.strokeStyle = wash(color, 0.9 * b);
+  ctx.beginPath();
+  ctx.moveTo(x - r, y);
+  ctx.lineTo(x + r, y);
+  ctx.moveTo(x, y - r);
+  ctx.lineTo(x, y + r);
+  ctx.stroke();
+  const d = 0.55 * r;
+  ctx.strokeStyle = wash(color, 0.35 * b);
+  ctx.beginPath();
+  ctx.moveTo(x - d, y - d);
+  ctx.lineTo(x + d, y + d);
+  ctx.moveTo(x - d, y + d);
+  ctx.lineTo(x + d, y - d);
+  ctx.stroke();
+}
+
+/** A small cross at the centre of the aperture. */
+export function reticle(ctx, w, h) {
+  const cx = w / 2;
+  const cy = h / 2;
+  ctx.lineWidth = 1;
+  ctx.strokeStyle = wash(PIG.ash, 0.10);
+  ctx.beginPath();
+  ctx.moveTo(cx - 8, cy);
+  ctx.lineTo(cx + 8, cy);
+  ctx.moveTo(cx, cy - 8);
+  ctx.lineTo(cx, cy + 8);
+  ctx.stroke();
+}
+
+/** The voices that are on (the state lists only those, but a caller may pass others). */
+export function voicesOn(state) {
+  const out = [];
+  const list = Array.isArray(state.voices) ? state.voices : [];
+  for (const v of list) if (v && v.on && Number.isFinite(v.freq)) out.push(v);
+  return out;
+}
+
+/** The breath value of a state, 0 when absent. */
+export function breathOf(state) {
+  const v = state.breath && state.breath.value;
+  return Number.isFinite(v) ? v : 0;
+}
