@@ -53,6 +53,7 @@ export const NEUTRAL_CLIMATE = freezeDeep({
 
 // C0 controls and DEL (removed), and the bidirectional embeddings, overrides and isolates
 // (removed too: they would reorder what the listener reads around them).
+// eslint-disable-next-line no-control-regex -- removing controls is the point
 const CONTROLS = /[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/gu;
 const LONE_SURROGATES = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
