@@ -212,3 +212,25 @@ test('bloom suites pass their flag to the pool', () => {
   suite.select('nappe-3');
   assert.equal(callsOf(audio, 'setSuiteChord')[0][2], true);
 });
+
+test('a suite chosen later or a switch to the breath clock does not count a stale breath', () => {
+  const { suite } = engine();
+  suite.select('noct-2');
+  suite.update(0.016, { cyclePhase: 0.9 });
+  suite.select(null);
+  suite.update(0.016, { cyclePhase: 0.95 });
+  suite.update(0.016, { cyclePhase: 0.2 }); // a breath ends while no suite is chosen
+  suite.select('noct-3');
+  suite.update(0.016, { cyclePhase: 0.3 });
+  assert.equal(suite.chordIndex, 0);
+
+  suite.setClock('bpm');
+  suite.update(0.016, { cyclePhase: 0.8 });
+  suite.update(0.016, { cyclePhase: 0.1 });
+  suite.setClock('breath');
+  suite.update(0.016, { cyclePhase: 0.2 });
+  assert.equal(suite.chordIndex, 0);
+  suite.update(0.016, { cyclePhase: 0.9 });
+  suite.update(0.016, { cyclePhase: 0.05 });
+  assert.equal(suite.chordIndex, 1);
+});

@@ -116,6 +116,12 @@ export class SuiteEngine {
 
   /** One frame: dt seconds, and the breath clock (its cycle phase is read). */
   update(dt, breath) {
+    // The phase is remembered on every frame, so a suite selected later, or a switch to
+    // the breath clock, compares against the last frame and not a stale reading.
+    const phase = breath ? breath.cyclePhase : this._lastPhase;
+    const fell = phase < this._lastPhase;
+    this._lastPhase = phase;
+
     let advance = false;
     if (this.clockMode === 'bpm') {
       // The tempo clock is the page's one pulse: it beats with or without a suite.
@@ -130,8 +136,7 @@ export class SuiteEngine {
     } else if (!this.suite) {
       return;
     } else if (this.clockMode === 'breath') {
-      const phase = breath ? breath.cyclePhase : 0;
-      if (phase < this._lastPhase) {
+      if (fell) {
         this._breathCount += 1;
         const dwell = this.suite.dwell;
         const needed = dwell && dwell.length ? dwell[this.chordIndex % dwell.length] : 1;
@@ -140,7 +145,6 @@ export class SuiteEngine {
           this._breathCount = 0;
         }
       }
-      this._lastPhase = phase;
     } else if (typeof this.clockMode === 'number') {
       this._secondsTimer += dt;
       if (this._secondsTimer >= this.clockMode) {
