@@ -92,17 +92,18 @@ test('serialize rounds to two decimals, halves upward', () => {
 });
 
 test('load coerces each value with Number(), non-numbers and 0 to 0, then clamps', () => {
-  // Booleans and numeric strings convert as Number() reads them.
+  // Booleans and numeric strings convert as Number() reads them; lists and objects are 0.
   const cases = [
     ['x', 0], [null, 0], [undefined, 0], [-3, 0], [7, 1], [0.4, 0.4], [0, 0],
-    [true, 1], [false, 0], ['0.5', 0.5], ['', 0], [[], 0], [{}, 0],
+    [true, 1], [false, 0], ['0.5', 0.5], [' 0.25 ', 0.25], ['', 0], [[], 0], [[0.5], 0], [{}, 0],
+    [{ toString: false }, 0], [{ valueOf: 0.7 }, 0],
     [Number.NaN, 0], [Number.POSITIVE_INFINITY, 1], [Number.NEGATIVE_INFINITY, 0],
   ];
   const { cyc } = cycle();
   const grid = new Array(96).fill(0.2);
   cases.forEach(([v], i) => { grid[i] = v; });
   cyc.load({ grid, on: 1 });
-  cases.forEach(([v, want], i) => near(cyc.grid[i], want, 1e-7, `${String(v)}`));
+  cases.forEach(([, want], i) => near(cyc.grid[i], want, 1e-7, `case ${i}`));
   near(cyc.grid[95], 0.2);
   assert.equal(cyc.on, true);
 });
@@ -122,4 +123,20 @@ test('load keeps the grid for a wrong length but still sets the flag; a missing 
   cyc.load({ grid: 'not a list', on: 'yes' });
   assert.equal(cyc.on, true);
   assert.equal(cyc.cell(1, 1), 0.5);
+});
+
+test('load takes any JSON value without throwing, and every step it sends is finite', async () => {
+  const fc = (await import('fast-check')).default;
+  const grid = fc.array(fc.jsonValue({ maxDepth: 1 }), { minLength: 96, maxLength: 96 });
+  const data = fc.oneof(fc.jsonValue(), fc.record({ grid, on: fc.jsonValue({ maxDepth: 0 }) }));
+  fc.assert(fc.property(data, (d) => {
+    const { audio, cyc } = cycle();
+    cyc.load(d);
+    assert.ok(cyc.grid.every((v) => v >= 0 && v <= 1));
+    cyc.setOn(true);
+    cyc.update(4.8);
+    for (const [p] of callsOf(audio, 'applyPerf')) {
+      if (p) assert.ok(Object.values(p).every(Number.isFinite));
+    }
+  }), { numRuns: 300 });
 });

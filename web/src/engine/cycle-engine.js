@@ -15,8 +15,10 @@ export const CYCLE_ROWS = Object.freeze([
 
 const CELLS = CYCLE_ROWS.length * CYCLE_STEPS;
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
-// Anything that is not a usable number counts as an empty cell.
-const toIntensity = (v) => clamp01(Number(v) || 0);
+const PRIMITIVES = new Set(['number', 'string', 'boolean']);
+// Anything that is not a usable number counts as an empty cell. Only primitives are
+// converted: a decoded object such as {"toString": false} would make Number() throw.
+const toIntensity = (v) => clamp01((PRIMITIVES.has(typeof v) && Number(v)) || 0);
 
 export class CycleEngine {
   constructor(audio, suite) {
