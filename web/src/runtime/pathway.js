@@ -1,0 +1,71 @@
+// Entrance pathways: play, guide or create. Presentation only, one engine behind all three.
+// The address carries the pathway in `path`; the preference lives in local storage.
+import { windowOf } from '../platform/shell-global.js';
+
+export const PATHWAYS = Object.freeze({ PLAY: 'play', GUIDE: 'guide', CREATE: 'create' });
+export const PATHWAY_PARAM = 'path';
+export const PATHWAY_KEY = 'ulma.pathway.v1';
+const PRESERVED = Object.freeze(['profile', 'observe']);
+const KNOWN = new Set(Object.values(PATHWAYS));
+
+function pageSearch() {
+  try { return windowOf(globalThis)?.location?.search ?? ''; } catch { return ''; }
+}
+
+function pageStorage() {
+  try { return windowOf(globalThis)?.localStorage ?? null; } catch { return null; }
+}
+
+export function normalizePathway(value) {
+  if (value === null || value === undefined) return null;
+  const text = String(value).trim().toLowerCase();
+  return KNOWN.has(text) ? text : null;
+}
+
+export function parsePathway(search = pageSearch()) {
+  try { return normalizePathway(new URLSearchParams(search ?? '').get(PATHWAY_PARAM)); } catch { return null; }
+}
+
+export function loadPreferredPathway(storage = pageStorage()) {
+  try { return normalizePathway(storage?.getItem(PATHWAY_KEY)); } catch { return null; }
+}
+
+export function savePreferredPathway(pathway, storage = pageStorage()) {
+  const value = normalizePathway(pathway);
+  if (!value) return null;
+  try { storage?.setItem(PATHWAY_KEY, value); } catch { /* holds for this page only */ }
+  return value;
+}
+
+export function resolvePathway({ search = pageSearch(), storage = pageStorage() } = {}) {
+  const explicit = parsePathway(search);
+  const preferred = loadPreferredPathway(storage);
+  const value = explicit ?? preferred;
+  return Object.freeze({ value, explicit, preferred, needsChoice: value === null });
+}
+
+const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/;
+const PLACEHOLDER = 'http://pathway.invalid';
+
+/** `href` with `path` set to the pathway (or removed), carrying the preserved keys along. */
+export function pathwayLink(href, pathway, { search = pageSearch(), preserve = PRESERVED } = {}) {
+  const text = String(href ?? '');
+  const absolute = SCHEME.test(text);
+  const url = absolute ? new URL(text) : new URL(text, `${PLACEHOLDER}/`);
+  let current;
+  try { current = new URLSearchParams(search ?? ''); } catch { current = new URLSearchParams(); }
+  for (const key of preserve) {
+    if (!url.searchParams.has(key) && current.has(key)) url.searchParams.set(key, current.get(key));
+  }
+  const value = normalizePathway(pathway);
+  if (value) url.searchParams.set(PATHWAY_PARAM, value);
+  else url.searchParams.delete(PATHWAY_PARAM);
+  if (absolute) return url.href;
+  return `${url.pathname.replace(/^\//, '')}${url.search}${url.hash}`;
+}
+
+const is = (want) => (value) => normalizePathway(value) === want;
+export const isPlayPath = is(PATHWAYS.PLAY);
+export const isGuidePath = is(PATHWAYS.GUIDE);
+export const isCreatePath = is(PATHWAYS.CREATE);
+export const isCataloguePath = (value) => isPlayPath(value) || isGuidePath(value);
