@@ -1,6 +1,8 @@
 // Reference-tone series (calibration references, not content), the preset tuning rule
 // and the breath ratios the bench offers.
 import { roundTo } from './core/seeded.js';
+// Numbers and numeric text only: Number() on a decoded object can throw.
+const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);
 
 const series = (rows) => Object.freeze(rows.map(([id, label, freq]) => Object.freeze({ id, label, freq })));
 
@@ -61,7 +63,7 @@ const hz = (x) => roundTo(x, 2);
  * (level 0.22), C at the octave with its on state and level left alone.
  */
 export function applyPreset(audio, freq) {
-  const f = Number(freq);
+  const f = toNumber(freq);
   if (!Number.isFinite(f) || f <= 0) return;
   audio.setVoice(0, { on: true, freq: hz(f), level: 0.5 });
   audio.setVoice(1, { on: true, freq: hz(f * 1.5), level: 0.22 });

@@ -169,11 +169,15 @@ test('retranspose and setPitch re-land the same chord at the new root with a gli
 
 test('tempo and pitch round halves upward and clamp', () => {
   const { suite } = engine();
-  const bpm = [[39.4, 40], [180.6, 180], [100.5, 101], [72.49, 72], [Number.NaN, 72], ['90', 90]];
-  for (const [given, want] of bpm) {
+  // A value that is not a number (or numeric text) keeps the tempo.
+  const bpm = [
+    [39.4, 40], [180.6, 180], [100.5, 101], [72.49, 72], [Number.NaN, 72], ['90', 90],
+    [{ toString: false }, 90], [true, 90],
+  ];
+  bpm.forEach(([given, want], k) => {
     suite.setBpm(given);
-    assert.equal(suite.bpm, want, `setBpm(${given})`);
-  }
+    assert.equal(suite.bpm, want, `case ${k}`);
+  });
   const pitch = [[12.6, 12], [-0.5, 0], [-1.5, -1], [2.5, 3], [-30, -12]];
   for (const [given, want] of pitch) {
     suite.setPitch(given);

@@ -17,6 +17,8 @@ const DRAW_CHORD_STRIDE = 7919;
 const BASS_FOLD_HZ = 90;
 const FIRST_STEP_LEVEL = 1;
 const STEP_LEVEL = 0.72;
+// Numbers and numeric text only: Number() on a decoded object can throw.
+const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);
 
 /** The bass for a chord whose lowest voice is f0: an octave down unless already low. */
 export function bassRegister(f0) {
@@ -53,7 +55,7 @@ export class Arranger {
   }
 
   setComplexity(c) {
-    const n = Number(c);
+    const n = toNumber(c);
     if (Number.isFinite(n)) this.complexity = Math.min(5, Math.max(1, roundHalfUp(n)));
     this._step = 0;
     this._applyBass();

@@ -13,6 +13,8 @@ const BPM_MAX = 180;
 const PITCH_RANGE = 12;
 
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
+// Numbers and numeric text only: Number() on a decoded object can throw.
+const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);
 const defaultNow = () => globalThis.performance.now();
 
 export class SuiteEngine {
@@ -68,7 +70,7 @@ export class SuiteEngine {
   }
 
   setBpm(bpm) {
-    const n = Number(bpm);
+    const n = toNumber(bpm);
     // A non-finite tempo would reach the engine as a glide time; keep the last one.
     if (!Number.isFinite(n)) return;
     this.bpm = clamp(roundHalfUp(n), BPM_MIN, BPM_MAX);
@@ -97,7 +99,7 @@ export class SuiteEngine {
   }
 
   setPitch(semitones) {
-    const n = Number(semitones);
+    const n = toNumber(semitones);
     if (Number.isFinite(n)) this.pitch = clamp(roundHalfUp(n), -PITCH_RANGE, PITCH_RANGE);
     this.retranspose();
   }

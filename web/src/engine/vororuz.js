@@ -6,6 +6,9 @@ import { SUITES, familySuites } from './suites.js';
 
 export { mulberry32 };
 
+// Numbers and numeric text only: Number() on a decoded object can throw.
+const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);
+
 const layer = (id, file) => Object.freeze({ id, file });
 const bank = (b) => Object.freeze({
   ...b,
@@ -91,7 +94,7 @@ export const BANK_ORDER = Object.freeze(['repos', 'derive', 'clarte', 'rituel', 
 
 /** The seed as an unsigned 32-bit value in 8 lower-case hex digits. */
 export function toHex(seed) {
-  return (Number(seed) >>> 0).toString(16).padStart(8, '0');
+  return (toNumber(seed) >>> 0).toString(16).padStart(8, '0');
 }
 
 /** A fresh seed from an unseeded source: the one draw here that is not reproducible. */
@@ -113,7 +116,7 @@ export function derive(bankId, seed) {
     throw new Error(`unknown VORORUZ bank "${String(bankId)}" (expected one of ${BANK_ORDER.join(', ')})`);
   }
   const b = BANKS[bankId];
-  const s = Number(seed) >>> 0;
+  const s = toNumber(seed) >>> 0;
   const r = mulberry32(s);
   const pick = (list) => list[Math.floor(r() * list.length)];
 
@@ -145,7 +148,7 @@ export function derive(bankId, seed) {
 /** The sounding values of a derived field at an intention of 0..100. Draws nothing. */
 export function resolve(derived, intention) {
   const b = BANKS[derived.bank];
-  const n = Number(intention);
+  const n = toNumber(intention);
   const i = Math.min(100, Math.max(0, Number.isFinite(n) ? n : b.intention)) / 100;
   const clamp01 = (x) => Math.min(1, Math.max(0, x));
   const mix = (base, weight) => clamp01(base * (1 - weight) + i * weight);
