@@ -1,0 +1,214 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  documentFilename, parseUlmaDocument, serializeUlmaDocument, migrateUlmaDocument,
+  LaunchDocumentDeduper, UlmaDocumentService, UlmaDocumentError,
+} from '../../web/src/documents.js';
+import { RecentSessions } from '../../web/src/recent.js';
+import { fakePlatform, memoryStorage } from '../support/fake-platform.js';
+
+const STATE = { v: 2, voices: [{ id: 'A', freq: 136.1 }] };
+const doc = (patch) => JSON.stringify({ format: 'ulma.session', version: 1, title: 'T', state: STATE, ...patch });
+
+test('refusals carry their code and exact message', () => {
+  const cases = [
+    ['not json', 'invalid-document', 'The ULMA document is not valid JSON.'],
+    ['[]', 'invalid-document', 'This file is not a ULMA session document.'],
+    [JSON.stringify({ format: 'ulma.moment', version: 1 }), 'invalid-document', 'This file is not a ULMA session document.'],
+    [doc({ version: 1.5 }), 'invalid-document', 'The ULMA document has no valid version.'],
+    [doc({ version: '1' }), 'invalid-document', 'The ULMA document has no valid version.'],
+    [doc({ version: 2 }), 'unsupported-version', 'This document uses version 2; this build supports up to version 1.'],
+    [doc({ version: -1 }), 'unsupported-version', 'This document uses version -1; this build supports up to version 1.'],
+    [doc({ state: null }), 'invalid-document', 'The ULMA document does not contain an instrument state.'],
+    [doc({ state: { voices: {} } }), 'invalid-document', 'The ULMA document does not contain an instrument state.'],
+    [doc({ state: { voices: [] } }), 'invalid-document', 'The ULMA document has an invalid voice bank.'],
+    [doc({ state: { voices: Array(33).fill({ freq: 1 }) } }), 'invalid-document', 'The ULMA document has an invalid voice bank.'],
+    [doc({ state: { voices: [{}] } }), 'invalid-document', 'The ULMA document contains an invalid voice.'],
+    [doc({ state: { voices: [{ freq: 'x' }] } }), 'invalid-document', 'The ULMA document contains an invalid voice.'],
+    [doc({ state: { voices: [7] } }), 'invalid-document', 'The ULMA document contains an invalid voice.'],
+  ];
+  for (const [text, code, message] of cases) {
+    assert.throws(() => parseUlmaDocument(text), (e) => e instanceof UlmaDocumentError
+      && e.name === 'UlmaDocumentError' && e.code === code && e.message === message, text);
+  }
+  // null converts to 0 and numeric text passes.
+  assert.equal(parseUlmaDocument(doc({ state: { voices: [{ freq: null }, { freq: '2.5' }] } })).state.voices.length, 2);
+  assert.throws(() => serializeUlmaDocument({ novoices: 1 }), { code: 'invalid-state', message: 'The current instrument state cannot be saved.' });
+});
+
+test('titles and metadata normalise; version 0 migrates and drops other keys', () => {
+  assert.equal(parseUlmaDocument(doc({ title: '   ' })).title, 'Untitled');
+  assert.deepEqual(parseUlmaDocument(doc({ metadata: [1] })).metadata, {});
+  const old = { format: 'ulma.session', version: 0, recipe: STATE, extra: 1, createdAt: '2020-01-01T00:00:00.000Z' };
+  assert.deepEqual(migrateUlmaDocument(old), {
+    format: 'ulma.session', version: 1, title: 'Untitled', createdAt: '2020-01-01T00:00:00.000Z', savedAt: null,
+    instrument: { product: 'ULMA Studio' }, state: STATE, metadata: {},
+  });
+});
+
+test('serialised text is fixed: key order, two-space indent, no trailing newline', () => {
+  const text = serializeUlmaDocument(STATE, {
+    title: ' Morning Field ', now: '2026-01-02T03:04:05.678Z', engine: { name: 'KV-07', version: '2.4.0', hash: 'abc' },
+  });
+  assert.equal(text, `{
+  "format": "ulma.session",
+  "version": 1,
+  "title": "Morning Field",
+  "createdAt": "2026-01-02T03:04:05.678Z",
+  "savedAt": "2026-01-02T03:04:05.678Z",
+  "instrument": {
+    "product": "ULMA Studio",
+    "engine": {
+      "name": "KV-07",
+      "version": "2.4.0",
+      "hash": "abc"
+    }
+  },
+  "state": {
+    "v": 2,
+    "voices": [
+      {
+        "id": "A",
+        "freq": 136.1
+      }
+    ]
+  },
+  "metadata": {}
+}`);
+});
+
+test('documentFilename', () => {
+  const long = 'x'.repeat(120);
+  const emoji = `${'a'.repeat(89)}\u{1F600}tail`; // the pair would straddle the 90-unit cut
+  const cases = [
+    ['a/b:c', 'a-b-c.ulma'],
+    [' . . ', 'untitled.ulma'],
+    ['', 'untitled.ulma'],
+    ['Song.ULMA', 'Song.ULMA'],
+    [long, `${'x'.repeat(90)}.ulma`],
+    ['a\uFF0Fb', 'a-b.ulma'], // fullwidth slash folds to "/" under NFKC
+    ['tab\there?', 'tab-here-.ulma'],
+    [emoji, `${'a'.repeat(89)}.ulma`],
+  ];
+  for (const [title, want] of cases) assert.equal(documentFilename(title), want, JSON.stringify(title));
+  assert.doesNotMatch(documentFilename(emoji), /[\uD800-\uDBFF](?![\uDC00-\uDFFF])/);
+});
+
+test('the deduper lets each reference through once; paths compare exactly', () => {
+  const d = new LaunchDocumentDeduper();
+  assert.equal(d.take('/home/u/Song.ulma'), true);
+  assert.equal(d.take('/home/u/Song.ulma'), false);
+  assert.equal(d.take('/home/u/song.ulma'), true, 'a case-sensitive file system holds two documents');
+  assert.equal(d.take(''), false);
+  assert.equal(d.take(null), false);
+  const file = { name: 'A.ulma', lastModified: 5, size: 9 };
+  assert.equal(d.take(file), true);
+  assert.equal(d.take({ ...file, name: 'a.ulma' }), false);
+});
+
+function service({ desktop = true, answers, files, apply } = {}) {
+  const platform = fakePlatform({ desktop, answers, files });
+  const recent = new RecentSessions({ storage: memoryStorage() });
+  let state = STATE;
+  const svc = new UlmaDocumentService({
+    capture: () => state, apply: apply ?? (async (s) => { state = s; }), recent, runtime: {}, engine: null, platform,
+  });
+  return { svc, platform, recent, setState: (s) => { state = s; } };
+}
+
+const saves = (p) => p.calls.filter((c) => c.name === 'saveTextDocument').map((c) => c.args[0]);
+
+test('first save goes to the shelf; a renamed name is reused, overwriting', async () => {
+  const { svc, platform, recent } = service({
+    answers: { saveTextDocument: () => ({ path: '/d/Sessions/field-2.ulma', name: 'field-2.ulma', renamed: true }) },
+  });
+  const first = await svc.save('field');
+  assert.equal(first.saved.renamed, true);
+  await svc.save('field, retitled');
+  assert.deepEqual(saves(platform), [
+    { dir: 'sessions', name: 'field.ulma', overwrite: false },
+    { dir: 'sessions', name: 'field-2.ulma', overwrite: true },
+  ]);
+  assert.equal(svc.current.title, 'field, retitled');
+  assert.equal(svc.dirty, false);
+  assert.ok(svc.lastExplicitSavedAt > 0);
+  assert.equal(recent.list()[0].reference, '/d/Sessions/field-2.ulma');
+});
+
+test('Save As overwrites the chosen path; a cancelled dialog changes nothing', async () => {
+  const { svc, platform } = service({ answers: { saveFileDialog: '/tmp/x/Chosen.ulma' } });
+  await svc.saveAs('Chosen');
+  assert.deepEqual(saves(platform), [{ path: '/tmp/x/Chosen.ulma', overwrite: true }]);
+  assert.deepEqual(svc.current.target, { path: '/tmp/x/Chosen.ulma', overwrite: true });
+
+  const cancelled = service({ answers: { saveFileDialog: null } });
+  assert.deepEqual(await cancelled.svc.saveAs('Nope'), { cancelled: true });
+  assert.equal(cancelled.svc.current, null);
+  assert.deepEqual(saves(cancelled.platform), []);
+});
+
+test('opening through the dialog saves back to the same path', async () => {
+  const files = { '/elsewhere/Song.ulma': doc({ title: 'Song' }) };
+  const { svc, platform } = service({ files, answers: { openFileDialog: ['/elsewhere/Song.ulma'] } });
+  const opened = await svc.open();
+  assert.equal(opened.cancelled, false);
+  assert.equal(svc.current.name, 'Song.ulma');
+  await svc.save();
+  assert.deepEqual(saves(platform), [{ path: '/elsewhere/Song.ulma', overwrite: true }]);
+  assert.deepEqual(await service().svc.open(), { cancelled: true });
+});
+
+test('a recent document outside the Sessions shelf saves back to its own path', async () => {
+  const files = {
+    '/home/u/Documents/ULMA/Sessions/In.ulma': doc({ title: 'In' }),
+    '/mnt/usb/Out.ulma': doc({ title: 'Out' }),
+  };
+  const inside = service({ files });
+  await inside.svc.loadSource('/home/u/Documents/ULMA/Sessions/In.ulma', { shelf: true });
+  assert.deepEqual(inside.svc.current.target, { dir: 'sessions', name: 'In.ulma', overwrite: true });
+  const outside = service({ files });
+  await outside.svc.loadSource('/mnt/usb/Out.ulma', { shelf: true });
+  assert.deepEqual(outside.svc.current.target, { path: '/mnt/usb/Out.ulma', overwrite: true });
+});
+
+test('a failing apply leaves the current document and the recent list as they were', async () => {
+  const files = { '/a/One.ulma': doc({ title: 'One' }), '/a/Two.ulma': doc({ title: 'Two' }) };
+  let fail = false;
+  const { svc, recent } = service({ files, apply: async () => { if (fail) throw new Error('apply failed'); } });
+  await svc.loadSource('/a/One.ulma');
+  const before = { current: svc.current, recent: recent.list() };
+  fail = true;
+  await assert.rejects(svc.loadSource('/a/Two.ulma'), /apply failed/);
+  assert.deepEqual({ current: svc.current, recent: recent.list() }, before);
+});
+
+test('a dropped file opens without a reference; its next save is a new shelf document', async () => {
+  const { svc, platform } = service();
+  const file = { name: 'Drop.ulma', text: async () => doc({ title: 'Dropped' }) };
+  await svc.loadSource(file);
+  assert.equal(svc.current.reference, null);
+  assert.equal(svc.current.target, null);
+  await svc.save();
+  assert.deepEqual(saves(platform), [{ dir: 'sessions', name: 'Dropped.ulma', overwrite: false }]);
+});
+
+test('a second SAVE while one is in flight files one document', async () => {
+  let release;
+  const gate = new Promise((r) => { release = r; });
+  const { svc, platform } = service({
+    answers: { saveTextDocument: async () => { await gate; return { path: '/d/S/a.ulma', name: 'a.ulma', renamed: false }; } },
+  });
+  const one = svc.save('a');
+  const two = svc.save('a');
+  release();
+  assert.equal(await one, await two);
+  assert.equal(saves(platform).length, 1);
+});
+
+test('in a browser a save downloads and keeps no target', async () => {
+  const { svc, platform } = service({ desktop: false });
+  const result = await svc.save('Morning Field');
+  assert.equal(result.saved.browser, true);
+  assert.equal(platform.calls.find((c) => c.name === 'saveTextDocument').args[2].name, 'Morning Field.ulma');
+  assert.equal(svc.current.target, null);
+});

@@ -1,0 +1,256 @@
+// The "ulma.session" document: the one writer and reader of the format, and the document
+// service the instrument page opens and saves through.
+import * as nativePlatform from './platform.js';
+
+export const ULMA_FORMAT = 'ulma.session';
+export const ULMA_VERSION = 1;
+export const ULMA_FILTERS = Object.freeze([Object.freeze({ name: 'ULMA document', extensions: Object.freeze(['ulma']) })]);
+const MAX_VOICES = 32;
+const NAME_UNITS = 90;
+
+export class UlmaDocumentError extends Error {
+  constructor(code, message) {
+    super(message);
+    this.name = 'UlmaDocumentError';
+    this.code = code;
+  }
+}
+
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const deepCopy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+
+// Cuts to at most `units` UTF-16 code units without leaving half a surrogate pair behind.
+function cutUnits(text, units) {
+  if (text.length <= units) return text;
+  let cut = text.slice(0, units);
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
+  return cut;
+}
+
+export function documentFilename(title, fallback = 'untitled') {
+  let name = String(title ?? '').normalize('NFKC');
+  // eslint-disable-next-line no-control-regex
+  name = name.replace(/[<>:"/\\|?*\u0000-\u001f]/g, '-').trim();
+  name = cutUnits(name, NAME_UNITS);
+  while (name.endsWith('.') || name.endsWith(' ')) name = name.slice(0, -1);
+  if (!name) name = fallback || 'untitled';
+  return /\.ulma$/i.test(name) ? name : `${name}.ulma`;
+}
+
+export function migrateUlmaDocument(input) {
+  if (!isRecord(input) || input.format !== ULMA_FORMAT) {
+    throw new UlmaDocumentError('invalid-document', 'This file is not a ULMA session document.');
+  }
+  if (!Number.isInteger(input.version)) {
+    throw new UlmaDocumentError('invalid-document', 'The ULMA document has no valid version.');
+  }
+  if (input.version > ULMA_VERSION || input.version < 0) {
+    throw new UlmaDocumentError(
+      'unsupported-version',
+      `This document uses version ${input.version}; this build supports up to version ${ULMA_VERSION}.`,
+    );
+  }
+  const doc = deepCopy(input);
+  if (doc.version === 0) {
+    return {
+      format: ULMA_FORMAT,
+      version: 1,
+      title: doc.title ?? 'Untitled',
+      createdAt: doc.createdAt ?? null,
+      savedAt: doc.savedAt ?? null,
+      instrument: doc.instrument ?? { product: 'ULMA Studio' },
+      state: doc.recipe,
+      metadata: doc.metadata ?? {},
+    };
+  }
+  return doc;
+}
+
+export function validateUlmaDocument(input) {
+  const doc = migrateUlmaDocument(input);
+  if (!isRecord(doc.state) || !Array.isArray(doc.state.voices)) {
+    throw new UlmaDocumentError('invalid-document', 'The ULMA document does not contain an instrument state.');
+  }
+  const { voices } = doc.state;
+  if (voices.length < 1 || voices.length > MAX_VOICES) {
+    throw new UlmaDocumentError('invalid-document', 'The ULMA document has an invalid voice bank.');
+  }
+  for (const voice of voices) {
+    if (!isRecord(voice) || !('freq' in voice) || !Number.isFinite(Number(voice.freq))) {
+      throw new UlmaDocumentError('invalid-document', 'The ULMA document contains an invalid voice.');
+    }
+  }
+  const title = typeof doc.title === 'string' ? doc.title.trim() : '';
+  doc.title = title || 'Untitled';
+  if (!isRecord(doc.metadata)) doc.metadata = {};
+  return doc;
+}
+
+export function parseUlmaDocument(text) {
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    throw new UlmaDocumentError('invalid-document', 'The ULMA document is not valid JSON.');
+  }
+  return validateUlmaDocument(parsed);
+}
+
+export function createUlmaDocument(state, options = {}) {
+  if (!isRecord(state) || !Array.isArray(state.voices)) {
+    throw new UlmaDocumentError('invalid-state', 'The current instrument state cannot be saved.');
+  }
+  const now = options.now ?? new Date().toISOString();
+  const title = typeof options.title === 'string' ? options.title.trim() : '';
+  return validateUlmaDocument({
+    format: ULMA_FORMAT,
+    version: ULMA_VERSION,
+    title: title || 'Untitled',
+    createdAt: options.createdAt ?? now,
+    savedAt: now,
+    instrument: { product: 'ULMA Studio', engine: options.engine ?? null },
+    state: deepCopy(state),
+    metadata: isRecord(options.metadata) ? deepCopy(options.metadata) : {},
+  });
+}
+
+export function serializeUlmaDocument(state, options = {}) {
+  return JSON.stringify(createUlmaDocument(state, options), null, 2);
+}
+
+function isFileLike(source) {
+  return source !== null && typeof source === 'object' && typeof source.name === 'string';
+}
+
+// Desktop paths compare exactly: Linux file systems are case sensitive, so "Song.ulma" and
+// "song.ulma" are two documents. File objects (drops, browser picks) keep the folded key.
+export function normaliseDocumentReference(source) {
+  if (typeof source === 'string') return source;
+  if (isFileLike(source)) {
+    const key = `${source.name}:${source.lastModified || 0}:${source.size || 0}`;
+    return key.normalize('NFKC').replace(/\\/g, '/').toLocaleLowerCase('en-US');
+  }
+  return '';
+}
+
+export class LaunchDocumentDeduper {
+  constructor() { this.seen = new Set(); }
+  take(source) {
+    const key = normaliseDocumentReference(source);
+    if (!key || this.seen.has(key)) return false;
+    this.seen.add(key);
+    return true;
+  }
+}
+
+function lastSegment(path) {
+  const afterBackslash = path.slice(path.lastIndexOf('\\') + 1);
+  return afterBackslash.slice(afterBackslash.lastIndexOf('/') + 1);
+}
+
+function parentOf(path) {
+  const i = path.lastIndexOf('/');
+  return i <= 0 ? (i === 0 ? '/' : '') : path.slice(0, i);
+}
+
+export class UlmaDocumentService {
+  // `platform` is the bridge module; tests hand in a fake.
+  constructor({ capture, apply, recent = null, runtime, engine = null, platform = nativePlatform } = {}) {
+    this.options = { capture, apply, recent, runtime, engine };
+    this.platform = platform;
+    this.current = null;
+    this.dirty = false;
+    this.lastExplicitSavedAt = 0;
+    this.saving = null;
+  }
+
+  get desktop() { return this.platform.isDesktop(this.options.runtime); }
+
+  markDirty() { this.dirty = true; }
+
+  // A document reopened from the recent list saves back to the Sessions shelf only when it
+  // lives there; elsewhere (granted this run) it saves back to its own path, so a plain save
+  // never replaces an unrelated Sessions document of the same name.
+  async shelfTargetFor(reference, name) {
+    try {
+      const dirs = await this.platform.getUlmaDirectories(this.options.runtime);
+      if (dirs && typeof dirs.sessions === 'string' && parentOf(reference) === dirs.sessions.replace(/\/+$/, '')) {
+        return { dir: 'sessions', name, overwrite: true };
+      }
+    } catch {}
+    return { path: reference, overwrite: true };
+  }
+
+  async loadSource(source, { shelf = false } = {}) {
+    const { runtime, apply, recent } = this.options;
+    const text = await this.platform.readTextDocument(source, runtime);
+    const doc = parseUlmaDocument(text);
+    await apply(deepCopy(doc.state), doc);
+    const reference = typeof source === 'string' ? source : null;
+    const name = (reference && lastSegment(reference)) || (isFileLike(source) && source.name) || documentFilename(doc.title);
+    let target = null;
+    if (reference && this.desktop) {
+      target = shelf ? await this.shelfTargetFor(reference, name) : { path: reference, overwrite: true };
+    }
+    this.current = { title: doc.title, name, reference, target, createdAt: doc.createdAt ?? null };
+    this.dirty = false;
+    recent?.record({ title: doc.title, reference, name, lastOpened: Date.now() });
+    return doc;
+  }
+
+  async open() {
+    const picks = await this.platform.openFileDialog(ULMA_FILTERS, false, this.options.runtime);
+    if (!Array.isArray(picks) || picks.length === 0) return { cancelled: true };
+    const document = await this.loadSource(picks[0]);
+    return { cancelled: false, document };
+  }
+
+  // A save while another is still in flight joins it instead of filing a second document.
+  save(title, { saveAs = false } = {}) {
+    if (this.saving) return this.saving;
+    this.saving = this.doSave(title, saveAs).finally(() => { this.saving = null; });
+    return this.saving;
+  }
+
+  saveAs(title) { return this.save(title, { saveAs: true }); }
+
+  async doSave(title, saveAs) {
+    const { runtime, capture, recent, engine } = this.options;
+    const given = typeof title === 'string' && title.trim() ? title.trim() : null;
+    const docTitle = given ?? this.current?.title ?? 'Untitled';
+    const name = documentFilename(docTitle);
+    let target = this.current?.target ?? null;
+    const desktop = this.desktop;
+    if (saveAs && desktop) {
+      const chosen = await this.platform.saveFileDialog(name, ULMA_FILTERS, runtime);
+      if (!chosen) return { cancelled: true };
+      target = { path: chosen, overwrite: true };
+    } else if (!target || !desktop) {
+      target = { dir: 'sessions', name, overwrite: false };
+    }
+    const now = new Date().toISOString();
+    const text = serializeUlmaDocument(capture(), {
+      title: docTitle, createdAt: this.current?.createdAt ?? undefined, now, engine,
+    });
+    const saved = await this.platform.saveTextDocument(target, text, { name, runtime });
+    const savedName = saved?.name || name;
+    const next = target.path
+      ? { path: saved?.path || target.path, overwrite: true }
+      : { dir: 'sessions', name: savedName, overwrite: true };
+    this.current = {
+      title: docTitle,
+      name: savedName,
+      reference: saved?.path || null,
+      target: desktop ? next : null,
+      createdAt: this.current?.createdAt ?? now,
+    };
+    this.dirty = false;
+    this.lastExplicitSavedAt = Math.max(this.lastExplicitSavedAt, Date.now());
+    recent?.record({
+      title: docTitle, reference: this.current.reference, name: savedName,
+      lastOpened: Date.now(), lastSaved: this.lastExplicitSavedAt,
+    });
+    return { cancelled: false, saved };
+  }
+}

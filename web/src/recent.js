@@ -1,0 +1,94 @@
+// The last session documents the operator opened or saved, kept in local storage as references
+// (never contents). Every call reads the stored list afresh, so pages of one web view share it.
+import { normaliseDocumentReference } from './documents.js';
+
+export const RECENT_KEY = 'rararevi.desktop.recents.v1';
+const DEFAULT_LIMIT = 8;
+
+function pageStorage() {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // the web view may refuse access outright
+  }
+}
+
+const identity = (entry) => normaliseDocumentReference(entry.reference ?? entry.name ?? entry.title);
+const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+
+// Stored entries are outside input: keep only well-formed records, in their clean shape.
+function cleanEntry(raw) {
+  if (raw === null || typeof raw !== 'object' || typeof raw.title !== 'string') return null;
+  return {
+    title: raw.title,
+    reference: typeof raw.reference === 'string' ? raw.reference : null,
+    name: typeof raw.name === 'string' ? raw.name : raw.title,
+    lastOpened: finiteOr(raw.lastOpened, 0),
+    lastSaved: finiteOr(raw.lastSaved, null),
+    missing: raw.missing === true,
+  };
+}
+
+export class RecentSessions {
+  constructor({ storage, limit } = {}) {
+    this.storage = storage === undefined ? pageStorage() : storage;
+    this.limit = limit > 0 ? Math.floor(limit) : DEFAULT_LIMIT;
+  }
+
+  read() {
+    if (!this.storage) return [];
+    try {
+      const parsed = JSON.parse(this.storage.getItem(RECENT_KEY));
+      return Array.isArray(parsed) ? parsed.map(cleanEntry).filter(Boolean) : [];
+    } catch {
+      return [];
+    }
+  }
+
+  list() {
+    // Array sort is stable, so equal times keep their stored order.
+    return this.read().sort((a, b) => b.lastOpened - a.lastOpened).slice(0, this.limit);
+  }
+
+  write(items) {
+    if (!this.storage) return false;
+    try {
+      this.storage.setItem(RECENT_KEY, JSON.stringify(items.slice(0, this.limit)));
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  record(entry) {
+    const stored = {
+      title: String(entry.title),
+      reference: entry.reference ?? null,
+      name: entry.name ?? String(entry.title),
+      lastOpened: finiteOr(entry.lastOpened, Date.now()),
+      lastSaved: finiteOr(entry.lastSaved, null),
+      missing: false,
+    };
+    const key = identity(stored);
+    const items = [stored, ...this.list().filter((e) => identity(e) !== key)].slice(0, this.limit);
+    return this.keep(items);
+  }
+
+  // What the caller sees is what is stored: a refused write leaves the old list.
+  keep(items) {
+    return this.write(items) ? items : this.list();
+  }
+
+  markMissing(reference) {
+    const key = normaliseDocumentReference(reference);
+    const items = this.list().map((e) =>
+      normaliseDocumentReference(e.reference ?? e.name) === key ? { ...e, missing: true } : e);
+    return this.keep(items);
+  }
+
+  remove(reference) {
+    const key = normaliseDocumentReference(reference);
+    const items = this.list().filter((e) => normaliseDocumentReference(e.reference ?? e.name) !== key);
+    return this.keep(items);
+  }
+}

@@ -1,0 +1,134 @@
+// The recovery copy of the live state: written a while after the last change and when the page
+// hides or closes, offered at the next start when it is newer than the last explicit save.
+import * as nativePlatform from './platform.js';
+import { parseUlmaDocument, serializeUlmaDocument } from './documents.js';
+
+export const CLEAN_KEY = 'rararevi.desktop.clean-exit.v1';
+export const LAST_SAVE_KEY = 'rararevi.desktop.last-save.v1';
+export const RECOVERY_KEY = 'rararevi.desktop.recovery.v1';
+export const RECOVERY_NAME = 'current.ulma';
+const RECOVERY_TARGET = Object.freeze({ dir: 'recovery', name: RECOVERY_NAME, overwrite: true });
+
+export class DebouncedRecovery {
+  constructor(write, { delay = 1800, setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout, onError = () => {} } = {}) {
+    this.write = write;
+    this.delay = delay;
+    this.setTimer = setTimer;
+    this.clearTimer = clearTimer;
+    this.onError = onError;
+    this.pending = false;
+    this.timer = null;
+  }
+
+  markChanged() {
+    this.pending = true;
+    if (this.timer !== null) this.clearTimer(this.timer);
+    this.timer = this.setTimer(() => {
+      this.timer = null;
+      this.flush().catch((error) => this.onError(error));
+    }, this.delay);
+  }
+
+  async flush() {
+    if (!this.pending) return false;
+    this.pending = false;
+    await this.write();
+    return true;
+  }
+
+  cancel() {
+    if (this.timer !== null) this.clearTimer(this.timer);
+    this.timer = null;
+    this.pending = false;
+  }
+}
+
+export function recoveryDecision(candidate, lastSavedAt = 0, wasClean = false) {
+  if (!candidate || !candidate.document) return 'none';
+  if ((candidate.modified || 0) <= (lastSavedAt || 0)) return 'stale';
+  return wasClean ? 'offer-newer' : 'offer-unclean';
+}
+
+function pageStorage() {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export class RecoveryService {
+  constructor({ capture, title = () => 'Recovery', runtime, storage, platform = nativePlatform, now = () => Date.now(), ...scheduler } = {}) {
+    this.capture = capture;
+    this.title = title;
+    this.runtime = runtime;
+    this.storage = storage === undefined ? pageStorage() : storage;
+    this.platform = platform;
+    this.now = now;
+    this.scheduler = new DebouncedRecovery(() => this.write(), scheduler);
+  }
+
+  markChanged() { this.scheduler.markChanged(); }
+  flush() { return this.scheduler.flush(); }
+
+  get(key) {
+    try { return this.storage ? this.storage.getItem(key) : null; } catch { return null; }
+  }
+
+  set(key, value) {
+    try { this.storage?.setItem(key, value); } catch {}
+  }
+
+  startSession() {
+    const wasClean = this.get(CLEAN_KEY) === '1';
+    this.set(CLEAN_KEY, '0');
+    return wasClean;
+  }
+
+  markClean() { this.set(CLEAN_KEY, '1'); }
+
+  lastSavedAt() {
+    const value = Number(this.get(LAST_SAVE_KEY));
+    return Number.isFinite(value) && value > 0 ? value : 0;
+  }
+
+  successfulSave(at = this.now()) {
+    this.set(LAST_SAVE_KEY, String(at));
+    if (!this.platform.isDesktop(this.runtime)) {
+      try { this.storage?.removeItem(RECOVERY_KEY); } catch {}
+    }
+  }
+
+  async write() {
+    const at = this.now();
+    const iso = new Date(at).toISOString();
+    const contents = serializeUlmaDocument(this.capture(), {
+      title: this.title() || 'Recovery', createdAt: iso, now: iso, engine: null, metadata: { recovery: true },
+    });
+    if (this.platform.isDesktop(this.runtime)) {
+      return this.platform.saveTextDocument(RECOVERY_TARGET, contents, { name: RECOVERY_NAME, runtime: this.runtime });
+    }
+    if (!this.storage) throw new Error('Local storage is unavailable.');
+    this.storage.setItem(RECOVERY_KEY, JSON.stringify({ contents, modified: at }));
+    return { name: RECOVERY_NAME, path: null, renamed: false };
+  }
+
+  async candidate() {
+    if (this.platform.isDesktop(this.runtime)) {
+      const entries = await this.platform.listRecentDocuments('recovery', 1, this.runtime);
+      if (!Array.isArray(entries) || entries.length === 0) return null;
+      const entry = entries[0];
+      const text = await this.platform.readTextDocument(entry.path, this.runtime);
+      const modified = Number.isFinite(entry.modified) ? entry.modified : 0;
+      return { document: parseUlmaDocument(text), modified, reference: entry.path };
+    }
+    try {
+      const stored = JSON.parse(this.get(RECOVERY_KEY));
+      if (!stored || typeof stored.contents !== 'string') return null;
+      const modified = Number.isFinite(stored.modified) ? stored.modified : 0;
+      return { document: parseUlmaDocument(stored.contents), modified };
+    } catch {
+      return null;
+    }
+  }
+}
