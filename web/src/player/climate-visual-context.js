@@ -1,15 +1,12 @@
 // Turns an edition's normalised climate into the Player's 42 style variables. Renderers get no
 // document data: only these variables colour the surface and pace its motion.
+import { NEUTRAL_CLIMATE } from './edition.js';
+
+export { NEUTRAL_CLIMATE };
 
 const HEX = /^#[0-9A-F]{6}$/;
 const ROLES = ['vessel', 'field', 'ink', 'trace', 'accent'];
 const ACCENTS = ['ink', 'trace', 'accent'];
-
-export const NEUTRAL_CLIMATE = Object.freeze({
-  v: 1,
-  palette: Object.freeze({ vessel: '#E7E0D2', field: '#171513', ink: '#28231F', trace: '#8D7B6A', accent: '#A96D48' }),
-  ambient: 0.25, bloom: 0.15, grain: 0.08, motion: 1, typographyAccent: 'accent',
-});
 
 export const CLIMATE_VISUAL_CSS_VARIABLES = Object.freeze([
   '--pl-vessel', '--pl-field', '--pl-ink', '--pl-trace', '--pl-accent', '--pl-type-accent', '--pl-portal-ink',

@@ -1,0 +1,41 @@
+// Mounts the Player shell with a recording fake engine and a fake bridge, configured by the
+// query string: ?launch=<path>&received=1. Tests read window.harness.
+import { mountPlayerShell } from '../../web/src/player/shell.js';
+
+const params = new URLSearchParams(location.search);
+const calls = [];
+const audio = {
+  engaged: false,
+  amp: 0,
+  ctx: { state: 'running', resume: async () => {} },
+  engage() { this.engaged = true; calls.push(['engage']); },
+  standby() { this.engaged = false; calls.push(['standby']); },
+};
+for (const name of ['setMasterLevel', 'setCutoff', 'setChamber', 'setBeatMode', 'setBeat']) {
+  audio[name] = (...args) => calls.push([name, ...args]);
+}
+const applied = [];
+const files = {};
+const listeners = [];
+const platform = {
+  isDesktop: () => true,
+  getLaunchDocument: async () => params.get('launch'),
+  listenForOpenDocument: (handler) => { listeners.push(handler); return () => {}; },
+  readTextDocument: async (path) => {
+    if (path in files) return files[path];
+    throw { code: 'denied', message: 'no such file' };
+  },
+  openFileDialog: async () => [],
+};
+window.harness = { calls, applied, files, emitOpen: (path) => listeners.forEach((h) => h(path)), audio };
+if (params.get('files')) Object.assign(files, JSON.parse(params.get('files')));
+const storage = window.localStorage;
+if (!params.get('keep')) storage.clear();
+window.harness.shell = mountPlayerShell({
+  applyRecipe: async (recipe) => { applied.push(recipe); },
+  audio,
+  setLens: (i) => calls.push(['setLens', i]),
+  LENSES: [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }],
+  platform,
+  storage,
+});
