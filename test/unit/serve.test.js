@@ -1,0 +1,98 @@
+// The development server, run as it is from a scratch copy of its folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import net from 'node:net';
+import { REPO_ROOT } from '../support/static-server.js';
+
+let dir;
+let child;
+let origin;
+
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-serve-'));
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-outside-'));
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret');
+  fs.copyFileSync(path.join(REPO_ROOT, 'web/serve.py'), path.join(dir, 'serve.py'));
+  const files = {
+    'src/main.js': 'export {};\n',
+    'src/lib.mjs': 'export {};\n',
+    'assets/mediapipe/wasm/vision_wasm_internal.wasm': '\0asm',
+    'assets/bank/manifest.json': '{}',
+    'index.html': '<!doctype html>',
+  };
+  for (const [rel, body] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+    fs.writeFileSync(path.join(dir, rel), body);
+  }
+  fs.symlinkSync(outside, path.join(dir, 'escape'));
+  child = spawn('python3', [path.join(dir, 'serve.py'), '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const line = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; if (out.includes('\n')) resolve(out.split('\n')[0]); });
+    child.on('exit', (code) => reject(new Error(`serve.py exited ${code}`)));
+  });
+  const m = /^Serving (.+) at (http:\/\/127\.0\.0\.1:(\d+))\/ \(no-store\)$/.exec(line);
+  assert.ok(m, line);
+  assert.equal(m[1], fs.realpathSync(dir));
+  origin = m[2];
+});
+
+after(() => {
+  child?.kill();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// [path, status, content type, cache control]
+const CASES = [
+  ['/src/main.js', 200, 'text/javascript', 'no-store'],
+  ['/src/lib.mjs', 200, 'text/javascript', 'no-store'],
+  ['/assets/mediapipe/wasm/vision_wasm_internal.wasm', 200, 'application/wasm', 'max-age=3600'],
+  ['/assets/bank/manifest.json?v=2', 200, 'application/json', 'max-age=3600'],
+  ['/', 200, 'text/html', 'no-store'],
+  ['/missing.js', 404, null, 'no-store'],
+  ['/escape/secret.txt', 404, null, 'no-store'],
+];
+
+test('content types and cache headers', async () => {
+  for (const [p, status, type, cache] of CASES) {
+    const res = await fetch(origin + p);
+    assert.equal(res.status, status, p);
+    if (type) assert.equal(res.headers.get('content-type'), type, p);
+    assert.equal(res.headers.get('cache-control'), cache, p);
+    const body = await res.text();
+    assert.ok(!body.includes('secret'), p);
+  }
+});
+
+test('no escape through dot segments, and nothing logged', async () => {
+  const port = Number(new URL(origin).port);
+  for (const raw of ['/../serve.py', '/src/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd']) {
+    const reply = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => s.end(`GET ${raw} HTTP/1.0\r\n\r\n`));
+      let out = '';
+      s.on('data', (d) => { out += d; });
+      s.on('close', () => resolve(out));
+    });
+    assert.doesNotMatch(reply, /root:|secret/, raw);
+  }
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  await fetch(`${origin}/src/main.js`);
+  await new Promise((r) => setTimeout(r, 100));
+  assert.equal(stderr, '');
+});
+
+test('bound to loopback only', async () => {
+  const port = Number(new URL(origin).port);
+  const other = Object.values(os.networkInterfaces()).flat().find((a) => a && a.family === 'IPv4' && !a.internal);
+  if (!other) return;
+  const reached = await new Promise((resolve) => {
+    const s = net.connect(port, other.address, () => { s.destroy(); resolve(true); });
+    s.on('error', () => resolve(false));
+  });
+  assert.equal(reached, false);
+});

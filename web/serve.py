@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Local development server for the front end: serves this folder on 127.0.0.1 only.
+
+Usage: python3 serve.py [port]   (8093 by default)
+
+Modules are served as text/javascript (the browser refuses modules typed as plain text) and
+never cached, so an edited module is never stale; heavy assets under /assets/ keep an hour.
+"""
+import http.server
+import os
+import sys
+from functools import partial
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+REAL_ROOT = os.path.realpath(ROOT)
+HOST = "127.0.0.1"
+DEFAULT_PORT = 8093
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".js": "text/javascript",
+        ".mjs": "text/javascript",
+        ".wasm": "application/wasm",
+    }
+
+    def send_head(self):
+        # The base class already drops ".." components; a link that leads out of the folder is
+        # refused as well.
+        real = os.path.realpath(self.translate_path(self.path))
+        if real != REAL_ROOT and not real.startswith(REAL_ROOT + os.sep):
+            self.send_error(404, "File not found")
+            return None
+        return super().send_head()
+
+    def end_headers(self):
+        path = self.path.split("?", 1)[0].split("#", 1)[0]
+        self.send_header("Cache-Control", "max-age=3600" if path.startswith("/assets/") else "no-store")
+        super().end_headers()
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's signature
+        pass
+
+
+def main(argv):
+    try:
+        port = int(argv[1]) if len(argv) > 1 else DEFAULT_PORT
+    except ValueError:
+        sys.stderr.write(f"serve.py: the port must be an integer, not {argv[1]!r}\n")
+        return 2
+    handler = partial(Handler, directory=ROOT)
+    with http.server.ThreadingHTTPServer((HOST, port), handler) as server:
+        print(f"Serving {ROOT} at http://{HOST}:{server.server_address[1]}/ (no-store)", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

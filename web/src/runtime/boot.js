@@ -1,0 +1,52 @@
+// The boot branch of the instrument page: in a browser the instrument module loads at once; in
+// the desktop window the build flavour decides first. The instrument module marks the boot done
+// itself once its lenses are built; the Player flavour marks it before loading, so the Player
+// never shows the boot plate.
+import { isDesktop, windowOf } from '../platform.js';
+import { FLAVOURS, buildFlavour, markPlayerFlavourSettled } from './flavour.js';
+
+export const BOOTED_FLAG = '__rarareviBooted';
+export const BOOT_PLATE_ID = 'boot-plate';
+export const BOOT_WARNING_ID = 'boot-warning';
+
+/** Sets the booted flag and removes the plate and the notice; answers what was removed. */
+export function markBooted(runtime = globalThis) {
+  const win = windowOf(runtime);
+  win[BOOTED_FLAG] = true;
+  const removed = [];
+  for (const id of [BOOT_PLATE_ID, BOOT_WARNING_ID]) {
+    const el = win.document?.getElementById(id);
+    if (el) {
+      removed.push({ el, parent: el.parentNode, next: el.nextSibling });
+      el.remove();
+    }
+  }
+  return removed;
+}
+
+// The Player flavour removed the notice before loading; a failed load puts it back and shows it,
+// so the window is never left blank.
+function restoreWarning(removed) {
+  const entry = removed.find((r) => r.el.id === BOOT_WARNING_ID);
+  if (!entry || !entry.parent) return;
+  entry.parent.insertBefore(entry.el, entry.next && entry.next.parentNode === entry.parent ? entry.next : null);
+  entry.el.hidden = false;
+  entry.el.style.display = 'block';
+}
+
+/** Runs the boot decision once; `load` imports the instrument module. Never throws. */
+export async function bootInstrument({ runtime = globalThis, load, log = globalThis.console } = {}) {
+  let removed = [];
+  try {
+    if (isDesktop(runtime) && buildFlavour(runtime) === FLAVOURS.PLAYER) {
+      markPlayerFlavourSettled(runtime);
+      removed = markBooted(runtime);
+    }
+    await load();
+    return true;
+  } catch (error) {
+    log?.error?.('ULMA: boot decision failed:', error);
+    restoreWarning(removed);
+    return false;
+  }
+}
