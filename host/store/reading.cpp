@@ -1,0 +1,69 @@
+#include "reading.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "fd.hpp"
+#include "utf8.hpp"
+
+namespace ulma::store {
+
+UlmaError too_large(std::uint64_t size, std::uint64_t limit) {
+  return UlmaError::make("too-large", "file is " + std::to_string(size / 1048576) + " MB; a room accepts up to " +
+                           std::to_string(limit / 1048576) + " MB");
+}
+
+namespace {
+
+// Reads into any contiguous byte container; one spare byte notices a file that grew meanwhile.
+template <class Buffer>
+Result<Buffer> read_into(const std::filesystem::path& path, std::uint64_t limit) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return UlmaError::io_errno(errno);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return UlmaError::io_errno(errno);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > limit) return too_large(size, limit);
+
+  Buffer bytes;
+  bytes.resize(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > limit) break;
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit + 1, bytes.size() * 2 + 4096)));
+    }
+    const ssize_t n = ::read(fd.get(), reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return UlmaError::io_errno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > limit) {
+    struct stat now{};
+    return too_large(::fstat(fd.get(), &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : got, limit);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_capped(const std::filesystem::path& path, std::uint64_t limit) {
+  return read_into<std::vector<std::uint8_t>>(path, limit);
+}
+
+Result<std::string> read_text_capped(const std::filesystem::path& path, std::uint64_t limit) {
+  Result<std::string> text = read_into<std::string>(path, limit);
+  if (!text.ok()) return text.error();
+  if (!is_valid_utf8(text.value())) return UlmaError::make("io", "stream did not contain valid UTF-8");
+  return text;
+}
+
+}  // namespace ulma::store

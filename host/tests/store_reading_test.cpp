@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../store/reading.hpp"
+#include "store_tmpdir.hpp"
+
+namespace ulma::store {
+namespace {
+
+using ulma::testing::spit;
+using ulma::testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(ReadCapped, TheLimitIsInclusive) {
+  TempDir tmp;
+  constexpr std::uint64_t kLimit = 1048576;  // injected: the boundary without a 512 MiB buffer
+  spit(tmp / "exact.bin", std::string(kLimit, 'a'));
+  spit(tmp / "over.bin", std::string(kLimit + 1, 'a'));
+  Result<std::vector<std::uint8_t>> exact = read_capped(tmp / "exact.bin", kLimit);
+  ASSERT_TRUE(exact.ok());
+  EXPECT_EQ(exact.value().size(), kLimit);
+  Result<std::vector<std::uint8_t>> over = read_capped(tmp / "over.bin", kLimit);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().code, "too-large");
+  EXPECT_EQ(over.error().message, "file is 1 MB; a room accepts up to 1 MB");
+  Result<std::string> text = read_text_capped(tmp / "over.bin", kLimit);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error().code, "too-large");
+}
+
+TEST(ReadCapped, ARealSizedFileOverTheLimitIsRefusedBeforeAnyRead) {
+  TempDir tmp;
+  const fs::path sparse = tmp / "room.wav";
+  spit(sparse, "");
+  fs::resize_file(sparse, kReadLimitBytes + 1);  // sparse: takes no disk space
+  Result<std::vector<std::uint8_t>> r = read_capped(sparse);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, "too-large");
+  EXPECT_EQ(r.error().message, "file is 512 MB; a room accepts up to 512 MB");
+  Result<std::string> t = read_text_capped(sparse);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().message, "file is 512 MB; a room accepts up to 512 MB");
+}
+
+TEST(ReadCapped, ReadsBytesAndTextExactlyAsStored) {
+  TempDir tmp;
+  const std::string stored = std::string("{\"format\":\"ulma.session\"}\r\n\xEF\xBB\xBF") + '\0' + "end";
+  spit(tmp / "doc.ulma", stored);
+  EXPECT_EQ(read_text_capped(tmp / "doc.ulma").value(), stored);
+  const auto bytes = read_capped(tmp / "doc.ulma").value();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), stored);
+  spit(tmp / "empty", "");
+  EXPECT_TRUE(read_capped(tmp / "empty").value().empty());
+}
+
+TEST(ReadCapped, FailuresAreIoWithTheSystemsText) {
+  TempDir tmp;
+  spit(tmp / "latin1.txt", "caf\xE9");
+  Result<std::string> bad = read_text_capped(tmp / "latin1.txt");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().code, "io");
+  EXPECT_EQ(bad.error().message, "stream did not contain valid UTF-8");
+  EXPECT_TRUE(read_capped(tmp / "latin1.txt").ok());  // the binary read takes any bytes
+
+  Result<std::string> folder = read_text_capped(tmp.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().message, "Is a directory (os error 21)");
+  Result<std::vector<std::uint8_t>> missing = read_capped(tmp / "gone");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace ulma::store
