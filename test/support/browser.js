@@ -50,3 +50,15 @@ export async function launchBrowser({ userDataDir } = {}) {
     },
   };
 }
+
+// Fake timers for a page, installed before it loads and paused: the page's timers then fire
+// only when the test advances them with `page.clock.runFor(ms)`.
+export async function pausePageClock(page, at = 1000) {
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(at);
+}
+
+// Replaces one served file for a page, e.g. a module with a stub (`body` is its text).
+export function stubFile(page, urlGlob, body, contentType = 'text/javascript') {
+  return page.route(urlGlob, (route) => route.fulfill({ status: 200, contentType, body }));
+}
