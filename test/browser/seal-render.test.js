@@ -1,0 +1,101 @@
+// Offline renders in Chromium: loop length, sound, determinism, silent stems without a
+// suite, and the STEMS archive read by unzip, zipfile, wave and soxi.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser } from '../support/browser.js';
+import { checkArchiveWithPeers } from '../unit/util/peers.js';
+
+const withSuite = {
+  v: 2,
+  voices: [{ on: true, freq: 110, wave: 'prophet', level: 0.3, pan: 0 }, { on: true, freq: 164.81, wave: 'glass', level: 0.14, pan: 0.35 }, { on: false, freq: 220, wave: 'sine', level: 0.1, pan: 0 }],
+  suite: { id: 'noct-2', clock: 'bpm' }, bpm: 100, complexity: 3, beat: 4, chamberIR: 'synth',
+};
+const noSuite = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5, pan: 0 }], suite: null };
+
+let browser;
+let page;
+before(async () => {
+  browser = await launchBrowser();
+  ({ page } = await browser.open('/test/browser/seal-page.html'));
+});
+after(() => browser.close());
+
+test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twice', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const { renderMix, loopDuration } = await import('/web/src/engine/renderer.js');
+    const { encodeWav } = await import('/web/src/util/wav.js');
+    const { crc32 } = await import('/web/src/util/zip.js');
+    const a = await renderMix(rec);
+    const b = await renderMix(rec);
+    const d = a.getChannelData(0);
+    let sum = 0;
+    for (let i = 0; i < d.length; i++) sum += d[i] * d[i];
+    const wa = encodeWav(a);
+    const wb = encodeWav(b);
+    return { loop: loopDuration(rec), frames: a.length, channels: a.numberOfChannels, rate: a.sampleRate, rms: Math.sqrt(sum / d.length), same: crc32(wa) === crc32(wb) && wa.length === wb.length && wa.every((x, i) => x === wb[i]) };
+  }, withSuite);
+  assert.ok(Math.abs(r.loop - 9.6) < 1e-9);
+  assert.equal(r.frames, Math.ceil(r.loop * 44100));
+  assert.equal(r.channels, 2);
+  assert.equal(r.rate, 44100);
+  assert.ok(r.rms > 0.01, `rms ${r.rms}`);
+  assert.equal(r.same, true);
+});
+
+test('without a suite: 16 s, and the field, bass and figure stems are silent', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const { renderStems } = await import('/web/src/engine/renderer.js');
+    const stems = await renderStems(rec);
+    const out = {};
+    for (const [name, buf] of Object.entries(stems)) {
+      let peak = 0;
+      for (let c = 0; c < buf.numberOfChannels; c++) for (const x of buf.getChannelData(c)) peak = Math.max(peak, Math.abs(x));
+      out[name] = { frames: buf.length, peak };
+    }
+    return out;
+  }, noSuite);
+  assert.deepEqual(Object.keys(r), ['field', 'bass', 'figure', 'pedal', 'air']);
+  for (const name of ['field', 'bass', 'figure', 'pedal', 'air']) assert.equal(r[name].frames, 705600, name);
+  for (const name of ['field', 'bass', 'figure']) assert.equal(r[name].peak, 0, name);
+  assert.ok(r.pedal.peak > 0.05 && r.air.peak > 0);
+});
+
+test('a recipe full of wrong values still renders finite sound', async () => {
+  const r = await page.evaluate(async () => {
+    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const rec = { v: 2, voices: [{ on: true, freq: 'x', wave: 7, level: 9, pan: -4 }, null], suite: { id: 'noct-2', clock: -3 }, bpm: 1e9,
+      breath: { inhale: 0, hold: -1, exhale: 'x' }, stems: { pedal: 'loud' }, cutoff: -5, drive: 40, echoTime: 9, arp: { dir: 'SIDEWAYS', subdiv: 0, gate: 1e9 }, sculpt: ['a', 2], complexity: 99 };
+    const buf = await renderMix(rec);
+    let bad = 0;
+    let peak = 0;
+    for (const x of buf.getChannelData(0)) { if (!Number.isFinite(x)) bad++; peak = Math.max(peak, Math.abs(x)); }
+    return { frames: buf.length, bad, peak };
+  });
+  assert.equal(r.bad, 0);
+  assert.ok(r.peak > 0);
+  assert.equal(r.frames, Math.ceil(32 * 44100), 'a clock that is not a positive number is 8 s a chord');
+});
+
+test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
+  const bytes = await page.evaluate(async (rec) => {
+    const { stemsArchive } = await import('/web/src/engine/stems-archive.js');
+    const z = await stemsArchive(rec);
+    let s = '';
+    for (let i = 0; i < z.length; i += 0x8000) s += String.fromCharCode(...z.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, { ...withSuite, suite: { id: 'noct-2', clock: 'bpm' }, bpm: 180 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-stems-'));
+  try {
+    const file = path.join(dir, 'stems.zip');
+    fs.writeFileSync(file, Buffer.from(bytes, 'base64'));
+    const names = ['mix.wav', ...['field', 'bass', 'figure', 'pedal', 'air'].map((n) => `stems/${n}.wav`)];
+    const report = checkArchiveWithPeers(file, { rate: 44100, wavNames: names });
+    assert.deepEqual(report.names, [...names, 'plate.json']);
+    for (const n of names) assert.deepEqual(report.info[n], [44100, 16, 2, 352800], n);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

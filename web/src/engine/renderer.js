@@ -1,0 +1,268 @@
+// The tape machine: one loop of a recipe re-synthesised in an offline context, through the
+// live chain's laws (sum, aperture, soft clip, breath gain, chamber and echo beside the dry
+// path, master, limiter), with the breath laid down as automation curves.
+import {
+  readRecipe, loopDuration, breathCurves, chordTimeline, bassFor, figureNotes, airNoise, passFrames,
+  RENDER_RATE, RENDER_CHANNELS, STEM_NAMES, POOL_LEVELS,
+} from './render-plan.js';
+import { softClipCurve } from './audio/curves.js';
+import { makeWaves, applyWave } from './audio/waves.js';
+import { getImpulse, CONVOLVER_NORMALIZE } from './chamber.js';
+
+export { loopDuration, STEM_NAMES };
+
+const MASTER_GAIN = 0.8;
+const LIMITER = Object.freeze({ threshold: -6, knee: 4, ratio: 16, attack: 0.003, release: 0.25 });
+const POOL_GLIDE_TAU = 0.6;
+const BASS_GLIDE_TAU = 0.3;
+const BASS_GAIN = 0.22;
+const UNISON_GAIN = 0.35;
+const SUITE_PEDAL_SCALE = 0.3;
+const FIGURE_PEAK = 0.14;
+
+const defaultContext = (channels, frames, rate) => new OfflineAudioContext(channels, frames, rate);
+
+// The platform sums a node's inputs in an order of its own (it varies between runs), and a
+// float sum of three or more terms depends on the order. Summing through a tree of nodes
+// with at most two inputs each keeps a render bit-identical from run to run.
+function mixInto(ctx, sources, dest) {
+  let level = sources;
+  while (level.length > 2) {
+    const next = [];
+    for (let i = 0; i < level.length; i += 2) {
+      if (i + 1 === level.length) { next.push(level[i]); continue; }
+      const node = ctx.createGain();
+      level[i].connect(node);
+      level[i + 1].connect(node);
+      next.push(node);
+    }
+    level = next;
+  }
+  for (const node of level) node.connect(dest);
+}
+
+function gain(ctx, value) {
+  const g = ctx.createGain();
+  g.gain.value = value;
+  return g;
+}
+
+function osc(ctx, wave, freq, waves) {
+  const o = ctx.createOscillator();
+  o.frequency.value = freq;
+  applyWave(o, wave, waves);
+  return o;
+}
+
+function pan(ctx, value) {
+  const p = ctx.createStereoPanner();
+  p.pan.value = value;
+  return p;
+}
+
+// One voice: level → pan → sum; main oscillator (or the carrier's binaural pair) and a
+// detuned unison pair. Answers every oscillator so a glide can move them together.
+function stack(ctx, out, { wave, freq, level, panValue, carrierBeat = null }, s, waves, loop) {
+  const g = gain(ctx, level);
+  const p = pan(ctx, panValue);
+  g.connect(p);
+  out.push(p);
+  const oscs = [];
+  const glide = [];
+  const inputs = [];
+  if (carrierBeat !== null) {
+    for (const [f, side] of [[freq, -1], [freq + carrierBeat, 1]]) {
+      const o = osc(ctx, wave, f, waves);
+      const half = gain(ctx, 0.5);
+      const ear = pan(ctx, side);
+      o.connect(half);
+      half.connect(ear);
+      inputs.push(ear);
+      oscs.push(o);
+    }
+  } else {
+    const o = osc(ctx, wave, freq, waves);
+    inputs.push(o);
+    oscs.push(o);
+    glide.push(o);
+  }
+  const uni = gain(ctx, UNISON_GAIN);
+  inputs.push(uni);
+  mixInto(ctx, inputs, g);
+  for (const sign of [1, -1]) {
+    const o = osc(ctx, wave, freq, waves);
+    o.detune.value = sign * s.detune;
+    o.connect(uni);
+    oscs.push(o);
+    glide.push(o);
+  }
+  for (const o of oscs) {
+    o.start(0);
+    o.stop(loop);
+  }
+  return glide;
+}
+
+function buildChain(ctx, s, curves, loop, impulse) {
+  const sum = gain(ctx, 1);
+  const aperture = ctx.createBiquadFilter();
+  aperture.type = 'lowpass';
+  aperture.Q.value = s.resonance;
+  aperture.frequency.setValueCurveAtTime(curves.aperture, 0, loop);
+  const shaper = ctx.createWaveShaper();
+  shaper.curve = softClipCurve(s.drive);
+  shaper.oversample = '2x';
+  const breath = gain(ctx, 1);
+  breath.gain.setValueCurveAtTime(curves.gain, 0, loop);
+  const master = gain(ctx, MASTER_GAIN);
+  sum.connect(aperture);
+  aperture.connect(shaper);
+  shaper.connect(breath);
+
+  const convolver = ctx.createConvolver();
+  convolver.normalize = CONVOLVER_NORMALIZE;
+  convolver.buffer = impulse;
+  const wet = gain(ctx, s.chamber);
+  breath.connect(convolver);
+  convolver.connect(wet);
+
+  const delay = ctx.createDelay(2);
+  delay.delayTime.value = s.echoTime;
+  const echoTone = ctx.createBiquadFilter();
+  echoTone.type = 'lowpass';
+  echoTone.frequency.value = 2800;
+  const feedback = gain(ctx, 0.38);
+  const echo = gain(ctx, s.echo);
+  breath.connect(delay);
+  delay.connect(echoTone);
+  echoTone.connect(feedback);
+  feedback.connect(delay);
+  echoTone.connect(echo);
+  mixInto(ctx, [breath, wet, echo], master);
+
+  const limiter = ctx.createDynamicsCompressor();
+  for (const [k, v] of Object.entries(LIMITER)) limiter[k].value = v;
+  master.connect(limiter);
+  limiter.connect(ctx.destination);
+  return sum;
+}
+
+function addPedal(ctx, out, s, timeline, waves, loop) {
+  const scale = (timeline.length > 0 ? SUITE_PEDAL_SCALE : 1) * s.stems.pedal;
+  s.voices.forEach((v, i) => {
+    if (!v.on) return;
+    stack(ctx, out, { wave: v.wave, freq: v.freq, level: v.level * scale, panValue: v.pan, carrierBeat: i === 0 ? s.beat : null }, s, waves, loop);
+  });
+}
+
+function addField(ctx, out, s, timeline, waves, loop) {
+  if (timeline.length === 0) return;
+  timeline[0].freqs.forEach((f, j) => {
+    const level = POOL_LEVELS[j] * 0.95 * s.stems.field;
+    const glide = stack(ctx, out, { wave: s.suiteWave, freq: f, level, panValue: s.suiteSpread * ((j / 4) * 2 - 1) }, s, waves, loop);
+    for (const chord of timeline.slice(1)) {
+      const target = chord.freqs[j];
+      if (target === undefined) continue;
+      for (const o of glide) o.frequency.setTargetAtTime(target, chord.start, POOL_GLIDE_TAU);
+    }
+  });
+}
+
+function addBass(ctx, out, s, timeline, loop) {
+  if (timeline.length === 0 || s.complexity < 2) return;
+  const o = osc(ctx, 'sine', bassFor(timeline[0].freqs), null);
+  const g = gain(ctx, BASS_GAIN * s.stems.bass);
+  o.connect(g);
+  out.push(g);
+  for (const chord of timeline.slice(1)) o.frequency.setTargetAtTime(bassFor(chord.freqs), chord.start, BASS_GLIDE_TAU);
+  o.start(0);
+  o.stop(loop);
+}
+
+// Notes go to lanes in which they never overlap, so no lane sums two sounding notes.
+function addFigure(ctx, out, s, timeline, loop) {
+  if (timeline.length === 0 || s.complexity < 3) return;
+  const lanes = [];
+  for (const n of figureNotes(s, loop, timeline)) {
+    let lane = lanes.find((l) => l.free <= n.t);
+    if (!lane) {
+      lane = { node: gain(ctx, 1), free: 0 };
+      lanes.push(lane);
+      out.push(lane.node);
+    }
+    lane.free = n.stop;
+    const o = osc(ctx, 'triangle', n.freq, null);
+    const g = gain(ctx, 0);
+    g.gain.setValueAtTime(0, n.t);
+    g.gain.linearRampToValueAtTime(FIGURE_PEAK * n.level * s.stems.figure, n.t + 0.03);
+    g.gain.setTargetAtTime(0, n.t + 0.05, n.duration / 3);
+    o.connect(g);
+    g.connect(lane.node);
+    o.start(n.t);
+    o.stop(n.stop);
+  }
+}
+
+function addAir(ctx, out, curves, loop) {
+  const samples = airNoise();
+  const noise = ctx.createBuffer(1, samples.length, RENDER_RATE);
+  noise.copyToChannel(samples, 0);
+  const src = ctx.createBufferSource();
+  src.buffer = noise;
+  src.loop = true;
+  const band = ctx.createBiquadFilter();
+  band.type = 'bandpass';
+  band.frequency.value = 750;
+  band.Q.value = 0.7;
+  const g = gain(ctx, 0);
+  g.gain.setValueCurveAtTime(curves.air, 0, loop);
+  src.connect(band);
+  band.connect(g);
+  out.push(g);
+  src.start(0);
+  src.stop(loop);
+}
+
+/**
+ * One pass: the stems named in `stems` through the shared chain. `createContext(channels,
+ * frames, rate)` makes the offline context (injected so tests and benches can watch it).
+ */
+export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext } = {}) {
+  const s = readRecipe(recipe);
+  const loop = loopDuration(recipe);
+  const ctx = createContext(RENDER_CHANNELS, passFrames(loop), RENDER_RATE);
+  const curves = breathCurves(s, loop);
+  const timeline = chordTimeline(s, loop);
+  const impulse = await getImpulse(ctx, s.chamberIR);
+  const sum = buildChain(ctx, s, curves, loop, impulse);
+  const waves = makeWaves(ctx, s.sculpt);
+  const want = new Set(stems);
+  const sources = [];
+  if (want.has('pedal')) addPedal(ctx, sources, s, timeline, waves, loop);
+  if (want.has('field')) addField(ctx, sources, s, timeline, waves, loop);
+  if (want.has('bass')) addBass(ctx, sources, s, timeline, loop);
+  if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
+  if (want.has('air')) addAir(ctx, sources, curves, loop);
+  mixInto(ctx, sources, sum);
+  return ctx.startRendering();
+}
+
+/** One loop with all five stems. */
+export function renderMix(recipe, options) {
+  return renderPass(recipe, STEM_NAMES, options);
+}
+
+/**
+ * Each stem alone, a full pass each: {field, bass, figure, pedal, air}. The passes are
+ * independent, so they render side by side (`parallel`, the default) or one after another.
+ */
+export async function renderStems(recipe, { parallel = true, ...options } = {}) {
+  const out = {};
+  if (parallel) {
+    const buffers = await Promise.all(STEM_NAMES.map((name) => renderPass(recipe, [name], options)));
+    STEM_NAMES.forEach((name, i) => { out[name] = buffers[i]; });
+  } else {
+    for (const name of STEM_NAMES) out[name] = await renderPass(recipe, [name], options);
+  }
+  return out;
+}
