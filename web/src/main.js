@@ -1,5 +1,555 @@
-// Stand-in for the instrument module until the instrument page lands: it only marks the boot
-// done, as the instrument does once its lenses are built.
+// The instrument page: engine objects made once, the lens registry and its cross-fade, the
+// frame loop, the transport, keys, pokes, drops and the boot of the page. The parts of the
+// page that are not built yet are loaded when present and otherwise left out, so the page
+// always boots.
+import { AudioEngine } from './engine/audio.js';
+import { BreathClock } from './engine/breath.js';
+import { SuiteEngine } from './engine/suite-engine.js';
+import { Arranger } from './engine/arranger.js';
+import { CycleEngine } from './engine/cycle-engine.js';
+import { suiteById } from './engine/suites.js';
+import { normalizeLegacyRecipe } from './engine/moment.js';
+import { bus, WRITERS } from './core/event-bus.js';
+import { FieldStore } from './core/field-store.js';
+import { provenanceTier } from './provenance.js';
 import { markBooted } from './runtime/boot.js';
+import { isDesktop } from './platform.js';
+import { buildFlavour, FLAVOURS } from './runtime/flavour.js';
+import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materialAllowedForProfile, PROFILE_IDS } from './runtime/profile.js';
+import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from './runtime/pathway.js';
+import { mountFeatureLinks } from './features.js';
+import { markWebDemo } from './web-demo.js';
+import { mountPathwayThreshold } from './ui/pathway-threshold.js';
+import { mountFooter } from './ui/truth/footer.js';
+import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses } from './main/lens-registry.js';
+import { initialView, switchView, stepFade, fading } from './main/crossfade.js';
+import { isTextTarget, hasModifier, isBackChord, navigationAction } from './main/keys.js';
+import { createAperture } from './main/aperture.js';
+import { drawScope } from './main/scope.js';
+import { createStatusLine } from './main/status-line.js';
+import { mountRails, mountDepth } from './main/rails.js';
+import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './main/recipe.js';
+import { restoreAutosave, createAutosave } from './main/autosave.js';
 
+const doc = document;
+const win = window;
+const $ = (id) => doc.getElementById(id);
+const storage = (() => {
+  try {
+    return win.localStorage;
+  } catch {
+    return null;
+  }
+})();
+const optional = (path) => import(path).catch(() => null);
+const PATHWAY_TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
+const POKE_LIFE = 2.5;
+
+// 1. The surface: the Player never shows a frame of the instrument.
+const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
+  || (!isDesktop() && runtimeProfile().id === PROFILE_IDS.PLAYER);
+if (playerSurface) doc.body.classList.add('player');
+
+// The parts of the page that come from modules of their own; each may be missing.
+const [playedMod, inputMod, seanceMod, stateMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
+  optional('./played.js'), optional('./audio-input.js'), optional('./engine/seance.js'),
+  optional('./engine/state-engine.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
+  optional('./ui/spine.js'), playerSurface ? optional('./player/shell.js') : null,
+]);
+
+// 2. Lenses, feature links, profile.
+const LENSES = await loadLenses((path) => import(path));
+const statusLine = createStatusLine($('desktop-status'));
+export const showDesktopStatus = statusLine.show;
+export const showOperationError = statusLine.showError;
+const guard = (what, fn) => {
+  try {
+    return fn();
+  } catch (error) {
+    console.error(`ULMA: ${what} failed:`, error);
+    return undefined;
+  }
+};
+guard('feature links', () => mountFeatureLinks(doc));
+const profile = runtimeProfile();
+guard('profile capabilities', () => applyProfileCapabilities(doc, { profile }));
+guard('web-demo mark', () => markWebDemo());
+
+// 3. The pathway.
+const pathway = resolvePathway();
+if (pathway.explicit) savePreferredPathway(pathway.explicit);
+let currentPathway = pathway.value;
+function applyPathwayPresentation() {
+  const p = currentPathway || 'create';
+  doc.documentElement.dataset.pathway = p;
+  doc.body.dataset.pathway = p;
+  doc.body.classList.toggle('pathway-catalogue', isCataloguePath(p));
+  const label = $('current-pathway');
+  if (label) label.textContent = PATHWAY_TITLES[p];
+  for (const a of doc.querySelectorAll('a[href*="library.html"]')) a.setAttribute('href', pathwayLink('library.html', p));
+}
+applyPathwayPresentation();
+
+// 4. The engine objects, made once for the page's life.
+export const audio = new AudioEngine();
+const inputController = inputMod && inputMod.AudioInputController ? guard('line-in', () => new inputMod.AudioInputController(audio)) : null;
+export const breath = new BreathClock();
+export const suite = new SuiteEngine(audio);
+const play = playedMod && playedMod.PlayController
+  ? guard('played instruments', () => new playedMod.PlayController(audio, { voiceCeiling: 24 })) : null;
+export const arranger = new Arranger(audio, suite);
+const seance = seanceMod && seanceMod.SeanceEngine ? guard('séance', () => new seanceMod.SeanceEngine({ audio, suite, arranger, breath })) : null;
+export const cycle = new CycleEngine(audio, suite);
+const stateEngine = stateMod && stateMod.StateEngine ? guard('state engine', () => new stateMod.StateEngine()) : null;
+export const store = new FieldStore().bindAudio(audio);
+bus.subscribe('intent/param', (intent) => store.applyIntent(intent));
+const seanceDesk = { protocolId: null, minutes: 20, vector: null };
+const seanceCtl = { state: seanceDesk, engine: seance, takeReading() {}, toggle() {} };
+
+// Lens switching, geometry and pokes.
+let view = initialView();
+const pokes = [];
+const aperture = createAperture(doc, $('aperture'), LENSES.length, {
+  onLensError: (lens, error) => console.error(`ULMA: lens ${lens.id} failed to draw:`, error),
+});
+let footer = null;
+let bench = null;
+let depthRows = null;
+let spine = null;
+let frame = 0;
+let lastNow = performance.now();
+let sessionStart = null;
+let engageLabel = $('engage-label');
+
+function addPoke(x, y) {
+  pokes.push({ x, y, age: 0 });
+}
+
+function showCaption(lens) {
+  $('lens-caption-id').textContent = lens.id;
+  $('lens-caption-name').textContent = lens.name;
+  const tier = provenanceTier(lens.provenance);
+  $('lens-caption-measure').textContent = tier ? `${lens.measure} · ${tier.tag}` : lens.measure;
+  $('lens-caption-observed').hidden = typeof lens.onPointer === 'function';
+}
+
+function lightRail() {
+  for (const b of doc.querySelectorAll('#lens-list .lens-item')) b.classList.toggle('active', Number(b.dataset.index) === view.active);
+}
+
+/** Switches the active lens (0 to 12); the same lens again shows its alternate form. */
+export function setLens(index) {
+  const lens = LENSES[index];
+  if (!lens) return;
+  if (index === view.active) {
+    if (typeof lens.alternate === 'function') guard('lens alternate', () => lens.alternate());
+    return;
+  }
+  const old = LENSES[view.active];
+  if (old && typeof old.deactivate === 'function') guard('lens deactivate', () => old.deactivate());
+  view = switchView(view, index);
+  lightRail();
+  showCaption(lens);
+  if (footer) footer.set(lens.id);
+  const polarity = $('polarity-stub');
+  if (polarity) polarity.hidden = index !== ORBITAL_INDEX;
+  if (depthRows && depthRows.setContext) guard('depth rows', () => depthRows.setContext(lens, lens.instrumentContext));
+}
+
+function showTransport() {
+  const on = audio.engaged;
+  const button = $('engage');
+  if (button) button.dataset.state = on ? 'engaged' : 'standby';
+  if (engageLabel) engageLabel.textContent = on ? 'PLAYING' : 'STANDBY';
+}
+
+function markSessionStart() {
+  sessionStart = performance.now();
+}
+
+/** ENGAGE or STANDBY; the engine's flag is the only truth. */
+export function toggleEngage() {
+  if (audio.engaged) {
+    if (seance && seance.running && typeof seance.end === 'function') guard('séance end', () => seance.end());
+    audio.standby();
+    sessionStart = null;
+    pokes.length = 0;
+  } else {
+    audio.engage();
+    markSessionStart();
+  }
+  showTransport();
+}
+
+export function ensureEngaged() {
+  if (!audio.engaged) toggleEngage();
+}
+
+function updateCarrierReadout() {
+  const ro = $('ro-carrier');
+  if (ro) ro.textContent = `${audio.voices[0].freq.toFixed(2)} Hz`;
+  suite.retranspose();
+}
+
+function repaintVoices() {
+  if (bench && bench.refreshVoices) guard('bench voices', () => bench.refreshVoices());
+  updateCarrierReadout();
+}
+
+function publishCarrier(value, source) {
+  bus.publish('intent/param', { target: 'carrier', param: 'freqHz', value: Math.round(value * 100) / 100, source }, WRITERS.SHELL);
+  repaintVoices();
+}
+
+function rebuildControls() {
+  const root = $('controls');
+  if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
+  bench = guard('bench', () => controlsMod.buildControls(root, audio, breath, suite, arranger, seanceCtl, () => {}, updateCarrierReadout, inputController)) || null;
+}
+
+const recipeDeps = {
+  audio, suite, arranger, cycle, breath, input: inputController, desk: seanceDesk,
+  play: play && typeof play.setInstrument === 'function' ? play : null,
+  getLens: () => view.active, setLens,
+  instrumentAllowed: (id) => instrumentsForProfile([{ id }], { profile }).length === 1 && PLAYED_INSTRUMENTS.includes(id),
+  materialAllowed: (id) => materialAllowedForProfile(id, { profile }),
+  bankFiles: () => bankFiles,
+  suiteById,
+  normalizeV1: normalizeLegacyRecipe,
+  after: () => {
+    rebuildControls();
+    updateCarrierReadout();
+  },
+};
+let bankFiles = null;
+
+/** The complete, reproducible state of the instrument. */
+export const captureRecipe = () => capture(recipeDeps);
+/** The one path by which a recipe reaches the live instrument, for both surfaces. */
+export const applyRecipe = (recipe) => apply(recipeDeps, recipe);
+
+function safeBack() {
+  const lens = LENSES[view.active];
+  if (lens && typeof lens.onKey === 'function') {
+    const bare = { code: 'Escape', key: 'Escape', preventDefault() {} };
+    if (guard('lens key', () => lens.onKey(bare))) return true;
+  }
+  if (spine && typeof spine.closeDrawers === 'function' && guard('console drawers', () => spine.closeDrawers())) return true;
+  return false;
+}
+
+function onNavigationKey(e) {
+  if (isTextTarget(e.target)) return;
+  if (isBackChord(e)) {
+    if (safeBack()) e.preventDefault();
+    return;
+  }
+  if (hasModifier(e)) return;
+  const lens = LENSES[view.active];
+  if (lens && typeof lens.onKey === 'function' && guard('lens key', () => lens.onKey(e))) {
+    e.preventDefault();
+    return;
+  }
+  const action = navigationAction(e, { observe: doc.body.classList.contains('chamber') });
+  if (!action) return;
+  switch (action.kind) {
+    case 'back':
+      if (safeBack()) e.preventDefault();
+      break;
+    case 'engage':
+      // Held Space repeats: one press is one toggle, and a focused button must not click too.
+      e.preventDefault();
+      if (!e.repeat) toggleEngage();
+      break;
+    case 'lens':
+      setLens(action.index);
+      break;
+    case 'carrier':
+      e.preventDefault();
+      publishCarrier(audio.voices[0].freq + action.delta, 'keyboard');
+      break;
+    case 'octave':
+      if (play && typeof play.shiftOctave === 'function') {
+        e.preventDefault();
+        guard('play octave', () => play.shiftOctave(action.delta));
+      }
+      break;
+    default:
+  }
+}
+
+function buildLensRail() {
+  const list = $('lens-list');
+  if (!list) return;
+  LENS_SLOTS.forEach((slot, index) => {
+    const lens = LENSES[index];
+    if (!lens || !slot.rail || index === HIDDEN_LENS) return;
+    const b = doc.createElement('button');
+    b.type = 'button';
+    b.className = slot.railClass ? `lens-item ${slot.railClass}` : 'lens-item';
+    b.dataset.index = String(index);
+    const id = doc.createElement('span');
+    id.className = 'li-id';
+    id.textContent = lens.id;
+    const name = doc.createElement('span');
+    name.className = 'li-name';
+    name.textContent = lens.name;
+    b.append(id, name);
+    b.addEventListener('click', () => setLens(index));
+    list.appendChild(b);
+  });
+  lightRail();
+}
+
+function wirePolarity() {
+  const enabled = $('polarity-enabled');
+  const coupling = $('polarity-coupling');
+  const send = (param, value) => bus.publish('intent/param', { target: 'orbital', param, value, source: 'polarity-ui' }, WRITERS.SHELL);
+  if (enabled) enabled.addEventListener('change', () => send('polarity.enabled', enabled.checked));
+  if (coupling) coupling.addEventListener('input', () => send('polarity.coupling', Number(coupling.value)));
+}
+
+function wirePointer() {
+  const canvas = $('aperture');
+  let held = false;
+  const offer = (type, e) => {
+    const { x, y } = aperture.pointOf(e);
+    const lens = LENSES[view.active];
+    const used = lens && typeof lens.onPointer === 'function'
+      && guard('lens pointer', () => lens.onPointer(type, x, y, aperture.geo.W, aperture.geo.H)) === true;
+    if (!used && type === 'down') addPoke(x, y);
+  };
+  canvas.addEventListener('pointerdown', (e) => {
+    held = true;
+    try { canvas.setPointerCapture(e.pointerId); } catch {}
+    offer('down', e);
+    offer('move', e);
+  });
+  canvas.addEventListener('pointermove', (e) => { if (held) offer('move', e); });
+  const up = (e) => {
+    if (!held) return;
+    held = false;
+    offer('up', e);
+  };
+  canvas.addEventListener('pointerup', up);
+  canvas.addEventListener('pointercancel', up);
+}
+
+function wireDrops() {
+  win.addEventListener('dragover', (e) => e.preventDefault());
+  win.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    if (playerSurface) return;
+    const file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+    if (!file) return;
+    if (/\.ulma$/i.test(file.name)) {
+      await openDroppedDocument(file);
+      return;
+    }
+    if (!String(file.type).startsWith('audio')) return;
+    try {
+      const bytes = await file.arrayBuffer();
+      await audio.loadBed(bytes, file.name);
+      if (!audio.engaged) toggleEngage();
+      rebuildControls();
+    } catch {}
+  });
+}
+
+// Dropped session documents go through the document service once it exists; meanwhile a
+// session document's recipe is applied here.
+async function openDroppedDocument(file) {
+  const fallback = 'The dropped ULMA document could not be opened.';
+  try {
+    const doc1 = JSON.parse(await file.text());
+    if (!doc1 || doc1.format !== 'ulma.session' || doc1.version !== 1 || !doc1.state || !Array.isArray(doc1.state.voices)) {
+      throw { code: 'bad-request', message: fallback };
+    }
+    applyRecipe(doc1.state);
+    showDesktopStatus(`OPENED · ${typeof doc1.title === 'string' ? doc1.title : file.name}`, 'ok');
+  } catch (error) {
+    showOperationError(error, fallback);
+  }
+}
+
+function resize() {
+  aperture.resize();
+  const scope = $('scope');
+  if (scope) {
+    const box = scope.getBoundingClientRect();
+    const dpr = aperture.geo.DPR;
+    scope.width = Math.max(1, Math.round(box.width * dpr));
+    scope.height = Math.max(1, Math.round(box.height * dpr));
+    scope.getContext('2d').setTransform(dpr, 0, 0, dpr, 0, 0);
+  }
+}
+
+function refreshReadouts() {
+  $('ro-amp').textContent = audio.amp.toFixed(3);
+  $('ro-breath').textContent = `${breath.phase} ${breath.value.toFixed(2)}`;
+  $('ro-phase').textContent = breath.cyclePhase.toFixed(2);
+  const c = audio.coherence();
+  $('ro-ratio').textContent = c.ratio ?? '—';
+  $('ro-coherence').textContent = c.coherence === null || c.coherence === undefined ? '—' : c.coherence.toFixed(2);
+  if (spine && spine.refresh) guard('console', () => spine.refresh());
+  if (audio.engaged && sessionStart !== null) {
+    const s = Math.floor((performance.now() - sessionStart) / 1000);
+    $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
+  } else $('ro-session').textContent = '—';
+  if (bench && bench.tick) guard('bench tick', () => bench.tick());
+  const lens = LENSES[view.active];
+  if (depthRows && lens) {
+    guard('depth rows', () => {
+      if (depthRows.setContext) depthRows.setContext(lens, lens.instrumentContext);
+      if (depthRows.refresh) depthRows.refresh();
+    });
+  }
+}
+
+function loop(now) {
+  const dt = Math.min(0.05, Math.max(0, (now - lastNow) / 1000));
+  lastNow = now;
+  guard('composition step', () => {
+    breath.update(dt);
+    audio.update();
+    audio.setBreath(breath.value);
+    suite.update(dt, breath);
+    arranger.update(dt);
+    if (seance && seance.update) seance.update(dt);
+    cycle.update(dt);
+    if (stateEngine && stateEngine.step) stateEngine.step(dt);
+  });
+  for (let i = pokes.length - 1; i >= 0; i--) {
+    pokes[i].age += dt;
+    if (pokes[i].age > POKE_LIFE) pokes.splice(i, 1);
+  }
+  const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', () => audio.visualVoices()) || [], engaged: audio.engaged, pokes };
+  view.fade = stepFade(view.fade, dt);
+  aperture.render(view.active, LENSES[view.active], state);
+  if (fading(view)) aperture.render(view.previous, LENSES[view.previous], state);
+  aperture.composite(view.active, view.previous, view.fade);
+  if (frame % 6 === 0) guard('readouts', refreshReadouts);
+  const scope = $('scope');
+  if (scope) {
+    const box = { w: scope.width / aperture.geo.DPR, h: scope.height / aperture.geo.DPR };
+    guard('scope', () => drawScope(scope.getContext('2d'), box.w, box.h, { waveform: audio.nodes ? audio.getWaveform() : null, breathValue: breath.value, nowMs: now }));
+  }
+  frame++;
+  win.requestAnimationFrame(loop);
+}
+
+function choosePathway(value) {
+  const p = normalizePathway(value);
+  if (!p) return;
+  savePreferredPathway(p);
+  currentPathway = p;
+  applyPathwayPresentation();
+  threshold.close();
+  if (isCataloguePath(p)) win.location.assign(pathwayLink('library.html', p));
+}
+
+let threshold = { open() {}, close() {} };
+
+// 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
+suite.onChord = (index) => {
+  guard('arranger', () => arranger.chordChanged());
+  const frac = (x) => x - Math.floor(x);
+  addPoke(aperture.geo.W * (0.30 + 0.40 * frac(index * 0.37 + 0.13)), aperture.geo.H * (0.30 + 0.40 * frac(index * 0.61 + 0.29)));
+};
+suite.onBeat = (accent) => {
+  if (bench && bench.flashBeat) guard('tempo lamp', () => bench.flashBeat(accent));
+  if (suite.click) audio.clickTick(accent);
+};
+footer = mountFooter($('aperture-frame'));
+mountRails(doc, { storage, resize });
+buildLensRail();
+wirePolarity();
+$('engage').addEventListener('click', () => toggleEngage());
+wirePointer();
+wireDrops();
+win.addEventListener('keydown', onNavigationKey);
+win.addEventListener('keyup', (e) => {
+  if ((e.key === ' ' || e.code === 'Space') && !isTextTarget(e.target) && !hasModifier(e)) e.preventDefault();
+});
+win.addEventListener('resize', resize);
+rebuildControls();
+if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
+  depthRows = guard('depth rows', () => depthMod.buildInstrumentDepth($('instrument-rows'), audio, breath, updateCarrierReadout)) || null;
+}
+mountDepth(doc, {
+  storage,
+  onChange: () => {
+    const lens = LENSES[view.active];
+    if (depthRows && depthRows.setContext && lens) guard('depth rows', () => depthRows.setContext(lens, lens.instrumentContext));
+    win.requestAnimationFrame(() => resize());
+  },
+});
+updateCarrierReadout();
+if (spineMod && typeof spineMod.mountSpine === 'function') {
+  spine = guard('console', () => spineMod.mountSpine({
+    audio, suite, play,
+    nudgeCarrier: (d) => publishCarrier(audio.voices[0].freq + d, 'spine'),
+    setCarrier: (hz) => publishCarrier(hz, 'spine'),
+    applyTune: (total) => {
+      audio.setMasterTune(total);
+      repaintVoices();
+    },
+    updateCarrierReadout,
+  })) || null;
+}
+
+// 8. Every lens initialised, in registry order.
+for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`lens ${lens.id} init`, () => lens.init());
+
+// 9. Booted: from here on a failing step never brings back the boot plate.
 markBooted();
+engageLabel = $('engage-label');
+
+// 10. The autosaved recipe; a bad one is reported and discarded.
+guard('autosave restore', () => {
+  const { error } = restoreAutosave(storage, applyRecipe);
+  if (error) showOperationError(error, 'The autosaved field could not be restored.');
+});
+const autosave = createAutosave(storage, captureRecipe);
+guard('autosave watchers', () => {
+  bus.subscribe('field/updated', () => autosave.schedule());
+  doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') autosave.saveNow(); });
+  win.addEventListener('pagehide', () => autosave.saveNow());
+});
+fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
+  if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
+}).catch(() => {});
+
+// 11. The pathway threshold, the truth footer and caption for the opening lens, the console object.
+guard('pathway threshold', () => {
+  threshold = mountPathwayThreshold(doc.body, { onChoose: choosePathway });
+  if (pathway.needsChoice && !playerSurface) threshold.open();
+  const open = () => threshold.open();
+  $('choose-pathway')?.addEventListener('click', open);
+  $('wordmark')?.addEventListener('click', open);
+});
+guard('opening lens', () => {
+  const lens = LENSES[view.active];
+  if (lens) {
+    showCaption(lens);
+    footer.set(lens.id);
+  }
+});
+win.ULMA = {
+  audio, breath, suite, arranger, seance, seanceCtl, cycle, setLens, captureRecipe, applyRecipe, store, bus,
+  get spine() { return spine; },
+  get lenses() { return LENSES; },
+  toggleEngage,
+};
+
+// 13. The first frame.
+guard('resize', resize);
+lastNow = performance.now();
+win.requestAnimationFrame(loop);
+
+// 14. The Player flavour mounts its shell last, with the one apply path.
+if (playerSurface && playerMod && typeof playerMod.mountPlayerShell === 'function') {
+  guard('player shell', () => playerMod.mountPlayerShell({ applyRecipe, audio, setLens, LENSES }));
+}
+
+export { LENSES };

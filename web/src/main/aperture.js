@@ -1,0 +1,78 @@
+// The aperture: one offscreen layer per lens, each the aperture's size in device pixels with a
+// transform so lenses draw in CSS pixels; the visible canvas only composites.
+import { PIG } from '../lenses/common.js';
+
+export const DPR_MAX = 2;
+
+function makeLayer(doc) {
+  const canvas = doc.createElement('canvas');
+  return { canvas, ctx: canvas.getContext('2d') };
+}
+
+export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
+  const win = doc.defaultView;
+  const ctx = canvas.getContext('2d');
+  const layers = Array.from({ length: lensCount }, () => makeLayer(doc));
+  const geo = { W: 1, H: 1, DPR: 1 };
+  const failed = new Set();
+
+  function resize() {
+    geo.DPR = Math.min(DPR_MAX, win.devicePixelRatio || 1);
+    const box = canvas.getBoundingClientRect();
+    geo.W = Math.max(1, Math.round(box.width));
+    geo.H = Math.max(1, Math.round(box.height));
+    const pw = Math.round(geo.W * geo.DPR);
+    const ph = Math.round(geo.H * geo.DPR);
+    canvas.width = pw;
+    canvas.height = ph;
+    for (const layer of layers) {
+      layer.canvas.width = pw;
+      layer.canvas.height = ph;
+      layer.ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
+      layer.ctx.fillStyle = PIG.void;
+      layer.ctx.fillRect(0, 0, geo.W, geo.H);
+    }
+  }
+
+  // One lens that throws never ends the frame loop: it is reported once per kind of failure.
+  function render(index, lens, state) {
+    if (!lens) return;
+    const layer = layers[index];
+    layer.ctx.save();
+    try {
+      lens.render(layer.ctx, geo.W, geo.H, state);
+    } catch (error) {
+      const key = `${index}:${error && error.message}`;
+      if (!failed.has(key)) {
+        failed.add(key);
+        if (onLensError) onLensError(lens, error);
+      }
+    } finally {
+      layer.ctx.restore();
+      layer.ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
+      layer.ctx.globalAlpha = 1;
+    }
+  }
+
+  function composite(active, previous, fade) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = PIG.void;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    if (fade < 1 && previous >= 0) {
+      ctx.globalAlpha = 1 - fade;
+      ctx.drawImage(layers[previous].canvas, 0, 0);
+    }
+    ctx.globalAlpha = fade;
+    ctx.drawImage(layers[active].canvas, 0, 0);
+    ctx.globalAlpha = 1;
+  }
+
+  /** A point of a pointer event in aperture CSS pixels. */
+  function pointOf(e) {
+    const box = canvas.getBoundingClientRect();
+    return { x: e.clientX - box.left, y: e.clientY - box.top };
+  }
+
+  return { geo, layers, resize, render, composite, pointOf };
+}
