@@ -1,0 +1,89 @@
+// Flavour identities, the launch scan, and the work of the setup hook and of a second launch.
+#include "lib.hpp"
+
+#include <sys/stat.h>
+
+namespace ulma {
+
+const Flavour& studio_flavour() {
+  static const Flavour f{"studio", "ULMA Studio", "ulma-studio", "io.quietmere.UlmaStudio",
+                         "0.2.0"};
+  return f;
+}
+
+const Flavour& player_flavour() {
+  static const Flavour f{"player", "VASK Player", "vask-player", "io.quietmere.VaskPlayer",
+                         "0.2.0"};
+  return f;
+}
+
+namespace {
+
+// The extension of the last component, trailing separators ignored; a component that begins
+// with "." and holds no other "." has none.
+std::optional<std::string_view> last_extension(std::string_view arg) {
+  while (!arg.empty() && arg.back() == '/') arg.remove_suffix(1);
+  const auto slash = arg.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+bool is_ulma_extension(std::string_view ext) {
+  if (ext.size() != 4) return false;
+  constexpr std::string_view want = "ulma";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = ext[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != want[i]) return false;
+  }
+  return true;
+}
+
+bool names_regular_file(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> ulma_path_from_args(const std::vector<std::string>& args,
+                                               const fs::path& cwd) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.empty() && a.front() == '-') continue;
+    auto ext = last_extension(a);
+    if (!ext || !is_ulma_extension(*ext)) continue;
+    const fs::path p(a);
+    if (!names_regular_file(p.is_absolute() ? p : cwd / p)) continue;
+    return a;
+  }
+  return std::nullopt;
+}
+
+void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
+                const fs::path& cwd, const std::function<void(const std::string&)>& warn) {
+  if (auto made = ensure_directories(env); !made) {
+    warn("ULMA: could not prepare the data folders: " + made.error().message);
+  }
+  if (auto doc = ulma_path_from_args(args, cwd)) {
+    state.grant(*doc);
+    state.set_launch(*doc);
+  }
+}
+
+std::optional<std::string> second_launch_document(UlmaState& state,
+                                                  const std::vector<std::string>& args,
+                                                  const fs::path& cwd) {
+  auto doc = ulma_path_from_args(args, cwd);
+  if (!doc) return std::nullopt;
+  // The running instance has its own working directory: a relative name of the second launch
+  // travels on joined to the folder it was typed in, so the page reads the file that was meant.
+  fs::path p(*doc);
+  std::string path = p.is_absolute() || cwd.empty() ? *doc : (cwd / p).string();
+  state.grant(path);
+  return path_text(path);
+}
+
+}  // namespace ulma

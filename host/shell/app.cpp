@@ -1,0 +1,257 @@
+#include "app.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "webview.hpp"
+
+namespace ulma {
+
+namespace {
+
+constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
+constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
+constexpr auto kCloseGrace = std::chrono::seconds(3);
+
+// Everything the application owns for the life of the process.
+struct App {
+  AppOptions options;
+  AssetTable assets;
+  UlmaState state;
+  Environment env;
+  std::unique_ptr<DialogService> dialogs;
+  std::unique_ptr<RevealService> reveal;
+  std::unique_ptr<HostContext> ctx;
+  GtkWidget* window = nullptr;
+  std::unique_ptr<HostView> view;
+  std::optional<std::chrono::steady_clock::time_point> close_asked;
+};
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* cl) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(cl, &argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  g_strfreev(argv);
+  return args;
+}
+
+void destroy_window(App& app) {
+  if (app.window) {
+    GtkWidget* w = app.window;
+    app.window = nullptr;
+    gtk_widget_destroy(w);
+  }
+}
+
+// Closing goes through the page, so its unload work (the recovery copy) runs first. A page
+// that does not answer within a few seconds does not keep the window open on a second request.
+void request_close(App& app) {
+  if (!app.window) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!app.view || app.view->web_process_gone() ||
+      (app.close_asked && now - *app.close_asked > kCloseGrace)) {
+    destroy_window(app);
+    return;
+  }
+  if (!app.close_asked) app.close_asked = now;
+  app.view->try_close();
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  request_close(*static_cast<App*>(data));
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { destroy_window(*static_cast<App*>(data)); }
+
+gboolean on_terminate_signal(gpointer data) {
+  auto& app = *static_cast<App*>(data);
+  if (app.window) {
+    request_close(app);
+  } else {
+    g_application_quit(g_application_get_default());
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// The test build's own page commands: a report line printed by the host, and a close request.
+bool selftest_command(App& app, const std::string& name, const Json& args) {
+  if (name == "selftest_report") {
+    const Json* line = args.contains("line") ? &args["line"] : nullptr;
+    std::printf("%s\n", line && line->is_string() ? line->get<std::string>().c_str() : "");
+    std::fflush(stdout);
+    return true;
+  }
+  if (name == "selftest_close") {
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          request_close(*static_cast<App*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        &app);
+    return true;
+  }
+  return false;
+}
+
+void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& args,
+                 const std::string& cwd) {
+  const Flavour& f = *app.options.flavour;
+  app.window = gtk_application_window_new(gtk);
+  GtkWindow* win = GTK_WINDOW(app.window);
+  gtk_widget_set_name(app.window, "main");
+  gtk_window_set_role(win, "main");
+  gtk_window_set_title(win, std::string(f.product_name).c_str());
+  gtk_window_set_default_size(win, kWidth, kHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);
+
+  app.dialogs = make_native_dialog_service(win);
+  app.reveal = make_native_reveal_service();
+  app.ctx = std::make_unique<HostContext>(
+      HostContext{app.state, app.env, *app.dialogs, *app.reveal});
+
+  // The setup hook runs before the page exists, so the launch document is in place before the
+  // page's first command.
+  setup_hook(app.state, app.env, args, cwd,
+             [](const std::string& line) { std::cerr << line << std::endl; });
+
+  ViewConfig config;
+  config.flavour = &f;
+  config.assets = &app.assets;
+  if (app.options.selftest) {
+    if (const char* page = g_getenv("ULMA_SELFTEST_PAGE"); page && page[0] == '/') {
+      config.start_path = page;
+    } else {
+      config.start_path = "/__selftest/index.html";
+    }
+    config.test_command = [&app](const std::string& n, const Json& a) {
+      return selftest_command(app, n, a);
+    };
+  }
+  app.view = std::make_unique<HostView>(config, *app.ctx);
+  g_signal_connect(app.view->widget(), "close", G_CALLBACK(on_view_close), &app);
+  gtk_container_add(GTK_CONTAINER(app.window), app.view->widget());
+  app.view->load_start_page();
+  gtk_widget_show_all(app.window);
+  gtk_window_present(win);
+}
+
+void second_launch(App& app, const std::vector<std::string>& args, const std::string& cwd) {
+  if (auto doc = second_launch_document(app.state, args, cwd)) {
+    if (app.view) app.view->emit("ulma://open-document", Json(*doc));
+  }
+  if (app.window) gtk_window_present(GTK_WINDOW(app.window));
+}
+
+int on_command_line(GApplication* gapp, GApplicationCommandLine* cl, gpointer data) {
+  auto& app = *static_cast<App*>(data);
+  try {
+    const auto args = arguments_of(cl);
+    const gchar* cwd_c = g_application_command_line_get_cwd(cl);
+    const std::string cwd = cwd_c ? cwd_c : "";
+    if (!app.window && !app.view) {
+      open_window(app, GTK_APPLICATION(gapp), args, cwd);
+    } else {
+      second_launch(app, args, cwd);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "ULMA: " << e.what() << std::endl;
+  }
+  return 0;
+}
+
+// Registers on the session bus; without a bus, or when the name cannot be had, the program runs
+// as an instance of its own instead of giving up.
+GtkApplication* make_application(const Flavour& f, bool* remote) {
+  const std::string id(f.application_id);
+  GtkApplication* gtk = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  GError* error = nullptr;
+  if (g_application_register(G_APPLICATION(gtk), nullptr, &error)) {
+    *remote = g_application_get_is_remote(G_APPLICATION(gtk));
+    return gtk;
+  }
+  std::cerr << "ULMA: running without single-instance support: "
+            << (error ? error->message : "registration failed") << std::endl;
+  g_clear_error(&error);
+  g_object_unref(gtk);
+  gtk = gtk_application_new(id.c_str(),
+                            GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                              G_APPLICATION_NON_UNIQUE));
+  *remote = false;
+  return gtk;
+}
+
+struct ContextJob {
+  std::span<const std::uint8_t> blob;
+  AssetTable table;
+  std::string why;
+  bool failed = false;
+};
+
+void* build_context(void* p) {
+  auto* job = static_cast<ContextJob*>(p);
+  try {
+    job->table = AssetTable::parse(job->blob, &job->why);
+    job->failed = job->table.size() == 0;
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int run_app(const AppOptions& options, int argc, char** argv) {
+  App app;
+  app.options = options;
+  app.env = Environment::system(std::string(options.flavour->application_id));
+
+  // The application context (the asset table) is built on a thread with a stack of its own.
+  ContextJob job{options.asset_blob, {}, {}, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  if (int rc = pthread_create(&thread, &attr, build_context, &job); rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    std::abort();
+  }
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  if (job.failed) {
+    std::fprintf(stderr, "ULMA: the generated application context failed during creation: %s\n",
+                 job.why.empty() ? "empty asset table" : job.why.c_str());
+    return 101;
+  }
+  app.assets = std::move(job.table);
+
+  bool remote = false;
+  GtkApplication* gtk = make_application(*options.flavour, &remote);
+  g_signal_connect(gtk, "command-line", G_CALLBACK(on_command_line), &app);
+  guint term = g_unix_signal_add(SIGTERM, on_terminate_signal, &app);
+  guint intr = g_unix_signal_add(SIGINT, on_terminate_signal, &app);
+  // A second launch forwards its arguments and working directory here and exits with the
+  // primary's answer, 0, before any window exists.
+  const int status = g_application_run(G_APPLICATION(gtk), argc, argv);
+  g_source_remove(term);
+  g_source_remove(intr);
+  app.view.reset();
+  g_object_unref(gtk);
+  (void)remote;
+  return status;
+}
+
+}  // namespace ulma

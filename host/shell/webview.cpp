@@ -1,0 +1,315 @@
+#include "webview.hpp"
+
+#include <cstring>
+#include <iostream>
+
+namespace ulma {
+
+extern const char kBridgeScript[];
+
+namespace {
+
+std::string data_folder(const char* base, const Flavour& f) {
+  return std::string(base) + "/" + std::string(f.application_id);
+}
+
+// The bridge script, wrapped as a call with this window's constants (JSON, never raw text).
+std::string bridge_source(const Flavour& f) {
+  Json config = Json::object();
+  config["flavour"] = std::string(f.id);
+  config["origin"] = kOrigin;
+  return std::string("(function () {\n") + kBridgeScript + "\ninstallUlmaBridge(window, " +
+         config.dump(-1, ' ', true) + ");\n})();\n";
+}
+
+std::string envelope_text(const Outcome& o, BinaryStash* stash, Bytes* bytes) {
+  Json env = Json::object();
+  if (o.is_value()) {
+    env["ok"] = true;
+    env["value"] = o.json();
+  } else if (o.is_bytes()) {
+    env["ok"] = true;
+    env["binary"] = std::string(kOrigin) + kBinaryPrefix + stash->put(std::move(*bytes));
+  } else if (o.is_error()) {
+    env["ok"] = false;
+    env["error"] = o.err().to_json();
+  } else {
+    env["ok"] = false;
+    env["error"] = o.refusal_text();
+  }
+  return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void reply_text(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& text) {
+  GRef<JSCValue> v = GRef<JSCValue>::adopt(jsc_value_new_string(jsc, text.c_str()));
+  webkit_script_message_reply_return_value(reply, v.get());
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, std::vector<std::uint8_t> bytes,
+                       const std::string& type, int status) {
+  auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+  GBytes* b = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      owned);
+  const gint64 size = static_cast<gint64>(g_bytes_get_size(b));
+  GRef<GInputStream> stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(b));
+  g_bytes_unref(b);
+  GRef<WebKitURISchemeResponse> response =
+      GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status),
+                                        status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void not_found(WebKitURISchemeRequest* request) {
+  static const char kText[] = "Not found";
+  finish_with_bytes(request, std::vector<std::uint8_t>(kText, kText + sizeof kText - 1),
+                    "text/plain", 404);
+}
+
+}  // namespace
+
+bool is_our_uri(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  const std::string_view o(kOrigin);
+  return u == o || (u.starts_with(o) && u.size() > o.size() && u[o.size()] == '/');
+}
+
+HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config), ctx_(ctx) {
+  const Flavour& f = *config_.flavour;
+  // Website data persists per application, so local storage and IndexedDB survive runs.
+  const std::string data = data_folder(g_get_user_data_dir(), f);
+  const std::string cache = data_folder(g_get_user_cache_dir(), f);
+  GRef<WebKitWebsiteDataManager> manager =
+      GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+          "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  context_ = GRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &HostView::on_scheme_request,
+                                         this, nullptr);
+
+  content_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  const std::string source = bridge_source(f);
+  const char* const allow[] = {"ulma://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
+                                                                         "ulmaHost", nullptr);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::ulmaHost",
+                   G_CALLBACK(&HostView::on_message), this);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-media-stream", TRUE, "enable-mediasource", TRUE, "enable-webaudio", TRUE,
+      "enable-developer-extras", g_getenv("ULMA_DEVTOOLS") != nullptr,
+      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
+      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+      nullptr);
+  // Without this the AudioContext stays suspended for ever; the page itself still starts sound
+  // only on an operator's act.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                       "user-content-manager", content_.get(), "settings",
+                                       settings, "website-policies", policies, nullptr));
+  g_object_unref(settings);
+  g_object_unref(policies);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
+  g_signal_connect(view_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
+                                  gpointer) -> gboolean {
+                     std::cerr << "ULMA: " << (uri ? uri : "a page") << " did not load: "
+                               << (error ? error->message : "unknown failure") << std::endl;
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(&HostView::on_web_process_terminated), this);
+}
+
+HostView::~HostView() {
+  *alive_ = false;
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+  }
+}
+
+void HostView::load_start_page() {
+  webkit_web_view_load_uri(view_, (std::string(kOrigin) + config_.start_path).c_str());
+}
+
+bool HostView::is_our_page() const { return is_our_uri(webkit_web_view_get_uri(view_)); }
+
+// ---- the scheme ------------------------------------------------------------------------------
+
+void HostView::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<HostView*>(self)->serve(request);
+}
+
+void HostView::serve(WebKitURISchemeRequest* request) {
+  // Only the one host name exists on our scheme.
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_our_uri(uri)) {
+    not_found(request);
+    return;
+  }
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const std::string path = raw_path ? raw_path : "/";
+  if (path.starts_with(kBinaryPrefix)) {
+    if (auto bytes = stash_.take(path.substr(std::strlen(kBinaryPrefix)))) {
+      finish_with_bytes(request, std::move(*bytes), "application/octet-stream", 200);
+    } else {
+      not_found(request);
+    }
+    return;
+  }
+  const ServeDecision d = resolve_request(*config_.assets, path);
+  if (!d.entry) {
+    not_found(request);
+    return;
+  }
+  auto bytes = decode_entry(*d.entry);
+  if (!bytes) {
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "damaged asset %s",
+                                d.key.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  const std::size_t head = std::min<std::size_t>(bytes->size(), 64);
+  const std::string type =
+      content_type(d.key, std::span<const std::uint8_t>(bytes->data(), head));
+  finish_with_bytes(request, std::move(*bytes), type, d.status);
+}
+
+// ---- the command channel ---------------------------------------------------------------------
+
+gboolean HostView::on_message(WebKitUserContentManager*, JSCValue* value,
+                              WebKitScriptMessageReply* reply, gpointer self) {
+  try {
+    static_cast<HostView*>(self)->handle_message(value, reply);
+  } catch (...) {
+    // The reply has already been settled or is dropped; nothing may unwind into WebKit.
+  }
+  return TRUE;
+}
+
+void HostView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  JSCContext* jsc = jsc_value_get_context(value);
+  const auto text_of = [&](const char* name) -> std::optional<std::string> {
+    if (!jsc_value_is_object(value)) return std::nullopt;
+    GRef<JSCValue> v = GRef<JSCValue>::adopt(jsc_value_object_get_property(value, name));
+    if (!v || !jsc_value_is_string(v.get())) return std::nullopt;
+    GChars s(jsc_value_to_string(v.get()));
+    return std::string(s ? s.get() : "");
+  };
+  auto command = text_of("command");
+  auto origin = text_of("origin");
+  // Only our own pages may use the channel.
+  if (!command || !origin || *origin != kOrigin || !is_our_page()) {
+    reply_text(reply, jsc, R"({"ok":false,"error":"the host answers only its own pages"})");
+    return;
+  }
+  Json args = Json::object();
+  if (auto text = text_of("args")) {
+    args = Json::parse(*text, nullptr, false);
+    if (args.is_discarded()) args = Json::object();
+  }
+  if (args.is_object()) {
+    if (auto contents = text_of("contents")) args["contents"] = std::move(*contents);
+  }
+  if (config_.test_command && config_.test_command(*command, args)) {
+    reply_text(reply, jsc, R"({"ok":true,"value":null})");
+    return;
+  }
+  webkit_script_message_reply_ref(reply);
+  GRef<JSCContext> context = GRef<JSCContext>::share(jsc);
+  std::shared_ptr<bool> alive = alive_;
+  BinaryStash* stash = &stash_;
+  Reply settle = [reply, context, alive, stash](Outcome o) {
+    Bytes bytes = o.is_bytes() ? std::move(o.data()) : Bytes{};
+    if (o.is_bytes() && !*alive) {
+      o = Outcome::error(UlmaError::make("io", "the window closed before the answer"));
+    }
+    reply_text(reply, context.get(), envelope_text(o, stash, &bytes));
+    webkit_script_message_reply_unref(reply);
+  };
+  dispatch(ctx_, *command, args, std::move(settle));
+}
+
+void HostView::emit(const std::string& event, const Json& payload) {
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(event.c_str()));
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(text.c_str()));
+  // A page without the bridge, or without a listener, drops the event.
+  static const char kBody[] =
+      "const h = window.__ULMA_HOST__; return h ? h.emit(event, payload) : false;";
+  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&b),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void HostView::try_close() { webkit_web_view_try_close(view_); }
+
+// ---- policies --------------------------------------------------------------------------------
+
+gboolean HostView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // Nothing is ever downloaded into the window.
+    if (!webkit_response_policy_decision_is_mime_type_supported(r)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_our_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  const bool subframe = webkit_navigation_action_get_frame_name(action) != nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && subframe && uri &&
+      (std::strcmp(uri, "about:blank") == 0 || std::strcmp(uri, "about:srcdoc") == 0)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Everything else stays out of the window: other origins, dropped files, new windows.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean HostView::on_permission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                 gpointer) {
+  const bool ours = is_our_uri(webkit_web_view_get_uri(view));
+  if (ours && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+               WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void HostView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self) {
+  auto* v = static_cast<HostView*>(self);
+  v->web_process_gone_ = true;
+  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")\n";
+}
+
+}  // namespace ulma

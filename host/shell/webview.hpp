@@ -1,0 +1,74 @@
+// The window's web view: the `ulma` scheme over the embedded table, the persistent website data,
+// the permission and navigation policies, and the page bridge with its command channel.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../assets.hpp"
+#include "../commands.hpp"
+#include "../lib.hpp"
+#include "binary_stash.hpp"
+#include "gobject.hpp"
+
+namespace ulma {
+
+inline constexpr const char* kScheme = "ulma";
+inline constexpr const char* kOrigin = "ulma://localhost";
+inline constexpr const char* kBinaryPrefix = "/__host/binary/";
+
+struct ViewConfig {
+  const Flavour* flavour = nullptr;
+  const AssetTable* assets = nullptr;
+  std::string start_path = "/index.html";
+  // Extra page-only commands of the test build (a report line, a quit request), answered before
+  // the dispatcher sees the name. Empty in the shipped flavours.
+  std::function<bool(const std::string& name, const Json& args)> test_command;
+};
+
+class HostView {
+ public:
+  HostView(const ViewConfig& config, HostContext& ctx);
+  ~HostView();
+  HostView(const HostView&) = delete;
+  HostView& operator=(const HostView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  void load_start_page();
+  // Sends a host event to the page: the payload is handed over as a JSON text argument.
+  void emit(const std::string& event, const Json& payload);
+  // Asks the page to close; the view's "close" signal follows when it agrees.
+  void try_close();
+  bool web_process_gone() const { return web_process_gone_; }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
+
+  void serve(WebKitURISchemeRequest* request);
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  bool is_our_page() const;
+
+  ViewConfig config_;
+  HostContext& ctx_;
+  GRef<WebKitWebContext> context_;
+  GRef<WebKitUserContentManager> content_;
+  WebKitWebView* view_ = nullptr;  // owned by the window once packed
+  BinaryStash stash_;
+  bool web_process_gone_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// True for "ulma://localhost" and everything under "ulma://localhost/".
+bool is_our_uri(const char* uri);
+
+}  // namespace ulma
