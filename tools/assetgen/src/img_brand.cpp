@@ -132,10 +132,11 @@ Bytes cymatic_png() {
   for (int y = 0; y < N; ++y) {
     for (int x = 0; x < N; ++x) {
       const double u = (x + 0.5) / N * 2 - 1, v = (y + 0.5) / N * 2 - 1, r = std::sqrt(u * u + v * v);
-      const double a = std::cos(7 * M_PI * u / 2) * std::cos(3 * M_PI * v / 2) - std::cos(3 * M_PI * u / 2) * std::cos(7 * M_PI * v / 2);
-      const double b = std::cos(5 * M_PI * u) * std::cos(2 * M_PI * v) - std::cos(2 * M_PI * u) * std::cos(5 * M_PI * v);
-      const double f = 0.65 * a + 0.35 * b * std::cos(3 * r);
-      const double sand = std::exp(-(f * f) / 0.0035) * (0.75 + 0.25 * rng.uniform());
+      auto mode = [&](double n, double m) {
+        return std::cos(n * M_PI * u / 2) * std::cos(m * M_PI * v / 2) - std::cos(m * M_PI * u / 2) * std::cos(n * M_PI * v / 2);
+      };
+      const double f = 0.5 * mode(11, 5) + 0.3 * mode(7, 13) + 0.2 * std::cos(14 * r) * mode(3, 9);
+      const double sand = std::exp(-(f * f) / 0.0022) * (0.7 + 0.3 * rng.uniform());
       const double disc = std::clamp((0.97 - r) / 0.05, 0.0, 1.0);
       const double ring = std::exp(-std::pow((r - 0.62) / 0.05, 2));
       const double k = std::clamp(sand * disc * (0.55 + 0.45 * (1 - r)), 0.0, 1.0);
