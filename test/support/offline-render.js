@@ -18,16 +18,24 @@
 //   await rp.close();
 
 // Renders `seconds` of an engine built on an OfflineAudioContext. `script(engine, at, ctx)`
-// runs before rendering; `at(t, fn)` runs fn when the render reaches time t (rounded to the
-// 128-frame render quantum).
+// runs before rendering; `at(t, fn)` runs fn when the render reaches time t (rounded up to
+// the 128-frame render quantum).
 export async function renderEngine(EngineClass, { seconds, sampleRate = 48000, channels = 2, options = {} }, script) {
   const ctx = new OfflineAudioContext(channels, Math.ceil(seconds * sampleRate), sampleRate);
   const engine = new EngineClass({ ...options, createContext: () => ctx });
-  const pending = [];
+  // One suspend per render quantum (the platform allows no more); calls in one quantum run in order.
+  const quanta = new Map();
   const at = (t, fn) => {
-    pending.push(ctx.suspend(t).then(() => { fn(); return ctx.resume(); }));
+    const q = Math.ceil((t * sampleRate) / 128);
+    if (!quanta.has(q)) quanta.set(q, []);
+    quanta.get(q).push(fn);
   };
   await script(engine, at, ctx);
+  const pending = [];
+  for (const [q, fns] of quanta) {
+    if (q * 128 >= ctx.length) continue; // past the end: never reached
+    pending.push(ctx.suspend((q * 128) / sampleRate).then(() => { for (const fn of fns) fn(); return ctx.resume(); }));
+  }
   const buffer = await ctx.startRendering();
   await Promise.all(pending);
   return buffer;
