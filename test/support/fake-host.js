@@ -13,6 +13,7 @@
 //     host.emit(event, payload) → boolean      delivers a host event (false with no listener)
 //     host.calls                               every invocation as [command, args]
 //     host.revealed                            paths the file manager was asked to show
+//     host.grant(path)                         grants a path, as a dialog or a launch would
 //     host.files()                             {path: text} of every file (bytes as latin-1-free
 //                                              UTF-8 text; binary files as {base64})
 //   installFakeHost(pageOrContext, options) → Promise
@@ -30,6 +31,7 @@
 //   saveDialog      the path save_file_dialog answers (default null = cancelled)
 //   granted         [path, …] granted at start
 //   cwd             the folder relative paths are resolved against ("/")
+//   revealFailure   when set, the file manager refuses with this text (code reveal-failed)
 
 export function createFakeHost(options = {}) {
   const SHELVES = [
@@ -335,6 +337,11 @@ export function createFakeHost(options = {}) {
   }
   const asBuffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
   const revealed = [];
+  function reveal(canonical) {
+    if (options.revealFailure) fail('reveal-failed', options.revealFailure);
+    revealed.push(canonical);
+    return null;
+  }
 
   const COMMANDS = {
     open_file_dialog(a) {
@@ -382,11 +389,9 @@ export function createFakeHost(options = {}) {
       const canonical = resolve(p);
       if (dirs.has(canonical)) {
         if (!within(canonical, root) && !isGranted(canonical)) fail('denied', 'folder is outside the ULMA folder');
-        revealed.push(canonical);
-        return null;
+        return reveal(canonical);
       }
-      revealed.push(guardRead(p));
-      return null;
+      return reveal(guardRead(p));
     },
     get_launch_document() { const p = launch; launch = null; return p; },
     get_ulma_directories() { return directories(); },
@@ -441,6 +446,7 @@ export function createFakeHost(options = {}) {
       return out;
     },
     folders: () => [...dirs].sort(),
+    grant,
   };
   return host;
 }
