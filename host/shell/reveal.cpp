@@ -1,0 +1,59 @@
+// Showing an item in the file manager: the desktop's FileManager1 interface over the session
+// bus selects it in its folder; without one, the folder itself is opened with its default
+// handler.
+#include <gio/gio.h>
+
+#include "dialog_service.hpp"
+#include "gobject.hpp"
+
+namespace ulma {
+
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.FileManager1";
+constexpr const char* kObjectPath = "/org/freedesktop/FileManager1";
+constexpr const char* kInterface = "org.freedesktop.FileManager1";
+// Long enough for a file manager to be started on demand; the call holds the main loop.
+constexpr int kCallTimeoutMs = 8000;
+
+std::string text_of(GError* e, const char* fallback) { return e && e->message ? e->message : fallback; }
+
+class NativeReveal final : public RevealService {
+ public:
+  Status show_item(const std::filesystem::path& canonical) override {
+    GError* raw = nullptr;
+    GRef<GDBusConnection> bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    GErrorPtr bus_error(raw);
+    std::string failure;
+    if (bus) {
+      GChars uri(g_filename_to_uri(canonical.c_str(), nullptr, nullptr));
+      const gchar* uris[] = {uri.get(), nullptr};
+      raw = nullptr;
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus.get(), kBusName, kObjectPath, kInterface, "ShowItems", g_variant_new("(^ass)", uris, ""),
+          nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
+      if (reply) {
+        g_variant_unref(reply);
+        return Unit{};
+      }
+      GErrorPtr call_error(raw);
+      if (call_error) g_dbus_error_strip_remote_error(call_error.get());
+      failure = text_of(call_error.get(), "the file manager did not answer");
+    }
+
+    const std::filesystem::path folder = canonical.has_parent_path() ? canonical.parent_path() : canonical;
+    GChars folder_uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+    raw = nullptr;
+    if (folder_uri && g_app_info_launch_default_for_uri(folder_uri.get(), nullptr, &raw)) return Unit{};
+    GErrorPtr open_error(raw);
+    // The file manager's own words when it could be asked; otherwise the opener's.
+    if (failure.empty()) failure = text_of(open_error.get(), text_of(bus_error.get(), "no file manager is available").c_str());
+    return UlmaError::make("reveal-failed", failure);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RevealService> make_native_reveal_service() { return std::make_unique<NativeReveal>(); }
+
+}  // namespace ulma

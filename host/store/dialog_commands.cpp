@@ -1,0 +1,45 @@
+// The two dialog commands: the native dialog runs while the page goes on; the grants are made
+// only after it closes, so the chosen paths can be used as soon as the page's promise settles.
+#include "../commands.hpp"
+
+namespace ulma {
+
+namespace {
+
+std::vector<DialogFilter> resolved(const std::optional<std::vector<DialogFilter>>& filters) {
+  return filters ? *filters : std::vector<DialogFilter>{ulma_filter()};
+}
+
+}  // namespace
+
+void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply reply) {
+  UlmaState* state = &ctx.state;  // lives for the process, unlike ctx
+  ctx.dialogs.open_files(
+      resolved(args.filters), args.multiple.value_or(false),
+      [state, reply](Result<std::vector<fs::path>> picked) {
+        if (!picked.ok()) return reply(Outcome::error(std::move(picked.error())));
+        Json paths = Json::array();
+        for (const fs::path& p : picked.value()) {
+          state->grant(p);
+          std::error_code ec;
+          const fs::path canonical = fs::canonical(p, ec);
+          if (!ec) state->grant(canonical);
+          paths.push_back(path_text(p));
+        }
+        reply(Outcome::value(std::move(paths)));
+      });
+}
+
+void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply reply) {
+  UlmaState* state = &ctx.state;
+  ctx.dialogs.save_file(resolved(args.filters), args.default_name.value_or("untitled.ulma"),
+                        [state, reply](Result<std::optional<fs::path>> chosen) {
+                          if (!chosen.ok()) return reply(Outcome::error(std::move(chosen.error())));
+                          if (!chosen.value()) return reply(Outcome::value(nullptr));
+                          // Only this exact path: the file need not exist yet.
+                          state->grant(*chosen.value());
+                          reply(Outcome::value(path_text(*chosen.value())));
+                        });
+}
+
+}  // namespace ulma

@@ -1,0 +1,19 @@
+// What the native dialogs need from our filters, kept apart from the toolkit so it can be tested.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ulma::store {
+
+// A glob that matches the extension in any letter case: "ulma" gives "*.[uU][lL][mM][aA]".
+std::string case_insensitive_pattern(std::string_view extension);
+
+// The Linux save dialog adds no extension: a chosen name without one takes the first extension
+// of the chosen filter. A name that already has an extension is kept as the operator typed it.
+std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
+                                            const std::vector<std::string>& extensions);
+
+}  // namespace ulma::store

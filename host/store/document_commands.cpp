@@ -1,0 +1,52 @@
+// The four document commands: two saves routed through one target, two reads behind the guard.
+#include "../commands.hpp"
+#include "base64.hpp"
+#include "documents.hpp"
+#include "reading.hpp"
+
+namespace ulma {
+
+namespace {
+
+store::ByteView view(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+store::ByteView view(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
+
+Outcome saved(Result<store::SavedDocument> r) {
+  if (!r.ok()) return Outcome::error(std::move(r.error()));
+  return Outcome::value(r.value().to_json());
+}
+
+}  // namespace
+
+Outcome save_text_document(HostContext& ctx, const SaveTextDocumentArgs& args) {
+  return saved(store::write_to_target(ctx.state, ctx.env, args.target, view(args.contents)));
+}
+
+Outcome save_binary_document(HostContext& ctx, const SaveBinaryDocumentArgs& args) {
+  // Decoded before the target is looked at: a bad text touches nothing.
+  store::Base64Result decoded = store::decode_base64_strict(args.contents);
+  if (decoded.error) return Outcome::error(UlmaError::make("bad-base64", *decoded.error));
+  return saved(store::write_to_target(ctx.state, ctx.env, args.target, view(decoded.bytes)));
+}
+
+Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
+  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
+  if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
+  // Capped like the binary read: one request never pulls an unbounded file into memory.
+  Result<std::string> text = store::read_text_capped(canonical.value());
+  if (!text.ok()) return Outcome::error(std::move(text.error()));
+  return Outcome::value(Json(std::move(text.value())));
+}
+
+Outcome read_binary_document(HostContext& ctx, const ReadBinaryDocumentArgs& args) {
+  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
+  if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
+  Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value());
+  if (!bytes.ok()) return Outcome::error(std::move(bytes.error()));
+  return Outcome::bytes(std::move(bytes.value()));
+}
+
+}  // namespace ulma

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../store/base64.hpp"
+#include "store_fakes.hpp"
+
+namespace ulma {
+namespace {
+
+using testing::Machine;
+using testing::slurp;
+using testing::spit;
+namespace fs = std::filesystem;
+
+WriteTarget shelf(UlmaDir dir, std::string name, bool overwrite = false) {
+  return WriteTarget{dir, std::move(name), std::nullopt, overwrite};
+}
+WriteTarget at(std::string path) { return WriteTarget{std::nullopt, std::nullopt, std::move(path), false}; }
+
+void expect_error(const Outcome& o, std::string_view code, std::string_view message) {
+  ASSERT_TRUE(o.is_error());
+  EXPECT_EQ(o.err().code, code);
+  EXPECT_EQ(o.err().message, message);
+}
+
+TEST(DocumentCommands, SaveListAndReadBackAText) {
+  Machine m;
+  const std::string doc = "{\"format\":\"ulma.session\",\"title\":\"F\xC3\xA9ld\"}\n";
+  Outcome saved = save_text_document(m.ctx, {shelf(UlmaDir::Sessions, "field.ulma"), doc});
+  ASSERT_TRUE(saved.is_value());
+  const std::string path = (m.root() / "Sessions" / "field.ulma").string();
+  EXPECT_EQ(saved.json().dump(), Json({{"path", path}, {"name", "field.ulma"}, {"renamed", false}}).dump());
+
+  Outcome again = save_text_document(m.ctx, {shelf(UlmaDir::Sessions, "field.ulma"), doc});
+  EXPECT_EQ(again.json()["name"], "field-2.ulma");
+  EXPECT_EQ(again.json()["renamed"], true);
+
+  Outcome listed = list_recent_documents(m.ctx, {UlmaDir::Sessions, std::nullopt});
+  ASSERT_TRUE(listed.is_value());
+  ASSERT_EQ(listed.json().size(), 2u);
+  const Json& first = listed.json()[0];
+  std::vector<std::string> keys;
+  for (auto it = first.begin(); it != first.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"path", "name", "bytes", "modified"}));
+  EXPECT_EQ(first["bytes"], doc.size());
+
+  Outcome read = read_text_document(m.ctx, {path});
+  ASSERT_TRUE(read.is_value());
+  EXPECT_EQ(read.json().get<std::string>(), doc);
+}
+
+TEST(DocumentCommands, BinarySavesDecodeStrictlyBeforeTouchingAnything) {
+  Machine m;
+  const std::vector<std::uint8_t> bytes = {0, 1, 2, 253, 254, 255, 'R', 'I', 'F', 'F'};
+  const std::string b64 = store::encode_base64(bytes.data(), bytes.size());
+  Outcome saved = save_binary_document(m.ctx, {shelf(UlmaDir::Recordings, "take.wav"), b64});
+  ASSERT_TRUE(saved.is_value());
+  Outcome read = read_binary_document(m.ctx, {saved.json()["path"].get<std::string>()});
+  ASSERT_TRUE(read.is_bytes());
+  EXPECT_EQ(read.data(), bytes);
+
+  expect_error(save_binary_document(m.ctx, {shelf(UlmaDir::Exports, "mix.wav"), "AAA"}), "bad-base64",
+               "Invalid padding");
+  expect_error(save_binary_document(m.ctx, {shelf(UlmaDir::Exports, "mix.wav"), "AAAA\r\nAAAA"}),
+               "bad-base64", "Invalid symbol 13, offset 4.");
+  EXPECT_FALSE(fs::exists(m.root() / "Exports"));  // refused before the shelf was made
+
+  Outcome empty = save_binary_document(m.ctx, {shelf(UlmaDir::Exports, "empty.bin"), ""});
+  ASSERT_TRUE(empty.is_value());
+  EXPECT_EQ(fs::file_size(m.root() / "Exports" / "empty.bin"), 0u);
+}
+
+TEST(DocumentCommands, WriteTargetRouting) {
+  Machine m;
+  const fs::path chosen = m.outside() / "chosen.ulma";
+  spit(chosen, "old");
+  m.state.grant(chosen);
+  struct Case {
+    WriteTarget target;
+    std::string code;     // empty: success
+    std::string message;  // or the answered name
+  };
+  const Case cases[] = {
+      {WriteTarget{UlmaDir::Banks, "ignored.ulma", chosen.string(), false}, "", "chosen.ulma"},
+      {at(chosen.string()), "", "chosen.ulma"},  // replaced even without overwrite
+      {at(chosen.string() + "/"), "", "chosen.ulma"},  // the same path, compared by components
+      {at((m.outside() / "never.ulma").string()), "denied", "choose the destination through save_file_dialog before writing to it"},
+      {WriteTarget{std::nullopt, "x.ulma", std::nullopt, false}, "bad-request", "either dir+name or path is required"},
+      {WriteTarget{UlmaDir::Banks, std::nullopt, std::nullopt, false}, "bad-request", "name is required when writing to a shelf"},
+      {shelf(UlmaDir::Banks, "moment.ulma"), "", "moment.ulma"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = save_text_document(m.ctx, {c.target, "new"});
+    if (c.code.empty()) {
+      ASSERT_TRUE(o.is_value()) << c.message << ": " << (o.is_error() ? o.err().message : "");
+      EXPECT_EQ(o.json()["name"], c.message);
+      EXPECT_EQ(o.json()["renamed"], false);
+    } else {
+      expect_error(o, c.code, c.message);
+    }
+  }
+  EXPECT_EQ(slurp(chosen), "new");
+  EXPECT_FALSE(fs::exists(m.root() / "Banks" / "ignored.ulma"));
+  EXPECT_FALSE(fs::exists(m.outside() / "never.ulma"));
+}
+
+TEST(DocumentCommands, APathGrantedInAnotherFormIsRefused) {
+  Machine m;
+  fs::create_directories(m.outside() / "real");
+  fs::create_directory_symlink(m.outside() / "real", m.outside() / "alias");
+  m.state.grant(m.outside() / "real" / "doc.ulma");
+  expect_error(save_text_document(m.ctx, {at((m.outside() / "alias" / "doc.ulma").string()), "x"}), "denied",
+               "choose the destination through save_file_dialog before writing to it");
+}
+
+TEST(DocumentCommands, AGrantedPathWhoseNameIsNotTextAnswersUntitled) {
+  Machine m;
+  const std::string odd = (m.outside() / "take\xFF.wav").string();
+  m.state.grant(odd);
+  Outcome o = save_text_document(m.ctx, {at(odd), "x"});
+  ASSERT_TRUE(o.is_value());
+  EXPECT_EQ(o.json()["name"], "untitled");
+  EXPECT_EQ(o.json()["path"], lossy_text(odd));
+}
+
+TEST(DocumentCommands, ReadsPassTheGuard) {
+  Machine m;
+  spit(m.outside() / "elsewhere.ulma", "x");
+  fs::create_directories(m.root() / "Sessions");
+  const std::string outside = (m.outside() / "elsewhere.ulma").string();
+  expect_error(read_text_document(m.ctx, {outside}), "denied",
+               "file is outside the ULMA folder \u2014 open it through a dialog first");
+  expect_error(read_binary_document(m.ctx, {outside}), "denied",
+               "file is outside the ULMA folder \u2014 open it through a dialog first");
+  const std::string missing = (m.root() / "Sessions" / ".." / "Sessions" / "gone.ulma").string();
+  expect_error(read_text_document(m.ctx, {missing}), "denied", "path traversal is not allowed");
+  const std::string gone = (m.root() / "Sessions//gone.ulma").string();
+  expect_error(read_text_document(m.ctx, {gone}), "not-found", "no file at " + gone);
+  Outcome folder = read_text_document(m.ctx, {(m.root() / "Sessions").string()});
+  ASSERT_TRUE(folder.is_error());
+  EXPECT_EQ(folder.err().code, "io");
+}
+
+TEST(FolderCommands, ListingAMissingShelfAndTheLimits) {
+  Machine m;
+  Outcome none = list_recent_documents(m.ctx, {UlmaDir::Recovery, std::nullopt});
+  ASSERT_TRUE(none.is_value());
+  EXPECT_EQ(none.json(), Json::array());
+  for (int i = 0; i < 30; ++i) save_text_document(m.ctx, {shelf(UlmaDir::Recovery, "r.ulma"), "x"});
+  EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, std::nullopt}).json().size(), 25u);
+  EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 1}).json().size(), 1u);
+  EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 100000}).json().size(), 30u);
+  EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 0}).json().size(), 0u);
+}
+
+TEST(FolderCommands, WithoutADataRootEverythingSaysSo) {
+  Machine m;
+  Environment bare = Environment::fixed({}, "test.ulma");
+  HostContext ctx{m.state, bare, m.dialogs, m.reveal};
+  for (const Outcome& o : {list_recent_documents(ctx, {UlmaDir::Sessions, std::nullopt}),
+                           save_text_document(ctx, {shelf(UlmaDir::Sessions, "a.ulma"), "x"})}) {
+    ASSERT_TRUE(o.is_error());
+    EXPECT_EQ(o.err().code, "no-data-root");
+  }
+}
+
+}  // namespace
+}  // namespace ulma

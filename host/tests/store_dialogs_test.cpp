@@ -1,0 +1,130 @@
+// The dialog commands against a dialog service the test answers by hand: the body returns at
+// once, other commands answer meanwhile, and the grants follow the operator's choice.
+#include <gtest/gtest.h>
+
+#include "../store/dialog_names.hpp"
+#include "store_fakes.hpp"
+
+namespace ulma {
+namespace {
+
+using testing::Captured;
+using testing::Machine;
+using testing::slurp;
+using testing::spit;
+namespace fs = std::filesystem;
+
+TEST(DialogCommands, OpenDefaultsToOneUlmaDocumentAndAFiltersListOfNoneOffersEverything) {
+  Machine m;
+  Captured a, b;
+  open_file_dialog(m.ctx, {}, a.reply());
+  open_file_dialog(m.ctx, {std::vector<DialogFilter>{}, true}, b.reply());
+  ASSERT_EQ(m.dialogs.opens.size(), 2u);
+  ASSERT_EQ(m.dialogs.opens[0].filters.size(), 1u);
+  EXPECT_EQ(m.dialogs.opens[0].filters[0].name, "ULMA document");
+  EXPECT_EQ(m.dialogs.opens[0].filters[0].extensions, std::vector<std::string>{"ulma"});
+  EXPECT_FALSE(m.dialogs.opens[0].multiple);
+  EXPECT_TRUE(m.dialogs.opens[1].filters.empty());
+  EXPECT_TRUE(m.dialogs.opens[1].multiple);
+  EXPECT_FALSE(a.outcome.has_value());  // still open
+}
+
+TEST(DialogCommands, TheWindowKeepsAnsweringWhileADialogIsOpen) {
+  Machine m;
+  fs::create_directories(m.root() / "Sessions");
+  spit(m.root() / "Sessions" / "a.ulma", "still here");
+  Captured dialog;
+  save_file_dialog(m.ctx, {}, dialog.reply());
+  Outcome read = read_text_document(m.ctx, {(m.root() / "Sessions" / "a.ulma").string()});
+  ASSERT_TRUE(read.is_value());
+  EXPECT_EQ(read.json(), "still here");
+  EXPECT_FALSE(dialog.outcome.has_value());
+  m.dialogs.saves[0].done(std::optional<fs::path>());
+  ASSERT_TRUE(dialog.outcome && dialog.outcome->is_value());
+  EXPECT_TRUE(dialog.outcome->json().is_null());
+}
+
+TEST(DialogCommands, OpenGrantsThePickedPathAndItsResolvedFormAfterTheDialogCloses) {
+  Machine m;
+  fs::create_directories(m.outside() / "real");
+  spit(m.outside() / "real" / "room.ulma", "room");
+  fs::create_directory_symlink(m.outside() / "real", m.outside() / "link");
+  const fs::path picked = m.outside() / "link" / "room.ulma";
+  Captured c;
+  open_file_dialog(m.ctx, {}, c.reply());
+  EXPECT_FALSE(m.state.is_granted(picked));
+  m.dialogs.opens[0].done(std::vector<fs::path>{picked});
+  ASSERT_TRUE(c.outcome && c.outcome->is_value());
+  EXPECT_EQ(c.outcome->json(), Json::array({picked.string()}));
+  EXPECT_TRUE(m.state.is_granted(picked));
+  EXPECT_TRUE(m.state.is_granted(fs::canonical(picked)));
+  EXPECT_EQ(read_text_document(m.ctx, {picked.string()}).json(), "room");
+  EXPECT_EQ(read_text_document(m.ctx, {fs::canonical(picked).string()}).json(), "room");
+}
+
+TEST(DialogCommands, CancellingGrantsNothing) {
+  Machine m;
+  Captured open, save;
+  open_file_dialog(m.ctx, {}, open.reply());
+  save_file_dialog(m.ctx, {}, save.reply());
+  m.dialogs.opens[0].done(std::vector<fs::path>{});
+  m.dialogs.saves[0].done(std::optional<fs::path>());
+  EXPECT_EQ(open.outcome->json(), Json::array());
+  EXPECT_TRUE(save.outcome->json().is_null());
+  EXPECT_EQ(save_text_document(m.ctx, {WriteTarget{std::nullopt, std::nullopt, (m.outside() / "x.ulma").string(), true}, "x"})
+                .err()
+                .code,
+            "denied");
+}
+
+TEST(DialogCommands, SaveProposesTheNameAndGrantsExactlyTheChosenPath) {
+  Machine m;
+  Captured plain, room;
+  save_file_dialog(m.ctx, {}, plain.reply());
+  save_file_dialog(m.ctx, {std::string("Quiet Hall.room"), std::vector<DialogFilter>{{"ULMA room", {"room"}}}},
+                   room.reply());
+  EXPECT_EQ(m.dialogs.saves[0].default_name, "untitled.ulma");
+  EXPECT_EQ(m.dialogs.saves[1].default_name, "Quiet Hall.room");
+  EXPECT_EQ(m.dialogs.saves[1].filters[0].name, "ULMA room");
+
+  fs::create_directories(m.outside() / "out");
+  const fs::path chosen = m.outside() / "out" / "take.ulma";
+  m.dialogs.saves[0].done(std::optional<fs::path>(chosen));
+  ASSERT_TRUE(plain.outcome && plain.outcome->is_value());
+  EXPECT_EQ(plain.outcome->json(), chosen.string());
+  EXPECT_FALSE(fs::exists(chosen));  // the dialog neither creates nor truncates
+
+  Outcome saved = save_text_document(m.ctx, {WriteTarget{std::nullopt, std::nullopt, chosen.string(), true}, "doc"});
+  ASSERT_TRUE(saved.is_value());
+  EXPECT_EQ(slurp(chosen), "doc");
+  const std::string detour = (m.outside() / "out" / ".." / "out" / "take.ulma").string();
+  EXPECT_EQ(save_text_document(m.ctx, {WriteTarget{std::nullopt, std::nullopt, detour, true}, "x"}).err().code,
+            "denied");
+}
+
+TEST(DialogCommands, AFailedDialogIsDialogFailed) {
+  Machine m;
+  Captured c;
+  open_file_dialog(m.ctx, {}, c.reply());
+  m.dialogs.opens[0].done(UlmaError::make("dialog-failed", "the dialog could not be shown"));
+  ASSERT_TRUE(c.outcome && c.outcome->is_error());
+  EXPECT_EQ(c.outcome->err().code, "dialog-failed");
+  EXPECT_EQ(c.outcome->err().message, "the dialog could not be shown");
+}
+
+TEST(DialogNames, PatternsMatchAnyCase) {
+  EXPECT_EQ(store::case_insensitive_pattern("ulma"), "*.[uU][lL][mM][aA]");
+  EXPECT_EQ(store::case_insensitive_pattern("m4a"), "*.[mM]4[aA]");
+  EXPECT_EQ(store::case_insensitive_pattern("WAV"), "*.[wW][aA][vV]");
+}
+
+TEST(DialogNames, ANameWithoutAnExtensionTakesTheFiltersFirst) {
+  const std::vector<std::string> audio = {"wav", "mp3"};
+  EXPECT_EQ(store::with_filter_extension("/m/take", audio), fs::path("/m/take.wav"));
+  EXPECT_EQ(store::with_filter_extension("/m/take.ogg", audio), fs::path("/m/take.ogg"));
+  EXPECT_EQ(store::with_filter_extension("/m/.hidden", audio), fs::path("/m/.hidden.wav"));
+  EXPECT_EQ(store::with_filter_extension("/m/take", {}), fs::path("/m/take"));
+}
+
+}  // namespace
+}  // namespace ulma
