@@ -131,6 +131,17 @@ function showCaption(lens) {
   const tier = provenanceTier(lens.provenance);
   $('lens-caption-measure').textContent = tier ? `${lens.measure} · ${tier.tag}` : lens.measure;
   $('lens-caption-observed').hidden = typeof lens.onPointer === 'function';
+  clearFooter();
+}
+
+// The truth footer sits clear of the caption, however many lines a long measure takes.
+function clearFooter() {
+  const caption = $('lens-caption');
+  if (!footer || !caption) return;
+  const frame = $('aperture-frame').getBoundingClientRect();
+  const top = caption.getBoundingClientRect().top;
+  const needed = frame.bottom - top + 6;
+  footer.el.style.bottom = needed > 52 ? `${Math.round(needed)}px` : '';
 }
 
 function lightRail() {
@@ -374,6 +385,7 @@ async function openDroppedDocument(file) {
 
 function resize() {
   aperture.resize();
+  clearFooter();
   const scope = $('scope');
   if (scope) {
     const box = scope.getBoundingClientRect();
@@ -539,6 +551,7 @@ win.ULMA = {
   audio, breath, suite, arranger, seance, seanceCtl, cycle, setLens, captureRecipe, applyRecipe, store, bus,
   get spine() { return spine; },
   get lenses() { return LENSES; },
+  get frame() { return frame; },
   toggleEngage,
 };
 

@@ -1,0 +1,109 @@
+// Each built lens drawn with a fixed LensState: it lights its own pigment, silence is darker
+// than full amplitude, and ORBITAL survives a note far below its carrier.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../support/browser.js';
+
+// Runs in the page: renders `frames` frames of a lens with a fixed state and returns stats.
+async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, state, pigment, fresh = true }) {
+  return page.evaluate(async ({ module, name, frames, w, h, state, pigment, fresh }) => {
+    const mod = await import(module);
+    const common = await import('/web/src/lenses/common.js');
+    const lens = fresh && mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]
+      ? mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]() : mod[name];
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = common.PIG.void;
+    ctx.fillRect(0, 0, w, h);
+    lens.init();
+    const breath = { value: state.breath ?? 0.5, phase: 'IN', inhale: 4, hold: 0, exhale: 6, cyclePhase: 0.2 };
+    let t = 10;
+    for (let f = 0; f < frames; f++) {
+      t += 1 / 60;
+      lens.render(ctx, w, h, { t, dt: 1 / 60, amp: state.amp, breath, voices: state.voices, engaged: true, pokes: state.pokes || [] });
+    }
+    const data = ctx.getImageData(0, 0, w, h).data;
+    const [pr, pg, pb] = common.pigmentRgb(common.PIG[pigment]);
+    const base = [20, 18, 24];
+    const dir = [pr - base[0], pg - base[1], pb - base[2]];
+    const dn = Math.hypot(...dir);
+    let inPigment = 0;
+    let lum = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const d = [data[i] - base[0], data[i + 1] - base[1], data[i + 2] - base[2]];
+      lum += 0.2126 * data[i] + 0.7152 * data[i + 1] + 0.0722 * data[i + 2];
+      const n = Math.hypot(...d);
+      if (n < 12) continue;
+      const cos = (d[0] * dir[0] + d[1] * dir[1] + d[2] * dir[2]) / (n * dn);
+      if (cos > 0.97) inPigment++;
+    }
+    const px = w * h;
+    return { share: inPigment / px, meanLum: lum / px };
+  }, { module, name, frames, w, h, state, pigment, fresh });
+}
+
+let browser;
+let page;
+before(async () => {
+  browser = await launchBrowser();
+  ({ page } = await browser.open('/test/browser/'));
+});
+after(async () => { await browser.close(); });
+
+const VOICES = [
+  { on: true, freq: 136.1, wave: 'sine', level: 0.5 },
+  { on: true, freq: 204.15, wave: 'sine', level: 0.22 },
+];
+const LENSES = [
+  ['/web/src/lenses/field.js', 'FIELD', 'amber'],
+  ['/web/src/lenses/topology.js', 'TOPOLOGY', 'dust'],
+  ['/web/src/lenses/orbital.js', 'ORBITAL', 'smoke'],
+  ['/web/src/lenses/cymatics.js', 'CYMATICS', 'amber'],
+];
+
+for (const [module, name, pigment] of LENSES) {
+  test(`${name} lights its pigment and silence is darker`, async () => {
+    const loud = await drawLens(page, { module, name, pigment, state: { amp: 0.8, voices: VOICES } });
+    const quiet = await drawLens(page, { module, name, pigment, state: { amp: 0, voices: [] } });
+    assert.ok(loud.share > 0.005, `${name} lit share ${loud.share}`);
+    assert.ok(quiet.meanLum < loud.meanLum, `${name} silence ${quiet.meanLum} vs ${loud.meanLum}`);
+  });
+}
+
+test('ORBITAL draws 300 frames of a 55 Hz note under a 1000 Hz carrier', async () => {
+  const voices = [{ on: true, freq: 1000, wave: 'sine', level: 0.5 }, { on: true, freq: 55, wave: 'sine', level: 0.5 }];
+  const stats = await drawLens(page, { module: '/web/src/lenses/orbital.js', name: 'ORBITAL', pigment: 'smoke', frames: 300, state: { amp: 0.6, voices } });
+  assert.ok(stats.share > 0.001, `still drawing: ${stats.share}`);
+});
+
+test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () => {
+  const result = await page.evaluate(async () => {
+    const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
+    const lens = createCymaticsLens();
+    const texts = [];
+    const c = document.createElement('canvas');
+    c.width = 400;
+    c.height = 300;
+    const ctx = c.getContext('2d');
+    const fillText = ctx.fillText.bind(ctx);
+    ctx.fillText = (t, x, y) => { texts.push(t); fillText(t, x, y); };
+    lens.init();
+    lens.render(ctx, 400, 300, { t: 1, dt: 0.016, amp: 0, breath: { value: 0 }, voices: [], engaged: false, pokes: [] });
+    const { TOPOLOGY } = await import('/web/src/lenses/topology.js');
+    TOPOLOGY.init();
+    const c2 = document.createElement('canvas');
+    c2.width = 400;
+    c2.height = 300;
+    const state = (pokes) => ({ t: 3, dt: 0.016, amp: 0, breath: { value: 0 }, voices: [], engaged: false, pokes });
+    TOPOLOGY.render(c2.getContext('2d'), 400, 300, state([]));
+    const calm = Float32Array.from(TOPOLOGY.grid);
+    TOPOLOGY.render(c2.getContext('2d'), 400, 300, state([{ x: 200, y: 150, age: 0.1 }]));
+    let moved = 0;
+    for (let i = 0; i < calm.length; i++) moved = Math.max(moved, Math.abs(calm[i] - TOPOLOGY.grid[i]));
+    return { texts, moved };
+  });
+  assert.deepEqual(result.texts, ['the plate waits — engage the field']);
+  assert.ok(result.moved > 0.1, `poke ripple ${result.moved}`);
+});

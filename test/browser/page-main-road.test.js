@@ -1,0 +1,148 @@
+// The instrument page as an operator first meets it, in Chromium.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../support/browser.js';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const text = (page, sel) => page.locator(sel).textContent();
+const rms = (page) => page.evaluate(() => {
+  const w = window.ULMA.audio.getWaveform();
+  if (!w) return 0;
+  let s = 0;
+  for (let i = 0; i < w.length; i++) s += w[i] * w[i];
+  return Math.sqrt(s / w.length);
+});
+
+test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once per press', async () => {
+  const { page, errors } = await browser.open('/web/index.html');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const threshold = page.locator('#pathway-threshold');
+  await threshold.waitFor({ state: 'visible' });
+  assert.equal(await text(page, '#pathway-threshold-title'), 'What would you like to do?');
+  const titles = await page.locator('.pathway-choice-title').allTextContents();
+  assert.deepEqual(titles, ['PLAY A FIELD', 'GUIDE A SESSION', 'CREATE A FIELD']);
+  assert.equal(await page.locator('#boot-plate').count(), 0, 'the boot plate is gone');
+  assert.equal(await text(page, '#ro-carrier'), '136.10 Hz');
+  assert.equal(await text(page, '#engage-label'), 'STANDBY');
+
+  await page.click('.pathway-choice[data-path="create"]');
+  await threshold.waitFor({ state: 'hidden' });
+  assert.equal(await page.evaluate(() => localStorage.getItem('ulma.pathway.v1')), 'create');
+  assert.equal(await text(page, '#current-pathway'), 'CREATE A FIELD');
+  await page.waitForFunction(() => document.getElementById('ro-ratio').textContent === '3:2');
+
+  await page.click('#engage');
+  assert.equal(await text(page, '#engage-label'), 'PLAYING');
+  assert.equal(await page.getAttribute('#engage', 'data-state'), 'engaged');
+  const t0 = Date.now();
+  let level = 0;
+  while (Date.now() - t0 < 2000 && level <= 0.001) {
+    await page.waitForTimeout(100);
+    level = await rms(page);
+  }
+  assert.ok(level > 0.001, `RMS ${level}`);
+
+  await page.keyboard.press('4');
+  assert.equal(await text(page, '#lens-caption-id'), 'L·04');
+  assert.equal(await text(page, '#lens-caption-name'), 'CYMATICS');
+  assert.match(await text(page, '#lens-caption-measure'), /^observing the geometry of the standing field · PHYSICS$/);
+  assert.equal(await page.locator('.lens-item.active .li-name').textContent(), 'CYMATICS');
+  await page.keyboard.press('6');
+  assert.equal(await text(page, '#lens-caption-id'), 'L·04', '6 changes nothing');
+
+  // The ENGAGE button still has the focus: Space must not click it as well.
+  await page.keyboard.press(' ');
+  assert.equal(await text(page, '#engage-label'), 'STANDBY');
+  await page.keyboard.press(' ');
+  assert.equal(await text(page, '#engage-label'), 'PLAYING');
+  // Held Space: the repeats do nothing.
+  await page.keyboard.down(' ');
+  await page.keyboard.down(' ');
+  await page.keyboard.down(' ');
+  await page.keyboard.up(' ');
+  assert.equal(await text(page, '#engage-label'), 'STANDBY');
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('the POLARITY panel shows only with ORBITAL, and the truth footer follows the lens', async () => {
+  const { page } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(await page.locator('#polarity-stub').isVisible(), false);
+  assert.deepEqual(await page.locator('.truth-footer .truth-chip').allTextContents(), ['COMPOSED', 'TRADITION', 'MEASURED']);
+  await page.keyboard.press('3');
+  assert.equal(await page.locator('#polarity-stub').isVisible(), true);
+  assert.deepEqual(await page.locator('.truth-footer .truth-chip').allTextContents(), ['MODELED']);
+  await page.check('#polarity-enabled');
+  await page.locator('#polarity-coupling').fill('0.5');
+  const pans = await page.evaluate(() => window.ULMA.audio.voices.map((v) => v.pan));
+  assert.ok(Math.abs(pans[0] + pans[1]) < 1e-9 && Math.abs(pans[0]) > 0.1, `pans ${pans}`);
+  await page.keyboard.press('2');
+  assert.equal(await text(page, '#lens-caption-id'), 'L·03', 'a key on the focused range is no shortcut');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('2');
+  assert.equal(await page.locator('#polarity-stub').isVisible(), false);
+  // Arrow keys step the carrier through the store.
+  const f0 = await page.evaluate(() => window.ULMA.audio.voices[0].freq);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await text(page, '#ro-carrier'), `${(Math.round((f0 + 0.5) * 100) / 100).toFixed(2)} Hz`);
+  // Typing in a field reaches no shortcut.
+  await page.evaluate(() => {
+    const i = document.createElement('input');
+    i.id = 'probe';
+    document.body.appendChild(i);
+  });
+  await page.locator('#probe').type('4 ');
+  assert.equal(await text(page, '#lens-caption-id'), 'L·02');
+  assert.equal(await text(page, '#engage-label'), 'STANDBY');
+});
+
+test('a bad stored recipe is reported, discarded and never stops the frame loop', async () => {
+  const { page, context, errors } = await browser.open(null);
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('ulma.pathway.v1', 'create');
+      localStorage.setItem('rararevi.session', JSON.stringify({ v: 2, voices: [{ on: true }, 'broken'] }));
+    }
+  });
+  await page.goto(`${browser.origin}/web/index.html`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.locator('#desktop-status[data-kind="error"]').waitFor({ state: 'visible' });
+  assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.session')), null);
+  const f0 = await page.evaluate(() => window.ULMA.frame);
+  await page.waitForTimeout(200);
+  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f0, 'frames keep coming');
+  // A lens that throws does not end the loop either.
+  await page.evaluate(() => { window.ULMA.lenses[0].render = () => { throw new Error('lens fault'); }; });
+  const f1 = await page.evaluate(() => window.ULMA.frame);
+  await page.waitForTimeout(200);
+  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f1);
+  await page.reload();
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(await page.locator('#desktop-status').isVisible(), false, 'the bad recipe does not recur');
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('a round trip through the page gives identical recipe text; rails remember their width', async () => {
+  const { page } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const same = await page.evaluate(() => {
+    const a = JSON.stringify(window.ULMA.captureRecipe());
+    window.ULMA.applyRecipe(JSON.parse(a));
+    return a === JSON.stringify(window.ULMA.captureRecipe());
+  });
+  assert.equal(same, true);
+  const grip = await page.locator('#lens-grip').boundingBox();
+  await page.mouse.move(grip.x + 3, grip.y + 200);
+  await page.mouse.down();
+  await page.mouse.move(260, grip.y + 200, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.lensRailWidth')), '260');
+  await page.reload();
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const width = await page.evaluate(() => Math.round(document.getElementById('lens-rail').getBoundingClientRect().width));
+  assert.equal(width, 260);
+});
