@@ -190,6 +190,8 @@ test('a dropped file opens without a reference; its next save is a new shelf doc
   assert.equal(svc.current.target, null);
   await svc.save();
   assert.deepEqual(saves(platform), [{ dir: 'sessions', name: 'Dropped.ulma', overwrite: false }]);
+  // The host is never asked to read a file object as if it were a path.
+  assert.equal(platform.calls.filter((c) => c.name === 'readTextDocument').length, 0);
 });
 
 test('a second SAVE while one is in flight files one document', async () => {

@@ -184,7 +184,10 @@ export class UlmaDocumentService {
 
   async loadSource(source, { shelf = false } = {}) {
     const { runtime, apply, recent } = this.options;
-    const text = await this.platform.readTextDocument(source, runtime);
+    // A file object (a drop) is read from its own contents on the desktop too: only a path goes to the host.
+    const text = typeof source === 'string' || typeof source?.text !== 'function'
+      ? await this.platform.readTextDocument(source, runtime)
+      : await source.text();
     const doc = parseUlmaDocument(text);
     await apply(deepCopy(doc.state), doc);
     const reference = typeof source === 'string' ? source : null;
