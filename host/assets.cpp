@@ -105,6 +105,37 @@ AssetTable AssetTable::parse(std::span<const std::uint8_t> blob, std::string* wh
   return t;
 }
 
+namespace {
+void put_u32(std::string& o, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void put_u64(std::string& o, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+}  // namespace
+
+std::string table_header(const std::vector<TableEntryInfo>& entries,
+                         const std::vector<std::string>& script_hashes) {
+  std::string head(kPackMagic);
+  put_u32(head, static_cast<std::uint32_t>(entries.size()));
+  put_u32(head, static_cast<std::uint32_t>(script_hashes.size()));
+  std::uint64_t offset = 0;
+  for (const auto& e : entries) {
+    put_u32(head, static_cast<std::uint32_t>(e.key.size()));
+    head += e.key;
+    head.push_back(0);  // flags, none yet
+    put_u64(head, offset);
+    put_u64(head, e.packed_size);
+    put_u64(head, e.size);
+    offset += e.packed_size;
+  }
+  for (const auto& h : script_hashes) {
+    put_u32(head, static_cast<std::uint32_t>(h.size()));
+    head += h;
+  }
+  return head;
+}
+
 const AssetEntry* AssetTable::find(std::string_view key) const {
   auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second];

@@ -43,6 +43,15 @@ class AssetTable {
   std::vector<std::string_view> hashes_;
 };
 
+// Writes the table's header for entries whose packed bytes follow it in the given order.
+struct TableEntryInfo {
+  std::string key;
+  std::uint64_t packed_size = 0;
+  std::uint64_t size = 0;
+};
+std::string table_header(const std::vector<TableEntryInfo>& entries,
+                         const std::vector<std::string>& script_hashes);
+
 // Decodes one entry; nothing when the stream is broken or its size is not the recorded one.
 std::optional<std::vector<std::uint8_t>> decode_entry(const AssetEntry& e);
 

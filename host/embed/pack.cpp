@@ -131,13 +131,6 @@ std::string dep_escape(const std::string& s) {
   return out;
 }
 
-void put_u32(std::string& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void put_u64(std::string& o, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 int usage() {
   std::cerr << "usage: ulma-pack --out TABLE --depfile DEP [--cache DIR] ROOT=/PREFIX/ ...\n";
   return 2;
@@ -227,27 +220,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string head(ulma::kPackMagic);
-  std::vector<const Item*> scripts;
-  for (const auto& it : items) {
-    if (!it.script_hash.empty()) scripts.push_back(&it);
-  }
-  put_u32(head, static_cast<std::uint32_t>(items.size()));
-  put_u32(head, static_cast<std::uint32_t>(scripts.size()));
+  std::vector<ulma::TableEntryInfo> infos;
+  std::vector<std::string> hashes;
   std::uint64_t offset = 0;
   for (const auto& it : items) {
-    put_u32(head, static_cast<std::uint32_t>(it.key.size()));
-    head += it.key;
-    head.push_back(0);
-    put_u64(head, offset);
-    put_u64(head, it.packed.size());
-    put_u64(head, it.size);
+    infos.push_back({it.key, it.packed.size(), it.size});
     offset += it.packed.size();
+    if (!it.script_hash.empty()) hashes.push_back(it.script_hash);
   }
-  for (const Item* s : scripts) {
-    put_u32(head, static_cast<std::uint32_t>(s->script_hash.size()));
-    head += s->script_hash;
-  }
+  const std::string head = ulma::table_header(infos, hashes);
   const fs::path tmp = out.string() + ".part";
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
@@ -284,6 +265,6 @@ int main(int argc, char** argv) {
   std::uint64_t raw = 0;
   for (const auto& it : items) raw += it.size;
   std::printf("ulma-pack: %zu entries, %zu scripts, %.1f MB -> %.1f MB\n", items.size(),
-              scripts.size(), raw / 1048576.0, offset / 1048576.0);
+              hashes.size(), raw / 1048576.0, offset / 1048576.0);
   return 0;
 }

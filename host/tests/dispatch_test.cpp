@@ -1,0 +1,160 @@
+// The dispatcher as a pure function: (command, JSON) -> the kind of answer and its text.
+#include <gtest/gtest.h>
+
+#include "host_fixture.hpp"
+#include "lib.hpp"
+
+namespace ulma {
+namespace {
+
+using testing::RefusingDialogs;
+using testing::RefusingReveal;
+using testing::TempHome;
+
+class Dispatch : public ::testing::Test {
+ protected:
+  Outcome run(std::string_view name, const std::string& json) {
+    std::optional<Outcome> got;
+    int replies = 0;
+    dispatch(ctx_, name, Json::parse(json), [&](Outcome o) {
+      ++replies;
+      got.emplace(std::move(o));
+    });
+    EXPECT_EQ(replies, 1) << name;
+    return got ? std::move(*got) : Outcome::refusal("no reply");
+  }
+  TempHome home_;
+  Environment env_ = home_.env();
+  UlmaState state_;
+  RefusingDialogs dialogs_;
+  RefusingReveal reveal_;
+  HostContext ctx_{state_, env_, dialogs_, reveal_};
+};
+
+// Arguments that must be refused by the shell before any body runs, naming the key.
+struct Refusal {
+  const char* command;
+  const char* args;
+  const char* key;  // nullptr: "Command … not found"
+};
+
+TEST_F(Dispatch, RefusesWithTheShellsOwnText) {
+  const Refusal cases[] = {
+      {"nope", "{}", nullptr},
+      {"Get_launch_document", "{}", nullptr},
+      {"get_launch_document ", "{}", nullptr},
+      {"read_text_document", "{}", "path"},
+      {"read_text_document", R"({"path":null})", "path"},
+      {"read_text_document", R"({"path":7})", "path"},
+      {"read_binary_document", R"({"path":["/a"]})", "path"},
+      {"reveal_in_file_manager", R"({})", "path"},
+      {"list_recent_documents", R"({"dir":"Sessions"})", "dir"},
+      {"list_recent_documents", R"({"dir":"roomprints"})", "dir"},
+      {"list_recent_documents", R"({"limit":3})", "dir"},
+      {"list_recent_documents", R"({"dir":"exports","limit":-1})", "limit"},
+      {"list_recent_documents", R"({"dir":"exports","limit":2.5})", "limit"},
+      {"list_recent_documents", R"({"dir":"exports","limit":"3"})", "limit"},
+      {"save_text_document", R"({"contents":"x"})", "target"},
+      {"save_text_document", R"({"target":{"dir":"sessions","name":"a"}})", "contents"},
+      {"save_text_document", R"({"target":{"dir":"Sessions"},"contents":""})", "target"},
+      {"save_text_document", R"({"target":{"overwrite":null},"contents":""})", "target"},
+      {"save_text_document", R"({"target":{"overwrite":"yes"},"contents":""})", "target"},
+      {"save_text_document", R"({"target":{"name":5},"contents":""})", "target"},
+      {"save_text_document", R"({"target":"sessions/a","contents":""})", "target"},
+      {"save_text_document", R"({"target":["sessions","a"],"contents":""})", "target"},
+      {"save_binary_document", R"({"target":{"path":"/x"},"contents":12})", "contents"},
+      {"open_file_dialog", R"({"filters":[{"name":"x"}]})", "filters"},
+      {"open_file_dialog", R"({"filters":[{"name":"x","extensions":"ulma"}]})", "filters"},
+      {"open_file_dialog", R"({"filters":{"name":"x","extensions":[]}})", "filters"},
+      {"open_file_dialog", R"({"multiple":"yes"})", "multiple"},
+      {"save_file_dialog", R"({"defaultName":3})", "defaultName"},
+      {"save_file_dialog", R"({"filters":[["a"]]})", "filters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    Outcome o = run(c.command, c.args);
+    ASSERT_TRUE(o.is_refusal());
+    if (!c.key) {
+      EXPECT_EQ(o.refusal_text(), "Command " + std::string(c.command) + " not found");
+    } else {
+      const std::string prefix = "invalid args `" + std::string(c.key) + "` for command `" +
+                                 c.command + "`: ";
+      EXPECT_TRUE(o.refusal_text().starts_with(prefix)) << o.refusal_text();
+      EXPECT_GT(o.refusal_text().size(), prefix.size());
+    }
+  }
+}
+
+// Arguments that decode (extra keys, nulls for optional values, the array forms), so the body
+// runs and answers with a value or its own error, never the shell's refusal.
+TEST_F(Dispatch, DecodesWhatThePageMaySend) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"save_text_document",
+       R"({"target":{"dir":"sessions","name":"a.ulma","extra":1},"contents":"x","more":true})"},
+      {"save_text_document", R"({"target":{"dir":null,"name":null,"path":null},"contents":""})"},
+      {"save_text_document", R"({"target":["sessions","b.ulma",null,true],"contents":""})"},
+      {"save_text_document", R"({"target":[null,null,"/tmp/x.ulma"],"contents":""})"},
+      {"save_binary_document", R"({"target":{"dir":"exports","name":"m.wav"},"contents":""})"},
+      {"list_recent_documents", R"({"dir":"recovery"})"},
+      {"list_recent_documents", R"({"dir":"roomPrints","limit":null})"},
+      {"list_recent_documents", R"({"dir":"exports","limit":0})"},
+      {"read_text_document", R"({"path":"/nowhere/x.ulma","state":1,"app":2})"},
+      {"get_ulma_directories", R"({"anything":1})"},
+  };
+  for (const auto& [command, args] : cases) {
+    SCOPED_TRACE(std::string(command) + " " + args);
+    Outcome o = run(command, args);
+    EXPECT_FALSE(o.is_refusal()) << o.refusal_text();
+  }
+}
+
+TEST_F(Dispatch, DialogFailuresArriveAsErrorRecords) {
+  for (const char* c : {"open_file_dialog", "save_file_dialog"}) {
+    Outcome o = run(c, R"({"filters":[{"name":"ULMA room","extensions":["room"]}]})");
+    ASSERT_TRUE(o.is_error()) << c;
+    EXPECT_FALSE(o.err().code.empty());
+  }
+}
+
+TEST_F(Dispatch, LaunchDocumentIsAnsweredOnce) {
+  state_.set_launch("/home/u/a field.ulma");
+  Outcome first = run("get_launch_document", "{}");
+  ASSERT_TRUE(first.is_value());
+  EXPECT_EQ(first.json(), Json("/home/u/a field.ulma"));
+  Outcome second = run("get_launch_document", "{}");
+  ASSERT_TRUE(second.is_value());
+  EXPECT_TRUE(second.json().is_null());
+}
+
+TEST_F(Dispatch, DirectoryReportsKeepTheirOrder) {
+  Outcome o = run("get_ulma_directories", "{}");
+  ASSERT_TRUE(o.is_value());
+  EXPECT_EQ(o.json().dump(),
+            Json({{"root", home_.root().string()},
+                  {"sessions", (home_.root() / "Sessions").string()},
+                  {"banks", (home_.root() / "Banks").string()},
+                  {"roomPrints", (home_.root() / "Room Prints").string()},
+                  {"recordings", (home_.root() / "Recordings").string()},
+                  {"exports", (home_.root() / "Exports").string()},
+                  {"recovery", (home_.root() / "Recovery").string()}})
+                .dump());
+  EXPECT_FALSE(std::filesystem::exists(home_.root()));  // reporting creates nothing
+  Outcome made = run("ensure_ulma_directories", "{}");
+  ASSERT_TRUE(made.is_value());
+  EXPECT_EQ(made.json(), o.json());
+  EXPECT_TRUE(std::filesystem::is_directory(home_.root() / "Room Prints"));
+}
+
+TEST_F(Dispatch, ErrorRecordsAreTwoStrings) {
+  home_.write(home_.path() / "Documents", "a file where the folder should be");
+  Outcome o = run("ensure_ulma_directories", "{}");
+  ASSERT_TRUE(o.is_error());
+  const Json j = o.err().to_json();
+  EXPECT_EQ(j.size(), 2u);
+  EXPECT_EQ(j.begin().key(), "code");
+  EXPECT_EQ(j["code"], "io");
+  EXPECT_TRUE(j["message"].get<std::string>().ends_with("(os error 17)")) << j.dump();
+}
+
+}  // namespace
+}  // namespace ulma

@@ -1,0 +1,105 @@
+// The launch scan against a staged folder, the setup hook, and a second launch's document.
+#include <gtest/gtest.h>
+
+#include "host_fixture.hpp"
+#include "lib.hpp"
+
+namespace ulma {
+namespace {
+
+using testing::TempHome;
+namespace fs = std::filesystem;
+
+class LaunchScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_.write(dir() / "field.ulma", "{}");
+    home_.write(dir() / "LOUD.ULMA", "{}");
+    home_.write(dir() / "Mixed.UlMa", "{}");
+    home_.write(dir() / ".ulma", "{}");
+    home_.write(dir() / "old.ulma.bak", "{}");
+    home_.write(dir() / "-dash.ulma", "{}");
+    home_.write(dir() / "note.txt", "x");
+    fs::create_directories(dir() / "folder.ulma");
+    fs::create_symlink(dir() / "field.ulma", dir() / "link.ulma");
+    fs::create_symlink(dir() / "gone.ulma", dir() / "dangling.ulma");
+  }
+  fs::path dir() const { return home_.path() / "docs"; }
+  TempHome home_;
+};
+
+struct ScanCase {
+  std::vector<std::string> args;
+  std::optional<std::string> want;
+};
+
+TEST_F(LaunchScan, TakesTheFirstQualifyingArgument) {
+  const std::string abs = (dir() / "field.ulma").string();
+  const ScanCase cases[] = {
+      {{}, std::nullopt},
+      {{"/usr/bin/ulma-studio"}, std::nullopt},
+      {{"/usr/bin/ulma-studio", "field.ulma"}, "field.ulma"},  // relative to the cwd, as written
+      {{"prog", "-v", "field.ulma"}, "field.ulma"},
+      {{"prog", "missing.ulma", "./field.ulma"}, "./field.ulma"},
+      {{"prog", abs}, abs},
+      {{"prog", "LOUD.ULMA"}, "LOUD.ULMA"},
+      {{"prog", "Mixed.UlMa"}, "Mixed.UlMa"},
+      {{"prog", ".ulma"}, std::nullopt},
+      {{"prog", "old.ulma.bak"}, std::nullopt},
+      {{"prog", "folder.ulma"}, std::nullopt},
+      {{"prog", "folder.ulma/"}, std::nullopt},
+      {{"prog", "note.txt"}, std::nullopt},
+      {{"prog", ""}, std::nullopt},
+      {{"prog", "-dash.ulma"}, std::nullopt},
+      {{"prog", "./-dash.ulma"}, "./-dash.ulma"},
+      {{"prog", "link.ulma"}, "link.ulma"},
+      {{"prog", "dangling.ulma", "note.txt", "LOUD.ULMA"}, "LOUD.ULMA"},
+      {{"prog", "field.\xC3\xBClma"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(ulma_path_from_args(c.args, dir()), c.want);
+  }
+}
+
+TEST_F(LaunchScan, SetupHookGrantsThenHoldsTheDocument) {
+  UlmaState state;
+  const Environment env = home_.env();
+  std::vector<std::string> warnings;
+  setup_hook(state, env, {"prog", "--flag", "field.ulma"}, dir(),
+             [&](const std::string& w) { warnings.push_back(w); });
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(fs::is_directory(home_.root() / "Recovery"));
+  EXPECT_TRUE(state.is_granted("field.ulma"));
+  EXPECT_EQ(state.take_launch(), fs::path("field.ulma"));
+  EXPECT_EQ(state.take_launch(), std::nullopt);
+}
+
+TEST_F(LaunchScan, SetupHookReportsUnpreparedFoldersAndGoesOn) {
+  home_.write(home_.path() / "Documents" / "ULMA", "a file, not a folder");
+  UlmaState state;
+  std::vector<std::string> warnings;
+  setup_hook(state, home_.env(), {"prog", (dir() / "field.ulma").string()}, dir(),
+             [&](const std::string& w) { warnings.push_back(w); });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("ULMA: could not prepare the data folders: File exists"))
+      << warnings[0];
+  EXPECT_TRUE(state.take_launch().has_value());
+}
+
+TEST_F(LaunchScan, SecondLaunchResolvesAgainstItsOwnFolder) {
+  UlmaState state;
+  // The second launch ran in dir(); the running instance's folder plays no part.
+  auto doc = second_launch_document(state, {"prog", "field.ulma"}, dir());
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(*doc, (dir() / "field.ulma").string());
+  EXPECT_TRUE(state.is_granted(dir() / "field.ulma"));
+  EXPECT_EQ(state.take_launch(), std::nullopt);  // never the launch document
+  EXPECT_EQ(second_launch_document(state, {"prog", "field.ulma"}, home_.path()), std::nullopt);
+  EXPECT_EQ(second_launch_document(state, {"prog"}, dir()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ulma
