@@ -114,3 +114,17 @@ test('browser: the copy lives in local storage; an explicit save deletes it', as
   assert.equal(await svc.candidate(), null);
   await assert.rejects(new RecoveryService({ capture: () => STATE, storage: memoryStorage({ full: true }), platform: fakePlatform({ desktop: false }) }).write());
 });
+
+test('the default timers are the page\'s own, called on the page (a browser refuses any other receiver)', () => {
+  const real = globalThis.setTimeout;
+  const receivers = [];
+  globalThis.setTimeout = function (fn, ms) { receivers.push(this); return real(() => {}, ms); };
+  try {
+    const scheduler = new DebouncedRecovery(async () => {}, { delay: 1 });
+    scheduler.markChanged();
+    scheduler.cancel();
+  } finally {
+    globalThis.setTimeout = real;
+  }
+  assert.deepEqual(receivers, [globalThis]);
+});

@@ -10,7 +10,8 @@ export const RECOVERY_NAME = 'current.ulma';
 const RECOVERY_TARGET = Object.freeze({ dir: 'recovery', name: RECOVERY_NAME, overwrite: true });
 
 export class DebouncedRecovery {
-  constructor(write, { delay = 1800, setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout, onError = () => {} } = {}) {
+  // The page's timers are wrapped: called as a method of another object they throw in a browser.
+  constructor(write, { delay = 1800, setTimer = (fn, ms) => globalThis.setTimeout(fn, ms), clearTimer = (t) => globalThis.clearTimeout(t), onError = () => {} } = {}) {
     this.write = write;
     this.delay = delay;
     this.setTimer = setTimer;
