@@ -43,6 +43,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection mid-answer is routine, not worth a traceback.
+        if isinstance(sys.exc_info()[1], ConnectionError):
+            return
+        super().handle_error(request, client_address)
+
+
 def main(argv):
     try:
         port = int(argv[1]) if len(argv) > 1 else DEFAULT_PORT
@@ -50,7 +60,7 @@ def main(argv):
         sys.stderr.write(f"serve.py: the port must be an integer, not {argv[1]!r}\n")
         return 2
     handler = partial(Handler, directory=ROOT)
-    with http.server.ThreadingHTTPServer((HOST, port), handler) as server:
+    with Server((HOST, port), handler) as server:
         print(f"Serving {ROOT} at http://{HOST}:{server.server_address[1]}/ (no-store)", flush=True)
         try:
             server.serve_forever()
