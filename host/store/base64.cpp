@@ -43,19 +43,21 @@ Base64Result decode_base64_strict(std::string_view in) {
   if (rem == 0 && body >= 4) body -= 4;
 
   Base64Result out;
-  out.bytes.reserve(in.size() / 4 * 3 + 3);
+  out.bytes.resize(body / 4 * 3 + 3);
+  std::uint8_t* dst = out.bytes.data();
   for (std::size_t i = 0; i < body; i += 4) {
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const unsigned char c = byte_at(i + k);
-      const std::uint8_t m = kTable[c];
-      if (m == kInvalid) return failure(invalid_symbol(i + k, c));
-      v = (v << 6) | m;
+    const std::uint8_t a = kTable[byte_at(i)], b = kTable[byte_at(i + 1)];
+    const std::uint8_t c = kTable[byte_at(i + 2)], d = kTable[byte_at(i + 3)];
+    if ((a | b | c | d) & 0xC0) {  // valid symbols are below 64
+      for (std::size_t k = 0; k < 4; ++k)
+        if (kTable[byte_at(i + k)] == kInvalid) return failure(invalid_symbol(i + k, byte_at(i + k)));
     }
-    out.bytes.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.bytes.push_back(static_cast<std::uint8_t>(v));
+    const std::uint32_t v = (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
+    *dst++ = static_cast<std::uint8_t>(v >> 16);
+    *dst++ = static_cast<std::uint8_t>(v >> 8);
+    *dst++ = static_cast<std::uint8_t>(v);
   }
+  out.bytes.resize(static_cast<std::size_t>(dst - out.bytes.data()));
 
   // The final group: up to four symbols, padding only after the second.
   std::array<std::uint8_t, 4> morsels{};
