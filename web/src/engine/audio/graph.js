@@ -91,7 +91,7 @@ export function buildGraph(engine, ctx) {
   n.preDelay.delayTime.value = 0.022;
   n.preDelayLfo = lfo(ctx, 0.15, 0.006, n.preDelay.delayTime);
   n.wetPan = panner(ctx, 0);
-  n.wetPanLfo = lfo(ctx, 0.05, 0.35, n.wetPan.pan);
+  n.wetPanLfo = lfo(ctx, 0.05, 0.35, n.wetPan.pan, { slow: true });
 
   // Echo.
   n.echoDelay = ctx.createDelay(2.0);
@@ -173,7 +173,7 @@ export function buildGraph(engine, ctx) {
   n.shimmerOscs = shimmerHz(carrierHz).map((hz, i) => {
     const osc = oscillator(ctx, 'sine', hz);
     const g = gainNode(ctx, 0.24);
-    const sway = lfo(ctx, 0.07 + 0.043 * i, 0.18, g.gain);
+    const sway = lfo(ctx, 0.07 + 0.043 * i, 0.18, g.gain, { slow: true });
     const p = panner(ctx, (i / 3) * 2 - 1);
     osc.connect(g); g.connect(p); p.connect(n.shimmerGain);
     osc.start();

@@ -23,8 +23,16 @@ export function panner(ctx, pan) {
   return p;
 }
 
-// A sine LFO through a depth gain into `param`, started at once.
-export function lfo(ctx, hz, depth, param) {
+// A slow modulation needs no per-sample evaluation: once per render quantum (under 3 ms) is
+// smooth for these sub-hertz sweeps and saves audio-thread time. Where the platform cannot
+// change a param's rate, it stays as it is.
+export function kRate(param) {
+  try { if ('automationRate' in param) param.automationRate = 'k-rate'; } catch {}
+}
+
+// A sine LFO through a depth gain into `param`, started at once; `slow` runs the param k-rate.
+export function lfo(ctx, hz, depth, param, { slow = false } = {}) {
+  if (slow) kRate(param);
   const osc = oscillator(ctx, 'sine', hz);
   const amount = gainNode(ctx, depth);
   osc.connect(amount);
@@ -78,7 +86,7 @@ export function buildStack(ctx, dest, wave, freq, isCarrier, opts) {
     drift.connect(gain);
     stack.main.push(main);
     stack.drift = drift;
-    stack.lfo = lfo(ctx, 0.27 + 0.037 * driftSeed, 0.14, drift.pan);
+    stack.lfo = lfo(ctx, 0.27 + 0.037 * driftSeed, 0.14, drift.pan, { slow: true });
   }
   userPan.connect(dest);
 
