@@ -1,0 +1,185 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { mount, settle, sessionText, RECIPE } from './keeping-support.js';
+import { LIB_KEY } from '../../../web/src/library.js';
+import { RECENT_KEY } from '../../../web/src/recent.js';
+import { LAST_SAVE_KEY } from '../../../web/src/recovery.js';
+
+const SHELF = '/home/u/Documents/ULMA/Sessions';
+
+test('the drawer: its texts, opening fills the open title and focuses the name, DISMISS hides it', async () => {
+  const t = mount();
+  const texts = [
+    ['session-save-ok', 'SAVE TO MY LIBRARY'], ['session-save-as', 'EXPORT .ULMA AS'], ['session-open', 'OPEN'],
+    ['session-reveal', 'SHOW IN FOLDER'], ['session-save-cancel', 'DISMISS'],
+  ];
+  for (const [id, text] of texts) assert.equal(t.$(id).textContent, text, id);
+  assert.equal(t.$('session-name').placeholder, 'NAME');
+  assert.equal(t.doc.querySelector('#session-drawer .keeping-note').textContent,
+    'SAVE TO MY LIBRARY stores this field on this device. On desktop it also writes or updates a portable .ulma document.');
+  assert.ok(t.$('session-drawer').hidden);
+  t.keeping.openDrawer();
+  assert.equal(t.$('session-drawer').hidden, false);
+  assert.equal(t.doc.activeElement, t.$('session-name'));
+  assert.equal(t.$('session-name').value, '');
+  assert.equal(t.$('session-reveal').hidden, true, 'no open document, no SHOW IN FOLDER');
+  t.$('session-save-cancel').click();
+  assert.ok(t.$('session-drawer').hidden);
+  assert.equal(t.keeping.closeDrawer(), false);
+});
+
+test('a blank name only says so; key presses in the name reach no page shortcut', async () => {
+  const t = mount();
+  const seen = [];
+  t.win.addEventListener('keydown', (e) => seen.push(e.key));
+  t.keeping.openDrawer();
+  t.$('session-name').value = '   ';
+  t.$('session-name').dispatchEvent(new t.win.KeyboardEvent('keydown', { key: '1', bubbles: true }));
+  t.$('session-name').dispatchEvent(new t.win.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  await settle();
+  assert.deepEqual(seen, []);
+  assert.equal(t.$('session-save-status').textContent, 'a session needs a name');
+  assert.deepEqual(t.saves(), []);
+  assert.equal(t.storage.getItem(LIB_KEY), null);
+});
+
+test('desktop save: the shelf file, the FILED line, the saved field, the recent entry and the save time', async () => {
+  const t = mount();
+  t.keeping.openDrawer();
+  t.$('session-name').value = '  Morning Field ';
+  // Two clicks while the first is filing: one file, one saved field.
+  t.$('session-save-ok').click();
+  t.$('session-save-ok').click();
+  assert.equal(t.$('session-save-status').textContent, 'filing the session…');
+  await settle();
+  await settle();
+  assert.deepEqual(t.saves(), [{ dir: 'sessions', name: 'Morning Field.ulma', overwrite: false }]);
+  const written = JSON.parse(t.platform.files[`${SHELF}/Morning Field.ulma`]);
+  assert.equal(written.format, 'ulma.session');
+  assert.equal(written.title, 'Morning Field');
+  assert.deepEqual(written.state, RECIPE);
+  assert.deepEqual(t.status, [['ok', 'FILED · Morning Field.ulma']]);
+  assert.ok(t.$('session-drawer').hidden);
+  assert.equal(t.$('session-save-status').textContent, '');
+  const saved = JSON.parse(t.storage.getItem(LIB_KEY));
+  assert.equal(saved.length, 1);
+  assert.deepEqual({ ...saved[0], id: saved[0].id.replace(/\d+$/, 'N'), created: typeof saved[0].created }, {
+    id: 'usr-N', kind: 'recipe', name: 'Morning Field', tier: 'operator', template: 'operator state', meta: '', note: '',
+    recipe: RECIPE, created: 'string',
+  });
+  const recent = JSON.parse(t.storage.getItem(RECENT_KEY));
+  assert.deepEqual(recent.map((e) => [e.title, e.reference, e.name]), [['Morning Field', `${SHELF}/Morning Field.ulma`, 'Morning Field.ulma']]);
+  assert.equal(Number(t.storage.getItem(LAST_SAVE_KEY)), t.keeping.documents.lastExplicitSavedAt);
+  // Reopened, the drawer offers the open title and SHOW IN FOLDER, which reveals the file.
+  t.keeping.openDrawer();
+  assert.equal(t.$('session-name').value, 'Morning Field');
+  assert.equal(t.$('session-reveal').hidden, false);
+  t.$('session-reveal').click();
+  await settle();
+  assert.deepEqual(t.revealed, [`${SHELF}/Morning Field.ulma`]);
+});
+
+test('a taken name files under the host\'s name with the FILED AS line', async () => {
+  const t = mount({ answers: { saveTextDocument: { path: `${SHELF}/Morning Field-2.ulma`, name: 'Morning Field-2.ulma', renamed: true } } });
+  t.keeping.openDrawer();
+  t.$('session-name').value = 'Morning Field';
+  await t.keeping.doSaveSession(false);
+  assert.deepEqual(t.status, [['ok', 'FILED AS Morning Field-2.ulma — THE NAME WAS ALREADY IN USE']]);
+});
+
+test('save failures and a dismissed Save As leave everything as it was', async () => {
+  const cases = [
+    { answers: {}, saveAs: true, drawer: 'SAVE DISMISSED', status: [] },
+    { answers: { saveTextDocument: { reject: { code: 'io', message: 'No space left on device (os error 28)' } } }, saveAs: false,
+      drawer: 'No space left on device (os error 28)', status: [['error', 'No space left on device (os error 28)']] },
+    { answers: { saveTextDocument: { reject: 'shell failure' } }, saveAs: false, drawer: 'shell failure', status: [['error', 'shell failure']] },
+  ];
+  for (const c of cases) {
+    const t = mount({ answers: c.answers });
+    t.keeping.openDrawer();
+    t.$('session-name').value = 'Field';
+    await t.keeping.doSaveSession(c.saveAs);
+    assert.equal(t.$('session-save-status').textContent, c.drawer);
+    assert.deepEqual(t.status, c.status);
+    assert.equal(t.$('session-drawer').hidden, false);
+    assert.equal(t.storage.getItem(LIB_KEY), null);
+    assert.equal(t.keeping.documents.current, null);
+  }
+});
+
+test('browser save: the recent entry reopens the saved field; a gone one is MISSING, then FORGET · CONFIRM', async () => {
+  const t = mount({ desktop: false });
+  t.keeping.openDrawer();
+  t.$('session-name').value = 'Night Field';
+  await t.keeping.doSaveSession(false);
+  assert.deepEqual(t.status, [['ok', 'FILED · Night Field.ulma']]);
+  const [entry] = JSON.parse(t.storage.getItem(RECENT_KEY));
+  assert.match(entry.reference, /^library:usr-\d+$/);
+  assert.equal(entry.name, 'Night Field.ulma');
+  t.keeping.openDrawer();
+  const row = () => t.doc.querySelector('#recent-sessions .recent-session');
+  assert.equal(row().dataset.missing, 'false');
+  assert.equal(row().querySelector('button').textContent, 'Night Field');
+  row().querySelector('button').click();
+  await settle();
+  assert.deepEqual(t.applied, [RECIPE]);
+  assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · Night Field']);
+  assert.ok(t.$('session-drawer').hidden);
+  // The saved field is deleted elsewhere: the entry fails, is marked missing, and can be forgotten.
+  t.storage.setItem(LIB_KEY, '[]');
+  t.keeping.openDrawer();
+  row().querySelector('button').click();
+  await settle();
+  assert.equal(t.$('session-save-status').textContent, 'This local session is no longer available.');
+  assert.equal(row().dataset.missing, 'true');
+  assert.equal(row().querySelector('.recent-session-open').textContent, 'Night Field · MISSING');
+  const forget = row().querySelector('.recent-session-forget');
+  assert.equal(forget.textContent, 'FORGET');
+  forget.click();
+  assert.equal(row().querySelector('.recent-session-forget').textContent, 'CONFIRM');
+  row().querySelector('.recent-session-forget').click();
+  assert.equal(row(), null);
+  assert.deepEqual(JSON.parse(t.storage.getItem(RECENT_KEY)), []);
+});
+
+test('recent entries: a shelf path reopens through the service; a gone file and a browser entry are MISSING', async () => {
+  const t = mount({ files: { [`${SHELF}/Here.ulma`]: sessionText('Here') } });
+  t.storage.setItem(RECENT_KEY, JSON.stringify([
+    { title: 'Gone', reference: `${SHELF}/Gone.ulma`, name: 'Gone.ulma', lastOpened: 3 },
+    { title: 'Here', reference: `${SHELF}/Here.ulma`, name: 'Here.ulma', lastOpened: 2 },
+    { title: 'Download', reference: null, name: 'Download.ulma', lastOpened: 1 },
+  ]));
+  t.keeping.openDrawer();
+  const buttons = () => [...t.doc.querySelectorAll('#recent-sessions .recent-session-open')];
+  assert.deepEqual(buttons().map((b) => b.textContent), ['Gone', 'Here', 'Download']);
+  buttons()[0].click();
+  await settle();
+  assert.equal(t.$('session-save-status').textContent, 'No such file or directory (os error 2)');
+  buttons()[2].click();
+  await settle();
+  assert.equal(t.$('session-save-status').textContent, 'This browser session has no reusable file reference.');
+  assert.deepEqual(buttons().map((b) => b.textContent), ['Gone · MISSING', 'Here', 'Download · MISSING']);
+  buttons()[1].click();
+  await settle();
+  await settle();
+  assert.deepEqual(t.applied, [{ v: 2, voices: [{ freq: 200 }] }]);
+  assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · Here']);
+  assert.deepEqual(t.keeping.documents.current.target, { dir: 'sessions', name: 'Here.ulma', overwrite: true });
+});
+
+test('OPEN: dismissed, opened, refused', async () => {
+  const dismissed = mount();
+  dismissed.keeping.openDrawer();
+  await dismissed.keeping.openDialog();
+  assert.equal(dismissed.$('session-save-status').textContent, 'OPEN DISMISSED');
+  const opened = mount({ answers: { openFileDialog: ['/elsewhere/Dawn.ulma'] }, files: { '/elsewhere/Dawn.ulma': sessionText('Dawn') } });
+  opened.keeping.openDrawer();
+  await opened.keeping.openDialog();
+  assert.deepEqual(opened.status, [['ok', 'OPENED · Dawn']]);
+  assert.ok(opened.$('session-drawer').hidden);
+  const bad = mount({ answers: { openFileDialog: ['/x/bad.ulma'] }, files: { '/x/bad.ulma': '{"format":"ulma.moment","version":1}' } });
+  bad.keeping.openDrawer();
+  await bad.keeping.openDialog();
+  assert.equal(bad.$('session-save-status').textContent, 'This file is not a ULMA session document.');
+  assert.deepEqual(bad.status, [['error', 'This file is not a ULMA session document.']]);
+});

@@ -1,0 +1,360 @@
+// Keeping what the operator made on the instrument page: the SAVE FIELD drawer (a saved field
+// plus a session document), OPEN, SHOW IN FOLDER, the recent sessions, the document lifecycle
+// (open-document event, launch document, recovery offer), the autosave with its change
+// watchers, and the clean-up when the page unloads.
+import * as nativePlatform from '../platform.js';
+import { normaliseNativeError } from '../platform.js';
+import { UlmaDocumentService, LaunchDocumentDeduper } from '../documents.js';
+import { RecentSessions } from '../recent.js';
+import { RecoveryService, recoveryDecision } from '../recovery.js';
+import * as nativeLibrary from '../library.js';
+import { createAutosave } from './autosave.js';
+import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';
+import { buildRecoveryOffer } from './keeping-offer.js';
+
+export const KEEPING_TEXT = Object.freeze({
+  needsName: 'a session needs a name',
+  filing: 'filing the session…',
+  saveDismissed: 'SAVE DISMISSED',
+  opening: 'opening…',
+  openDismissed: 'OPEN DISMISSED',
+  opened: 'OPENED · ',
+  filed: 'FILED · ',
+  filedAs: 'FILED AS ',
+  renamed: ' — THE NAME WAS ALREADY IN USE',
+  resumed: 'FIELD RESUMED',
+  fresh: 'STARTING FRESH',
+});
+
+export const KEEPING_FAILURES = Object.freeze({
+  save: 'The session could not be saved.',
+  open: 'The ULMA document could not be opened.',
+  recent: 'The recent session is missing.',
+  reveal: 'The file could not be shown in its folder.',
+  recoveryWrite: 'Recovery could not be written.',
+  recoveryStart: 'Desktop document recovery could not start.',
+  recoveryRestore: 'Recovery could not be restored.',
+});
+
+const LIBRARY_PREFIX = 'library:';
+const OFFER_DECISIONS = new Set(['offer-newer', 'offer-unclean']);
+const notFound = (message) => ({ code: 'not-found', message });
+const deepCopy = (v) => JSON.parse(JSON.stringify(v));
+
+function pageStorage(win) {
+  try {
+    return win.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function styleSheet(doc) {
+  if (!doc.head || doc.getElementById('keeping-style')) return;
+  const link = doc.createElement('link');
+  link.id = 'keeping-style';
+  link.rel = 'stylesheet';
+  link.href = new URL('./keeping.css', import.meta.url).href;
+  doc.head.appendChild(link);
+}
+
+/**
+ * Mounts the drawer and the recovery offer and makes the document and recovery services.
+ * `complete` is false in the Player flavour: the recovery service then only starts its session
+ * and is dropped, and no lifecycle runs.
+ */
+export function mountKeeping({
+  doc = document, win = doc.defaultView, parent = doc.body,
+  captureRecipe, applyRecipe, statusLine,
+  pathway = () => 'create', fieldName = () => 'FIELD', engine = null, complete = true,
+  lensActions = {}, bus = null, aperture = null,
+  platform = nativePlatform, library = nativeLibrary, storage = pageStorage(win), runtime = win,
+  autosave = null, setTimer = (fn, ms) => win.setTimeout(fn, ms), clearTimer = (t) => win.clearTimeout(t),
+  now = () => Date.now(),
+} = {}) {
+  styleSheet(doc);
+  const ui = buildSessionDrawer(doc, parent);
+  const offerUi = buildRecoveryOffer(doc, parent);
+  const desktop = () => platform.isDesktop(runtime);
+  const recent = new RecentSessions({ storage });
+  const deduper = new LaunchDocumentDeduper();
+  const documents = new UlmaDocumentService({
+    capture: captureRecipe,
+    apply: async (state) => { await applyRecipe(state); },
+    recent, runtime, engine, platform,
+  });
+  let recovery = new RecoveryService({
+    capture: captureRecipe,
+    title: () => documents.current?.title || fieldName(),
+    runtime, storage, platform, now, setTimer, clearTimer,
+    onError: (error) => statusLine.showError(error, KEEPING_FAILURES.recoveryWrite),
+  });
+  const wasClean = recovery.startSession();
+  if (!complete) recovery = null; // the Player writes nothing to disk
+  const autosaver = autosave ?? createAutosave(storage, captureRecipe, { setTimer, clearTimer });
+  const offer = { candidate: null, available: false };
+  let stopListening = null;
+  let changeSerial = 0;
+  let saving = null;
+
+  const setStatus = (text) => { ui.status.textContent = text; };
+  const fail = (error, fallback) => {
+    const { message } = normaliseNativeError(error, fallback);
+    setStatus(message || fallback);
+    statusLine.showError(error, fallback);
+  };
+
+  function renderRecent() {
+    renderRecentList(ui.recent, recent.list(), {
+      onOpen: (entry) => openRecent(entry),
+      onForget: (entry) => {
+        recent.remove(entry.reference ?? entry.name);
+        renderRecent();
+      },
+    });
+    ui.reveal.hidden = !(desktop() && documents.current?.reference);
+  }
+
+  function openDrawer() {
+    setStatus('');
+    ui.name.value = documents.current?.title ?? '';
+    ui.drawer.hidden = false;
+    renderRecent();
+    ui.name.focus();
+  }
+
+  /** Hides the drawer; true when it was open (the page's safe step back counts it). */
+  function closeDrawer() {
+    const wasOpen = !ui.drawer.hidden;
+    ui.drawer.hidden = true;
+    return wasOpen;
+  }
+
+  // A second SAVE while one is filing joins it: one file and one saved field.
+  function doSaveSession(saveAs = false) {
+    if (saving) return saving;
+    saving = fileSession(saveAs).finally(() => { saving = null; });
+    return saving;
+  }
+
+  async function fileSession(saveAs) {
+    const name = ui.name.value.trim();
+    if (!name) {
+      setStatus(KEEPING_TEXT.needsName);
+      return;
+    }
+    setStatus(KEEPING_TEXT.filing);
+    const serial = changeSerial;
+    try {
+      const result = saveAs ? await documents.saveAs(name) : await documents.save(name);
+      if (result.cancelled) {
+        setStatus(KEEPING_TEXT.saveDismissed);
+        return;
+      }
+      const at = now();
+      const id = `usr-${at}`;
+      library.saveSession({
+        id, kind: 'recipe', name, tier: 'operator', template: 'operator state', meta: '', note: '',
+        recipe: captureRecipe(), created: new Date(at).toISOString(),
+      }, storage);
+      if (recovery) {
+        recovery.successfulSave(documents.lastExplicitSavedAt);
+        // Nothing changed since the capture: a pending copy would only repeat the saved file
+        // and be offered as newer at the next start.
+        if (changeSerial === serial) recovery.scheduler.cancel();
+      }
+      const saved = result.saved ?? {};
+      const fileName = saved.name || name;
+      if (!desktop()) {
+        recent.remove(fileName);
+        recent.record({ title: name, reference: LIBRARY_PREFIX + id, name: fileName, lastOpened: now(), lastSaved: documents.lastExplicitSavedAt });
+      }
+      statusLine.show(saved.renamed ? KEEPING_TEXT.filedAs + fileName + KEEPING_TEXT.renamed : KEEPING_TEXT.filed + fileName, 'ok');
+      closeDrawer();
+      setStatus('');
+    } catch (error) {
+      fail(error, KEEPING_FAILURES.save);
+    }
+  }
+
+  async function openRecent(entry) {
+    try {
+      const reference = entry.reference;
+      if (reference && reference.startsWith(LIBRARY_PREFIX)) {
+        const field = library.getSession(reference.slice(LIBRARY_PREFIX.length), storage);
+        if (!field || !field.recipe) throw notFound('This local session is no longer available.');
+        await applyRecipe(deepCopy(field.recipe));
+        recent.record({ ...entry, lastOpened: now() });
+      } else if (reference) {
+        await documents.loadSource(reference, { shelf: true });
+      } else {
+        throw notFound('This browser session has no reusable file reference.');
+      }
+      closeDrawer();
+      statusLine.show(KEEPING_TEXT.opened + entry.title, 'ok');
+    } catch (error) {
+      recent.markMissing(entry.reference ?? entry.name);
+      const { message } = normaliseNativeError(error, KEEPING_FAILURES.recent);
+      renderRecent();
+      setStatus(message || KEEPING_FAILURES.recent);
+    }
+  }
+
+  async function openDialog() {
+    setStatus(KEEPING_TEXT.opening);
+    try {
+      const result = await documents.open();
+      if (result.cancelled) {
+        setStatus(KEEPING_TEXT.openDismissed);
+        return;
+      }
+      closeDrawer();
+      statusLine.show(KEEPING_TEXT.opened + result.document.title, 'ok');
+    } catch (error) {
+      fail(error, KEEPING_FAILURES.open);
+    }
+  }
+
+  async function reveal() {
+    const path = documents.current?.reference;
+    if (!path) return;
+    try {
+      await platform.revealInFileManager(path, runtime);
+    } catch (error) {
+      statusLine.showError(error, KEEPING_FAILURES.reveal);
+    }
+  }
+
+  /** Opens a document from outside (launch, open-document event, a drop); true when it opened. */
+  async function openDocument(source, { once = false, fallback = KEEPING_FAILURES.open } = {}) {
+    if (once && !deduper.take(source)) return false;
+    try {
+      const document = await documents.loadSource(source);
+      statusLine.show(KEEPING_TEXT.opened + document.title, 'ok');
+      return true;
+    } catch (error) {
+      statusLine.showError(error, fallback);
+      return false;
+    }
+  }
+
+  // ---- the recovery offer -----------------------------------------------------------------
+  function refreshOffer() {
+    const p = pathway() || 'create';
+    offerUi.offer.hidden = !(offer.available && p === 'create');
+  }
+
+  function withdrawOffer() {
+    offer.available = false;
+    offer.candidate = null;
+    refreshOffer();
+  }
+
+  async function resumeWorkspace() {
+    const candidate = offer.candidate;
+    if (!candidate) return;
+    try {
+      await applyRecipe(deepCopy(candidate.document.state));
+      documents.markDirty();
+      withdrawOffer();
+      statusLine.show(KEEPING_TEXT.resumed, 'ok');
+    } catch (error) {
+      const { message } = normaliseNativeError(error, KEEPING_FAILURES.recoveryRestore);
+      offerUi.status.textContent = message || KEEPING_FAILURES.recoveryRestore;
+    }
+  }
+
+  function startFresh() {
+    withdrawOffer();
+    statusLine.show(KEEPING_TEXT.fresh, 'info');
+  }
+
+  /** The complete instrument's document lifecycle; resolves once the offer is decided. */
+  async function startLifecycle() {
+    if (!complete || !recovery) return;
+    try {
+      stopListening = platform.listenForOpenDocument((path) => { openDocument(path, { once: true }); }, runtime);
+      let opened = false;
+      if (desktop()) {
+        const launch = await platform.getLaunchDocument(runtime);
+        if (launch) opened = await openDocument(launch, { once: true });
+      }
+      if (opened) return;
+      const candidate = await recovery.candidate();
+      const decision = recoveryDecision(candidate, recovery.lastSavedAt(), wasClean);
+      offer.candidate = OFFER_DECISIONS.has(decision) ? candidate : null;
+      offer.available = OFFER_DECISIONS.has(decision);
+      refreshOffer();
+    } catch (error) {
+      statusLine.showError(error, KEEPING_FAILURES.recoveryStart);
+    }
+  }
+
+  // ---- change watching, autosave, hidden page, unload ------------------------------------------
+  function markMeaningfulChange() {
+    changeSerial += 1;
+    documents.markDirty();
+    if (recovery) recovery.markChanged();
+    autosaver.schedule();
+  }
+
+  // The drawers' own controls (and the offer) keep things; they do not change the field.
+  const keepingControl = (target) => Boolean(target && target.closest && target.closest('.plate-panel, #recovery-offer'));
+
+  function installWatchers() {
+    if (bus) bus.subscribe('field/updated', () => markMeaningfulChange());
+    const onEdit = (e) => { if (!keepingControl(e.target)) markMeaningfulChange(); };
+    doc.addEventListener('change', onEdit, true);
+    doc.addEventListener('input', onEdit, true);
+    doc.addEventListener('click', (e) => {
+      const b = e.target && e.target.closest ? e.target.closest('button') : null;
+      if (b && !keepingControl(b)) markMeaningfulChange();
+    }, true);
+    if (aperture) aperture.addEventListener('pointerup', () => markMeaningfulChange());
+    doc.addEventListener('visibilitychange', () => {
+      if (doc.visibilityState !== 'hidden') return;
+      autosaver.saveNow();
+      if (recovery) recovery.flush().catch((error) => statusLine.showError(error, KEEPING_FAILURES.recoveryWrite));
+    });
+    win.addEventListener('beforeunload', () => unload());
+  }
+
+  function unload() {
+    const steps = [
+      () => { if (stopListening) stopListening(); stopListening = null; },
+      () => lensActions.stopLineIn?.(),
+      () => lensActions.deactivateHandmade?.(),
+      () => lensActions.stopSensing?.(),
+      () => { if (recovery) recovery.flush().catch(() => {}); },
+      () => { if (recovery) recovery.markClean(); },
+    ];
+    for (const step of steps) {
+      try { step(); } catch {}
+    }
+  }
+
+  // ---- wiring ------------------------------------------------------------------------------
+  ui.name.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      doSaveSession(false);
+    }
+  });
+  ui.save.addEventListener('click', () => doSaveSession(false));
+  ui.saveAs.addEventListener('click', () => doSaveSession(true));
+  ui.open.addEventListener('click', () => openDialog());
+  ui.reveal.addEventListener('click', () => reveal());
+  ui.cancel.addEventListener('click', () => closeDrawer());
+  offerUi.restore.addEventListener('click', () => resumeWorkspace());
+  offerUi.dismiss.addEventListener('click', () => startFresh());
+
+  return {
+    documents, recent, deduper,
+    get recovery() { return recovery; },
+    elements: { ...ui, ...offerUi },
+    openDrawer, closeDrawer, doSaveSession, openDialog, reveal, openRecent, renderRecent, openDocument,
+    startLifecycle, refreshOffer, installWatchers, markMeaningfulChange, unload,
+    get offerAvailable() { return offer.available; },
+  };
+}
