@@ -45,6 +45,21 @@ test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twi
   assert.equal(r.same, true);
 });
 
+test('a recorded room (or the synthetic one when its file is missing) renders the same twice', async () => {
+  const r = await page.evaluate(async () => {
+    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const rec = { v: 2, voices: [{ on: true, freq: 220, wave: 'sine', level: 0.5, pan: 0 }], suite: { id: 'nappe-1', clock: 'bpm' }, bpm: 180, chamberIR: 'deep', chamber: 0.8 };
+    const [a, b] = [await renderMix(rec), await renderMix(rec)];
+    const x = a.getChannelData(1);
+    const y = b.getChannelData(1);
+    let same = x.length === y.length;
+    for (let i = 0; same && i < x.length; i++) same = x[i] === y[i];
+    return { frames: a.length, same };
+  });
+  assert.equal(r.frames, 8 * 44100);
+  assert.equal(r.same, true);
+});
+
 test('without a suite: 16 s, and the field, bass and figure stems are silent', async () => {
   const r = await page.evaluate(async (rec) => {
     const { renderStems } = await import('/web/src/engine/renderer.js');

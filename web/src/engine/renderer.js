@@ -179,11 +179,17 @@ function addBass(ctx, out, s, timeline, loop) {
   o.stop(loop);
 }
 
-// Notes go to lanes in which they never overlap, so no lane sums two sounding notes.
+// Notes go to lanes in which they never overlap, so no lane sums two sounding notes. A
+// source node that waits for its start still costs the platform a pass per render quantum,
+// so notes are made window by window while the render is suspended, just ahead of time.
+const FIGURE_WINDOW_S = 1;
+const FIGURE_LEAD_S = 0.25;
+
 function addFigure(ctx, out, s, timeline, loop) {
   if (timeline.length === 0 || s.complexity < 3) return;
+  const notes = figureNotes(s, loop, timeline);
   const lanes = [];
-  for (const n of figureNotes(s, loop, timeline)) {
+  for (const n of notes) {
     let lane = lanes.find((l) => l.free <= n.t);
     if (!lane) {
       lane = { node: gain(ctx, 1), free: 0 };
@@ -191,15 +197,33 @@ function addFigure(ctx, out, s, timeline, loop) {
       out.push(lane.node);
     }
     lane.free = n.stop;
-    const o = osc(ctx, 'triangle', n.freq, null);
-    const g = gain(ctx, 0);
-    g.gain.setValueAtTime(0, n.t);
-    g.gain.linearRampToValueAtTime(FIGURE_PEAK * n.level * s.stems.figure, n.t + 0.03);
-    g.gain.setTargetAtTime(0, n.t + 0.05, n.duration / 3);
-    o.connect(g);
-    g.connect(lane.node);
-    o.start(n.t);
-    o.stop(n.stop);
+    n.lane = lane.node;
+  }
+  const level = FIGURE_PEAK * s.stems.figure;
+  const make = (from, to) => {
+    for (const n of notes) {
+      if (n.t < from || n.t >= to) continue;
+      const o = osc(ctx, 'triangle', n.freq, null);
+      const g = gain(ctx, 0);
+      g.gain.setValueAtTime(0, n.t);
+      g.gain.linearRampToValueAtTime(level * n.level, n.t + 0.03);
+      g.gain.setTargetAtTime(0, n.t + 0.05, n.duration / 3);
+      o.connect(g);
+      g.connect(n.lane);
+      o.start(n.t);
+      o.stop(n.stop);
+    }
+  };
+  make(-Infinity, FIGURE_WINDOW_S);
+  const frames = passFrames(loop);
+  for (let from = FIGURE_WINDOW_S; from < loop; from += FIGURE_WINDOW_S) {
+    const at = from - FIGURE_LEAD_S;
+    const to = from + FIGURE_WINDOW_S;
+    if (Math.ceil(at * RENDER_RATE) >= frames) { make(from, Infinity); break; }
+    ctx.suspend(at).then(() => {
+      make(from, to);
+      return ctx.resume();
+    });
   }
 }
 
