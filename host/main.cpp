@@ -7,6 +7,10 @@ extern "C" const unsigned char ulma_asset_blob_end[];
 int main(int argc, char** argv) {
 #if defined(ULMA_FLAVOUR_PLAYER)
   const ulma::Flavour& flavour = ulma::player_flavour();
+#elif defined(ULMA_SELFTEST)
+  // The test build never meets a running ULMA Studio on the bus, nor shares its web data.
+  ulma::Flavour flavour = ulma::studio_flavour();
+  flavour.application_id = "io.quietmere.UlmaStudio.SelfTest";
 #else
   const ulma::Flavour& flavour = ulma::studio_flavour();
 #endif

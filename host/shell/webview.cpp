@@ -57,6 +57,12 @@ void finish_with_bytes(WebKitURISchemeRequest* request, std::vector<std::uint8_t
   GRef<WebKitURISchemeResponse> response =
       GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // The page's fetch() sees only these headers; no content-security policy is sent.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status),
                                         status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_request_finish_with_response(request, response.get());
