@@ -5,16 +5,17 @@
 import { lcgStep, roundHalfUp } from '../core/seeded.js';
 import { suiteById } from './suites.js';
 import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from './arranger.js';
+import { SUITE_LEVELS, DEFAULT_STEMS } from './audio/constants.js';
 
 export const RENDER_RATE = 44100;
 export const RENDER_CHANNELS = 2;
 export const STEM_NAMES = Object.freeze(['field', 'bass', 'figure', 'pedal', 'air']);
-export const POOL_LEVELS = Object.freeze([0.17, 0.13, 0.115, 0.10, 0.09]);
+/** The live suite pool's levels, voices 1 to 5. */
+export const POOL_LEVELS = SUITE_LEVELS;
 export const LOOP_MIN_S = 8;
 export const LOOP_MAX_S = 90;
 const NO_SUITE_LOOP_S = 16;
 const DEFAULT_CARRIER = 136.10;
-const DEFAULT_STEMS = Object.freeze({ pedal: 1, field: 1, bass: 0.85, figure: 0.8, air: 1 });
 const DEFAULT_SCULPT = Object.freeze([1, 0.5, 0.33, 0.25]);
 const AIR_SEED = 49734321;
 export const AIR_SAMPLES = 88200;

@@ -8,11 +8,11 @@ import {
 import { softClipCurve } from './audio/curves.js';
 import { makeWaves, applyWave } from './audio/waves.js';
 import { getImpulse, CONVOLVER_NORMALIZE } from './chamber.js';
+import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
 
 export { loopDuration, STEM_NAMES };
 
-const MASTER_GAIN = 0.8;
-const LIMITER = Object.freeze({ threshold: -6, knee: 4, ratio: 16, attack: 0.003, release: 0.25 });
+const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const POOL_GLIDE_TAU = 0.6;
 const BASS_GLIDE_TAU = 0.3;
 const BASS_GAIN = 0.22;
