@@ -53,3 +53,19 @@ test('pathwayLink', () => {
   for (const [href, pathway, search, want] of LINKS) assert.equal(pathwayLink(href, pathway, { search }), want, href);
   assert.equal(pathwayLink('library.html', 'play', { search: '?profile=player', preserve: [] }), 'library.html?path=play');
 });
+
+test('pathwayLink never throws and always carries a valid pathway', async () => {
+  const fc = (await import('fast-check')).default;
+  assert.equal(pathwayLink('http://[bad/library.html', 'play', { search: '' }), 'http://[bad/library.html');
+  assert.equal(pathwayLink('//[bad', 'play', { search: '' }), '//[bad');
+  fc.assert(fc.property(fc.string(), fc.string(), fc.string(), (href, pathway, search) => {
+    const out = pathwayLink(href, pathway, { search });
+    assert.equal(typeof out, 'string');
+  }), { numRuns: 2000, seed: 7 });
+  fc.assert(fc.property(fc.webPath().filter((p) => !p.startsWith('//')), fc.constantFrom('play', 'guide', 'create'), (p, pathway) => {
+    const out = pathwayLink(p, pathway, { search: '?profile=player' });
+    assert.ok(!out.startsWith('//'), out);
+    assert.equal(new URL(out, 'http://x/').searchParams.get('path'), pathway);
+  }), { numRuns: 3000, seed: 7 });
+  assert.equal(pathwayLink('/.///evil.example/x', 'play', { search: '' }), '/evil.example/x?path=play');
+});

@@ -51,7 +51,12 @@ const PLACEHOLDER = 'http://pathway.invalid';
 export function pathwayLink(href, pathway, { search = pageSearch(), preserve = PRESERVED } = {}) {
   const text = String(href ?? '');
   const absolute = SCHEME.test(text);
-  const url = absolute ? new URL(text) : new URL(text, `${PLACEHOLDER}/`);
+  let url;
+  try {
+    url = absolute ? new URL(text) : new URL(text, `${PLACEHOLDER}/`);
+  } catch {
+    return text; // not an address the page could follow either; leave it as written
+  }
   let current;
   try { current = new URLSearchParams(search ?? ''); } catch { current = new URLSearchParams(); }
   for (const key of preserve) {
@@ -61,7 +66,9 @@ export function pathwayLink(href, pathway, { search = pageSearch(), preserve = P
   if (value) url.searchParams.set(PATHWAY_PARAM, value);
   else url.searchParams.delete(PATHWAY_PARAM);
   if (absolute) return url.href;
-  return `${url.pathname.replace(/^\//, '')}${url.search}${url.hash}`;
+  // Never answer "//…": that would read as a link to another host.
+  const pathPart = url.pathname.replace(/^\//, '').replace(/^\/{2,}/, '/');
+  return `${pathPart}${url.search}${url.hash}`;
 }
 
 const is = (want) => (value) => normalizePathway(value) === want;
