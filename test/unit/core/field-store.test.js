@@ -176,3 +176,21 @@ test('polarity: a carrier moved while coupled becomes the new base', () => {
   send('orbital.polarity', 'enabled', false);
   assert.equal(engine.voices[0].freq, 200);
 });
+
+test('any intent: nothing throws, and the engine only ever receives finite numbers', async () => {
+  const fc = (await import('fast-check')).default;
+  const targets = fc.constantFrom('carrier', 'chain', 'spatial', 'orbital.polarity', 'voice:A', 'voice:B', 'voice:C', 'voice:Z', 'nope');
+  const params = fc.constantFrom('freqHz', 'amplitude', 'filterHz', 'q', 'drive', 'chamberWet', 'echo', 'pitchShift', 'spread', 'coupling', 'enabled', 'level', 'pan', 'muted', 'waveform', '__proto__');
+  const values = fc.oneof(fc.double(), fc.string(), fc.constant(null), fc.constant(undefined), fc.boolean(), fc.object(), fc.array(fc.integer()));
+  fc.assert(fc.property(fc.array(fc.record({ target: targets, param: params, value: values }), { maxLength: 30 }), (intents) => {
+    const { store, engine } = rig();
+    store.log = { warn() {} };
+    for (const intent of intents) store.applyIntent(intent);
+    for (const [, a, b] of engine.calls) {
+      for (const v of typeof b === 'object' ? Object.values(b) : [a]) {
+        if (typeof v === 'number') assert.ok(Number.isFinite(v), JSON.stringify(engine.calls));
+      }
+    }
+    for (const v of engine.voices) assert.ok(Number.isFinite(v.freq) && v.freq >= 29 && v.freq <= 2010, String(v.freq));
+  }), { numRuns: 300, seed: 11 });
+});
