@@ -104,3 +104,29 @@ test('the echo returns at echoTime', async () => {
     assert.ok(Math.abs(o.lag - o.echoTime) < 0.005, `echo lag ${o.lag} for ${o.echoTime}`);
   }
 });
+
+// The convolver normalises its impulse (CONVOLVER_NORMALIZE): a fully wet chamber sits below
+// the dry field instead of tens of decibels above it, and keeps ringing after the source stops.
+test('the chamber sends a room below the dry level that rings on after the field stops', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const level = {};
+    for (const chamber of [0, 1]) {
+      const buf = await M.renderEngine(AudioEngine, { seconds: 6 }, (e, at) => {
+        e.setEcho(0);
+        e.setChamber(chamber);
+        e.engage(0.01);
+        at(4, () => { e.setVoice(0, { on: false }); e.setVoice(1, { on: false }); });
+      });
+      const mono = M.monoSum(buf);
+      const f = (t) => M.frameAt(buf.sampleRate, t);
+      level[chamber] = { on: M.rms(mono, f(2), f(4)), after: M.rms(mono, f(5), f(5.5)) };
+    }
+    return level;
+  });
+  const db = 20 * Math.log10(r[1].on / r[0].on);
+  assert.ok(db > -20 && db < -3, `wet against dry ${db.toFixed(1)} dB`);
+  assert.ok(r[1].after > 0.01 * r[1].on, `room tail ${r[1].after}`);
+  assert.ok(r[0].after < 3e-3 * r[0].on, `dry tail ${r[0].after}`);
+});

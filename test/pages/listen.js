@@ -54,6 +54,7 @@ engine.voices.forEach((v, i) => {
   const onBtn = button(row, `${v.id} ${v.on ? 'ON' : 'OFF'}`, (b) => {
     engine.setVoice(i, { on: !engine.voices[i].on });
     b.textContent = `${v.id} ${engine.voices[i].on ? 'ON' : 'OFF'}`;
+    b.classList.toggle('on', engine.voices[i].on);
   });
   onBtn.classList.toggle('on', v.on);
   slider(row, 'Hz', { min: 40, max: 800, step: 0.05, value: v.freq }, (f) => engine.setVoice(i, { freq: f }));

@@ -265,3 +265,54 @@ test('a click at level 0 still schedules, with a peak of 0.0002', () => {
   assert.deepEqual(lastCall(gain.gain, 'linearRampToValueAtTime').args, [0.0002, 0.004]);
   assert.ok(gain.outputs.includes(engine.nodes.master));
 });
+
+test('state chosen before the build that nodes do not carry is applied by the build', () => {
+  const { engine } = makeEngine();
+  engine.setShimmer(0.5);
+  engine.setAdaptiveGain(0.2);
+  engine.setBeatMode('isochronic');
+  engine.setBeat(6);
+  engine.engage();
+  const n = engine.nodes;
+  assert.equal(targetOf(n.shimmerGain.gain), 0.5 * 0.085);
+  assert.equal(targetOf(n.adaptiveGain.gain), 0.4);
+  const carrier = n.voiceNodes[0];
+  assert.equal(carrier.gate.lfo.frequency.value, 6);
+  assert.equal(targetOf(carrier.gate.depth.gain), 0.5);
+  assert.equal(targetOf(carrier.beatEars.gR.gain), 0);
+  assert.equal(targetOf(carrier.beatEars.pL.pan), 0);
+});
+
+test('the operations of the looper, tape, line-in and played voices answer safely before they are wired', async () => {
+  const { engine } = makeEngine();
+  assert.equal(engine.previewCapture(null), false);
+  assert.equal(engine.startTape(), false);
+  assert.equal(engine.stopTape(), null);
+  assert.equal(engine.taping, false);
+  assert.equal(engine.looperArm(2), 0);
+  assert.equal(engine.looperArmPlayed(2, 4), false);
+  assert.equal(engine.looperUndo(), 0);
+  assert.deepEqual(engine.looperLayers(), []);
+  assert.equal(engine.playedNoteOn('kbd:a:1:0', 60), false);
+  assert.deepEqual(engine.midiFreqs(), []);
+  assert.equal(engine.inputMeter(), 0);
+  assert.equal(await engine.openInput(), false);
+  await assert.rejects(engine.listInputDevices(), /Input permission is required before listing devices\./);
+  engine.setBedLevel(0.5);
+  assert.equal(engine.bedLevel, 0.5);
+  assert.equal(engine.setFreezeLevel(3), 1.5);
+  assert.deepEqual(engine.setFreezeTapeSemitones(3.4), { ok: true, semitones: 3, reason: null });
+  assert.ok(Math.abs(engine.freezeTapeRate - 2 ** 0.25) < 1e-12);
+  assert.equal(engine.setFreezeMode('lock', 2), 'lock');
+  assert.equal(engine.freezeTapeSemitones, 0);
+  assert.deepEqual(engine.setFreezeTapeSemitones(5), { ok: false, semitones: 0, reason: 'AVAILABLE IN FREE - LOCK HOLDS TIME' });
+  assert.equal(engine.setFreezeMode('anything'), 'free');
+  assert.throws(() => engine.setFreezeRoom('outside'), /unknown freeze room mode: outside/);
+  assert.throws(() => engine.setPlayedInstrument('kazoo'), /unknown played instrument: kazoo/);
+  assert.equal(engine.setPlayedInstrument('steinway'), 'steinway');
+  let hooked = 0;
+  engine.onLooperChange = () => { hooked++; throw new Error('hook fault'); };
+  engine.looperClear();
+  assert.equal(hooked, 1);
+  assert.equal(engine.nodes, null); // none of these needed sound
+});
