@@ -114,3 +114,16 @@ test('property: openMoment of arbitrary content fails only with its documented e
     }
   }), { numRuns: 3000 });
 });
+
+test('a strictly opened moment carries a checked reading: non-finite members take the neutral values', () => {
+  const vector = { motility: 'fast', lux: 0.7, warmth: null, respiration: 'x', respConfidence: 0.4, hour: '9', takenAt: {} };
+  const token = sealMoment({ ...v2, seance: { protocol: 'aube', minutes: 10, vector } });
+  assert.deepEqual(openMoment(token).seance.vector, { motility: 0.3, lux: 0.7, warmth: 0, respiration: null, respConfidence: 0.4, hour: 12, takenAt: null });
+  assert.equal(openMoment(token, { strict: false }).seance.vector.motility, 'fast', 'a loose open shows the token as it is');
+  const nullVector = sealMoment({ ...v2, seance: { protocol: null, minutes: 35, vector: null } });
+  assert.equal(openMoment(nullVector).seance.vector, null);
+  const json = JSON.stringify(decodeToken(sealMoment({ ...v2, seance: { vector: { motility: 0.5, hour: 7 } } }))).replace('"hour":7', '"hour":1e999');
+  const infinite = Buffer.from(json).toString('base64url');
+  assert.equal(openMoment(infinite, { strict: false }).seance.vector.hour, Infinity);
+  assert.equal(openMoment(infinite).seance.vector.hour, 12, 'JSON 1e999 reads as Infinity and is replaced');
+});

@@ -3,6 +3,7 @@
 // differently. Also the moment link and the legacy (version-1) normalisation.
 import { encodeToken, decodeToken } from './token.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from './engine-contract.js';
+import { withCheckedReading } from './recipe-reading.js';
 
 export const MOMENT_PARAM = 'm';
 
@@ -76,8 +77,8 @@ export function sealMoment(recipe, { sealed = 0, space = null, by = null } = {})
 
 /**
  * The recipe of a moment token. Strict (the default): only under this engine's hash as a
- * version-2 recipe, or under the legacy hash as a genuine version-1 recipe (normalised);
- * every refusal is an EngineMismatch. Loose: the decoded recipe as it is, for inspection.
+ * version-2 recipe, or under the legacy hash as a genuine version-1 recipe (normalised),
+ * with its séance reading checked; every refusal is an EngineMismatch. Loose: the decoded recipe as it is, for inspection.
  */
 export function openMoment(token, { strict = true } = {}) {
   const recipe = decodeToken(token, { allowFuture: true });
@@ -88,11 +89,11 @@ export function openMoment(token, { strict = true } = {}) {
   const detail = { sealed, current: currentEngine() };
   if (sealed.hash === ENGINE.hash) {
     if (recipe.v !== RECIPE_VERSION) throw new EngineMismatch(MSG_REQUIRES_V2, detail);
-    return recipe;
+    return withCheckedReading(recipe);
   }
   if (sealed.hash === LEGACY_ENGINE_HASH) {
     if (!isGenuineV1Recipe(recipe)) throw new EngineMismatch(MSG_LEGACY_NOT_GENUINE, detail);
-    return normalizeLegacyRecipe(recipe);
+    return withCheckedReading(normalizeLegacyRecipe(recipe));
   }
   throw new EngineMismatch(
     `sealed against ${asText(sealed.name)}@${asText(sealed.version)} (${asText(sealed.hash)}); `
