@@ -29,7 +29,7 @@ export function buildGraph(engine, ctx) {
   const stems = engine.stems;
   const detune = pick('detune', engine.detune, 8);
   const beat = pick('beat', engine.beat, 0);
-  const sculpt = engine.sculpt.map((v) => pick('sculpt', v, 0));
+  const sculpt = (Array.isArray(engine.sculpt) ? engine.sculpt : [1]).map((v) => pick('sculpt', v, 0));
   const waves = makeWaves(ctx, sculpt);
   const routing = routingTargets({
     ...routingStateOf(engine),
