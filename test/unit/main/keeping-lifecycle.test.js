@@ -174,6 +174,8 @@ test('unload: stops listening, runs every step despite a failing one, flushes an
   assert.equal(t.storage.getItem(CLEAN_KEY), '1');
   await settle();
   assert.equal(recoveryWrites(t).length, 1);
+  t.win.dispatchEvent(new t.win.Event('pagehide'));
+  assert.deepEqual(JSON.parse(t.storage.getItem(AUTOSAVE_KEY)), RECIPE);
 });
 
 test('the Player: the run is started, then nothing is kept on disk and no lifecycle runs', async () => {

@@ -316,6 +316,8 @@ export function mountKeeping({
       autosaver.saveNow();
       if (recovery) recovery.flush().catch((error) => statusLine.showError(error, KEEPING_FAILURES.recoveryWrite));
     });
+    // A reload or a close may skip the hidden state; the field still comes back next time.
+    win.addEventListener('pagehide', () => autosaver.saveNow());
     win.addEventListener('beforeunload', () => unload());
   }
 
