@@ -18,6 +18,32 @@ constexpr int kCallTimeoutMs = 8000;
 
 std::string text_of(GError* e, const char* fallback) { return e && e->message ? e->message : fallback; }
 
+// No file manager behind the name (or none that speaks the interface, or none that answers):
+// the folder is opened instead. A file manager that answers with its own refusal is believed.
+bool no_file_manager(const GError* e) {
+  if (!e) return true;
+  if (e->domain == G_IO_ERROR) return e->code == G_IO_ERROR_TIMED_OUT || e->code == G_IO_ERROR_CLOSED;
+  if (e->domain != G_DBUS_ERROR) return false;
+  switch (e->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_TIMEOUT:
+    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_UNKNOWN_METHOD:
+    case G_DBUS_ERROR_UNKNOWN_OBJECT:
+    case G_DBUS_ERROR_UNKNOWN_INTERFACE:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class NativeReveal final : public RevealService {
  public:
   Status show_item(const std::filesystem::path& canonical) override {
@@ -37,8 +63,10 @@ class NativeReveal final : public RevealService {
         return Unit{};
       }
       GErrorPtr call_error(raw);
+      const bool absent = no_file_manager(call_error.get());
       if (call_error) g_dbus_error_strip_remote_error(call_error.get());
       failure = text_of(call_error.get(), "the file manager did not answer");
+      if (!absent) return UlmaError::make("reveal-failed", failure);
     }
 
     const std::filesystem::path folder = canonical.has_parent_path() ? canonical.parent_path() : canonical;
@@ -46,7 +74,6 @@ class NativeReveal final : public RevealService {
     raw = nullptr;
     if (folder_uri && g_app_info_launch_default_for_uri(folder_uri.get(), nullptr, &raw)) return Unit{};
     GErrorPtr open_error(raw);
-    // The file manager's own words when it could be asked; otherwise the opener's.
     if (failure.empty()) failure = text_of(open_error.get(), text_of(bus_error.get(), "no file manager is available").c_str());
     return UlmaError::make("reveal-failed", failure);
   }
