@@ -60,7 +60,12 @@ def main(argv):
         sys.stderr.write(f"serve.py: the port must be an integer, not {argv[1]!r}\n")
         return 2
     handler = partial(Handler, directory=ROOT)
-    with Server((HOST, port), handler) as server:
+    try:
+        server = Server((HOST, port), handler)
+    except (OSError, OverflowError) as error:
+        sys.stderr.write(f"serve.py: cannot listen on {HOST}:{port}: {error}\n")
+        return 1
+    with server:
         print(f"Serving {ROOT} at http://{HOST}:{server.server_address[1]}/ (no-store)", flush=True)
         try:
             server.serve_forever()
