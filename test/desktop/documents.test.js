@@ -51,7 +51,10 @@ for _ in $(seq 100); do grep -q READY "$python3_log" 2>/dev/null && break; sleep
 for _ in $(seq 600); do
   if grep -q '^DIALOG-OPEN' "$page_log"; then
     sleep 0.7
-    until grep -q '^DOCUMENTS' "$page_log" || ! kill -0 $win 2>/dev/null; do xdotool key Escape; sleep 0.5; done
+    for _ in $(seq 40); do
+      grep -q '^DOCUMENTS' "$page_log" || ! kill -0 $win 2>/dev/null && break
+      xdotool key Escape; sleep 0.5
+    done
     break
   fi
   kill -0 $win 2>/dev/null || break
