@@ -27,12 +27,12 @@
 // Setters ignore a non-finite number (NaN, ±Infinity, a string that does not convert) with
 // one warning per operation, so no such value reaches a node.
 import {
-  RAMP, APERTURE, CUTOFF_FLOOR_HZ, SHIMMER_SCALE, MASTER_ENGAGED, BEAT_MODES, STEM_NAMES,
-  DEFAULT_SCULPT, DEFAULT_VOICES, DEFAULT_STEMS,
+  RAMP, SHIMMER_SCALE, MASTER_ENGAGED, BEAT_MODES, STEM_NAMES,
 } from './audio/constants.js';
+import { engineState } from './audio/state.js';
 import { ParamGuard, toFinite } from './audio/param-guard.js';
 import { buildGraph } from './audio/graph.js';
-import { routingTargets, routingStateOf } from './audio/routing.js';
+import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './audio/laws.js';
 import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './audio/voices.js';
 import {
   glideChord, applySuiteRamp, applySuiteSpread, applySuiteWave, applyBass, applyStem,
@@ -67,65 +67,7 @@ export class AudioEngine {
     this._warned = new Set();
     this.params = new ParamGuard((key, message) => this._warn(key, message));
 
-    this.ctx = null;
-    this.nodes = null;
-    this.engaged = false;
-    this.voices = DEFAULT_VOICES.map((v) => ({ ...v }));
-    this.suiteSpread = 0.5;
-    this.beat = 0;
-    this.beatMode = 'binaural';
-    this.detune = 8;
-    this.drive = 1.15;
-    this.cutoff = 2600;
-    this.resonance = 0.8;
-    this.chamber = 0.32;
-    this.echo = 0.18;
-    this.echoTime = 0.375;
-    this.chamberIR = 'synth';
-    this.sculpt = DEFAULT_SCULPT.slice();
-    this.shimmer = 0;
-    this.adaptiveGain = 1;
-    this.masterLevel = 1;
-    this.balance = 0;
-    this.masterTune = 0;
-    this.clickLevel = 0.7;
-    this.adaptiveCutoffMul = 1;
-    this.playLevel = 1;
-    this.playedInstrument = 'sine';
-    this.playMode = 'field';
-    this.perf = { cutoffMul: 1 };
-    this.bedLevel = 0.5;
-    this.bedActive = false;
-    this.bedName = null;
-    this.inputLevel = 0.7;
-    this.inputOpen = false;
-    this.prophetReal = false;
-    this.suiteActive = false;
-    this.suiteFreqs = [];
-    this.suiteWave = 'harmonic';
-    this.stems = { ...DEFAULT_STEMS };
-    this.freezeLevel = 1;
-    this.freezeMode = 'free';
-    this.freezeMonitor = 'over';
-    this.freezeRoom = 'include';
-    this.freezeTapeSemitones = 0;
-    this.onLooperChange = null;
-    this.amp = 0;
-    this.breath = 0;
-    this.bassFreq = null;
-
-    this._waves = null;
-    this._waveData = null;
-    this._spectrumData = null;
-    this._pendingChord = null;
-    this._perfDrive = null;
-    this._pad = null;
-    this._bed = null;
-    this._preview = null;
-    this._capture = null;
-    this._layers = [];
-    this._barLen = null;
-    this._generation = 0;
+    Object.assign(this, engineState());
   }
 
   // --- internals -----------------------------------------------------------------------
@@ -166,48 +108,10 @@ export class AudioEngine {
     return this.nodes;
   }
 
-  // State chosen before the build that the node values alone do not carry.
-  _honourPending() {
-    const guard = (promise, what) => Promise.resolve(promise).catch((e) => this._warn(`build:${what}`, `${what} failed at build: ${e && e.message}`));
-    if (this.chamberIR !== 'synth') guard(this.setChamberIR(this.chamberIR), 'setChamberIR');
-    if (this.shimmer !== 0) this.setShimmer(this.shimmer);
-    if (this.adaptiveGain !== 1) this.setAdaptiveGain(this.adaptiveGain);
-    if (this.beatMode !== 'binaural') this.setBeatMode(this.beatMode);
-    if (this.suiteActive) applySuiteRamp(this);
-    if (this._pendingChord) {
-      glideChord(this, [], this._pendingChord, 0.4, false);
-      this._pendingChord = null;
-    }
-    if (this.beat !== 0) this.setBeat(this.beat);
-    if (this.prophetReal) guard(this.setProphetReal(true), 'setProphetReal');
-  }
-
-  _applyFilter() {
-    if (!this.nodes) return;
-    const cutoff = this._sane('cutoff', this.cutoff, 2600);
-    const hz = Math.max(CUTOFF_FLOOR_HZ,
-      cutoff * (APERTURE.floor + APERTURE.span * this.breath) * this.perf.cutoffMul * this.adaptiveCutoffMul);
-    const tau = this.perf.cutoffMul < 1 ? 0.06 : 0.25;
-    this.params.to(this.nodes.filter.frequency, hz, this._now(), tau, 'filter');
-  }
-
-  _applyPlayRouting() {
-    if (!this.nodes) return;
-    const t = routingTargets(routingStateOf(this));
-    const now = this._now();
-    const n = this.nodes;
-    for (const [param, value] of [[n.fieldGate.gain, t.field], [n.shimmerGate.gain, t.field], [n.playGain.gain, t.played], [n.liveBus.gain, t.live]]) {
-      this.params.cancel(param, now);
-      this.params.to(param, value, now, 0.04, 'routing');
-    }
-  }
-
-  _rampMaster(target, ramp) {
-    const n = this.nodes;
-    const now = this._now();
-    this.params.cancel(n.master.gain, now);
-    this.params.to(n.master.gain, target, now, ramp, 'master');
-  }
+  _honourPending() { honourPending(this); }
+  _applyFilter() { applyFilter(this); }
+  _applyPlayRouting() { applyPlayRouting(this); }
+  _rampMaster(target, ramp) { rampMaster(this, target, ramp); }
 
   _rampOf(op, ramp) {
     const r = toFinite(ramp);
