@@ -60,6 +60,23 @@ test('a recorded room (or the synthetic one when its file is missing) renders th
   assert.equal(r.same, true);
 });
 
+test('the suite wave: an unknown name renders exactly as a sine; prophet adds its harmonics', async () => {
+  const r = await page.evaluate(async () => {
+    const { renderPass } = await import('/web/src/engine/renderer.js');
+    const { goertzel } = await import('/test/support/offline-render.js');
+    const rec = (suiteWave) => ({ v: 2, voices: [{ on: true, freq: 136, wave: 'sine', level: 0.3 }], suite: { id: 'noct-2', clock: 'bpm' }, bpm: 100, suiteWave, chamber: 0, echo: 0, drive: 1, cutoff: 8000 });
+    const render = async (w) => (await renderPass(rec(w), ['field'])).getChannelData(0);
+    const [sine, unknown, prophet] = [await render('sine'), await render('nonesuch'), await render('prophet')];
+    let same = sine.length === unknown.length;
+    for (let i = 0; same && i < sine.length; i++) same = sine[i] === unknown[i];
+    // 544 Hz: the second harmonic of the top tone (272 Hz) of the first chord, no chord tone of its own.
+    const end = Math.floor(2.2 * 44100);
+    return { same, sine544: goertzel(sine, 44100, 544, 22050, end), prophet544: goertzel(prophet, 44100, 544, 22050, end) };
+  });
+  assert.equal(r.same, true);
+  assert.ok(r.prophet544 > 5 * r.sine544, JSON.stringify(r));
+});
+
 test('without a suite: 16 s, and the field, bass and figure stems are silent', async () => {
   const r = await page.evaluate(async (rec) => {
     const { renderStems } = await import('/web/src/engine/renderer.js');
