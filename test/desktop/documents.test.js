@@ -1,7 +1,9 @@
 // The document store in the real desktop window: the self-test build opens its documents page,
 // which saves, lists and reads through the bridge, asks a file manager to show items, and opens a
 // save dialog. A fake org.freedesktop.FileManager1 owns its name on the window's private session
-// bus and records what it is asked to show; it refuses items of the Recordings shelf.
+// bus and records what it is asked to show; it refuses items of the Recordings shelf and does not
+// know the method for items of the Exports shelf, where the host falls back to opening the folder
+// with the default handler for folders (a recording script of ours, made the default).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -29,6 +31,8 @@ def call(conn, sender, path, iface, method, params, invocation):
     log.write("SHOW " + json.dumps(uris) + "\\n")
     if any("/Recordings/" in u for u in uris):
         invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "${REFUSAL}")
+    elif any("/Exports/" in u for u in uris):
+        invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", "no such method")
     else:
         invocation.return_value(None)
 def acquired(conn, name):
@@ -88,9 +92,21 @@ function runSession(home, work) {
     child.on('exit', (code) => {
       clearTimeout(timer);
       const read = (name) => (fs.existsSync(path.join(work, name)) ? fs.readFileSync(path.join(work, name), 'utf8').split('\n') : []);
-      resolve({ code, page: read('page.log'), shown: read('file-manager.log') });
+      resolve({ code, page: read('page.log'), shown: read('file-manager.log'), opened: read('opened.log') });
     });
   });
+}
+
+// The default application for folders in this home: a script that records the folder it opens.
+function installFolderOpener(home, work) {
+  const script = path.join(work, 'open-folder.sh');
+  fs.writeFileSync(script, `#!/bin/sh\necho "$1" >> "${work}/opened.log"\n`, { mode: 0o755 });
+  const apps = path.join(home, '.local', 'share', 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(path.join(apps, 'ulma-test-folder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Folder opener\nExec=${script} %u\nMimeType=inode/directory;\nNoDisplay=true\n`);
+  fs.mkdirSync(path.join(home, '.config'), { recursive: true });
+  fs.writeFileSync(path.join(home, '.config', 'mimeapps.list'), '[Default Applications]\ninode/directory=ulma-test-folder.desktop\n');
 }
 
 const missing = [SELFTEST, PYTHON].find((p) => !fs.existsSync(p));
@@ -102,8 +118,9 @@ test('documents saved, listed, read and shown through the bridge in the real win
   fs.mkdirSync(path.join(home, 'Documents'), { recursive: true });
   fs.mkdirSync(work);
   fs.writeFileSync(path.join(home, 'Documents', 'outside.txt'), 'not ours');
+  installFolderOpener(home, work);
   try {
-    const { code, page, shown } = await runSession(home, work);
+    const { code, page, shown, opened } = await runSession(home, work);
     const line = page.find((l) => l.startsWith('DOCUMENTS '));
     assert.ok(line, `page said:\n${page.join('\n')}`);
     const out = JSON.parse(line.slice('DOCUMENTS '.length));
@@ -126,9 +143,13 @@ test('documents saved, listed, read and shown through the bridge in the real win
     assert.deepEqual(out.revealRefused, { error: { code: 'reveal-failed', message: REFUSAL } });
     assert.deepEqual(out.revealOutside, { error: { code: 'denied', message: 'folder is outside the ULMA folder' } });
     const asked = shown.filter((l) => l.startsWith('SHOW ')).map((l) => JSON.parse(l.slice(5)));
+    const mix = path.join(root, 'Exports', 'mix.wav');
     assert.deepEqual(asked, [
       [pathToFileURL(saved).href], [pathToFileURL(root).href], [pathToFileURL(path.join(root, 'Recordings', 'take.wav')).href],
+      [pathToFileURL(mix).href],
     ]);
+    assert.deepEqual(out.revealFallback, { ok: null });
+    assert.deepEqual(opened.filter(Boolean), [path.dirname(mix)]);  // the folder, handed over as a local path
 
     const during = page.find((l) => l.startsWith('DIALOG-OPEN '));
     assert.deepEqual(JSON.parse(during.slice('DIALOG-OPEN '.length)), { answered: true });
