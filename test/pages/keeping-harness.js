@@ -28,7 +28,6 @@ const keeping = mountKeeping({
   complete: params.get('player') !== '1',
   aperture: $('aperture'),
 });
-$('save-session').addEventListener('click', () => keeping.openDrawer());
 restoreAutosave(window.localStorage, applyRecipe);
 keeping.installWatchers();
 const lifecycle = keeping.startLifecycle();

@@ -183,3 +183,17 @@ test('OPEN: dismissed, opened, refused', async () => {
   assert.equal(bad.$('session-save-status').textContent, 'This file is not a ULMA session document.');
   assert.deepEqual(bad.status, [['error', 'This file is not a ULMA session document.']]);
 });
+
+test('SAVE FIELD: the page\'s own button is wired once; without one a button is put where the page asks', () => {
+  const own = mount({ html: '<body><button id="save-session">SAVE FIELD</button></body>' });
+  own.keeping.placeSaveButton(own.doc.body);
+  assert.equal(own.doc.querySelectorAll('#save-session').length, 1);
+  own.$('save-session').click();
+  assert.equal(own.$('session-drawer').hidden, false);
+  const none = mount({ html: '<body><div id="rail"></div></body>' });
+  const button = none.keeping.placeSaveButton(none.$('rail'));
+  assert.equal(button.parentElement, none.$('rail'));
+  assert.equal(button.textContent, 'SAVE FIELD');
+  button.click();
+  assert.equal(none.$('session-drawer').hidden, false);
+});

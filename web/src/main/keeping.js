@@ -348,6 +348,25 @@ export function mountKeeping({
   ui.open.addEventListener('click', () => openDialog());
   ui.reveal.addEventListener('click', () => reveal());
   ui.cancel.addEventListener('click', () => closeDrawer());
+  /** Wires SAVE FIELD (`save-session`): the page's own button, else a new one put into `container`. */
+  function placeSaveButton(container = null) {
+    let button = doc.getElementById('save-session');
+    if (!button && container) {
+      button = doc.createElement('button');
+      button.type = 'button';
+      button.id = 'save-session';
+      button.className = 'plate-btn';
+      button.textContent = 'SAVE FIELD';
+      button.title = 'Save this field to My Library and, on desktop, as a .ulma document';
+      container.appendChild(button);
+    }
+    if (button && button.dataset.keeping !== 'wired') {
+      button.dataset.keeping = 'wired';
+      button.addEventListener('click', () => openDrawer());
+    }
+    return button;
+  }
+  placeSaveButton();
   offerUi.restore.addEventListener('click', () => resumeWorkspace());
   offerUi.dismiss.addEventListener('click', () => startFresh());
 
@@ -355,7 +374,7 @@ export function mountKeeping({
     documents, recent, deduper,
     get recovery() { return recovery; },
     elements: { ...ui, ...offerUi },
-    openDrawer, closeDrawer, doSaveSession, openDialog, reveal, openRecent, renderRecent, openDocument,
+    openDrawer, closeDrawer, placeSaveButton, doSaveSession, openDialog, reveal, openRecent, renderRecent, openDocument,
     startLifecycle, refreshOffer, installWatchers, markMeaningfulChange, unload,
     get offerAvailable() { return offer.available; },
   };
