@@ -39,3 +39,14 @@ test('fbm3 stays within [-1, 1]', () => {
   assert.ok(lo >= -1 && hi <= 1, `${lo} ${hi}`);
   assert.ok(hi - lo > 0.3, 'fbm3 actually varies');
 });
+
+test('fbm3Grid gives exactly fbm3 at every grid point', async () => {
+  const { fbm3Grid } = await import('../../../web/src/util/noise.js');
+  const xs = Float64Array.from({ length: 17 }, (_, i) => 2.4 * (i / 16) - 0.3);
+  const ys = Float64Array.from({ length: 11 }, (_, j) => 2.4 * (j / 10) + 7.1);
+  const out = new Float64Array(17 * 11);
+  for (const z of [0, 0.37, 5.99, -2.5]) {
+    fbm3Grid(out, xs, ys, z);
+    for (let j = 0; j < 11; j++) for (let i = 0; i < 17; i++) assert.equal(out[j * 17 + i], fbm3(xs[i], ys[j], z));
+  }
+});

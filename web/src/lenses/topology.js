@@ -1,7 +1,7 @@
 // L·02 TOPOLOGY: the field as a pressure terrain, contoured. Each sounding voice radiates
 // a standing wave from an anchor; pokes drop a ripple.
 import { PIG, LENS_FONT, wash, visualHz, repaint, voicesOn, breathOf } from './common.js';
-import { fbm3 } from '../util/noise.js';
+import { fbm3, fbm3Grid } from '../util/noise.js';
 import { traceLevel } from './marching-squares.js';
 
 export const GRID_COLS = 96;
@@ -25,6 +25,9 @@ export function levelAt(n) {
 
 function createTopologyLens() {
   const grid = new Float32Array(GRID_COLS * GRID_ROWS);
+  const terrain = new Float64Array(GRID_COLS * GRID_ROWS);
+  const xs = Float64Array.from({ length: GRID_COLS }, (_, gx) => 2.4 * (gx / (GRID_COLS - 1)));
+  const ys = Float64Array.from({ length: GRID_ROWS }, (_, gy) => 2.4 * (gy / (GRID_ROWS - 1)));
   const anchors = [[0, 0], [0, 0], [0, 0]];
   // Per-voice constants for one frame (at most a few dozen voices).
   const vk = new Float64Array(64);
@@ -46,13 +49,13 @@ function createTopologyLens() {
       vay[i] = anchors[i % 3][1];
     }
     const pokes = state.pokes || [];
-    const terrain = 0.55 + 0.25 * breath;
-    const tz = 0.02 * t;
+    const relief = 0.55 + 0.25 * breath;
+    fbm3Grid(terrain, xs, ys, 0.02 * t);
     for (let gy = 0; gy < GRID_ROWS; gy++) {
       const ny = gy / (GRID_ROWS - 1);
       for (let gx = 0; gx < GRID_COLS; gx++) {
         const nx = gx / (GRID_COLS - 1);
-        let z = fbm3(2.4 * nx, 2.4 * ny, tz) * terrain;
+        let z = terrain[gy * GRID_COLS + gx] * relief;
         for (let i = 0; i < nv; i++) {
           const dx = (nx - vax[i]) * aspect;
           const dy = ny - vay[i];
@@ -82,12 +85,12 @@ function createTopologyLens() {
     render(ctx, w, h, state) {
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
       const breath = breathOf(state);
-      repaint(ctx, w, h);
       anchorsAt(state.t, anchors);
       const on = voicesOn(state);
       heights(w, h, state, on, breath, amp);
       const cw = w / (GRID_COLS - 1);
       const ch = h / (GRID_ROWS - 1);
+      repaint(ctx, w, h);
       ctx.lineWidth = 1;
       // One stroke per pigment and alpha: majors together, minors together.
       for (const major of [false, true]) {
