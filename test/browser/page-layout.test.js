@@ -1,0 +1,55 @@
+// The look of the instrument page at the window's default and minimum sizes.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../support/browser.js';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+for (const [width, height] of [[1440, 900], [1100, 660]]) {
+  test(`at ${width} × ${height} nothing is cut off, no type is above 28 px, corners are square`, async () => {
+    const { page, errors } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
+    await page.waitForFunction(() => window.__rarareviBooted === true);
+    await page.keyboard.press('4');
+    await page.screenshot({ path: `${process.env.ULMA_SHOTS || '/tmp'}/ulma-page-${width}x${height}.png` });
+    const report = await page.evaluate(() => {
+      const visible = (el) => {
+        const r = el.getBoundingClientRect();
+        const s = getComputedStyle(el);
+        return r.width > 0 && r.height > 0 && s.visibility !== 'hidden' && s.display !== 'none';
+      };
+      let maxType = 0;
+      let round = [];
+      let bold = [];
+      const outside = [];
+      for (const el of document.querySelectorAll('body *')) {
+        if (!visible(el) || el.closest('#pathway-threshold')) continue;
+        const s = getComputedStyle(el);
+        const hasText = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+        if (hasText) maxType = Math.max(maxType, parseFloat(s.fontSize));
+        if (hasText && Number(s.fontWeight) > 500) bold.push(el.id || el.className);
+        if (parseFloat(s.borderTopLeftRadius) > 0 && !el.classList.contains('truth-chip')) round.push(el.id || el.className);
+        const r = el.getBoundingClientRect();
+        if (r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5) {
+          if (!el.closest('.lens-list, .control-rail')) outside.push(el.id || el.className);
+        }
+      }
+      const blocks = [...document.querySelectorAll('.spine-block')].map((b) => b.getBoundingClientRect().right);
+      return {
+        maxType, round, bold, outside,
+        scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+        blocksFit: blocks.every((x) => x <= innerWidth),
+        font: getComputedStyle(document.body).fontFamily,
+      };
+    });
+    assert.ok(report.maxType <= 28, `largest type ${report.maxType}`);
+    assert.deepEqual(report.round, []);
+    assert.deepEqual(report.bold, []);
+    assert.deepEqual(report.outside, []);
+    assert.equal(report.scroll, 0);
+    assert.equal(report.blocksFit, true);
+    assert.match(report.font, /^"IBM Plex Mono"/);
+    assert.deepEqual(errors.map(String), []);
+  });
+}
