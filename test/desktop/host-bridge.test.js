@@ -1,0 +1,112 @@
+// The page bridge script the host injects, run against a fake window: what it sends to the host,
+// how it settles each kind of reply, and its events. The real window runs it in host-window.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { REPO_ROOT } from '../support/static-server.js';
+
+const SOURCE = fs.readFileSync(path.join(REPO_ROOT, 'host/shell/bridge.js'), 'utf8');
+const installUlmaBridge = new Function(`${SOURCE}\nreturn installUlmaBridge;`)();
+
+function fakeWindow({ origin = 'ulma://localhost', replies = [], files = {} } = {}) {
+  const sent = [];
+  const errors = [];
+  const win = {
+    location: { origin },
+    console: { error: (...a) => errors.push(a) },
+    webkit: {
+      messageHandlers: {
+        ulmaHost: {
+          postMessage(msg) {
+            sent.push(msg);
+            return Promise.resolve(JSON.stringify(replies.shift() ?? { ok: true, value: null }));
+          },
+        },
+      },
+    },
+    async fetch(url) {
+      const bytes = files[url];
+      return { ok: !!bytes, arrayBuffer: async () => bytes.buffer };
+    },
+  };
+  return { win, sent, errors };
+}
+
+const CONFIG = { flavour: 'player', origin: 'ulma://localhost' };
+
+test('sends the command with large text beside the other arguments', async () => {
+  const { win, sent } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG);
+  await host.invoke('save_text_document', { target: { dir: 'sessions', name: 'a.ulma' }, contents: 'abc' });
+  await host.invoke('get_launch_document');
+  await host.invoke('read_text_document', { path: '/x', contents: 7 });
+  assert.deepEqual(sent, [
+    { command: 'save_text_document', origin: 'ulma://localhost', args: '{"target":{"dir":"sessions","name":"a.ulma"}}', contents: 'abc' },
+    { command: 'get_launch_document', origin: 'ulma://localhost', args: '{}' },
+    { command: 'read_text_document', origin: 'ulma://localhost', args: '{"path":"/x","contents":7}' },
+  ]);
+});
+
+test('settles with exactly what the host answered', async () => {
+  const bytes = new Uint8Array([0, 1, 255]);
+  const url = 'ulma://localhost/__host/binary/abc';
+  const { win } = fakeWindow({
+    replies: [
+      { ok: true, value: { root: '/r' } },
+      { ok: false, error: 'Command nope not found' },
+      { ok: false, error: { code: 'not-found', message: 'no file at /x' } },
+      { ok: true, binary: url },
+      { ok: true, binary: 'ulma://localhost/__host/binary/gone' },
+    ],
+    files: { [url]: bytes },
+  });
+  const host = installUlmaBridge(win, CONFIG);
+  assert.deepEqual(await host.invoke('get_ulma_directories'), { root: '/r' });
+  await assert.rejects(host.invoke('nope'), (e) => e === 'Command nope not found');
+  await assert.rejects(host.invoke('read_text_document', { path: '/x' }),
+    (e) => JSON.stringify(e) === '{"code":"not-found","message":"no file at /x"}');
+  const buffer = await host.invoke('read_binary_document', { path: '/x' });
+  assert.ok(buffer instanceof ArrayBuffer);
+  assert.deepEqual([...new Uint8Array(buffer)], [0, 1, 255]);
+  await assert.rejects(host.invoke('read_binary_document', { path: '/y' }), (e) => e.code === 'io');
+});
+
+test('arguments that cannot be sent reject with a plain string', async () => {
+  const { win, sent } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG);
+  const cyclic = {};
+  cyclic.self = cyclic;
+  await assert.rejects(host.invoke('read_text_document', cyclic), (e) => typeof e === 'string' && e.startsWith('invalid args'));
+  assert.equal(sent.length, 0);
+});
+
+test('delivers events to listeners until they unlisten', () => {
+  const { win, errors } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG);
+  const got = [];
+  const stop = host.listen('ulma://open-document', (p) => got.push(p));
+  host.listen('ulma://open-document', () => { throw new Error('a broken handler'); });
+  assert.equal(host.emit('ulma://open-document', JSON.stringify('/home/u/a "quoted" field.ulma')), true);
+  stop();
+  host.emit('ulma://open-document', '"/second"');
+  assert.deepEqual(got, ['/home/u/a "quoted" field.ulma']);
+  assert.equal(errors.length, 2);  // the broken handler did not stop the others
+  assert.equal(host.emit('other-event', '1'), false);
+  assert.throws(() => host.listen('x', 'not a function'), TypeError);
+});
+
+test('installs one frozen global, only on our own origin', () => {
+  const { win } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG);
+  assert.equal(win.__ULMA_HOST__, host);
+  assert.equal(host.flavour, 'player');
+  assert.deepEqual(Object.keys(host), ['invoke', 'listen', 'flavour']);
+  assert.ok(Object.isFrozen(host));
+  assert.equal(installUlmaBridge(win, CONFIG), host);
+  assert.throws(() => { 'use strict'; win.__ULMA_HOST__ = {}; }, TypeError);
+
+  const elsewhere = fakeWindow({ origin: 'https://example.invalid' }).win;
+  assert.equal(installUlmaBridge(elsewhere, CONFIG), undefined);
+  assert.equal('__ULMA_HOST__' in elsewhere, false);
+});
