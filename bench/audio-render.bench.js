@@ -48,8 +48,9 @@ async function main() {
 
       async function time(label, build) {
         const { ctx, count } = countingContext();
-        const note = build(ctx) || '';
-        const oscillators = count();
+        const made = build(ctx) || '';
+        const note = typeof made === 'string' ? made : made.note;
+        const oscillators = typeof made === 'string' ? count() : made.oscillators;
         const t0 = performance.now();
         await ctx.startRendering();
         const wall = (performance.now() - t0) / 1000;
@@ -93,6 +94,21 @@ async function main() {
           o.start();
         }
         return 'sines into one gain';
+      }));
+      rows.push(await time('the chamber alone: one stereo source into the convolver', (ctx) => {
+        const engine = new AudioEngine({ createContext: () => ctx });
+        engine._build();
+        const src = ctx.createOscillator();
+        const pan = ctx.createStereoPanner();
+        pan.pan.value = 0.3;
+        src.connect(pan);
+        const conv = ctx.createConvolver();
+        conv.buffer = engine.nodes.convolver.buffer;
+        pan.connect(conv);
+        conv.connect(ctx.destination);
+        src.start();
+        for (const node of [engine.nodes.limiter, engine.nodes.ceremonyGain]) node.disconnect();
+        return { note: '5.2 s synthetic impulse (the engine only made it)', oscillators: 1 };
       }));
       return rows;
     }, SECONDS);
