@@ -5,14 +5,12 @@ import {
   readRecipe, loopDuration, breathCurves, chordTimeline, bassFor, figureNotes, airNoise, passFrames,
   RENDER_RATE, RENDER_CHANNELS, STEM_NAMES, POOL_LEVELS,
 } from './render-plan.js';
-import { softClipCurve } from './audio/curves.js';
 import { makeWaves, applyWave } from './audio/waves.js';
-import { getImpulse, CONVOLVER_NORMALIZE } from './chamber.js';
-import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
+import { getImpulse } from './chamber.js';
+import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
 
 export { loopDuration, STEM_NAMES };
 
-const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const POOL_GLIDE_TAU = 0.6;
 const BASS_GLIDE_TAU = 0.3;
 const BASS_GAIN = 0.22;
@@ -21,31 +19,6 @@ const SUITE_PEDAL_SCALE = 0.3;
 const FIGURE_PEAK = 0.14;
 
 const defaultContext = (channels, frames, rate) => new OfflineAudioContext(channels, frames, rate);
-
-// The platform sums a node's inputs in an order of its own (it varies between runs), and a
-// float sum of three or more terms depends on the order. Summing through a tree of nodes
-// with at most two inputs each keeps a render bit-identical from run to run.
-function mixInto(ctx, sources, dest) {
-  let level = sources;
-  while (level.length > 2) {
-    const next = [];
-    for (let i = 0; i < level.length; i += 2) {
-      if (i + 1 === level.length) { next.push(level[i]); continue; }
-      const node = ctx.createGain();
-      level[i].connect(node);
-      level[i + 1].connect(node);
-      next.push(node);
-    }
-    level = next;
-  }
-  for (const node of level) node.connect(dest);
-}
-
-function gain(ctx, value) {
-  const g = ctx.createGain();
-  g.gain.value = value;
-  return g;
-}
 
 function osc(ctx, wave, freq, waves) {
   const o = ctx.createOscillator();
@@ -101,50 +74,6 @@ function stack(ctx, out, { wave, freq, level, panValue, carrierBeat = null }, s,
     o.stop(loop);
   }
   return glide;
-}
-
-function buildChain(ctx, s, curves, loop, impulse) {
-  const sum = gain(ctx, 1);
-  const aperture = ctx.createBiquadFilter();
-  aperture.type = 'lowpass';
-  aperture.Q.value = s.resonance;
-  aperture.frequency.setValueCurveAtTime(curves.aperture, 0, loop);
-  const shaper = ctx.createWaveShaper();
-  shaper.curve = softClipCurve(s.drive);
-  shaper.oversample = '2x';
-  const breath = gain(ctx, 1);
-  breath.gain.setValueCurveAtTime(curves.gain, 0, loop);
-  const master = gain(ctx, MASTER_GAIN);
-  sum.connect(aperture);
-  aperture.connect(shaper);
-  shaper.connect(breath);
-
-  const convolver = ctx.createConvolver();
-  convolver.normalize = CONVOLVER_NORMALIZE;
-  convolver.buffer = impulse;
-  const wet = gain(ctx, s.chamber);
-  breath.connect(convolver);
-  convolver.connect(wet);
-
-  const delay = ctx.createDelay(2);
-  delay.delayTime.value = s.echoTime;
-  const echoTone = ctx.createBiquadFilter();
-  echoTone.type = 'lowpass';
-  echoTone.frequency.value = 2800;
-  const feedback = gain(ctx, 0.38);
-  const echo = gain(ctx, s.echo);
-  breath.connect(delay);
-  delay.connect(echoTone);
-  echoTone.connect(feedback);
-  feedback.connect(delay);
-  echoTone.connect(echo);
-  mixInto(ctx, [breath, wet, echo], master);
-
-  const limiter = ctx.createDynamicsCompressor();
-  for (const [k, v] of Object.entries(LIMITER)) limiter[k].value = v;
-  master.connect(limiter);
-  limiter.connect(ctx.destination);
-  return sum;
 }
 
 function addPedal(ctx, out, s, timeline, waves, loop) {
@@ -249,7 +178,7 @@ function addAir(ctx, out, curves, loop) {
 
 /**
  * One pass: the stems named in `stems` through the shared chain. `createContext(channels,
- * frames, rate)` makes the offline context (injected so tests and benches can watch it).
+ * frames, rate)` makes each offline context (injected so tests and benches can watch them).
  */
 export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext } = {}) {
   const s = readRecipe(recipe);
@@ -258,7 +187,7 @@ export async function renderPass(recipe, stems = STEM_NAMES, { createContext = d
   const curves = breathCurves(s, loop);
   const timeline = chordTimeline(s, loop);
   const impulse = await getImpulse(ctx, s.chamberIR);
-  const sum = buildChain(ctx, s, curves, loop, impulse);
+  const sum = buildFront(ctx, s, curves, loop);
   const waves = makeWaves(ctx, s.sculpt);
   const want = new Set(stems);
   const sources = [];
@@ -268,7 +197,11 @@ export async function renderPass(recipe, stems = STEM_NAMES, { createContext = d
   if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
   if (want.has('air')) addAir(ctx, sources, curves, loop);
   mixInto(ctx, sources, sum);
-  return ctx.startRendering();
+  const dry = await ctx.startRendering();
+  const wet = s.chamber > 0
+    ? await convolve(dry, impulse, createContext)
+    : Array.from({ length: dry.numberOfChannels }, () => new Float32Array(dry.length));
+  return renderFinish(s, dry, wet, createContext);
 }
 
 /** One loop with all five stems. */

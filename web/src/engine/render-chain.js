@@ -1,0 +1,139 @@
+// The shared chain of an offline pass, in three stages so the costly part runs on several
+// threads: (1) sum → aperture → soft clip → breath gain, rendered once; (2) the chamber,
+// a convolution and so linear, computed in time segments by parallel contexts and added
+// back together; (3) dry, chamber and echo → master → limiter. The signal is the one the
+// single graph gives; only the work is spread.
+import { softClipCurve } from './audio/curves.js';
+import { CONVOLVER_NORMALIZE } from './chamber.js';
+import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
+
+const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
+const ECHO_MAX_S = 2;
+const ECHO_TONE_HZ = 2800;
+const ECHO_FEEDBACK = 0.38;
+const CHAMBER_SEGMENTS = 4;
+
+export function gain(ctx, value) {
+  const g = ctx.createGain();
+  g.gain.value = value;
+  return g;
+}
+
+// The platform sums a node's inputs in an order of its own (it varies between runs), and a
+// float sum of three or more terms depends on the order. Summing through a tree of nodes
+// with at most two inputs each keeps a render bit-identical from run to run.
+export function mixInto(ctx, sources, dest) {
+  let level = sources;
+  while (level.length > 2) {
+    const next = [];
+    for (let i = 0; i < level.length; i += 2) {
+      if (i + 1 === level.length) { next.push(level[i]); continue; }
+      const node = ctx.createGain();
+      level[i].connect(node);
+      level[i + 1].connect(node);
+      next.push(node);
+    }
+    level = next;
+  }
+  for (const node of level) node.connect(dest);
+}
+
+/** Stage 1: the sum node to feed; the context's output is the breath gain's. */
+export function buildFront(ctx, s, curves, loop) {
+  const sum = gain(ctx, 1);
+  const aperture = ctx.createBiquadFilter();
+  aperture.type = 'lowpass';
+  aperture.Q.value = s.resonance;
+  aperture.frequency.setValueCurveAtTime(curves.aperture, 0, loop);
+  const shaper = ctx.createWaveShaper();
+  shaper.curve = softClipCurve(s.drive);
+  shaper.oversample = '2x';
+  const breath = gain(ctx, 1);
+  breath.gain.setValueCurveAtTime(curves.gain, 0, loop);
+  sum.connect(aperture);
+  aperture.connect(shaper);
+  shaper.connect(breath);
+  breath.connect(ctx.destination);
+  return sum;
+}
+
+function bufferOf(ctx, channels, frames, rate) {
+  const b = ctx.createBuffer(channels.length, frames, rate);
+  channels.forEach((data, c) => b.copyToChannel(data, c));
+  return b;
+}
+
+function isSilent(buffer) {
+  for (let c = 0; c < buffer.numberOfChannels; c++) {
+    const d = buffer.getChannelData(c);
+    for (let i = 0; i < d.length; i++) if (d[i] !== 0) return false;
+  }
+  return true;
+}
+
+/** Stage 2: `input` through a convolver with `impulse`, cut to the input's length. */
+export async function convolve(input, impulse, createContext, segments = CHAMBER_SEGMENTS) {
+  const { length: frames, sampleRate: rate, numberOfChannels: channels } = input;
+  const out = Array.from({ length: channels }, () => new Float32Array(frames));
+  if (isSilent(input)) return out;
+  const seg = Math.ceil(frames / segments);
+  const tail = Math.ceil((impulse.length / impulse.sampleRate) * rate) + 128;
+  const jobs = [];
+  for (let from = 0; from < frames; from += seg) {
+    const len = Math.min(seg, frames - from);
+    const ctx = createContext(channels, Math.min(len + tail, frames - from), rate);
+    const src = ctx.createBufferSource();
+    src.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)), len, rate);
+    const convolver = ctx.createConvolver();
+    convolver.normalize = CONVOLVER_NORMALIZE;
+    convolver.buffer = impulse;
+    src.connect(convolver);
+    convolver.connect(ctx.destination);
+    src.start(0);
+    jobs.push(ctx.startRendering().then((buf) => ({ from, buf })));
+  }
+  // Added in segment order, so the sum is the same on every run.
+  for (const { from, buf } of await Promise.all(jobs)) {
+    for (let c = 0; c < channels; c++) {
+      const d = buf.getChannelData(c);
+      const o = out[c];
+      for (let i = 0; i < d.length; i++) o[from + i] += d[i];
+    }
+  }
+  return out;
+}
+
+/** Stage 3: dry and chamber (already computed) and the echo → master → limiter. */
+export function renderFinish(s, dry, wet, createContext) {
+  const { length: frames, sampleRate: rate, numberOfChannels: channels } = dry;
+  const ctx = createContext(channels, frames, rate);
+  const drySrc = ctx.createBufferSource();
+  drySrc.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => dry.getChannelData(c)), frames, rate);
+  const wetSrc = ctx.createBufferSource();
+  wetSrc.buffer = bufferOf(ctx, wet, frames, rate);
+  const chamber = gain(ctx, s.chamber);
+  wetSrc.connect(chamber);
+
+  const delay = ctx.createDelay(ECHO_MAX_S);
+  delay.delayTime.value = s.echoTime;
+  const echoTone = ctx.createBiquadFilter();
+  echoTone.type = 'lowpass';
+  echoTone.frequency.value = ECHO_TONE_HZ;
+  const feedback = gain(ctx, ECHO_FEEDBACK);
+  const echo = gain(ctx, s.echo);
+  drySrc.connect(delay);
+  delay.connect(echoTone);
+  echoTone.connect(feedback);
+  feedback.connect(delay);
+  echoTone.connect(echo);
+
+  const master = gain(ctx, MASTER_GAIN);
+  mixInto(ctx, [drySrc, chamber, echo], master);
+  const limiter = ctx.createDynamicsCompressor();
+  for (const [k, v] of Object.entries(LIMITER)) limiter[k].value = v;
+  master.connect(limiter);
+  limiter.connect(ctx.destination);
+  drySrc.start(0);
+  wetSrc.start(0);
+  return ctx.startRendering();
+}
