@@ -30,6 +30,9 @@ import { createStatusLine } from './main/status-line.js';
 import { mountRails, mountDepth } from './main/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './main/recipe.js';
 import { restoreAutosave, createAutosave } from './main/autosave.js';
+import { UlmaDocumentService } from './documents.js';
+import { RecentSessions } from './recent.js';
+import { ENGINE } from './engine/engine-contract.js';
 
 const doc = document;
 const win = window;
@@ -367,19 +370,14 @@ function wireDrops() {
   });
 }
 
-// Dropped session documents go through the document service once it exists; meanwhile a
-// session document's recipe is applied here.
+// A dropped session document is opened by the document service from its own contents.
 async function openDroppedDocument(file) {
-  const fallback = 'The dropped ULMA document could not be opened.';
   try {
-    const doc1 = JSON.parse(await file.text());
-    if (!doc1 || doc1.format !== 'ulma.session' || doc1.version !== 1 || !doc1.state || !Array.isArray(doc1.state.voices)) {
-      throw { code: 'bad-request', message: fallback };
-    }
-    applyRecipe(doc1.state);
-    showDesktopStatus(`OPENED · ${typeof doc1.title === 'string' ? doc1.title : file.name}`, 'ok');
+    if (!documents) throw new Error('');
+    const opened = await documents.loadSource(file);
+    showDesktopStatus(`OPENED · ${opened.title}`, 'ok');
   } catch (error) {
-    showOperationError(error, fallback);
+    showOperationError(error, 'The dropped ULMA document could not be opened.');
   }
 }
 
@@ -509,6 +507,14 @@ if (spineMod && typeof spineMod.mountSpine === 'function') {
     updateCarrierReadout,
   })) || null;
 }
+
+// 6. The document service (the recovery service and the document lifecycle join it later).
+const documents = guard('document service', () => new UlmaDocumentService({
+  capture: captureRecipe,
+  apply: (state) => applyRecipe(state),
+  recent: new RecentSessions(),
+  engine: ENGINE,
+})) || null;
 
 // 8. Every lens initialised, in registry order.
 for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`lens ${lens.id} init`, () => lens.init());
