@@ -1,7 +1,8 @@
 // ulma-pack: packs folders into the Brotli asset table the host embeds.
 //
-//   ulma-pack --out TABLE --depfile DEP [--cache DIR] ROOT=/PREFIX/ ...
+//   ulma-pack --out TABLE --depfile DEP [--cache DIR] ROOT=/PREFIX/ [?ROOT=/PREFIX/] ...
 //
+// A root written with a leading "?" is optional: packed when it exists, skipped otherwise.
 // Text is compressed at the highest quality (cached by content hash, since that is the slow
 // part), media at a low one: they do not shrink and the generated set is large. The depfile names
 // every file and every folder read, so the build repacks when anything under a root changes.
@@ -140,7 +141,12 @@ int usage() {
 
 int main(int argc, char** argv) {
   fs::path out, depfile, cache;
-  std::vector<std::pair<fs::path, std::string>> roots;
+  struct Root {
+    fs::path dir;
+    std::string prefix;
+    bool optional = false;
+  };
+  std::vector<Root> roots;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if ((a == "--out" || a == "--depfile" || a == "--cache") && i + 1 < argc) {
@@ -149,7 +155,10 @@ int main(int argc, char** argv) {
       std::string prefix = a.substr(eq + 1);
       if (prefix.empty() || prefix.front() != '/') prefix = "/" + prefix;
       if (prefix.back() != '/') prefix.push_back('/');
-      roots.emplace_back(a.substr(0, eq), prefix);
+      std::string dir = a.substr(0, eq);
+      const bool optional = !dir.empty() && dir.front() == '?';
+      if (optional) dir.erase(0, 1);
+      roots.push_back(Root{dir, prefix, optional});
     } else {
       return usage();
     }
@@ -158,8 +167,9 @@ int main(int argc, char** argv) {
 
   std::vector<Item> items;
   std::vector<fs::path> folders;
-  for (const auto& [root, prefix] : roots) {
+  for (const auto& [root, prefix, optional] : roots) {
     std::error_code ec;
+    if (optional && !fs::is_directory(root, ec)) continue;
     if (!fs::is_directory(root, ec)) {
       std::cerr << "ulma-pack: no folder " << root << "\n";
       return 1;

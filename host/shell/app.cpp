@@ -102,6 +102,30 @@ bool selftest_command(App& app, const std::string& name, const Json& args) {
   return false;
 }
 
+// The product mark drawn by the asset generator, in the sizes it made.
+void set_window_icon(GtkWindow* win, const AssetTable& assets) {
+  GList* icons = nullptr;
+  for (const char* key : {"/__icons/32x32.png", "/__icons/128x128.png", "/__icons/128x128@2x.png"}) {
+    const AssetEntry* e = assets.find(key);
+    if (!e) continue;
+    auto bytes = decode_entry(*e);
+    if (!bytes) continue;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        icons = g_list_append(icons, g_object_ref(pb));
+      }
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  if (icons) gtk_window_set_icon_list(win, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& args,
                  const std::string& cwd) {
   const Flavour& f = *app.options.flavour;
@@ -116,6 +140,7 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  set_window_icon(win, app.assets);
   g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);
 
   app.dialogs = make_native_dialog_service(win);
