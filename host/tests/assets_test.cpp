@@ -156,14 +156,18 @@ class PackedFrontEnd : public ::testing::Test {
 TEST_F(PackedFrontEnd, EveryEntryRoundTripsToItsSourceFile) {
   namespace fs = std::filesystem;
   const fs::path web(ULMA_TEST_WEB_DIR);
+  const auto packed_at = fs::last_write_time(ULMA_TEST_ASSET_TABLE);
   std::size_t compared = 0;
   for (const auto& e : table_.entries()) {
     SCOPED_TRACE(std::string(e.key));
     auto bytes = decode_entry(e);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), e.size);
-    // The source may have changed since the last build; compare only unchanged files.
-    std::ifstream src(web / std::string(e.key.substr(1)), std::ios::binary);
+    // The source may have changed since the table was packed; compare only older files.
+    const fs::path file = web / std::string(e.key.substr(1));
+    std::error_code ec;
+    if (fs::last_write_time(file, ec) > packed_at || ec) continue;
+    std::ifstream src(file, std::ios::binary);
     if (!src) continue;
     std::string original(std::istreambuf_iterator<char>(src), {});
     if (original.size() != bytes->size()) continue;
