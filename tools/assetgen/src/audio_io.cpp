@@ -213,24 +213,18 @@ double seam_ratio(const Audio& a, size_t frames) {
 Bytes ogg_loop_bytes(Audio& a, float quality, int serial, const Tags& tags) {
   const size_t n = a.frames();
   Bytes best;
-  double best_ratio = 1e18;
-  size_t best_shift = 0;
+  double best_ratio = 1e18, best_gain = 1;
   for (int attempt = 0; attempt < 12; ++attempt) {
-    const size_t shift = (static_cast<size_t>(attempt) * 7919 * 13) % n;
-    Audio r;
-    for (const auto& c : a.ch) {
-      Signal s(n);
-      for (size_t i = 0; i < n; ++i) s[i] = c[(i + shift) % n];
-      r.ch.push_back(std::move(s));
-    }
+    // A level change of a few thousandths of a decibel reshuffles the coder's rounding.
+    const double gain = 1.0 - 2e-4 * attempt;
+    Audio r = a;
+    for (auto& c : r.ch) scale(c, gain);
     Bytes b = ogg_bytes(r, quality, serial, tags, true);
     const double ratio = seam_ratio(ogg_decode(b), n);
-    if (ratio < best_ratio) { best_ratio = ratio; best = std::move(b); best_shift = shift; }
+    if (ratio < best_ratio) { best_ratio = ratio; best = std::move(b); best_gain = gain; }
     if (best_ratio < 0.3) break;  // a margin below the largest inner step, for other decoders
   }
-  if (best_shift) {
-    for (auto& c : a.ch) std::rotate(c.begin(), c.begin() + static_cast<long>(best_shift), c.end());
-  }
+  for (auto& c : a.ch) scale(c, best_gain);
   return best;
 }
 

@@ -32,8 +32,8 @@ Audio ogg_decode(const Bytes& ogg);
 // The join of a loop over its first `frames` samples: |last − first| / the largest step inside.
 double seam_ratio(const Audio& a, size_t frames);
 
-// Encodes a loop, turning its start point (a seamless loop may start anywhere) until the
-// decoded join is clean; `a` is rotated in place to match the returned bytes.
+// Encodes a loop, nudging its level by a few thousandths of a decibel until the decoded join is
+// clean; `a` is scaled in place to match the returned bytes.
 Bytes ogg_loop_bytes(Audio& a, float quality, int serial, const Tags& tags);
 
 // Constant bit rate with the LAME/Info frame, so decoders trim the encoder delay.

@@ -9,7 +9,7 @@
 namespace ulma {
 namespace {
 
-constexpr float BANK_QUALITY = 0.3f;
+constexpr float BANK_QUALITY = 0.6f;
 constexpr float EXCERPT_QUALITY = 0.4f;
 constexpr int ROOM_KBPS = 192;
 constexpr int EXCERPT_KBPS = 160;
@@ -35,7 +35,7 @@ std::vector<Job> all_jobs() {
                     [stem, loops] {
                       Audio a;
                       a.ch.push_back(make_sound(stem));
-                      // The loop encoder may turn the loop's start; the WAV twin follows it.
+                      // The loop encoder may nudge the level; the WAV twin follows it.
                       Bytes ogg = loops ? ogg_loop_bytes(a, BANK_QUALITY, serial_for(stem), {stem})
                                         : ogg_bytes(a, BANK_QUALITY, serial_for(stem), {stem});
                       return std::vector<Output>{{Root::Assets, "bank/" + stem + ".ogg", std::move(ogg)},

@@ -13,17 +13,17 @@ Signal piano_note(const std::string& stem, double hz, size_t n) {
       {"steinway_c2", -1.9}, {"steinway_c3", -2.2}, {"steinway_c4", 0.0}, {"steinway_c5", 2.2}};
   Rng rng(stem);
   const double len = static_cast<double>(n) / SR;
-  const double B = 0.00012 * std::pow(hz / 65.0, 0.6);
+  const double B = 0.00007 * std::pow(hz / 65.0, 0.5);
   const int count = std::min(48, static_cast<int>(9000 / hz));
   const double strike_pos = 1.0 / 7.3;  // hammer at about 1/7 of the string
   Signal x(n, 0);
   for (int k = 1; k <= count; ++k) {
     const double stretch = std::sqrt((1 + B * k * k) / (1 + B));
     const double fk = k * hz * stretch;
-    const double amp = std::pow(static_cast<double>(k), -0.85) * std::fabs(std::sin(std::numbers::pi * k * strike_pos)) *
+    const double amp = std::pow(static_cast<double>(k), -1.05) * std::fabs(std::sin(std::numbers::pi * k * strike_pos)) *
                        std::exp(-fk / (hz < 200 ? 3500.0 : 5200.0));
     const double tau_fast = 0.5 / (1 + 0.25 * k) * std::sqrt(262 / hz) + 0.05;
-    const double tau_slow = (6.5 / (1 + 0.12 * k)) * std::pow(262 / hz, 0.35);
+    const double tau_slow = (6.5 / (1 + 0.3 * k * k)) * std::pow(262 / hz, 0.35);
     const double cents = (0.12 + 0.03 * k) * (rng.uniform() < 0.5 ? 1 : -1);
     const double split = std::pow(2.0, cents / 1200.0);
     const double ph1 = rng.uniform() * TAU, ph2 = rng.uniform() * TAU;

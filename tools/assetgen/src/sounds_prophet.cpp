@@ -55,24 +55,33 @@ Signal prophet_pad(const std::string& stem, double hz, size_t n, bool second) {
   const double loop_s = static_cast<double>(n) / SR;
   const double f = loop_freq(hz, loop_s);
   const double d = detune_hz(f, second ? 6.0 : 4.0, loop_s);
-  std::vector<Osc> saws = {{rng.uniform(), f - d}, {rng.uniform(), f + d}};
-  if (second) saws.push_back({rng.uniform(), f});
-  Osc pulse{rng.uniform(), f};
+  // The voices start so that they meet in phase in the middle of the loop: their slow beating
+  // crests there, where a pitch reader listens.
+  const double mid = loop_s / 2;
+  auto aligned = [mid](double hz) { double p = -hz * mid; return p - std::floor(p); };
+  std::vector<Osc> saws = {{aligned(f - d), f - d}, {aligned(f + d), f + d}};
+  if (second) saws.push_back({aligned(f), f});
+  // A pulse of width w has its fundamental's crest at phase w/2, a saw at 3/4: offset the pulse
+  // (width 0.33 at mid) so their fundamentals add there instead of cancelling.
+  Osc pulse{std::fmod(aligned(f) + 0.585, 1.0), f};
   const double lfo1 = loop_freq(second ? 1.0 / 12 : 1.0 / 15, loop_s);
   const double lfo2 = loop_freq(second ? 1.0 / 30 : 1.0 / 20, loop_s);
   const double lfo3 = loop_freq(1.0 / 7.5, loop_s);
   const double base = std::min(2600.0, f * (second ? 5.5 : 4.5) + (second ? 700 : 600));
+  // Every LFO crests there too; elsewhere the pad keeps moving.
+  auto crest = [mid](double hz) { return std::numbers::pi / 2 - TAU * hz * mid; };
+  const double ph1 = crest(lfo1), ph2 = crest(lfo2), ph3 = crest(lfo3);
   const double res = second ? 0.45 : 0.32;
   Ladder lad;
   Signal x(n);
   for (size_t k = 0; k < 2 * n; ++k) {
     const size_t i = k % n;
     const double t = static_cast<double>(i) / SR;
-    const double m1 = std::sin(TAU * lfo1 * t), m2 = std::sin(TAU * lfo2 * t + 1.3);
+    const double m1 = std::sin(TAU * lfo1 * t + ph1), m2 = std::sin(TAU * lfo2 * t + ph2);
     double v = 0;
     for (auto& o : saws) v += o.step_saw();
     v /= static_cast<double>(saws.size());
-    const double width = 0.5 - 0.17 * (0.5 + 0.5 * std::sin(TAU * lfo3 * t));
+    const double width = 0.5 - 0.17 * (0.5 + 0.5 * std::sin(TAU * lfo3 * t + ph3));
     v = 0.7 * v + (second ? 0.45 : 0.35) * pulse.step_pulse(width);
     const double cut = base * (1 + 0.35 * m1 + 0.2 * m2);
     const double y = lad.run(v * 0.8, cut, res) * (1 + 0.06 * m2);

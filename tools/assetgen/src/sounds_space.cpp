@@ -55,6 +55,9 @@ Signal space_sound(const std::string& stem, size_t n) {
   Signal x;
   if (stem == "mars_wind") {
     x = thin_wind(n, rng, 90, 420, 3.0, -22);
+    Signal grit = coloured_noise(n, rng, 0, 2000, 12000);  // fine dust on the mic
+    normalise(grit, -50);
+    mix_into(x, grit, 1.0);
   } else if (stem == "marsquake") {
     x = thin_wind(n, rng, 40, 160, 2.0, -40);
     for (double t0 : {1.0, 8.5, 14.5}) {
