@@ -356,6 +356,7 @@ export function mountKeeping({
       button.type = 'button';
       button.id = 'save-session';
       button.className = 'plate-btn';
+      button.setAttribute('data-capability', 'libraryAuthoring'); // withheld by the public demo
       button.textContent = 'SAVE FIELD';
       button.title = 'Save this field to My Library and, on desktop, as a .ulma document';
       container.appendChild(button);
