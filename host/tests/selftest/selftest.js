@@ -118,6 +118,8 @@ async function originChecks() {
     expect(location.hostname === 'localhost', location.hostname);
     expect(location.origin === 'ulma://localhost', location.origin);
     expect(typeof crypto.subtle === 'object', 'no Web Crypto');
+    expect(typeof navigator.mediaDevices?.getUserMedia === 'function', 'no media capture');
+    expect(typeof navigator.clipboard?.writeText === 'function', 'no clipboard');
   });
   await check('module scripts load', () => {
     expect(PROBE === 'module-loaded', 'probe missing');
@@ -160,14 +162,20 @@ async function originChecks() {
   });
 }
 
+// Closing the window goes through the page, so what it does on the way out (the recovery
+// copy) is kept: the write phase leaves a second key from its pagehide handler.
 async function storagePhase(phase) {
   const token = query.get('token') || '';
   await check(`local storage ${phase}`, () => {
     if (phase === 'write') {
       localStorage.setItem('ulma.selftest.token', token);
+      localStorage.removeItem('ulma.selftest.closed');
+      addEventListener('pagehide', () => localStorage.setItem('ulma.selftest.closed', token));
     } else {
       const kept = localStorage.getItem('ulma.selftest.token');
       expect(kept === token, `found ${JSON.stringify(kept)}`);
+      const closed = localStorage.getItem('ulma.selftest.closed');
+      expect(closed === token, `the page's close work left ${JSON.stringify(closed)}`);
     }
   });
 }
