@@ -35,8 +35,8 @@ test('every Ogg and its WAV twin decode to the same length; loops join without a
   assert.equal(rows.out.length, 43);
   for (const r of rows.out) {
     assert.equal(r.rate, 48000, r.stem);
-    // The Ogg decoder may add a little padding past the encoded end, never lose samples.
-    assert.ok(r.oggLength >= r.n && r.oggLength - r.n < 4096, `${r.stem}: ${r.oggLength} vs ${r.n}`);
+    // Layers loop their whole decoded buffer, so the decoder must give back exactly the loop.
+    assert.equal(r.oggLength, r.n, r.stem);
     if (!r.struck) assert.ok(r.seam <= r.inner, `${r.stem}: join ${r.seam} > largest inner step ${r.inner}`);
   }
 });

@@ -37,7 +37,8 @@ Bytes wav_bytes(const Audio& a) {
 }
 
 namespace {
-constexpr size_t LOOP_CONTEXT = 4096;
+// At most one short packet, so decoders that trim only within the last packet still trim it all.
+constexpr size_t LOOP_CONTEXT = 128;
 
 // Sets the last page's granule position to `frames` and re-signs it.
 void trim_last_page(Bytes& out, size_t last_page, size_t prev_granule, uint64_t frames) {
@@ -214,7 +215,7 @@ Bytes ogg_loop_bytes(Audio& a, float quality, int serial, const Tags& tags) {
   const size_t n = a.frames();
   Bytes best;
   double best_ratio = 1e18, best_gain = 1;
-  for (int attempt = 0; attempt < 12; ++attempt) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
     // A level change of a few thousandths of a decibel reshuffles the coder's rounding.
     const double gain = 1.0 - 2e-4 * attempt;
     Audio r = a;
@@ -222,7 +223,7 @@ Bytes ogg_loop_bytes(Audio& a, float quality, int serial, const Tags& tags) {
     Bytes b = ogg_bytes(r, quality, serial, tags, true);
     const double ratio = seam_ratio(ogg_decode(b), n);
     if (ratio < best_ratio) { best_ratio = ratio; best = std::move(b); best_gain = gain; }
-    if (best_ratio < 0.3) break;  // a margin below the largest inner step, for other decoders
+    if (best_ratio < 0.25) break;  // a margin below the largest inner step, for other decoders
   }
   for (auto& c : a.ch) scale(c, best_gain);
   return best;
