@@ -65,11 +65,17 @@ const LENSES = await loadLenses((path) => import(path));
 const statusLine = createStatusLine($('desktop-status'));
 export const showDesktopStatus = statusLine.show;
 export const showOperationError = statusLine.showError;
+const reported = new Set();
+// Runs one step; a failure is logged (once per kind, since frame steps repeat) and the page goes on.
 const guard = (what, fn) => {
   try {
     return fn();
   } catch (error) {
-    console.error(`ULMA: ${what} failed:`, error);
+    const key = `${what}:${error && error.message}`;
+    if (!reported.has(key)) {
+      reported.add(key);
+      console.error(`ULMA: ${what} failed:`, error);
+    }
     return undefined;
   }
 };
@@ -419,16 +425,16 @@ function refreshReadouts() {
 function loop(now) {
   const dt = Math.min(0.05, Math.max(0, (now - lastNow) / 1000));
   lastNow = now;
-  guard('composition step', () => {
-    breath.update(dt);
+  guard('breath clock', () => breath.update(dt));
+  guard('engine update', () => {
     audio.update();
     audio.setBreath(breath.value);
-    suite.update(dt, breath);
-    arranger.update(dt);
-    if (seance && seance.update) seance.update(dt);
-    cycle.update(dt);
-    if (stateEngine && stateEngine.step) stateEngine.step(dt);
   });
+  guard('suite', () => suite.update(dt, breath));
+  guard('arranger', () => arranger.update(dt));
+  if (seance && seance.update) guard('séance', () => seance.update(dt));
+  guard('cycle', () => cycle.update(dt));
+  if (stateEngine && stateEngine.step) guard('state engine', () => stateEngine.step(dt));
   for (let i = pokes.length - 1; i >= 0; i--) {
     pokes[i].age += dt;
     if (pokes[i].age > POKE_LIFE) pokes.splice(i, 1);
