@@ -151,3 +151,15 @@ test('apply: breath, master tune and lens', () => {
   applyRecipe(a.deps, { ...base(), lens: 5 });
   assert.equal(a.deps.getLens(), 5);
 });
+
+test('apply: with the line-in armed and not monitoring, the input stays silent and keeps the level', () => {
+  const a = instrument();
+  const sent = [];
+  a.deps.audio.setInputLevel = (v) => { sent.push(v); a.deps.audio.inputLevel = v; };
+  a.deps.input = { monitorLevel: 0.45, armed: true, monitoring: false };
+  applyRecipe(a.deps, { ...base(), inputLevel: 1.2 });
+  assert.deepEqual(sent, [0]);
+  assert.equal(a.deps.input.monitorLevel, 1.2);
+  assert.equal(a.deps.audio.inputLevel, 1.2);
+  assert.equal(captureRecipe(a.deps).inputLevel, 1.2);
+});

@@ -54,7 +54,7 @@ function suiteClockOf(suite) {
 
 /** A new recipe of the live instrument, keys in capture order, nested values copied. */
 export function captureRecipe(deps) {
-  const { audio, suite, arranger, cycle, breath, input, desk } = deps;
+  const { audio, suite, arranger, cycle, breath, desk } = deps;
   const played = playedNow(deps);
   const running = suite.suite ? { suite: suite.suite.id, index: suite.chordIndex } : null;
   return {
@@ -78,7 +78,7 @@ export function captureRecipe(deps) {
     shimmer: audio.shimmer,
     masterTune: audio.masterTune,
     bedLevel: audio.bedLevel,
-    inputLevel: input && isFiniteNum(input.monitorLevel) ? input.monitorLevel : audio.inputLevel,
+    inputLevel: audio.inputLevel,
     cycle: copy(cycle.serialize()),
     sculpt: Array.from(audio.sculpt),
     arp: { ...arranger.arp },
