@@ -198,25 +198,20 @@ int on_command_line(GApplication* gapp, GApplicationCommandLine* cl, gpointer da
   return 0;
 }
 
-// Registers on the session bus; without a bus, or when the name cannot be had, the program runs
-// as an instance of its own instead of giving up.
-GtkApplication* make_application(const Flavour& f, bool* remote) {
+// Registers on the session bus; when the name cannot be had, or its holder is not a running
+// instance that answers (GLib asks it for its actions), the program runs as an instance of its
+// own instead of giving up. Without a bus at all GLib makes every launch its own primary.
+GtkApplication* make_application(const Flavour& f) {
   const std::string id(f.application_id);
   GtkApplication* gtk = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   GError* error = nullptr;
-  if (g_application_register(G_APPLICATION(gtk), nullptr, &error)) {
-    *remote = g_application_get_is_remote(G_APPLICATION(gtk));
-    return gtk;
-  }
+  if (g_application_register(G_APPLICATION(gtk), nullptr, &error)) return gtk;
   std::cerr << "ULMA: running without single-instance support: "
             << (error ? error->message : "registration failed") << std::endl;
   g_clear_error(&error);
   g_object_unref(gtk);
-  gtk = gtk_application_new(id.c_str(),
-                            GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                              G_APPLICATION_NON_UNIQUE));
-  *remote = false;
-  return gtk;
+  return gtk_application_new(id.c_str(), GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                           G_APPLICATION_NON_UNIQUE));
 }
 
 struct ContextJob {
@@ -263,8 +258,7 @@ int run_app(const AppOptions& options, int argc, char** argv) {
   }
   app.assets = std::move(job.table);
 
-  bool remote = false;
-  GtkApplication* gtk = make_application(*options.flavour, &remote);
+  GtkApplication* gtk = make_application(*options.flavour);
   g_signal_connect(gtk, "command-line", G_CALLBACK(on_command_line), &app);
   guint term = g_unix_signal_add(SIGTERM, on_terminate_signal, &app);
   guint intr = g_unix_signal_add(SIGINT, on_terminate_signal, &app);
@@ -275,7 +269,6 @@ int run_app(const AppOptions& options, int argc, char** argv) {
   g_source_remove(intr);
   app.view.reset();
   g_object_unref(gtk);
-  (void)remote;
   return status;
 }
 

@@ -181,3 +181,23 @@ test('a data folder that cannot be prepared is reported and the window still ope
   assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
   assert.match(run.stderr, /^ULMA: could not prepare the data folders: File exists \(os error 17\)$/m);
 });
+
+test('without a session bus, or with a foreign holder of its name, the window opens on its own', { skip: SKIP, timeout: 120000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const page = '/__selftest/index.html?phase=write&token=x&close=1';
+  const nobus = launch({ home, bus: { address: 'unix:path=/nonexistent/ulma-bus' }, disp, page });
+  assert.equal(await nobus.waitFor(SUMMARY), '1 passed, 0 failed');
+  assert.equal(await withTimeout(nobus.exited, 20000, 'the window closes'), 0);
+
+  const holderExe = path.join(BUILD, 'host', 'ulma-test-name-holder');
+  const holder = spawn(holderExe, ['io.quietmere.UlmaStudio.SelfTest'], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: ['ignore', 'pipe', 'ignore'], detached: true,
+  });
+  cleanups.push(() => killGroup(holder));
+  await withTimeout(new Promise((resolve) => holder.stdout.on('data', (d) => String(d).includes('owned') && resolve())), 10000, 'the name is held');
+  const run = launch({ home, bus, disp, page });
+  assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
+  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  assert.match(run.stderr, /^ULMA: running without single-instance support: /m);
+  killGroup(holder);
+});
