@@ -34,14 +34,17 @@ test('marching squares: case bits and segments by case', () => {
 test('marching squares interpolates crossings and draws a closed ring round a peak', () => {
   const segs = [];
   let at = null;
-  const sink = { moveTo: (x, y) => { at = [x, y]; }, lineTo: (x, y) => segs.push([at, [x, y]]) };
+  const sink = { moveTo: (x, y) => { at = [x, y]; }, lineTo: (x, y) => { segs.push([at, [x, y]]); at = [x, y]; } };
   // One cell, only the bottom-left corner above: left-bottom crossing at the midpoints.
   traceLevel(sink, [0, 0, 1, 0], 2, 2, 0.5, 10, 10);
   assert.deepEqual(segs, [[[0, 5], [5, 10]]]);
   // A 3 × 3 grid with a peak in the middle gives four segments forming a diamond.
   segs.length = 0;
-  const n = traceLevel(sink, [0, 0, 0, 0, 1, 0, 0, 0, 0], 3, 3, 0.5, 1, 1);
+  let moves = 0;
+  const counted = { moveTo: (x, y) => { moves++; sink.moveTo(x, y); }, lineTo: sink.lineTo };
+  const n = traceLevel(counted, [0, 0, 0, 0, 1, 0, 0, 0, 0], 3, 3, 0.5, 1, 1);
   assert.equal(n, 4);
+  assert.ok(moves < 4, 'segments that meet continue one subpath');
   const ends = segs.flat().map(([x, y]) => `${x},${y}`);
   for (const p of new Set(ends)) assert.equal(ends.filter((e) => e === p).length, 2, `endpoint ${p} shared`);
 });

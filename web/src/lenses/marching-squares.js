@@ -26,10 +26,14 @@ const lerp01 = (v1, v2, level) => {
 
 /**
  * Adds the contour of `level` over a cols × rows grid (row-major heights) to a path sink
- * with moveTo/lineTo, cells of cw × ch. Answers the number of segments added.
+ * with moveTo/lineTo, cells of cw × ch. Answers the number of segments added. A segment that
+ * starts (or ends) where the previous one ended continues the same subpath, so contours
+ * running along a row cost one line each instead of a move and a line.
  */
 export function traceLevel(sink, grid, cols, rows, level, cw, ch) {
   let count = 0;
+  let penX = NaN;
+  let penY = NaN;
   const ex = [0, 0, 0, 0];
   const ey = [0, 0, 0, 0];
   for (let gy = 0; gy < rows - 1; gy++) {
@@ -43,14 +47,24 @@ export function traceLevel(sink, grid, cols, rows, level, cw, ch) {
       const k = msCase(a, b, c, d, level);
       if (k === 0 || k === 15) continue;
       const x0 = gx * cw;
+      const y1 = (gy + 1) * ch;
+      // Shared edges are computed the same way from both cells, so their points match exactly.
       ex[T] = x0 + lerp01(a, b, level) * cw; ey[T] = y0;
-      ex[R] = x0 + cw; ey[R] = y0 + lerp01(b, c, level) * ch;
-      ex[B] = x0 + lerp01(d, c, level) * cw; ey[B] = y0 + ch;
+      ex[R] = (gx + 1) * cw; ey[R] = y0 + lerp01(b, c, level) * ch;
+      ex[B] = x0 + lerp01(d, c, level) * cw; ey[B] = y1;
       ex[L] = x0; ey[L] = y0 + lerp01(a, d, level) * ch;
       const seg = MS_SEGMENTS[k];
       for (let s = 0; s < seg.length; s += 2) {
-        sink.moveTo(ex[seg[s]], ey[seg[s]]);
-        sink.lineTo(ex[seg[s + 1]], ey[seg[s + 1]]);
+        let p = seg[s];
+        let q = seg[s + 1];
+        if (ex[q] === penX && ey[q] === penY) {
+          p = q;
+          q = seg[s];
+        }
+        if (ex[p] !== penX || ey[p] !== penY) sink.moveTo(ex[p], ey[p]);
+        sink.lineTo(ex[q], ey[q]);
+        penX = ex[q];
+        penY = ey[q];
         count++;
       }
     }
