@@ -1,11 +1,12 @@
 // The shared chain of an offline pass, in three stages so the costly part runs on several
 // threads: (1) sum → aperture → soft clip → breath gain, rendered once; (2) the chamber,
 // a convolution and so linear, computed in time segments by parallel contexts and added
-// back together; (3) dry, chamber and echo → master → limiter. The signal is the one the
-// single graph gives; only the work is spread.
+// back together where contexts may render side by side; (3) dry, chamber and echo →
+// master → limiter. The signal is the one the single graph gives; only the work is spread.
 import { softClipCurve } from './audio/curves.js';
 import { CONVOLVER_NORMALIZE } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
+import { startRendering, renderConcurrency } from './render-queue.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;
@@ -72,7 +73,7 @@ function isSilent(buffer) {
 }
 
 /** Stage 2: `input` through a convolver with `impulse`, cut to the input's length. */
-export async function convolve(input, impulse, createContext, segments = CHAMBER_SEGMENTS) {
+export async function convolve(input, impulse, createContext, segments = renderConcurrency() > 1 ? CHAMBER_SEGMENTS : 1) {
   const { length: frames, sampleRate: rate, numberOfChannels: channels } = input;
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
   if (isSilent(input)) return out;
@@ -90,7 +91,7 @@ export async function convolve(input, impulse, createContext, segments = CHAMBER
     src.connect(convolver);
     convolver.connect(ctx.destination);
     src.start(0);
-    jobs.push(ctx.startRendering().then((buf) => ({ from, buf })));
+    jobs.push(startRendering(ctx).then((buf) => ({ from, buf })));
   }
   // Added in segment order, so the sum is the same on every run.
   for (const { from, buf } of await Promise.all(jobs)) {
@@ -135,5 +136,5 @@ export function renderFinish(s, dry, wet, createContext) {
   limiter.connect(ctx.destination);
   drySrc.start(0);
   wetSrc.start(0);
-  return ctx.startRendering();
+  return startRendering(ctx);
 }

@@ -8,6 +8,7 @@ import {
 import { makeWaves, applyWave } from './audio/waves.js';
 import { getImpulse } from './chamber.js';
 import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
+import { startRendering } from './render-queue.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -197,7 +198,7 @@ export async function renderPass(recipe, stems = STEM_NAMES, { createContext = d
   if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
   if (want.has('air')) addAir(ctx, sources, curves, loop);
   mixInto(ctx, sources, sum);
-  const dry = await ctx.startRendering();
+  const dry = await startRendering(ctx);
   const wet = s.chamber > 0
     ? await convolve(dry, impulse, createContext)
     : Array.from({ length: dry.numberOfChannels }, () => new Float32Array(dry.length));

@@ -1,0 +1,38 @@
+// Offline renders wait their turn here. Chromium renders each offline context on a thread
+// of its own and gives the same samples however many run at once; WebKit misrenders
+// offline contexts that render at the same time (samples differ from run to run), so
+// there they render one at a time.
+const parallelByDefault = () => !!globalThis.navigator?.userAgentData; // Chromium's own API
+
+let limit = null;
+let active = 0;
+const waiting = [];
+
+/** How many offline contexts may render at once (Infinity: no limit). */
+export function renderConcurrency() {
+  return limit ?? (parallelByDefault() ? Infinity : 1);
+}
+
+/** Overrides the limit; null restores the platform's default. */
+export function setRenderConcurrency(n) {
+  limit = n === null ? null : Math.max(1, n);
+}
+
+function next() {
+  while (active < renderConcurrency() && waiting.length > 0) {
+    const { ctx, resolve, reject } = waiting.shift();
+    active += 1;
+    ctx.startRendering().then(resolve, reject).finally(() => {
+      active -= 1;
+      next();
+    });
+  }
+}
+
+/** `ctx.startRendering()`, once the limit lets it start. */
+export function startRendering(ctx) {
+  return new Promise((resolve, reject) => {
+    waiting.push({ ctx, resolve, reject });
+    next();
+  });
+}
