@@ -38,7 +38,7 @@ Bytes wav_bytes(const Audio& a) {
 
 namespace {
 // At most one short packet, so decoders that trim only within the last packet still trim it all.
-constexpr size_t LOOP_CONTEXT = 128;
+constexpr size_t LOOP_CONTEXT = 64;
 
 // Sets the last page's granule position to `frames` and re-signs it.
 void trim_last_page(Bytes& out, size_t last_page, size_t prev_granule, uint64_t frames) {
