@@ -237,6 +237,7 @@ void* build_context(void* p) {
 int run_app(const AppOptions& options, int argc, char** argv) {
   App app;
   app.options = options;
+  g_set_application_name(std::string(options.flavour->product_name).c_str());
   app.env = Environment::system(std::string(options.flavour->application_id));
 
   // The application context (the asset table) is built on a thread with a stack of its own.

@@ -131,6 +131,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   g_object_unref(policies);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&HostView::on_context_menu), this);
   g_signal_connect(view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
                                   gpointer) -> gboolean {
@@ -269,7 +270,30 @@ void HostView::try_close() { webkit_web_view_try_close(view_); }
 
 // ---- policies --------------------------------------------------------------------------------
 
-gboolean HostView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+namespace {
+
+bool is_web_link(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"));
+}
+
+// An outside link the operator clicked opens in their browser; nothing else leaves the window.
+void open_outside(WebKitWebView* view, WebKitNavigationAction* action, const char* uri) {
+  if (!is_web_link(uri) || !webkit_navigation_action_is_user_gesture(action) ||
+      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    return;
+  }
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri,
+                              GDK_CURRENT_TIME, &error)) {
+    std::cerr << "ULMA: could not open " << uri << ": " << (error ? error->message : "") << std::endl;
+    g_clear_error(&error);
+  }
+}
+
+}  // namespace
+
+gboolean HostView::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -296,6 +320,47 @@ gboolean HostView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   }
   // Everything else stays out of the window: other origins, dropped files, new windows.
   webkit_policy_decision_ignore(decision);
+  open_outside(view, action, uri);
+  return TRUE;
+}
+
+// The page's own context menu stays; the browser's navigation and download items go.
+gboolean HostView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                   WebKitHitTestResult*, gpointer) {
+  static constexpr WebKitContextMenuAction kDropped[] = {
+      WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
+      WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+      WEBKIT_CONTEXT_MENU_ACTION_STOP,
+      WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+      WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+  };
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    const auto action = webkit_context_menu_item_get_stock_action(item);
+    for (auto d : kDropped) {
+      if (action == d) {
+        webkit_context_menu_remove(menu, item);
+        break;
+      }
+    }
+  }
+  g_list_free(items);
+  // No menu at all rather than one of separators only.
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    if (!webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(l->data))) {
+      return FALSE;
+    }
+  }
   return TRUE;
 }
 
