@@ -127,3 +127,15 @@ test('a strictly opened moment carries a checked reading: non-finite members tak
   assert.equal(openMoment(infinite, { strict: false }).seance.vector.hour, Infinity);
   assert.equal(openMoment(infinite).seance.vector.hour, 12, 'JSON 1e999 reads as Infinity and is replaced');
 });
+
+test('a "__proto__" member survives sealing and opening as an inert key', () => {
+  const recipe = JSON.parse('{"v":2,"voices":[],"__proto__":{"polluted":true},"m":{"engine":null}}');
+  const opened = openMoment(sealMoment(recipe));
+  assert.equal(Object.getPrototypeOf(opened), Object.prototype);
+  assert.equal(opened.polluted, undefined);
+  assert.equal({}.polluted, undefined);
+  assert.deepEqual(Object.keys(opened), ['v', 'voices', '__proto__', 'm']);
+  const legacy = normalizeLegacyRecipe(JSON.parse('{"v":1,"voices":[],"__proto__":{"polluted":true}}'));
+  assert.equal(legacy.polluted, undefined);
+  assert.equal(legacy._legacyV1, true);
+});
