@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { bestRational, orbitRadius } from '../../../web/src/lenses/orbital.js';
 import { msCase, MS_SEGMENTS, EDGE, traceLevel } from '../../../web/src/lenses/marching-squares.js';
-import { targetMode, readModes, blankSlots, liveVoices, plateField } from '../../../web/src/lenses/cymatics.js';
+import { targetMode, readModes, blankSlots, liveVoices, plateField, packSlots } from '../../../web/src/lenses/cymatics.js';
 
 test('bestRational finds simple ratios and keeps the smaller q on ties', () => {
   const cases = [
@@ -71,6 +71,14 @@ test('CYMATICS slots: loudest three shape the plate and m cross-fades over 0.8 s
   assert.ok(Math.abs(s2[1].mix - 0.125) < 1e-12);
   for (let i = 0; i < 7; i++) readModes(s2, [v(100, 0.5), v(150, 0.4)], 0.1);
   assert.equal(s2[1].mix, 1);
-  // A fresh plate (weights near 0) has no field anywhere.
-  assert.equal(plateField(blankSlots(), 0.3, 0.2), 0);
+  // A fresh plate (weights near 0) has no field anywhere; one ring mode is radial.
+  const P = new Float64Array(15);
+  assert.equal(packSlots(blankSlots(), P), 0);
+  assert.equal(plateField(P, 0, 0.3, 0.2), 0);
+  const one = blankSlots();
+  Object.assign(one[0], { w: 1, k: 2, m: 0 });
+  const n = packSlots(one, P);
+  assert.equal(n, 1);
+  assert.ok(Math.abs(plateField(P, n, 0.25, 0) - Math.cos(2 * Math.PI * 0.25)) < 1e-12);
+  assert.ok(Math.abs(plateField(P, n, 0, 0.25) - plateField(P, n, 0.25, 0)) < 1e-12);
 });

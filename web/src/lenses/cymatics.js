@@ -57,16 +57,34 @@ export function readModes(slots, voices, dt) {
   return live.length > 0;
 }
 
-/** Φ at a point of the unit disc. */
-export function plateField(slots, x, y) {
+const PACK = 5;
+
+/** The slots that shape the plate (w ≥ 0.005) packed as [w, k, m, mPrev, mix]; answers their count. */
+export function packSlots(slots, out) {
+  let n = 0;
+  for (const s of slots) {
+    if (!(s.w >= 0.005)) continue;
+    out[n * PACK] = s.w;
+    out[n * PACK + 1] = s.k;
+    out[n * PACK + 2] = s.m;
+    out[n * PACK + 3] = s.mPrev;
+    out[n * PACK + 4] = s.mix;
+    n++;
+  }
+  return n;
+}
+
+/** Φ at a point of the unit disc over n packed slots. */
+export function plateField(P, n, x, y) {
   const r = Math.sqrt(x * x + y * y);
   const th = Math.atan2(y, x);
   let z = 0;
-  for (let i = 0; i < SLOTS; i++) {
-    const s = slots[i];
-    if (!(s.w >= 0.005)) continue;
-    const a = s.mix >= 1 ? Math.cos(s.m * th) : (1 - s.mix) * Math.cos(s.mPrev * th) + s.mix * Math.cos(s.m * th);
-    z += s.w * Math.cos(s.k * Math.PI * r) * a;
+  for (let i = 0; i < n; i++) {
+    const o = i * PACK;
+    const m = P[o + 2];
+    const mix = P[o + 4];
+    const a = mix >= 1 ? Math.cos(m * th) : (1 - mix) * Math.cos(P[o + 3] * th) + mix * Math.cos(m * th);
+    z += P[o] * Math.cos(P[o + 1] * Math.PI * r) * a;
   }
   return z;
 }
@@ -76,6 +94,7 @@ export function createCymaticsLens({ random = Math.random } = {}) {
   const gy = new Float32Array(GRAINS);
   const settled = new Int32Array(GRAINS);
   const slots = blankSlots();
+  const packed = new Float64Array(SLOTS * PACK);
   let drive = 0;
   // Grains are drawn into a pixel buffer at CSS resolution and composited in one call.
   let surface = null;
@@ -114,7 +133,7 @@ export function createCymaticsLens({ random = Math.random } = {}) {
     }
   }
 
-  const packed = (hex, a) => {
+  const colourOf = (hex, a) => {
     const [r, g, b] = pigmentRgb(hex);
     return ((Math.round(Math.min(1, Math.max(0, a)) * 255) << 24) | (b << 16) | (g << 8) | r) >>> 0;
   };
@@ -153,8 +172,9 @@ export function createCymaticsLens({ random = Math.random } = {}) {
       const oy = cy - side / 2;
       ensureSurface(ctx, side);
       pixels.fill(0);
-      const loose = packed(PIG.amber, 0.45);
-      const rest = packed(PIG.amber, 0.55 + 0.4 * drive);
+      const loose = colourOf(PIG.amber, 0.45);
+      const rest = colourOf(PIG.amber, 0.55 + 0.4 * drive);
+      const ns = packSlots(slots, packed);
       const shaped = hasField && drive > 0.01;
       let nSettled = 0;
       for (let i = 0; i < GRAINS; i++) {
@@ -162,9 +182,9 @@ export function createCymaticsLens({ random = Math.random } = {}) {
         let y = gy[i];
         let z0 = 1;
         if (shaped) {
-          z0 = plateField(slots, x, y);
-          const dzx = (plateField(slots, x + eps, y) - z0) / eps;
-          const dzy = (plateField(slots, x, y + eps) - z0) / eps;
+          z0 = plateField(packed, ns, x, y);
+          const dzx = (plateField(packed, ns, x + eps, y) - z0) / eps;
+          const dzy = (plateField(packed, ns, x, y + eps) - z0) / eps;
           x -= z0 * dzx * pull;
           y -= z0 * dzy * pull;
           const s = shake * Math.abs(z0);
