@@ -3,9 +3,10 @@
 //
 // Where the bodies live:
 //   get_launch_document, get_ulma_directories, ensure_ulma_directories -> commands.cpp
-//   the eight document, dialog and folder bodies -> the store's own files under store/ once they
-//   exist; until then commands_pending.cpp answers each with a "not available yet" UlmaError
-//   (it also holds placeholder dialog and reveal services, see shell/dialog_service.hpp).
+//   save/read text and binary documents -> store/document_commands.cpp
+//   open_file_dialog, save_file_dialog -> store/dialog_commands.cpp
+//   list_recent_documents, reveal_in_file_manager -> store/folder_commands.cpp
+// and the desktop services of shell/dialog_service.hpp -> shell/dialogs.cpp, shell/reveal.cpp.
 #pragma once
 
 #include <cstdint>
