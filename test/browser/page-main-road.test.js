@@ -146,3 +146,30 @@ test('a round trip through the page gives identical recipe text; rails remember 
   const width = await page.evaluate(() => Math.round(document.getElementById('lens-rail').getBoundingClientRect().width));
   assert.equal(width, 260);
 });
+
+test('a press on an observe-only lens leaves a poke that ages and goes after 2.5 s', async () => {
+  const { page } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.evaluate(() => {
+    const lens = window.ULMA.lenses[0];
+    const render = lens.render.bind(lens);
+    window.__seen = [];
+    lens.render = (ctx, w, h, state) => {
+      window.__seen.push(state.pokes.map((p) => ({ ...p })));
+      render(ctx, w, h, state);
+    };
+  });
+  const box = await page.locator('#aperture').boundingBox();
+  await page.mouse.click(box.x + 200, box.y + 150);
+  await page.waitForTimeout(600);
+  const early = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0]));
+  assert.ok(early.length > 3, 'later frames see the poke');
+  assert.ok(Math.abs(early[0].x - 200) < 1 && Math.abs(early[0].y - 150) < 1, JSON.stringify(early[0]));
+  assert.ok(early.at(-1).age > early[0].age, 'the poke ages');
+  await page.waitForFunction(() => {
+    const last = window.__seen.at(-1);
+    return last && last.length === 0;
+  }, null, { timeout: 5000 });
+  const ages = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0].age));
+  assert.ok(Math.max(...ages) <= 2.5 + 1e-9, `oldest ${Math.max(...ages)}`);
+});
