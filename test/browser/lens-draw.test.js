@@ -107,3 +107,20 @@ test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () 
   assert.deepEqual(result.texts, ['the plate waits — engage the field']);
   assert.ok(result.moved > 0.1, `poke ripple ${result.moved}`);
 });
+
+test('ORBITAL labels the bodies and the 3:2 chord of a fifth', async () => {
+  const texts = await page.evaluate(async () => {
+    const { ORBITAL } = await import('/web/src/lenses/orbital.js');
+    const c = document.createElement('canvas');
+    c.width = 600;
+    c.height = 400;
+    const ctx = c.getContext('2d');
+    const seen = [];
+    const fillText = ctx.fillText.bind(ctx);
+    ctx.fillText = (t, x, y) => { seen.push(t); fillText(t, x, y); };
+    const voices = [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.2 }];
+    ORBITAL.render(ctx, 600, 400, { t: 1, dt: 0.016, amp: 0.5, breath: { value: 0.3 }, voices, engaged: true, pokes: [] });
+    return seen;
+  });
+  assert.deepEqual(texts, ['136.10 Hz', '204.15 Hz', '3:2']);
+});
