@@ -53,3 +53,21 @@ for (const [width, height] of [[1440, 900], [1100, 660]]) {
     assert.deepEqual(errors.map(String), []);
   });
 }
+
+test('a resize relays the aperture and keeps drawing', async () => {
+  const { page } = await browser.open('/web/index.html?path=create', { viewport: { width: 1440, height: 900 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const size = () => page.evaluate(() => {
+    const c = document.getElementById('aperture');
+    const box = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, bw: Math.round(box.width), bh: Math.round(box.height), frame: window.ULMA.frame };
+  });
+  const a = await size();
+  assert.deepEqual([a.w, a.h], [a.bw, a.bh]);
+  await page.setViewportSize({ width: 1100, height: 660 });
+  await page.waitForTimeout(300);
+  const b = await size();
+  assert.deepEqual([b.w, b.h], [b.bw, b.bh]);
+  assert.ok(b.w < a.w && b.h < a.h);
+  assert.ok(b.frame > a.frame);
+});
