@@ -40,23 +40,25 @@ void frame_chrome(cairo_t* cr, const char* title) {
 
 // Field lines of a dipole bent by a few voices, like the instrument's magnetic view.
 void field_lines(cairo_t* cr, double cx, double cy, double R, Rng& rng) {
-  for (int l = 0; l < 26; ++l) {
-    const double a0 = (l + 0.5) / 26 * TAU;
-    col(cr, l % 3 == 0 ? IVORY : ASH, l % 3 == 0 ? 0.55 : 0.3);
+  const double sep = 0.09 * R;  // pole half-separation
+  for (int l = 0; l < 40; ++l) {
+    const double a0 = (l + 0.5) / 40 * TAU;
+    const bool major = l % 3 == 0;
+    col(cr, major ? IVORY : ASH, major ? 0.6 : 0.35);
     cairo_set_line_width(cr, 1);
-    double x = cx + 8 * std::cos(a0), y = cy - 30 + 8 * std::sin(a0);
+    double x = cx + 0.4 * sep * std::cos(a0), y = cy - sep + 0.4 * sep * std::sin(a0);
     cairo_move_to(cr, x, y);
-    const double bend = rng.range(-0.4, 0.4);
-    for (int i = 0; i < 400; ++i) {
-      const double nx = x - cx, ny1 = y - (cy - 30), ny2 = y - (cy + 30);
+    const double bend = rng.range(-0.5, 0.5);
+    for (int i = 0; i < 900; ++i) {
+      const double nx = x - cx, ny1 = y - (cy - sep), ny2 = y - (cy + sep);
       const double d1 = nx * nx + ny1 * ny1 + 40, d2 = nx * nx + ny2 * ny2 + 40;
       double fx = nx / d1 - nx / d2, fy = ny1 / d1 - ny2 / d2;
-      const double m = std::hypot(fx, fy) + 1e-9;
+      const double m = std::hypot(fx, fy) + 1e-12;
       fx /= m; fy /= m;
-      const double b = std::sin(i * 0.05 + l) * bend;
-      x += (fx - fy * b) * 3; y += (fy + fx * b) * 3;
+      const double b = std::sin(i * 0.04 + l) * bend * 0.3;
+      x += (fx - fy * b) * 2.5; y += (fy + fx * b) * 2.5;
       cairo_line_to(cr, x, y);
-      if (std::hypot(x - cx, y - (cy + 30)) < 6 || std::hypot(x - cx, y - cy) > R) break;
+      if (std::hypot(x - cx, y - (cy + sep)) < 0.3 * sep || std::hypot(x - cx, y - cy) > R) break;
     }
     cairo_stroke(cr);
   }

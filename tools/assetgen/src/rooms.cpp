@@ -59,7 +59,7 @@ Signal bloom(Rng& rng, size_t n) {
   Signal air = src;
   Biquad hp = Biquad::highpass(4000, 0.7);
   for (auto& v : air) v = hp(v);
-  mix_into(x, air, 0.25);
+  mix_into(x, air, 0.04);
   return x;
 }
 

@@ -91,13 +91,13 @@ void lapping(Signal& x, Rng& rng, double gain) {
     const double d = rng.range(0.9, 1.6);
     Signal wave(static_cast<size_t>(d * SR));
     Biquad lo = Biquad::bandpass(rng.range(300, 600), 0.9), soft = Biquad::lowpass(1400, 0.6);
-    Biquad hi = Biquad::bandpass(rng.range(1500, 3000), 1.2);
+    Biquad hi = Biquad::bandpass(rng.range(1500, 3000), 1.2), hi_soft = Biquad::lowpass(5000, 0.7);
     const double slap = rng.range(0.1, 0.35);
     for (size_t i = 0; i < wave.size(); ++i) {
       const double u = static_cast<double>(i) / SR;
       const double n = rng.bipolar();
       wave[i] = static_cast<float>(soft(lo(static_cast<float>(n))) * ad_env(u, d, 0.18, 0.35) +
-                                   hi(static_cast<float>(n)) * slap * ad_env(u - 0.12, d - 0.12, 0.02, 0.09));
+                                   hi_soft(hi(static_cast<float>(n))) * slap * ad_env(u - 0.12, d - 0.12, 0.02, 0.09));
     }
     add_wrapped(x, at(t), wave, gain * rng.range(0.6, 1.0));
   }
