@@ -201,3 +201,52 @@ test('without a session bus, or with a foreign holder of its name, the window op
   assert.match(run.stderr, /^ULMA: running without single-instance support: /m);
   killGroup(holder);
 });
+
+// Drags a real file from a small source window onto the host's window with the pointer.
+async function dragFileOntoWindow(disp, bus, file, t) {
+  const source = spawn(path.join(BUILD, 'host', 'ulma-test-drag-source'), [file], {
+    env: { ...process.env, DISPLAY: disp, DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: '1' },
+    stdio: ['ignore', 'pipe', 'ignore'], detached: true,
+  });
+  cleanups.push(() => killGroup(source));
+  t.after(() => killGroup(source));
+  let said = '';
+  const heard = (word) => new Promise((resolve) => {
+    const look = () => said.split('\n').includes(word) && resolve();
+    source.stdout.on('data', (d) => { said += d; look(); });
+    look();
+  });
+  await withTimeout(heard('ready'), 10000, 'the drag source shows');
+  await new Promise((r) => setTimeout(r, 300));
+  const xdo = (...args) => spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: disp } });
+  xdo('mousemove', '100', '100');
+  xdo('mousedown', '1');
+  for (const x of [110, 130, 160, 200, 300, 500, 700, 900]) {
+    xdo('mousemove', String(x), '400');
+    await new Promise((r) => setTimeout(r, 80));
+  }
+  await new Promise((r) => setTimeout(r, 400));
+  xdo('mouseup', '1');
+  await withTimeout(heard('end'), 10000, 'the drag ends');
+}
+
+test('a dropped file reaches the page and never replaces it', { skip: SKIP, timeout: 120000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const file = path.join(home, 'dropped.ulma');
+  fs.writeFileSync(file, '{}');
+  for (const handled of ['1', '0']) {
+    const run = launch({ home, bus, disp, page: `/__selftest/index.html?phase=drop&handled=${handled}` });
+    await run.waitFor(/^ready for a drop$/);
+    await dragFileOntoWindow(disp, bus, file, t);
+    if (handled === '1') {
+      const dropped = await run.waitFor(/^dropped /, 20000);
+      assert.match(dropped, /types \[[^\]]*"text\/uri-list"/);
+    }
+    // A second launch's event asks the page whether it is still the same one.
+    const ask = launch({ home, bus, disp, args: [file] });
+    assert.equal(await withTimeout(ask.exited, 20000, 'the second launch exits'), 0);
+    assert.equal(await run.waitFor(/^(still here|replaced)$/, 20000), 'still here');
+    run.child.kill('SIGTERM');
+    assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  }
+});

@@ -3,6 +3,8 @@
 //   phase=all (default)  the bridge, commands, answers, origin and serving checks
 //   phase=write|read     local storage across a restart, with token=…
 //   phase=listen         waits for "ulma://open-document" and prints its payload
+//   phase=drop           reports a file dropped on the page (handled=0: the page ignores drops
+//                        and reports that it is still in place after each drag)
 //   binary=N             the launch document holds N bytes of the pattern i % 256
 //   close=1              asks the host to close the window afterwards
 import { PROBE } from './probe.mjs';
@@ -192,6 +194,26 @@ async function listenPhase() {
   });
 }
 
+async function dropPhase() {
+  const handled = query.get('handled') !== '0';
+  if (handled) {
+    addEventListener('dragover', (event) => event.preventDefault());
+    addEventListener('drop', (event) => {
+      event.preventDefault();
+      const file = event.dataTransfer.files[0];
+      const types = JSON.stringify([...event.dataTransfer.types]);
+      report(`dropped ${JSON.stringify(file ? file.name : null)} types ${types}`);
+    });
+  }
+  const marker = String(Math.random());
+  window.__marker = marker;
+  await report('ready for a drop');
+  // The test asks, after its drag, whether the page is still this one.
+  host.listen('ulma://open-document', () => {
+    report(window.__marker === marker && location.origin === 'ulma://localhost' ? 'still here' : 'replaced');
+  });
+}
+
 async function main() {
   if (!host) {
     document.getElementById('log').textContent = 'no bridge';
@@ -206,6 +228,9 @@ async function main() {
     await storagePhase(phase);
   } else if (phase === 'listen') {
     await listenPhase();
+  } else if (phase === 'drop') {
+    await dropPhase();
+    return;
   }
   const skipped = results.skipped ? ` (${results.skipped} skipped)` : '';
   await report(`${results.passed} passed, ${results.failed} failed${skipped}`);
