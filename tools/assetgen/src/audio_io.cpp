@@ -17,8 +17,13 @@ int16_t to_pcm16(float v) {
 }
 
 namespace {
-void put_u32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff); }
-void put_u16(Bytes& b, uint16_t v) { b.push_back(v & 0xff); b.push_back(v >> 8); }
+void put_u32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff);
+}
+void put_u16(Bytes& b, uint16_t v) {
+  b.push_back(v & 0xff);
+  b.push_back(v >> 8);
+}
 void put_str(Bytes& b, const char* s) { b.insert(b.end(), s, s + 4); }
 }  // namespace
 
@@ -27,10 +32,19 @@ Bytes wav_bytes(const Audio& a) {
   const uint32_t data = static_cast<uint32_t>(a.frames() * ch * 2);
   Bytes b;
   b.reserve(44 + data);
-  put_str(b, "RIFF"); put_u32(b, 36 + data); put_str(b, "WAVE");
-  put_str(b, "fmt "); put_u32(b, 16); put_u16(b, 1); put_u16(b, ch);
-  put_u32(b, SR); put_u32(b, SR * ch * 2); put_u16(b, ch * 2); put_u16(b, 16);
-  put_str(b, "data"); put_u32(b, data);
+  put_str(b, "RIFF");
+  put_u32(b, 36 + data);
+  put_str(b, "WAVE");
+  put_str(b, "fmt ");
+  put_u32(b, 16);
+  put_u16(b, 1);
+  put_u16(b, ch);
+  put_u32(b, SR);
+  put_u32(b, SR * ch * 2);
+  put_u16(b, ch * 2);
+  put_u16(b, 16);
+  put_str(b, "data");
+  put_u32(b, data);
   for (size_t i = 0; i < a.frames(); ++i)
     for (const auto& c : a.ch) put_u16(b, static_cast<uint16_t>(to_pcm16(c[i])));
   return b;
@@ -58,7 +72,8 @@ Bytes ogg_bytes(const Audio& in, float quality, int serial, const Tags& tags, bo
   Audio a = in;
   const size_t frames = in.frames();
   if (loop)
-    for (auto& c : a.ch) for (size_t i = 0; i < LOOP_CONTEXT; ++i) c.push_back(c[i % frames]);
+    for (auto& c : a.ch)
+      for (size_t i = 0; i < LOOP_CONTEXT; ++i) c.push_back(c[i % frames]);
   const int ch = static_cast<int>(a.ch.size());
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -108,7 +123,8 @@ Bytes ogg_bytes(const Audio& in, float quality, int serial, const Tags& tags, bo
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       pos += n;
       // Close a page well before the end so the trimmed tail lies within the last page.
-      if (loop && pos + 2 * LOOP_CONTEXT >= a.frames() && pos + 2 * LOOP_CONTEXT < a.frames() + block)
+      if (loop && pos + 2 * LOOP_CONTEXT >= a.frames() &&
+          pos + 2 * LOOP_CONTEXT < a.frames() + block)
         while (ogg_stream_flush(&os, &og) != 0) emit(og);
     }
     while (vorbis_analysis_blockout(&vd, &vb) == 1) {
@@ -124,7 +140,10 @@ Bytes ogg_bytes(const Audio& in, float quality, int serial, const Tags& tags, bo
       }
     }
     if (n == 0 && !eos) {
-      while (ogg_stream_flush(&os, &og) != 0) { emit(og); if (ogg_page_eos(&og)) eos = true; }
+      while (ogg_stream_flush(&os, &og) != 0) {
+        emit(og);
+        if (ogg_page_eos(&og)) eos = true;
+      }
       eos = true;
     }
   }
@@ -149,7 +168,10 @@ Bytes mp3_bytes(const Audio& a, int kbps) {
   lame_set_brate(gf, kbps);
   lame_set_quality(gf, 2);
   lame_set_bWriteVbrTag(gf, 1);
-  if (lame_init_params(gf) < 0) { lame_close(gf); throw std::runtime_error("lame refused its settings"); }
+  if (lame_init_params(gf) < 0) {
+    lame_close(gf);
+    throw std::runtime_error("lame refused its settings");
+  }
   Bytes out;
   const size_t block = 4608;
   std::vector<uint8_t> buf(block * 5 / 4 + 7200 + 16384);
@@ -158,7 +180,10 @@ Bytes mp3_bytes(const Audio& a, int kbps) {
     const int n = static_cast<int>(std::min(block, a.frames() - pos));
     const int got = lame_encode_buffer_ieee_float(gf, a.ch[0].data() + pos, right + pos, n,
                                                   buf.data(), static_cast<int>(buf.size()));
-    if (got < 0) { lame_close(gf); throw std::runtime_error("lame encode failed"); }
+    if (got < 0) {
+      lame_close(gf);
+      throw std::runtime_error("lame encode failed");
+    }
     out.insert(out.end(), buf.begin(), buf.begin() + got);
   }
   const int got = lame_encode_flush(gf, buf.data(), static_cast<int>(buf.size()));
@@ -171,7 +196,10 @@ Bytes mp3_bytes(const Audio& a, int kbps) {
 }
 
 namespace {
-struct MemFile { const Bytes* b; size_t pos; };
+struct MemFile {
+  const Bytes* b;
+  size_t pos;
+};
 size_t mem_read(void* ptr, size_t size, size_t n, void* src) {
   auto* m = static_cast<MemFile*>(src);
   const size_t len = std::min(size * n, m->b->size() - m->pos);
@@ -185,7 +213,8 @@ Audio ogg_decode(const Bytes& ogg) {
   MemFile m{&ogg, 0};
   OggVorbis_File vf;
   ov_callbacks cb{mem_read, nullptr, nullptr, nullptr};
-  if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) throw std::runtime_error("not an Ogg Vorbis stream");
+  if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0)
+    throw std::runtime_error("not an Ogg Vorbis stream");
   const int ch = ov_info(&vf, -1)->channels;
   Audio a;
   a.ch.assign(ch, {});
@@ -205,7 +234,8 @@ double seam_ratio(const Audio& a, size_t frames) {
   for (const auto& c : a.ch) {
     if (c.size() < frames || frames < 2) return 1e9;
     double inner = 1e-12;
-    for (size_t i = 1; i < frames; ++i) inner = std::max(inner, static_cast<double>(std::fabs(c[i] - c[i - 1])));
+    for (size_t i = 1; i < frames; ++i)
+      inner = std::max(inner, static_cast<double>(std::fabs(c[i] - c[i - 1])));
     worst = std::max(worst, std::fabs(c[frames - 1] - c[0]) / inner);
   }
   return worst;
@@ -222,7 +252,11 @@ Bytes ogg_loop_bytes(Audio& a, float quality, int serial, const Tags& tags) {
     for (auto& c : r.ch) scale(c, gain);
     Bytes b = ogg_bytes(r, quality, serial, tags, true);
     const double ratio = seam_ratio(ogg_decode(b), n);
-    if (ratio < best_ratio) { best_ratio = ratio; best = std::move(b); best_gain = gain; }
+    if (ratio < best_ratio) {
+      best_ratio = ratio;
+      best = std::move(b);
+      best_gain = gain;
+    }
     if (best_ratio < 0.25) break;  // a margin below the largest inner step, for other decoders
   }
   for (auto& c : a.ch) scale(c, best_gain);

@@ -24,7 +24,8 @@ struct Tags {
 Bytes wav_bytes(const Audio& a);
 // quality −0.1..1 (libvorbisenc VBR); serial fixed per file so builds are byte-identical.
 // With `loop`, the loop's start is encoded again past its end and trimmed off through the last
-// page's granule position, so the coder's edge error falls outside the loop and the join stays clean.
+// page's granule position, so the coder's edge error falls outside the loop and the join stays
+// clean.
 Bytes ogg_bytes(const Audio& a, float quality, int serial, const Tags& tags, bool loop = false);
 // Decodes an Ogg Vorbis file from memory (for checking our own encodes).
 Audio ogg_decode(const Bytes& ogg);

@@ -16,9 +16,9 @@ struct Layer {
 const std::vector<Layer>& bank_layers();
 
 struct Sound {
-  std::string stem;      // file stem under assets/bank/
-  double seconds;        // encoded length; loops are exactly this long
-  bool loop;             // sustained layer (seamless) or one-shot take
+  std::string stem;  // file stem under assets/bank/
+  double seconds;    // encoded length; loops are exactly this long
+  bool loop;         // sustained layer (seamless) or one-shot take
 };
 
 // All 43 Ogg stems: the layers' files, then the struck Prophet takes.

@@ -34,14 +34,20 @@ Signal coloured_noise(size_t n, Rng& rng, double slope_db_oct, double lo_hz, dou
 }
 
 namespace {
-struct Coef { double w, cw, sw; };
+struct Coef {
+  double w, cw, sw;
+};
 Coef coef(double hz) {
   const double w = TAU * hz / SR;
   return {w, std::cos(w), std::sin(w)};
 }
 Biquad make(double b0, double b1, double b2, double a0, double a1, double a2) {
   Biquad f;
-  f.b0 = b0 / a0; f.b1 = b1 / a0; f.b2 = b2 / a0; f.a1 = a1 / a0; f.a2 = a2 / a0;
+  f.b0 = b0 / a0;
+  f.b1 = b1 / a0;
+  f.b2 = b2 / a0;
+  f.a1 = a1 / a0;
+  f.a2 = a2 / a0;
   return f;
 }
 }  // namespace

@@ -42,7 +42,9 @@ struct Biquad {
 // State-variable filter with per-sample cutoff (topology-preserving form, stable under modulation).
 struct Svf {
   double ic1 = 0, ic2 = 0;
-  struct Out { double low, band, high; };
+  struct Out {
+    double low, band, high;
+  };
   Out run(double x, double hz, double q) {
     const double g = std::tan(std::numbers::pi * std::min(hz, SR * 0.45) / SR);
     const double k = 1.0 / q;
@@ -72,7 +74,9 @@ inline double db(double v) { return std::pow(10.0, v / 20.0); }
 
 // Smooth periodic modulator in 0..1 made of a few whole-cycle sines (gusts, swells).
 struct Wander {
-  struct Part { double hz, phase, weight; };
+  struct Part {
+    double hz, phase, weight;
+  };
   std::vector<Part> parts;
   Wander(Rng& rng, double loop_s, double min_hz, double max_hz, int count);
   double at(double t) const;

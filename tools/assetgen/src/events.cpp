@@ -27,7 +27,8 @@ double ad_env(double t, double len, double a, double tau) {
   const double rise = t < a ? 0.5 - 0.5 * std::cos(std::numbers::pi * t / a) : 1.0;
   const double fall = std::exp(-std::max(0.0, t - a) / tau);
   const double tail = len * 0.1;
-  const double end = t > len - tail ? 0.5 + 0.5 * std::cos(std::numbers::pi * (t - (len - tail)) / tail) : 1.0;
+  const double end =
+      t > len - tail ? 0.5 + 0.5 * std::cos(std::numbers::pi * (t - (len - tail)) / tail) : 1.0;
   return rise * fall * end;
 }
 

@@ -10,7 +10,8 @@ namespace ulma {
 
 // A tone whose frequency and amplitude follow functions of time (s); `harm` weights partials 1..n.
 Signal tone_event(double seconds, const std::function<double(double)>& freq,
-                  const std::function<double(double)>& amp, const std::vector<double>& harm = {1.0});
+                  const std::function<double(double)>& amp,
+                  const std::vector<double>& harm = {1.0});
 
 // Attack/decay envelope: raised-cosine rise over `a` s, exponential fall with time constant `tau`,
 // and a raised-cosine fade over the last 10 % so an event always ends at zero.

@@ -38,7 +38,8 @@ void bluestein(cvec& x, bool inverse) {
   for (size_t k = 0; k < n; ++k) {
     // k² mod 2n keeps the angle exact for large k.
     const unsigned long long k2 = (static_cast<unsigned long long>(k) * k) % (2ull * n);
-    chirp[k] = std::polar(1.0, sign * std::numbers::pi * static_cast<double>(k2) / static_cast<double>(n));
+    chirp[k] =
+        std::polar(1.0, sign * std::numbers::pi * static_cast<double>(k2) / static_cast<double>(n));
   }
   cvec a(m), b(m);
   for (size_t k = 0; k < n; ++k) a[k] = x[k] * chirp[k];
@@ -56,9 +57,12 @@ void bluestein(cvec& x, bool inverse) {
 void fft(cvec& x, bool inverse) {
   const size_t n = x.size();
   if (n <= 1) return;
-  if ((n & (n - 1)) == 0) radix2(x, inverse);
-  else bluestein(x, inverse);
-  if (inverse) for (auto& v : x) v /= static_cast<double>(n);
+  if ((n & (n - 1)) == 0)
+    radix2(x, inverse);
+  else
+    bluestein(x, inverse);
+  if (inverse)
+    for (auto& v : x) v /= static_cast<double>(n);
 }
 
 }  // namespace ulma

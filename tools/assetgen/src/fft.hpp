@@ -1,4 +1,5 @@
-// Complex FFT of any length (radix-2, Bluestein for the rest), for spectra shaped over a whole loop.
+// Complex FFT of any length (radix-2, Bluestein for the rest), for spectra shaped over a whole
+// loop.
 #pragma once
 #include <complex>
 #include <vector>

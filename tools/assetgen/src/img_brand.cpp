@@ -61,8 +61,10 @@ void rosette(cairo_t* cr, double cx, double cy, double R, int lobes, double amp)
   const int steps = 12 * lobes;
   for (int i = 0; i <= steps; ++i) {
     const double th = TAU * i / steps, r = R * (1 + amp * std::cos(lobes * th));
-    if (i == 0) cairo_move_to(cr, cx + r * std::cos(th), cy + r * std::sin(th));
-    else cairo_line_to(cr, cx + r * std::cos(th), cy + r * std::sin(th));
+    if (i == 0)
+      cairo_move_to(cr, cx + r * std::cos(th), cy + r * std::sin(th));
+    else
+      cairo_line_to(cr, cx + r * std::cos(th), cy + r * std::sin(th));
   }
   cairo_close_path(cr);
 }
@@ -85,9 +87,14 @@ std::vector<uint8_t> surface_rgba(cairo_surface_t* s) {
       uint32_t p;
       std::memcpy(&p, d + y * stride + x * 4, 4);
       const uint32_t a = p >> 24;
-      auto un = [a](uint32_t c) { return static_cast<uint8_t>(a ? std::min(255u, (c * 255 + a / 2) / a) : 0); };
+      auto un = [a](uint32_t c) {
+        return static_cast<uint8_t>(a ? std::min(255u, (c * 255 + a / 2) / a) : 0);
+      };
       uint8_t* o = &out[(static_cast<size_t>(y) * w + x) * 4];
-      o[0] = un((p >> 16) & 0xff); o[1] = un((p >> 8) & 0xff); o[2] = un(p & 0xff); o[3] = static_cast<uint8_t>(a);
+      o[0] = un((p >> 16) & 0xff);
+      o[1] = un((p >> 8) & 0xff);
+      o[2] = un(p & 0xff);
+      o[3] = static_cast<uint8_t>(a);
     }
   }
   return out;
@@ -98,17 +105,24 @@ std::string mark_path_data() {
 }
 
 std::string mark_svg() {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 "
+         "24\" "
          "fill=\"none\" stroke=\"#16151a\" stroke-width=\"1.15\" stroke-linejoin=\"round\">"
          "<title>ULMA</title>"
-         "<path d=\"" + rosette_d(12, 12, 9.2, 8, 0.16) + "\"/>"
-         "<path d=\"" + rosette_d(12, 12, 5.1, 6, 0.2) + "\"/>"
+         "<path d=\"" +
+         rosette_d(12, 12, 9.2, 8, 0.16) +
+         "\"/>"
+         "<path d=\"" +
+         rosette_d(12, 12, 5.1, 6, 0.2) +
+         "\"/>"
          "<circle cx=\"12\" cy=\"12\" r=\"1.9\" fill=\"#16151a\" stroke=\"none\"/></svg>\n";
 }
 
 std::string hero_fallback_svg() {
-  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\" viewBox=\"0 0 1024 1024\" "
-                  "fill=\"none\" stroke-linejoin=\"round\">";
+  std::string s =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\" viewBox=\"0 0 1024 "
+      "1024\" "
+      "fill=\"none\" stroke-linejoin=\"round\">";
   for (int i = 0; i < 14; ++i) {
     const double R = 70 + i * 30.0, amp = 0.05 + 0.012 * (i % 5);
     const int lobes = 6 + 2 * (i % 4);
@@ -131,9 +145,11 @@ Bytes cymatic_png() {
   const double ink[3] = {0x23, 0x2c, 0x73}, heat[3] = {0xd4, 0x55, 0x3a};
   for (int y = 0; y < N; ++y) {
     for (int x = 0; x < N; ++x) {
-      const double u = (x + 0.5) / N * 2 - 1, v = (y + 0.5) / N * 2 - 1, r = std::sqrt(u * u + v * v);
+      const double u = (x + 0.5) / N * 2 - 1, v = (y + 0.5) / N * 2 - 1,
+                   r = std::sqrt(u * u + v * v);
       auto mode = [&](double n, double m) {
-        return std::cos(n * M_PI * u / 2) * std::cos(m * M_PI * v / 2) - std::cos(m * M_PI * u / 2) * std::cos(n * M_PI * v / 2);
+        return std::cos(n * M_PI * u / 2) * std::cos(m * M_PI * v / 2) -
+               std::cos(m * M_PI * u / 2) * std::cos(n * M_PI * v / 2);
       };
       const double f = 0.5 * mode(11, 5) + 0.3 * mode(7, 13) + 0.2 * std::cos(14 * r) * mode(3, 9);
       const double sand = std::exp(-(f * f) / 0.0022) * (0.7 + 0.3 * rng.uniform());

@@ -13,7 +13,11 @@
 namespace ulma {
 namespace {
 
-double factorial(int n) { double f = 1; for (int i = 2; i <= n; ++i) f *= i; return f; }
+double factorial(int n) {
+  double f = 1;
+  for (int i = 2; i <= n; ++i) f *= i;
+  return f;
+}
 
 // Associated Legendre P_l^m(x), m >= 0 (Condon–Shortley phase omitted: only |shape| matters).
 double legendre(int l, int m, double x) {
@@ -32,9 +36,12 @@ double legendre(int l, int m, double x) {
   return pl;
 }
 
-struct Term { int l, m; };
+struct Term {
+  int l, m;
+};
 double ylm(Term t, double theta, double phi) {
-  const double k = std::sqrt((2 * t.l + 1) / (4 * M_PI) * factorial(t.l - t.m) / factorial(t.l + t.m));
+  const double k =
+      std::sqrt((2 * t.l + 1) / (4 * M_PI) * factorial(t.l - t.m) / factorial(t.l + t.m));
   return k * legendre(t.l, t.m, std::cos(theta)) * std::cos(t.m * phi);
 }
 
@@ -42,7 +49,8 @@ double ylm(Term t, double theta, double phi) {
 double term_peak(Term t) {
   double p = 0;
   for (int i = 0; i <= 180; ++i)
-    for (int j = 0; j < 8; ++j) p = std::max(p, std::fabs(ylm(t, M_PI * i / 180, j * M_PI / (4.0 * std::max(1, t.m)))));
+    for (int j = 0; j < 8; ++j)
+      p = std::max(p, std::fabs(ylm(t, M_PI * i / 180, j * M_PI / (4.0 * std::max(1, t.m)))));
   return p;
 }
 
@@ -54,8 +62,16 @@ struct Form {
 };
 
 const Form& form_terms(int form) {
-  static const Form f1 = [] { Form f{{{3, 2}, {4, 0}, {5, 3}}, {}}; for (auto t : f.terms) f.peaks.push_back(term_peak(t)); return f; }();
-  static const Form f2 = [] { Form f{{{3, 2}, {5, 3}, {6, 4}, {4, 0}}, {}}; for (auto t : f.terms) f.peaks.push_back(term_peak(t)); return f; }();
+  static const Form f1 = [] {
+    Form f{{{3, 2}, {4, 0}, {5, 3}}, {}};
+    for (auto t : f.terms) f.peaks.push_back(term_peak(t));
+    return f;
+  }();
+  static const Form f2 = [] {
+    Form f{{{3, 2}, {5, 3}, {6, 4}, {4, 0}}, {}};
+    for (auto t : f.terms) f.peaks.push_back(term_peak(t));
+    return f;
+  }();
   return form == 1 ? f1 : f2;
 }
 
@@ -79,14 +95,19 @@ Bytes specimen_frame(int form, int frame) {
   // Normalise radius per frame so the form keeps its size while it changes.
   double vmax = 1e-9;
   for (int i = 0; i <= 90; ++i)
-    for (int j = 0; j < 180; ++j) vmax = std::max(vmax, std::fabs(shape(M_PI * i / 90, TAU * j / 180)));
+    for (int j = 0; j < 180; ++j)
+      vmax = std::max(vmax, std::fabs(shape(M_PI * i / 90, TAU * j / 180)));
   const double spin = TAU * phase, tilt = 0.38;
   const double S = SPECIMEN_SIZE, scale = S * 0.43;
-  struct P { double x, y, z; };
+  struct P {
+    double x, y, z;
+  };
   auto point = [&](double th, double ph) {
     const double r = 0.28 + 0.72 * std::fabs(shape(th, ph)) / vmax;
-    double x = r * std::sin(th) * std::cos(ph + spin), y = r * std::sin(th) * std::sin(ph + spin), z = r * std::cos(th);
-    const double y2 = y * std::cos(tilt) - z * std::sin(tilt), z2 = y * std::sin(tilt) + z * std::cos(tilt);
+    double x = r * std::sin(th) * std::cos(ph + spin), y = r * std::sin(th) * std::sin(ph + spin),
+           z = r * std::cos(th);
+    const double y2 = y * std::cos(tilt) - z * std::sin(tilt),
+                 z2 = y * std::sin(tilt) + z * std::cos(tilt);
     return P{S / 2 + x * scale, S / 2 - z2 * scale, y2};  // y2 < 0 is towards the viewer
   };
   // Segments bucketed by depth so each brightness is one path.
@@ -99,28 +120,42 @@ Bytes specimen_frame(int form, int frame) {
   for (int i = 1; i < LAT; ++i) {
     const double th = M_PI * i / LAT;
     P prev = point(th, 0);
-    for (int s = 1; s <= SAMPLES; ++s) { P p = point(th, TAU * s / SAMPLES); add(prev, p); prev = p; }
+    for (int s = 1; s <= SAMPLES; ++s) {
+      P p = point(th, TAU * s / SAMPLES);
+      add(prev, p);
+      prev = p;
+    }
   }
   for (int j = 0; j < LON; ++j) {
     const double ph = TAU * j / LON;
     P prev = point(0, ph);
-    for (int s = 1; s <= SAMPLES / 2; ++s) { P p = point(M_PI * s / (SAMPLES / 2), ph); add(prev, p); prev = p; }
+    for (int s = 1; s <= SAMPLES / 2; ++s) {
+      P p = point(M_PI * s / (SAMPLES / 2), ph);
+      add(prev, p);
+      prev = p;
+    }
   }
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SPECIMEN_SIZE, SPECIMEN_SIZE);
+  cairo_surface_t* surf =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SPECIMEN_SIZE, SPECIMEN_SIZE);
   cairo_t* cr = cairo_create(surf);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int b = 0; b < BINS; ++b) {
     const double front = (b + 0.5) / BINS;
-    cairo_set_source_rgba(cr, 0xee / 255.0, 0xe6 / 255.0, 0xd2 / 255.0, 0.10 + 0.85 * front * front);
+    cairo_set_source_rgba(cr, 0xee / 255.0, 0xe6 / 255.0, 0xd2 / 255.0,
+                          0.10 + 0.85 * front * front);
     cairo_set_line_width(cr, 0.7 + 0.7 * front);
-    for (const auto& s : bins[b]) { cairo_move_to(cr, s[0], s[1]); cairo_line_to(cr, s[2], s[3]); }
+    for (const auto& s : bins[b]) {
+      cairo_move_to(cr, s[0], s[1]);
+      cairo_line_to(cr, s[2], s[3]);
+    }
     cairo_stroke(cr);
   }
   cairo_destroy(cr);
   auto rgba = surface_rgba(surf);
   cairo_surface_destroy(surf);
   uint8_t* out = nullptr;
-  const size_t len = WebPEncodeRGBA(rgba.data(), SPECIMEN_SIZE, SPECIMEN_SIZE, SPECIMEN_SIZE * 4, 80.0f, &out);
+  const size_t len =
+      WebPEncodeRGBA(rgba.data(), SPECIMEN_SIZE, SPECIMEN_SIZE, SPECIMEN_SIZE * 4, 80.0f, &out);
   if (len == 0) throw std::runtime_error("WebP encoding failed");
   Bytes webp(out, out + len);
   WebPFree(out);

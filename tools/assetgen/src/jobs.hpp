@@ -20,7 +20,7 @@ struct Job {
   std::string key;                   // unique; part of the stamp
   std::vector<std::string> outputs;  // "assets:<path>" or "icons:<path>"
   std::function<std::vector<Output>()> run;
-  double cost;                       // rough weight, heaviest first
+  double cost;  // rough weight, heaviest first
 };
 
 std::vector<Job> all_jobs();

@@ -9,14 +9,33 @@ namespace {
 
 constexpr double EXCERPT_SECONDS = 24.0;
 
-struct Part { const char* stem; double gain_db, pan, delay_ms; };
+struct Part {
+  const char* stem;
+  double gain_db, pan, delay_ms;
+};
 
 const std::vector<std::pair<std::string, std::vector<Part>>>& recipes() {
   static const std::vector<std::pair<std::string, std::vector<Part>>> R = {
-      {"first-light", {{"dawn_chorus", 0, 0.35, 0}, {"lake_lapping", -4, -0.4, 7}, {"prophet_haut", -13, 0, 11}, {"pink_noise_soft", -14, 0, 17}}},
-      {"deep-water", {{"blue_whale", 0, -0.2, 0}, {"whales_dolphins", -5, 0.4, 9}, {"brown_noise_smoothed", -10, 0, 13}, {"prophet_sub", -9, 0, 0}}},
-      {"ice-night", {{"singing_ice", 0, -0.3, 0}, {"jwst_ring", -6, 0.3, 12}, {"mars_wind", -8, 0, 5}, {"violet_noise_air", -18, 0, 19}}},
-      {"carina-drift", {{"jwst_carina", 0, 0, 0}, {"ganymede", -5, 0.45, 8}, {"prophet2_basmed", -10, -0.2, 14}, {"water_trickle", -16, -0.5, 3}}},
+      {"first-light",
+       {{"dawn_chorus", 0, 0.35, 0},
+        {"lake_lapping", -4, -0.4, 7},
+        {"prophet_haut", -13, 0, 11},
+        {"pink_noise_soft", -14, 0, 17}}},
+      {"deep-water",
+       {{"blue_whale", 0, -0.2, 0},
+        {"whales_dolphins", -5, 0.4, 9},
+        {"brown_noise_smoothed", -10, 0, 13},
+        {"prophet_sub", -9, 0, 0}}},
+      {"ice-night",
+       {{"singing_ice", 0, -0.3, 0},
+        {"jwst_ring", -6, 0.3, 12},
+        {"mars_wind", -8, 0, 5},
+        {"violet_noise_air", -18, 0, 19}}},
+      {"carina-drift",
+       {{"jwst_carina", 0, 0, 0},
+        {"ganymede", -5, 0.45, 8},
+        {"prophet2_basmed", -10, -0.2, 14},
+        {"water_trickle", -16, -0.5, 3}}},
   };
   return R;
 }
@@ -45,7 +64,8 @@ Audio make_excerpt(const std::string& id) {
       for (size_t i = 0; i < n; ++i) {
         // The layers loop seamlessly, so reading past their end wraps.
         a.ch[0][i] += static_cast<float>(src[i % src.size()] * g * std::cos(th));
-        a.ch[1][i] += static_cast<float>(src[(i + src.size() - delay % src.size()) % src.size()] * g * std::sin(th));
+        a.ch[1][i] += static_cast<float>(src[(i + src.size() - delay % src.size()) % src.size()] *
+                                         g * std::sin(th));
       }
     }
     const double fade = 2.0;

@@ -6,8 +6,9 @@ namespace ulma {
 
 std::string manifest_json() {
   nlohmann::ordered_json m;
-  m["note"] = "Every layer is synthesised by ULMA's own asset generator; no field recording is "
-              "used. Free to use with the instrument (CC0).";
+  m["note"] =
+      "Every layer is synthesised by ULMA's own asset generator; no field recording is "
+      "used. Free to use with the instrument (CC0).";
   auto layers = nlohmann::ordered_json::array();
   for (const auto& l : bank_layers()) {
     nlohmann::ordered_json e;

@@ -20,18 +20,21 @@ Signal bells(Rng& rng, size_t n) {
     for (int k = 0; k < 6; ++k) {
       const double fk = f * ratios[k] * (1 + rng.range(-0.002, 0.002)), tk = tau / (1 + 0.6 * k);
       const double len = ROOM_SECONDS - t0;
-      Signal p = tone_event(len, [=](double) { return fk; },
-                            [=](double u) { return ad_env(u, len, 0.001, tk); });
+      Signal p = tone_event(
+          len, [=](double) { return fk; }, [=](double u) { return ad_env(u, len, 0.001, tk); });
       add_wrapped(x, static_cast<long>(t0 * SR), p, 0.25 / (1 + k));
     }
   }
   return x;
 }
 
-Signal decaying_noise(Rng& rng, size_t n, double slope, double lo, double hi, double tau, double attack) {
+Signal decaying_noise(Rng& rng, size_t n, double slope, double lo, double hi, double tau,
+                      double attack) {
   Signal x = coloured_noise(n, rng, slope, lo, hi);
   normalise(x, -12);
-  for (size_t i = 0; i < n; ++i) x[i] = static_cast<float>(x[i] * ad_env(static_cast<double>(i) / SR, ROOM_SECONDS, attack, tau));
+  for (size_t i = 0; i < n; ++i)
+    x[i] =
+        static_cast<float>(x[i] * ad_env(static_cast<double>(i) / SR, ROOM_SECONDS, attack, tau));
   return x;
 }
 
@@ -39,9 +42,8 @@ Signal grains(Rng& rng, size_t n) {
   Signal x(n, 0);
   for (double t = 0; t < ROOM_SECONDS - 0.1; t += rng.exponential(0.004 + 0.02 * t)) {
     const double d = rng.range(0.01, 0.06), f = 300 * std::pow(14.0, rng.uniform());
-    Signal g = tone_event(d, [=](double) { return f; }, [=](double u) {
-      return 0.5 - 0.5 * std::cos(TAU * u / d);
-    });
+    Signal g = tone_event(
+        d, [=](double) { return f; }, [=](double u) { return 0.5 - 0.5 * std::cos(TAU * u / d); });
     add_wrapped(x, static_cast<long>(t * SR), g, 0.3 * std::exp(-t / 1.6) * rng.range(0.3, 1.0));
   }
   return x;

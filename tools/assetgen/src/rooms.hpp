@@ -7,10 +7,10 @@
 
 namespace ulma {
 
-const std::vector<std::string>& room_ids();       // glass, deep, grain, shimmer
-Audio make_room(const std::string& id);           // stereo, 6.5 s, starts at once and decays
+const std::vector<std::string>& room_ids();  // glass, deep, grain, shimmer
+Audio make_room(const std::string& id);      // stereo, 6.5 s, starts at once and decays
 
 const std::vector<std::string>& excerpt_ids();
-Audio make_excerpt(const std::string& id);        // stereo mix of our own layers
+Audio make_excerpt(const std::string& id);  // stereo mix of our own layers
 
 }  // namespace ulma

@@ -22,7 +22,8 @@ fs::path resolve(const RunOptions& opt, const std::string& spec) {
 
 std::string stamp_name(const std::string& key) {
   std::string s = key;
-  for (char& c : s) if (c == '/') c = '_';
+  for (char& c : s)
+    if (c == '/') c = '_';
   return s + ".stamp";
 }
 
@@ -45,8 +46,10 @@ void write_atomic(const fs::path& p, const Bytes& b) {
 
 bool up_to_date(const Job& j, const RunOptions& opt) {
   if (opt.force || opt.stamps.empty()) return false;
-  if (read_all(opt.stamps / stamp_name(j.key)) != stamp_text(opt.generator_hash, j.key)) return false;
-  return std::all_of(j.outputs.begin(), j.outputs.end(), [&](const std::string& o) { return fs::exists(resolve(opt, o)); });
+  if (read_all(opt.stamps / stamp_name(j.key)) != stamp_text(opt.generator_hash, j.key))
+    return false;
+  return std::all_of(j.outputs.begin(), j.outputs.end(),
+                     [&](const std::string& o) { return fs::exists(resolve(opt, o)); });
 }
 
 std::string kind_of(const std::string& spec) {
@@ -68,7 +71,8 @@ std::string stamp_text(uint64_t generator_hash, const std::string& key) {
 RunStats run_jobs(const std::vector<Job>& input, const RunOptions& opt) {
   std::vector<const Job*> jobs;
   for (const auto& j : input) jobs.push_back(&j);
-  std::stable_sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->cost > b->cost; });
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const Job* a, const Job* b) { return a->cost > b->cost; });
   RunStats stats;
   std::mutex mu;
   std::atomic<size_t> next{0};
@@ -78,7 +82,8 @@ RunStats run_jobs(const std::vector<Job>& input, const RunOptions& opt) {
       if (up_to_date(j, opt)) {
         std::lock_guard lock(mu);
         ++stats.skipped;
-        for (const auto& o : j.outputs) stats.bytes_by_kind[kind_of(o)] += fs::file_size(resolve(opt, o));
+        for (const auto& o : j.outputs)
+          stats.bytes_by_kind[kind_of(o)] += fs::file_size(resolve(opt, o));
         continue;
       }
       try {
@@ -95,8 +100,12 @@ RunStats run_jobs(const std::vector<Job>& input, const RunOptions& opt) {
         std::lock_guard lock(mu);
         ++stats.generated;
         for (const auto& o : outs)
-          stats.bytes_by_kind[o.root == Root::Icons ? "icons" : o.path.substr(0, o.path.find('/'))] += o.bytes.size();
-        if (!opt.quiet) std::printf("assetgen: %-28s %10llu bytes\n", j.key.c_str(), static_cast<unsigned long long>(total));
+          stats.bytes_by_kind[o.root == Root::Icons ? "icons"
+                                                    : o.path.substr(0, o.path.find('/'))] +=
+              o.bytes.size();
+        if (!opt.quiet)
+          std::printf("assetgen: %-28s %10llu bytes\n", j.key.c_str(),
+                      static_cast<unsigned long long>(total));
       } catch (const std::exception& e) {
         std::lock_guard lock(mu);
         ++stats.failed;

@@ -35,26 +35,34 @@ void birds(Signal& x, Rng& rng) {
       Signal song;
       if (kind == 0) {  // falling whistle pair
         const double d = rng.range(0.25, 0.5);
-        song = tone_event(d * 2.2, [=](double u) {
-          const double k = std::fmod(u, d * 1.1) / d;
-          return base * (1.25 - 0.35 * k);
-        }, [=](double u) { return ad_env(std::fmod(u, d * 1.1), d, 0.02, d * 0.5); }, {1, 0.12});
+        song = tone_event(
+            d * 2.2,
+            [=](double u) {
+              const double k = std::fmod(u, d * 1.1) / d;
+              return base * (1.25 - 0.35 * k);
+            },
+            [=](double u) { return ad_env(std::fmod(u, d * 1.1), d, 0.02, d * 0.5); }, {1, 0.12});
       } else if (kind == 1) {  // trill
         const double rate = rng.range(14, 24), d = rng.range(0.6, 1.3);
         const double top = base * rng.range(1.05, 1.3);
-        song = tone_event(d, [=](double u) {
-          const double ph = std::fmod(u * rate, 1.0);
-          return base + (top - base) * (1 - ph);
-        }, [=](double u) {
-          const double ph = std::fmod(u * rate, 1.0);
-          return std::sin(std::numbers::pi * ph) * ad_env(u, d, 0.05, d);
-        }, {1, 0.08});
+        song = tone_event(
+            d,
+            [=](double u) {
+              const double ph = std::fmod(u * rate, 1.0);
+              return base + (top - base) * (1 - ph);
+            },
+            [=](double u) {
+              const double ph = std::fmod(u * rate, 1.0);
+              return std::sin(std::numbers::pi * ph) * ad_env(u, d, 0.05, d);
+            },
+            {1, 0.08});
       } else {  // warble with vibrato
-        const double d = rng.range(0.8, 1.6), vib = rng.range(6, 11), dev = base * rng.range(0.04, 0.1);
+        const double d = rng.range(0.8, 1.6), vib = rng.range(6, 11),
+                     dev = base * rng.range(0.04, 0.1);
         const double drift = rng.range(-0.25, 0.25);
-        song = tone_event(d, [=](double u) {
-          return base * (1 + drift * u / d) + dev * std::sin(TAU * vib * u);
-        }, [=](double u) { return ad_env(u, d, 0.04, d * 0.6); }, {1, 0.2, 0.05});
+        song = tone_event(
+            d, [=](double u) { return base * (1 + drift * u / d) + dev * std::sin(TAU * vib * u); },
+            [=](double u) { return ad_env(u, d, 0.04, d * 0.6); }, {1, 0.2, 0.05});
       }
       circular_biquad(song, Biquad::lowpass(far_lp, 0.707));
       add_wrapped(x, at(t), song, gain);
@@ -69,17 +77,23 @@ void loon_calls(Signal& x, Rng& rng) {
     Signal call;
     if (c == 1) {  // tremolo
       const double d = rng.range(1.8, 2.4), f = rng.range(880, 980);
-      call = tone_event(d, [=](double u) { return f * (1 + 0.02 * std::sin(TAU * 9.5 * u)); },
-                        [=](double u) { return (0.6 + 0.4 * std::sin(TAU * 9.5 * u)) * ad_env(u, d, 0.15, 1.5); },
-                        {1, 0.35, 0.12, 0.05});
+      call = tone_event(
+          d, [=](double u) { return f * (1 + 0.02 * std::sin(TAU * 9.5 * u)); },
+          [=](double u) { return (0.6 + 0.4 * std::sin(TAU * 9.5 * u)) * ad_env(u, d, 0.15, 1.5); },
+          {1, 0.35, 0.12, 0.05});
     } else {  // wail: a long rise, a held top, a fall
-      const double d = rng.range(2.6, 3.4), lo = rng.range(560, 640), hi = lo * rng.range(1.45, 1.6);
-      call = tone_event(d, [=](double u) {
-        const double k = u / d;
-        const double up = k < 0.25 ? lo + (hi - lo) * std::sin(std::numbers::pi / 2 * k / 0.25) : hi;
-        const double fall = k > 0.75 ? (hi - lo * 1.2) * (k - 0.75) / 0.25 : 0;
-        return up - fall + 4 * std::sin(TAU * 5.2 * u);
-      }, [=](double u) { return ad_env(u, d, 0.25, 2.0); }, {1, 0.45, 0.18, 0.08, 0.03});
+      const double d = rng.range(2.6, 3.4), lo = rng.range(560, 640),
+                   hi = lo * rng.range(1.45, 1.6);
+      call = tone_event(
+          d,
+          [=](double u) {
+            const double k = u / d;
+            const double up =
+                k < 0.25 ? lo + (hi - lo) * std::sin(std::numbers::pi / 2 * k / 0.25) : hi;
+            const double fall = k > 0.75 ? (hi - lo * 1.2) * (k - 0.75) / 0.25 : 0;
+            return up - fall + 4 * std::sin(TAU * 5.2 * u);
+          },
+          [=](double u) { return ad_env(u, d, 0.25, 2.0); }, {1, 0.45, 0.18, 0.08, 0.03});
     }
     add_wrapped(x, at(t0), call, 0.16);
   }
@@ -97,7 +111,8 @@ void lapping(Signal& x, Rng& rng, double gain) {
       const double u = static_cast<double>(i) / SR;
       const double n = rng.bipolar();
       wave[i] = static_cast<float>(soft(lo(static_cast<float>(n))) * ad_env(u, d, 0.18, 0.35) +
-                                   hi_soft(hi(static_cast<float>(n))) * slap * ad_env(u - 0.12, d - 0.12, 0.02, 0.09));
+                                   hi_soft(hi(static_cast<float>(n))) * slap *
+                                       ad_env(u - 0.12, d - 0.12, 0.02, 0.09));
     }
     add_wrapped(x, at(t), wave, gain * rng.range(0.6, 1.0));
   }
@@ -111,8 +126,9 @@ void bubbles(Signal& x, Rng& rng, double per_second, double lo_hz, double hi_hz,
     const double tau = rng.range(0.004, 0.012) * std::sqrt(1500 / f0);
     const double rise = rng.range(0.6, 1.8);
     const double d = tau * 6;
-    Signal b = tone_event(d, [=](double u) { return f0 * (1 + rise * u / d); },
-                          [=](double u) { return ad_env(u, d, 0.0008, tau); });
+    Signal b = tone_event(
+        d, [=](double u) { return f0 * (1 + rise * u / d); },
+        [=](double u) { return ad_env(u, d, 0.0008, tau); });
     add_wrapped(x, at(t), b, gain * rng.range(0.2, 1.0));
   }
 }
@@ -120,11 +136,16 @@ void bubbles(Signal& x, Rng& rng, double per_second, double lo_hz, double hi_hz,
 void whistles(Signal& x, Rng& rng, int count, double lo, double hi, double gain) {
   for (int k = 0; k < count; ++k) {
     const double t = rng.range(0, secs(x)), d = rng.range(0.4, 1.2);
-    const double f0 = rng.range(lo, hi), f1 = rng.range(lo, hi), wig = rng.range(0, 900), wr = rng.range(4, 12);
-    Signal w = tone_event(d, [=](double u) {
-      const double k2 = u / d;
-      return f0 + (f1 - f0) * k2 * k2 + wig * std::sin(TAU * wr * u) * std::sin(std::numbers::pi * k2);
-    }, [=](double u) { return ad_env(u, d, 0.05, d * 0.7); }, {1, 0.1});
+    const double f0 = rng.range(lo, hi), f1 = rng.range(lo, hi), wig = rng.range(0, 900),
+                 wr = rng.range(4, 12);
+    Signal w = tone_event(
+        d,
+        [=](double u) {
+          const double k2 = u / d;
+          return f0 + (f1 - f0) * k2 * k2 +
+                 wig * std::sin(TAU * wr * u) * std::sin(std::numbers::pi * k2);
+        },
+        [=](double u) { return ad_env(u, d, 0.05, d * 0.7); }, {1, 0.1});
     add_wrapped(x, at(t), w, gain);
   }
 }
@@ -141,14 +162,16 @@ void click_trains(Signal& x, Rng& rng, int count, double gain) {
   }
 }
 
-void moans(Signal& x, Rng& rng, int count, double lo, double hi, double dmin, double dmax, double gain) {
+void moans(Signal& x, Rng& rng, int count, double lo, double hi, double dmin, double dmax,
+           double gain) {
   for (int k = 0; k < count; ++k) {
     const double t = secs(x) * (k + rng.range(0.1, 0.6)) / count;
     const double d = rng.range(dmin, dmax), f0 = rng.range(lo, hi);
     const double glide = rng.range(-0.25, 0.18), vib = rng.range(0.3, 1.2);
-    Signal m = tone_event(d, [=](double u) {
-      return f0 * (1 + glide * u / d) * (1 + 0.012 * std::sin(TAU * vib * u));
-    }, [=](double u) { return ad_env(u, d, d * 0.3, d * 0.5); }, {1, 0.55, 0.3, 0.14, 0.06});
+    Signal m = tone_event(
+        d,
+        [=](double u) { return f0 * (1 + glide * u / d) * (1 + 0.012 * std::sin(TAU * vib * u)); },
+        [=](double u) { return ad_env(u, d, d * 0.3, d * 0.5); }, {1, 0.55, 0.3, 0.14, 0.06});
     add_wrapped(x, at(t), m, gain);
   }
 }
@@ -194,7 +217,9 @@ Signal nature_sound(const std::string& stem, size_t n) {
     Svf a, b, c;
     for (size_t i = 0; i < n; ++i) {  // first pass settles the filters; see second pass below
       const double t = static_cast<double>(i) / SR, g = gust.at(t);
-      a.run(src[i], 220 + 260 * g, 1.6); b.run(src[i], 600 + 900 * g, 2.0); c.run(src[i], 2500 + 3000 * g, 1.2);
+      a.run(src[i], 220 + 260 * g, 1.6);
+      b.run(src[i], 600 + 900 * g, 2.0);
+      c.run(src[i], 2500 + 3000 * g, 1.2);
     }
     for (size_t i = 0; i < n; ++i) {
       const double t = static_cast<double>(i) / SR, g = gust.at(t), f = flutter.at(t);
@@ -228,13 +253,17 @@ Signal nature_sound(const std::string& stem, size_t n) {
     for (double t = rng.range(0, 1); t < secs(x); t += rng.range(1.2, 3.6)) {
       const double d = rng.range(0.6, 1.6), hi = rng.range(2500, 5500), lo = rng.range(160, 420);
       const double tau = rng.range(0.05, 0.18);
-      Signal c = tone_event(d, [=](double u) { return lo + (hi - lo) * std::exp(-u / tau); },
-                            [=](double u) { return ad_env(u, d, 0.003, d * 0.35); }, {1, 0.3, 0.12});
+      Signal c = tone_event(
+          d, [=](double u) { return lo + (hi - lo) * std::exp(-u / tau); },
+          [=](double u) { return ad_env(u, d, 0.003, d * 0.35); }, {1, 0.3, 0.12});
       add_wrapped(x, at(t), c, rng.range(0.06, 0.16));
       if (rng.uniform() < 0.4) {
         const double f = rng.range(55, 85);
-        add_wrapped(x, at(t), tone_event(0.9, [=](double) { return f; },
-                                         [](double u) { return ad_env(u, 0.9, 0.004, 0.2); }), 0.12);
+        add_wrapped(x, at(t),
+                    tone_event(
+                        0.9, [=](double) { return f; },
+                        [](double u) { return ad_env(u, 0.9, 0.004, 0.2); }),
+                    0.12);
       }
     }
     circular_echo(x, {{0.19, 0.35}, {0.41, 0.22}, {0.77, 0.12}}, 3000);

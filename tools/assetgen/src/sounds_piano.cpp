@@ -20,7 +20,8 @@ Signal piano_note(const std::string& stem, double hz, size_t n) {
   for (int k = 1; k <= count; ++k) {
     const double stretch = std::sqrt((1 + B * k * k) / (1 + B));
     const double fk = k * hz * stretch;
-    const double amp = std::pow(static_cast<double>(k), -1.05) * std::fabs(std::sin(std::numbers::pi * k * strike_pos)) *
+    const double amp = std::pow(static_cast<double>(k), -1.05) *
+                       std::fabs(std::sin(std::numbers::pi * k * strike_pos)) *
                        std::exp(-fk / (hz < 200 ? 3500.0 : 5200.0));
     const double tau_fast = 0.5 / (1 + 0.25 * k) * std::sqrt(262 / hz) + 0.05;
     const double tau_slow = (6.5 / (1 + 0.3 * k * k)) * std::pow(262 / hz, 0.35);

@@ -8,8 +8,14 @@ namespace ulma {
 namespace {
 
 double blep(double p, double dt) {
-  if (p < dt) { p /= dt; return p + p - p * p - 1; }
-  if (p > 1 - dt) { p = (p - 1) / dt; return p * p + p + p + 1; }
+  if (p < dt) {
+    p /= dt;
+    return p + p - p * p - 1;
+  }
+  if (p > 1 - dt) {
+    p = (p - 1) / dt;
+    return p * p + p + p + 1;
+  }
   return 0;
 }
 
@@ -27,7 +33,10 @@ struct Osc {
     advance(dt);
     return v - (2 * width - 1);
   }
-  void advance(double dt) { phase += dt; if (phase >= 1) phase -= 1; }
+  void advance(double dt) {
+    phase += dt;
+    if (phase >= 1) phase -= 1;
+  }
 };
 
 struct Ladder {
@@ -58,7 +67,10 @@ Signal prophet_pad(const std::string& stem, double hz, size_t n, bool second) {
   // The voices start so that they meet in phase in the middle of the loop: their slow beating
   // crests there, where a pitch reader listens.
   const double mid = loop_s / 2;
-  auto aligned = [mid](double hz) { double p = -hz * mid; return p - std::floor(p); };
+  auto aligned = [mid](double hz) {
+    double p = -hz * mid;
+    return p - std::floor(p);
+  };
   std::vector<Osc> saws = {{aligned(f - d), f - d}, {aligned(f + d), f + d}};
   if (second) saws.push_back({aligned(f), f});
   // A pulse of width w has its fundamental's crest at phase w/2, a saw at 3/4: offset the pulse
@@ -102,7 +114,8 @@ Signal prophet_air(size_t n) {
   for (size_t k = 0; k < 2 * n; ++k) {
     const size_t i = k % n;
     const double t = static_cast<double>(i) / SR;
-    const double cut = 500 * std::pow(6.0, 0.5 + 0.4 * std::sin(TAU * lfo1 * t) + 0.1 * std::sin(TAU * lfo2 * t));
+    const double cut =
+        500 * std::pow(6.0, 0.5 + 0.4 * std::sin(TAU * lfo1 * t) + 0.1 * std::sin(TAU * lfo2 * t));
     const double y = lad.run(src[i], cut, 0.55);
     if (k >= n) x[i] = static_cast<float>(y);
   }

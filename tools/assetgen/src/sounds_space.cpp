@@ -31,8 +31,11 @@ Signal thin_wind(size_t n, Rng& rng, double lo, double hi, double q, double rms_
 }
 
 // Sustained partials whose levels wander; each partial on a whole-cycle frequency.
-struct Partial { double hz, level; };
-Signal additive_pad(size_t n, Rng& rng, const std::vector<Partial>& ps, double min_hz, double max_hz) {
+struct Partial {
+  double hz, level;
+};
+Signal additive_pad(size_t n, Rng& rng, const std::vector<Partial>& ps, double min_hz,
+                    double max_hz) {
   const double loop_s = static_cast<double>(n) / SR;
   Signal x(n, 0);
   for (const auto& p : ps) {
@@ -80,8 +83,9 @@ Signal space_sound(const std::string& stem, size_t n) {
     for (int k = 0; k < 22; ++k) {
       const double d = rng.range(0.8, 2.6), f0 = rng.range(900, 3600);
       const double f1 = f0 * rng.range(0.45, 1.9), curve = rng.range(1.0, 3.0);
-      Signal s = tone_event(d, [=](double u) { return f0 + (f1 - f0) * std::pow(u / d, curve); },
-                            [=](double u) { return ad_env(u, d, d * 0.25, d * 0.4); }, {1, 0.15});
+      Signal s = tone_event(
+          d, [=](double u) { return f0 + (f1 - f0) * std::pow(u / d, curve); },
+          [=](double u) { return ad_env(u, d, d * 0.25, d * 0.4); }, {1, 0.15});
       add_wrapped(w, at(rng.range(0, secs(w))), s, rng.range(0.03, 0.08));
     }
     circular_echo(w, {{0.11, 0.4}, {0.27, 0.25}, {0.5, 0.15}}, 5000);
@@ -93,12 +97,15 @@ Signal space_sound(const std::string& stem, size_t n) {
     for (double t = rng.range(0, 1); t < secs(x); t += rng.exponential(1.3)) {
       const double f = rng.range(1400, 5200);
       const double r1 = rng.range(1.9, 2.3), r2 = rng.range(3.1, 3.9), tau = rng.range(0.02, 0.12);
-      Signal d = tone_event(tau * 6, [=](double) { return f; },
-                            [=](double u) { return ad_env(u, tau * 6, 0.0005, tau); }, {1, 0, 0});
-      Signal p2 = tone_event(tau * 4, [=](double) { return f * r1; },
-                             [=](double u) { return ad_env(u, tau * 4, 0.0005, tau * 0.6); });
-      Signal p3 = tone_event(tau * 3, [=](double) { return f * r2; },
-                             [=](double u) { return ad_env(u, tau * 3, 0.0005, tau * 0.4); });
+      Signal d = tone_event(
+          tau * 6, [=](double) { return f; },
+          [=](double u) { return ad_env(u, tau * 6, 0.0005, tau); }, {1, 0, 0});
+      Signal p2 = tone_event(
+          tau * 4, [=](double) { return f * r1; },
+          [=](double u) { return ad_env(u, tau * 4, 0.0005, tau * 0.6); });
+      Signal p3 = tone_event(
+          tau * 3, [=](double) { return f * r2; },
+          [=](double u) { return ad_env(u, tau * 3, 0.0005, tau * 0.4); });
       const double g = rng.range(0.05, 0.2);
       add_wrapped(x, at(t), d, g);
       add_wrapped(x, at(t), p2, g * 0.5);
@@ -111,7 +118,8 @@ Signal space_sound(const std::string& stem, size_t n) {
     std::vector<Partial> ps;
     for (double r : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 9.0, 12.0})
       ps.push_back({55.0 * r * (1 + rng.range(-0.002, 0.002)), 0.5 / std::sqrt(r)});
-    for (double r : {1.0, 2.0, 3.0}) ps.push_back({55.0 * r + 0.15, 0.3 / r});  // slow beating pairs
+    for (double r : {1.0, 2.0, 3.0})
+      ps.push_back({55.0 * r + 0.15, 0.3 / r});  // slow beating pairs
     x = additive_pad(n, rng, ps, 0.05, 0.25);
     Signal air = coloured_noise(n, rng, -3, 2000, 8000);
     normalise(air, -44);

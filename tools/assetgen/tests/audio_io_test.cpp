@@ -1,8 +1,8 @@
+#include "audio_io.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "audio_io.hpp"
 
 using namespace ulma;
 
@@ -11,12 +11,17 @@ Audio tone(size_t n, int channels) {
   Audio a;
   for (int c = 0; c < channels; ++c) {
     Signal s(n);
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<float>(0.5 * std::sin(TAU * 440 * (c + 1) * static_cast<double>(i) / SR));
+    for (size_t i = 0; i < n; ++i)
+      s[i] = static_cast<float>(0.5 * std::sin(TAU * 440 * (c + 1) * static_cast<double>(i) / SR));
     a.ch.push_back(s);
   }
   return a;
 }
-uint32_t u32(const Bytes& b, size_t at) { uint32_t v; std::memcpy(&v, b.data() + at, 4); return v; }
+uint32_t u32(const Bytes& b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
 }  // namespace
 
 TEST(Wav, HeaderAndSamples) {
@@ -39,7 +44,8 @@ TEST(Pcm16, RoundsAndClips) {
 
 uint64_t last_granule(const Bytes& x) {
   size_t last = 0;
-  for (size_t i = 0; i + 4 < x.size(); ++i) if (std::memcmp(&x[i], "OggS", 4) == 0) last = i;
+  for (size_t i = 0; i + 4 < x.size(); ++i)
+    if (std::memcmp(&x[i], "OggS", 4) == 0) last = i;
   uint64_t gp;
   std::memcpy(&gp, x.data() + last + 6, 8);
   return gp;

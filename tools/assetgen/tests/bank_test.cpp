@@ -1,9 +1,10 @@
+#include "bank.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "bank.hpp"
 #include "images.hpp"
 #include "jobs.hpp"
 
@@ -47,7 +48,8 @@ TEST(Bank, NoiseLayerLoopsWithoutASeam) {
   const Signal x = make_sound("brown_noise_smoothed");
   ASSERT_EQ(x.size(), static_cast<size_t>(20 * SR));
   double inner = 0;
-  for (size_t i = 1; i < x.size(); ++i) inner = std::max(inner, static_cast<double>(std::fabs(x[i] - x[i - 1])));
+  for (size_t i = 1; i < x.size(); ++i)
+    inner = std::max(inner, static_cast<double>(std::fabs(x[i] - x[i - 1])));
   EXPECT_LE(std::fabs(x.front() - x.back()), inner);
   EXPECT_LT(peak(x), 1.0);
 }
@@ -65,6 +67,6 @@ TEST(Images, MarkPathHasTwelvePointsPerLobe) {
 TEST(Images, IconIsThirtyTwoSquareWithClearCorners) {
   const Bytes px = icon_rgba32();
   ASSERT_EQ(px.size(), 4096u);
-  EXPECT_EQ(px[3], 0);                    // corner transparent
+  EXPECT_EQ(px[3], 0);                         // corner transparent
   EXPECT_EQ(px[(16 * 32 + 16) * 4 + 3], 255);  // centre dot opaque
 }

@@ -1,6 +1,7 @@
+#include "dsp.hpp"
+
 #include <gtest/gtest.h>
 
-#include "dsp.hpp"
 #include "events.hpp"
 #include "fft.hpp"
 
@@ -30,7 +31,8 @@ TEST(Fft, FindsASineInItsBin) {
 // The join of a loop must look like any step inside it.
 double seam_ratio(const Signal& x) {
   double inner = 0;
-  for (size_t i = 1; i < x.size(); ++i) inner = std::max(inner, static_cast<double>(std::fabs(x[i] - x[i - 1])));
+  for (size_t i = 1; i < x.size(); ++i)
+    inner = std::max(inner, static_cast<double>(std::fabs(x[i] - x[i - 1])));
   return std::fabs(x.front() - x.back()) / inner;
 }
 
@@ -40,7 +42,8 @@ TEST(Loops, NoiseFilterAndEchoJoinSeamlessly) {
   EXPECT_LE(seam_ratio(x), 1.0);
   circular_biquad(x, Biquad::lowpass(200, 0.7));
   EXPECT_LE(seam_ratio(x), 1.0);
-  Signal ev = tone_event(0.5, [](double) { return 300.0; }, [](double u) { return ad_env(u, 0.5, 0.01, 0.2); });
+  Signal ev = tone_event(
+      0.5, [](double) { return 300.0; }, [](double u) { return ad_env(u, 0.5, 0.01, 0.2); });
   add_wrapped(x, 48000 - 1000, ev, 0.5);  // straddles the join
   circular_echo(x, {{0.3, 0.4}}, 1000);
   EXPECT_LE(seam_ratio(x), 1.0);

@@ -1,21 +1,26 @@
+#include "runner.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 
-#include "runner.hpp"
-
 using namespace ulma;
 namespace fs = std::filesystem;
 
 TEST(Runner, SkipsUpToDateJobsAndRerunsWhenTheGeneratorChanges) {
-  const fs::path root = fs::temp_directory_path() / ("assetgen-runner-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("assetgen-runner-" + std::to_string(::getpid()));
   fs::remove_all(root);
   std::atomic<int> runs{0};
-  std::vector<Job> jobs = {{"k/one", {"assets:k/one.txt"}, [&] {
-                              ++runs;
-                              return std::vector<Output>{{Root::Assets, "k/one.txt", Bytes{'h', 'i'}}};
-                            }, 1}};
+  std::vector<Job> jobs = {
+      {"k/one",
+       {"assets:k/one.txt"},
+       [&] {
+         ++runs;
+         return std::vector<Output>{{Root::Assets, "k/one.txt", Bytes{'h', 'i'}}};
+       },
+       1}};
   RunOptions opt{root / "a", root / "i", root / "s", 2, false, 42, true};
   EXPECT_EQ(run_jobs(jobs, opt).generated, 1);
   EXPECT_EQ(run_jobs(jobs, opt).skipped, 1);
@@ -34,9 +39,16 @@ TEST(Runner, SkipsUpToDateJobsAndRerunsWhenTheGeneratorChanges) {
 
 TEST(Runner, AFailingJobIsCountedAndOthersStillRun) {
   const fs::path root = fs::temp_directory_path() / ("assetgen-fail-" + std::to_string(::getpid()));
-  std::vector<Job> jobs = {
-      {"bad", {"assets:bad.txt"}, []() -> std::vector<Output> { throw std::runtime_error("boom"); }, 2},
-      {"good", {"assets:good.txt"}, [] { return std::vector<Output>{{Root::Assets, "good.txt", Bytes{'x'}}}; }, 1}};
+  std::vector<Job> jobs = {{"bad",
+                            {"assets:bad.txt"},
+                            []() -> std::vector<Output> { throw std::runtime_error("boom"); },
+                            2},
+                           {"good",
+                            {"assets:good.txt"},
+                            [] {
+                              return std::vector<Output>{{Root::Assets, "good.txt", Bytes{'x'}}};
+                            },
+                            1}};
   RunOptions opt{root / "a", root / "i", {}, 1, false, 1, true};
   const auto s = run_jobs(jobs, opt);
   EXPECT_EQ(s.failed, 1);
