@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "assetgen: --out DIR is required\n");
     return 2;
   }
-  if (opt.icons.empty()) opt.icons = opt.assets / "../../build/icons";
+  if (opt.icons.empty()) {  // without a place for them, the window icons are not drawn
+    std::erase_if(jobs, [](const Job& j) { return j.key == "icons"; });
+  }
   opt.generator_hash = file_hash("/proc/self/exe");
   const auto t0 = std::chrono::steady_clock::now();
   const RunStats s = run_jobs(jobs, opt);
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
   for (const auto& [k, v] : s.bytes_by_kind) total += v;
   std::printf("assetgen: %d generated, %d up to date, %d failed, %.1f MB, %.1f s on %d threads\n",
               s.generated, s.skipped, s.failed, total / 1e6, secs, opt.threads);
-  for (const auto& [k, v] : s.bytes_by_kind)
-    std::printf("assetgen:   %-10s %8.2f MB\n", k.c_str(), v / 1e6);
+  if (!opt.quiet)
+    for (const auto& [k, v] : s.bytes_by_kind)
+      std::printf("assetgen:   %-10s %8.2f MB\n", k.c_str(), v / 1e6);
   return s.failed ? 1 : 0;
 }
