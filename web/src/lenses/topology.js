@@ -95,11 +95,12 @@ function createTopologyLens() {
       // One stroke per pigment and alpha: majors together, minors together.
       for (const major of [false, true]) {
         ctx.strokeStyle = wash(PIG.dust, major ? 0.42 : 0.20);
-        ctx.beginPath();
         for (let n = 0; n < LEVELS; n++) {
-          if (MAJOR.has(n) === major) traceLevel(ctx, grid, GRID_COLS, GRID_ROWS, levelAt(n), cw, ch);
+          if (MAJOR.has(n) !== major) continue;
+          ctx.beginPath();
+          traceLevel(ctx, grid, GRID_COLS, GRID_ROWS, levelAt(n), cw, ch);
+          ctx.stroke();
         }
-        ctx.stroke();
       }
       ctx.strokeStyle = wash(PIG.ash, 0.07);
       ctx.beginPath();
