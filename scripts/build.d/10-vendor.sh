@@ -45,6 +45,7 @@ CSS
     done
   done
 } | put_text "$fonts/plex-mono.css"
+put node_modules/@fontsource/ibm-plex-mono/LICENSE "$fonts/LICENSE"  # the OFL travels with the fonts
 
 put "$mp_src/vision_bundle.mjs" "$mp/vision_bundle.mjs"
 for f in vision_wasm_internal.js vision_wasm_internal.wasm vision_wasm_nosimd_internal.js vision_wasm_nosimd_internal.wasm; do
