@@ -132,6 +132,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&HostView::on_context_menu), this);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(&HostView::on_drag_data), this);
   g_signal_connect(view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
                                   gpointer) -> gboolean {
@@ -322,6 +323,30 @@ gboolean HostView::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* d
   webkit_policy_decision_ignore(decision);
   open_outside(view, action, uri);
   return TRUE;
+}
+
+// WebKitGTK gives the page no File for a file dropped from another application (the drop event
+// carries only the types), so a dropped document is opened the way a second launch opens one:
+// granted, then announced with "ulma://open-document". Drags that start in the page itself are
+// not the operator's choice of a file and grant nothing.
+void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint,
+                            GtkSelectionData* data, guint, guint, gpointer self) {
+  auto* v = static_cast<HostView*>(self);
+  if (!v->is_our_page() || gtk_drag_get_source_widget(context) != nullptr) return;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  std::vector<std::string> args{"drop"};
+  for (gchar** u = uris; u && *u; ++u) {
+    if (GChars file{g_filename_from_uri(*u, nullptr, nullptr)}) args.emplace_back(file.get());
+  }
+  g_strfreev(uris);
+  // Only the first file counts, as for a drop on the page; the launch scan picks it.
+  if (args.size() > 2) args.resize(2);
+  if (auto doc = second_launch_document(v->ctx_.state, args, fs::path("/"))) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(*doc, ec);
+    if (!ec) v->ctx_.state.grant(canonical);
+    v->emit("ulma://open-document", Json(*doc));
+  }
 }
 
 // The page's own context menu stays; the browser's navigation and download items go.

@@ -202,6 +202,22 @@ test('without a session bus, or with a foreign holder of its name, the window op
   killGroup(holder);
 });
 
+function dragWithPointer(disp, from, to) {
+  const xdo = (...args) => spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: disp } });
+  xdo('mousemove', String(from[0]), String(from[1]));
+  xdo('mousedown', '1');
+  return (async () => {
+    for (let k = 1; k <= 8; k += 1) {
+      const x = Math.round(from[0] + ((to[0] - from[0]) * k) / 8);
+      const y = Math.round(from[1] + ((to[1] - from[1]) * k) / 8);
+      xdo('mousemove', String(x), String(y));
+      await new Promise((r) => setTimeout(r, 80));
+    }
+    await new Promise((r) => setTimeout(r, 400));
+    xdo('mouseup', '1');
+  })();
+}
+
 // Drags a real file from a small source window onto the host's window with the pointer.
 async function dragFileOntoWindow(disp, bus, file, t) {
   const source = spawn(path.join(BUILD, 'host', 'ulma-test-drag-source'), [file], {
@@ -218,35 +234,46 @@ async function dragFileOntoWindow(disp, bus, file, t) {
   });
   await withTimeout(heard('ready'), 10000, 'the drag source shows');
   await new Promise((r) => setTimeout(r, 300));
-  const xdo = (...args) => spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: disp } });
-  xdo('mousemove', '100', '100');
-  xdo('mousedown', '1');
-  for (const x of [110, 130, 160, 200, 300, 500, 700, 900]) {
-    xdo('mousemove', String(x), '400');
-    await new Promise((r) => setTimeout(r, 80));
-  }
-  await new Promise((r) => setTimeout(r, 400));
-  xdo('mouseup', '1');
+  await dragWithPointer(disp, [100, 100], [900, 400]);
   await withTimeout(heard('end'), 10000, 'the drag ends');
 }
 
-test('a dropped file reaches the page and never replaces it', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('a dropped document reaches the page as the open-document event and never replaces it', { skip: SKIP, timeout: 120000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
-  const file = path.join(home, 'dropped.ulma');
-  fs.writeFileSync(file, '{}');
+  const file = path.join(home, 'Dropped Field.ULMA');
+  fs.writeFileSync(file, '{"dropped":true}');
   for (const handled of ['1', '0']) {
     const run = launch({ home, bus, disp, page: `/__selftest/index.html?phase=drop&handled=${handled}` });
     await run.waitFor(/^ready for a drop$/);
     await dragFileOntoWindow(disp, bus, file, t);
-    if (handled === '1') {
-      const dropped = await run.waitFor(/^dropped /, 20000);
-      assert.match(dropped, /types \[[^\]]*"text\/uri-list"/);
-    }
-    // A second launch's event asks the page whether it is still the same one.
-    const ask = launch({ home, bus, disp, args: [file] });
-    assert.equal(await withTimeout(ask.exited, 20000, 'the second launch exits'), 0);
+    if (handled === '1') assert.match(await run.waitFor(/^dropped /, 20000), /"text\/uri-list"/);
+    assert.equal(await run.waitFor(/^event /, 20000), `event ${JSON.stringify(file)}`);
+    assert.equal(await run.waitFor(/^read /, 20000), `read ${JSON.stringify('{"dropped":true}')}`);
     assert.equal(await run.waitFor(/^(still here|replaced)$/, 20000), 'still here');
     run.child.kill('SIGTERM');
     assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
   }
+});
+
+test('a drag that starts in the page grants nothing', { skip: SKIP, timeout: 120000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const bait = path.join(home, 'bait.ulma');
+  const doc = path.join(home, 'real.ulma');
+  fs.writeFileSync(bait, '{"never":"chosen"}');
+  fs.writeFileSync(doc, '{}');
+  const run = launch({ home, bus, disp, page: `/__selftest/index.html?phase=drop&handled=1&bait=${encodeURIComponent(bait)}` });
+  await run.waitFor(/^ready for a drop$/);
+  await new Promise((r) => setTimeout(r, 500));
+  // The window sits at (240, 90); the page's handle covers its top-left 300 px.
+  await dragWithPointer(disp, [390, 240], [1100, 600]);
+  await run.waitFor(/^dropped /, 20000);
+  // The next event is the second launch's, not one for the bait.
+  const ask = launch({ home, bus, disp, args: [doc] });
+  assert.equal(await withTimeout(ask.exited, 20000, 'the second launch exits'), 0);
+  assert.equal(await run.waitFor(/^event /, 20000), `event ${JSON.stringify(doc)}`);
+  const denied = await run.waitFor(/^read /, 20000);
+  assert.equal(denied, 'read "{}"');
+  assert.ok(!run.lines.some((l) => l.includes('bait')), run.lines.join('\n'));
+  run.child.kill('SIGTERM');
+  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
 });

@@ -3,8 +3,8 @@
 //   phase=all (default)  the bridge, commands, answers, origin and serving checks
 //   phase=write|read     local storage across a restart, with token=…
 //   phase=listen         waits for "ulma://open-document" and prints its payload
-//   phase=drop           reports a file dropped on the page (handled=0: the page ignores drops
-//                        and reports that it is still in place after each drag)
+//   phase=drop           reports a file dropped on the page and the document event that follows
+//                        (handled=0: the page has no drop handlers of its own)
 //   binary=N             the launch document holds N bytes of the pattern i % 256
 //   close=1              asks the host to close the window afterwards
 import { PROBE } from './probe.mjs';
@@ -200,18 +200,35 @@ async function dropPhase() {
     addEventListener('dragover', (event) => event.preventDefault());
     addEventListener('drop', (event) => {
       event.preventDefault();
-      const file = event.dataTransfer.files[0];
-      const types = JSON.stringify([...event.dataTransfer.types]);
-      report(`dropped ${JSON.stringify(file ? file.name : null)} types ${types}`);
+      report(`dropped types ${JSON.stringify([...event.dataTransfer.types])}`);
     });
+  }
+  const bait = query.get('bait');
+  if (bait) {
+    // A drag that starts in the page, naming a file the operator never chose.
+    const handle = document.createElement('div');
+    handle.draggable = true;
+    handle.textContent = 'drag me';
+    handle.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:300px;background:#888';
+    handle.addEventListener('dragstart', (event) => {
+      event.dataTransfer.setData('text/uri-list', `file://${bait}`);
+      event.dataTransfer.setData('text/plain', bait);
+    });
+    document.body.append(handle);
   }
   const marker = String(Math.random());
   window.__marker = marker;
-  await report('ready for a drop');
-  // The test asks, after its drag, whether the page is still this one.
-  host.listen('ulma://open-document', () => {
-    report(window.__marker === marker && location.origin === 'ulma://localhost' ? 'still here' : 'replaced');
+  // A dropped document arrives as the open-document event; it is readable, and the page stayed.
+  host.listen('ulma://open-document', async (payload) => {
+    await report(`event ${JSON.stringify(payload)}`);
+    try {
+      await report(`read ${JSON.stringify(await host.invoke('read_text_document', { path: payload }))}`);
+    } catch (error) {
+      await report(`read failed ${JSON.stringify(error)}`);
+    }
+    await report(window.__marker === marker && location.origin === 'ulma://localhost' ? 'still here' : 'replaced');
   });
+  await report('ready for a drop');
 }
 
 async function main() {
