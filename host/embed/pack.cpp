@@ -6,7 +6,9 @@
 // Text is compressed at the highest quality (cached by content hash, since that is the slow
 // part), media at a low one: they do not shrink and the generated set is large. The depfile names
 // every file and every folder read, so the build repacks when anything under a root changes.
+#include <brotli/decode.h>
 #include <brotli/encode.h>
+#include <unistd.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ bool read_file(const fs::path& p, std::vector<std::uint8_t>& out) {
 }
 
 bool write_file(const fs::path& p, const void* data, std::size_t n) {
-  const fs::path tmp = p.string() + ".part";
+  const fs::path tmp = p.string() + "." + std::to_string(::getpid()) + ".part";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -105,7 +107,16 @@ void pack_one(Item& it, const fs::path& cache) {
   if (is_script(it.key)) it.script_hash = "'sha256-" + base64(digest) + "'";
   if (!media && !cache.empty()) {
     it.cache_name = hex(digest) + ".br" + std::to_string(kTextQuality);
-    if (read_file(cache / it.cache_name, it.packed)) return;
+    // A cached stream is used only when it still decodes to exactly these bytes' length.
+    if (read_file(cache / it.cache_name, it.packed)) {
+      std::vector<std::uint8_t> check(bytes.size() + 1);
+      std::size_t n = check.size();
+      if (BrotliDecoderDecompress(it.packed.size(), it.packed.data(), &n, check.data()) ==
+              BROTLI_DECODER_RESULT_SUCCESS &&
+          n == bytes.size() && std::equal(bytes.begin(), bytes.end(), check.begin())) {
+        return;
+      }
+    }
   }
   std::size_t out_size = BrotliEncoderMaxCompressedSize(bytes.size());
   if (out_size == 0) out_size = bytes.size() + 1024;
