@@ -117,6 +117,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-media-stream", TRUE, "enable-mediasource", TRUE, "enable-webaudio", TRUE,
       "enable-developer-extras", g_getenv("ULMA_DEVTOOLS") != nullptr,
+      "enable-write-console-messages-to-stdout", TRUE,
       "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
       "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
       nullptr);
