@@ -19,10 +19,12 @@ export function msCase(a, b, c, d, level) {
   return (a > level ? 8 : 0) | (b > level ? 4 : 0) | (c > level ? 2 : 0) | (d > level ? 1 : 0);
 }
 
-const lerp01 = (v1, v2, level) => {
-  const dv = v2 - v1;
-  return dv === 0 ? 0.5 : (level - v1) / dv;
-};
+// The segment table flattened for the inner loop: per case, a count and up to four edges.
+const SEG_COUNT = Int8Array.from(MS_SEGMENTS, (seg) => seg.length / 2);
+const SEG_EDGES = new Int8Array(16 * 4);
+MS_SEGMENTS.forEach((seg, k) => seg.forEach((e, j) => { SEG_EDGES[k * 4 + j] = e; }));
+const EX = new Float64Array(4);
+const EY = new Float64Array(4);
 
 /**
  * Adds the contour of `level` over a cols × rows grid (row-major heights) to a path sink
@@ -34,37 +36,36 @@ export function traceLevel(sink, grid, cols, rows, level, cw, ch) {
   let count = 0;
   let penX = NaN;
   let penY = NaN;
-  const ex = [0, 0, 0, 0];
-  const ey = [0, 0, 0, 0];
   for (let gy = 0; gy < rows - 1; gy++) {
     const row = gy * cols;
     const y0 = gy * ch;
+    const y1 = (gy + 1) * ch;
     for (let gx = 0; gx < cols - 1; gx++) {
       const a = grid[row + gx];
       const b = grid[row + gx + 1];
       const c = grid[row + cols + gx + 1];
       const d = grid[row + cols + gx];
-      const k = msCase(a, b, c, d, level);
+      const k = (a > level ? 8 : 0) | (b > level ? 4 : 0) | (c > level ? 2 : 0) | (d > level ? 1 : 0);
       if (k === 0 || k === 15) continue;
       const x0 = gx * cw;
-      const y1 = (gy + 1) * ch;
       // Shared edges are computed the same way from both cells, so their points match exactly.
-      ex[T] = x0 + lerp01(a, b, level) * cw; ey[T] = y0;
-      ex[R] = (gx + 1) * cw; ey[R] = y0 + lerp01(b, c, level) * ch;
-      ex[B] = x0 + lerp01(d, c, level) * cw; ey[B] = y1;
-      ex[L] = x0; ey[L] = y0 + lerp01(a, d, level) * ch;
-      const seg = MS_SEGMENTS[k];
-      for (let s = 0; s < seg.length; s += 2) {
-        let p = seg[s];
-        let q = seg[s + 1];
-        if (ex[q] === penX && ey[q] === penY) {
+      EX[T] = x0 + (b === a ? 0.5 : (level - a) / (b - a)) * cw; EY[T] = y0;
+      EX[R] = (gx + 1) * cw; EY[R] = y0 + (c === b ? 0.5 : (level - b) / (c - b)) * ch;
+      EX[B] = x0 + (c === d ? 0.5 : (level - d) / (c - d)) * cw; EY[B] = y1;
+      EX[L] = x0; EY[L] = y0 + (d === a ? 0.5 : (level - a) / (d - a)) * ch;
+      const n = SEG_COUNT[k];
+      for (let s = 0; s < n; s++) {
+        let p = SEG_EDGES[k * 4 + 2 * s];
+        let q = SEG_EDGES[k * 4 + 2 * s + 1];
+        if (EX[q] === penX && EY[q] === penY) {
+          const t = p;
           p = q;
-          q = seg[s];
+          q = t;
         }
-        if (ex[p] !== penX || ey[p] !== penY) sink.moveTo(ex[p], ey[p]);
-        sink.lineTo(ex[q], ey[q]);
-        penX = ex[q];
-        penY = ey[q];
+        if (EX[p] !== penX || EY[p] !== penY) sink.moveTo(EX[p], EY[p]);
+        penX = EX[q];
+        penY = EY[q];
+        sink.lineTo(penX, penY);
         count++;
       }
     }
