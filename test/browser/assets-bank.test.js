@@ -146,3 +146,40 @@ test('a field-library layer sounds through the live engine', async () => {
   assert.ok(r.late > 0.02, `layer level ${r.late}`);
   assert.ok(r.late > 3 * r.early, 'the layer fades in');
 });
+
+test('the real pad stands in for the carrier at the carrier\'s pitch, and a struck take sounds', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const { renderEngine, goertzel, peakFrequency, rms } = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const f = 146.83; // between anchors: prophet_bas at 130.81 Hz, played faster
+    const measure = (buf) => {
+      const x = buf.getChannelData(0);
+      const a = 2 * 48000;
+      const b = 3 * 48000;
+      return { peak: peakFrequency(x, 48000, 120, 175, 0.05, a, b).freq, h1: goertzel(x, 48000, f, a, b), h2: goertzel(x, 48000, 2 * f, a, b), h3: goertzel(x, 48000, 3 * f, a, b) };
+    };
+    const setup = (engine) => {
+      engine.setVoice(0, { freq: f });
+      engine.setVoice(1, { on: false });
+      engine.engage(0.01);
+    };
+    const carrier = measure(await renderEngine(AudioEngine, { seconds: 3 }, (e) => setup(e)));
+    const pad = measure(await renderEngine(AudioEngine, { seconds: 3 }, async (e) => {
+      setup(e);
+      await e.setProphetReal(true);
+    }));
+    const struck = await renderEngine(AudioEngine, { seconds: 2 }, async (e) => {
+      e.setVoice(0, { on: false });
+      e.setVoice(1, { on: false });
+      e.engage(0.01);
+      await e.strike(f, 0.8);
+    });
+    const s = struck.getChannelData(0);
+    return { carrier, pad, strikeEarly: rms(s, 0, 24000), strikeLate: rms(s, 72000, 96000) };
+  });
+  assert.ok(Math.abs(r.pad.peak - 146.83) < 0.5, `pad peak ${r.pad.peak}`);
+  // The synthesised sine carrier has almost no upper partials; the pad is rich in them.
+  assert.ok(r.carrier.h3 < 0.05 * r.carrier.h1, `carrier h3/h1 ${r.carrier.h3 / r.carrier.h1}`);
+  assert.ok(r.pad.h3 > 0.1 * r.pad.h1, `pad h3/h1 ${r.pad.h3 / r.pad.h1}`);
+  assert.ok(r.strikeEarly > 0.01 && r.strikeLate < 0.9 * r.strikeEarly, `strike ${r.strikeEarly} → ${r.strikeLate}`);
+});
