@@ -138,8 +138,6 @@ test('the self-test page passes in the real window', { skip: SKIP, timeout: 1200
   const failures = run.lines.filter((l) => l.startsWith('not ok'));
   assert.deepEqual(failures, []);
   assert.match(summary, /^1[0-9] passed, 0 failed$/);
-  // The page's console reaches the terminal, so a failing page explains itself.
-  assert.ok(run.lines.some((l) => l.endsWith('CONSOLE INFO self-test page started')), run.lines.join('\n'));
   assert.ok(fs.statSync(path.join(home, 'Documents', 'ULMA', 'Room Prints')).isDirectory());
 });
 

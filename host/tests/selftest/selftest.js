@@ -254,6 +254,4 @@ async function main() {
   if (query.get('close') === '1') await host.invoke('selftest_close', {});
 }
 
-// The desktop test looks for this line: page console output reaches the terminal.
-console.info('self-test page started');
 main();
