@@ -1,5 +1,6 @@
 #include "webview.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -224,8 +225,12 @@ void HostView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) 
   auto command = text_of("command");
   auto origin = text_of("origin");
   // Only our own pages may use the channel.
-  if (!command || !origin || *origin != kOrigin || !is_our_page()) {
+  if (!origin || *origin != kOrigin || !is_our_page()) {
     reply_text(reply, jsc, R"({"ok":false,"error":"the host answers only its own pages"})");
+    return;
+  }
+  if (!command) {
+    reply_text(reply, jsc, R"({"ok":false,"error":"the invocation names no command"})");
     return;
   }
   Json args = Json::object();
