@@ -1,17 +1,10 @@
 // The last session documents the operator opened or saved, kept in local storage as references
 // (never contents). Every call reads the stored list afresh, so pages of one web view share it.
 import { normaliseDocumentReference } from './documents.js';
+import { pageStorage } from './core/page-storage.js';
 
 export const RECENT_KEY = 'rararevi.desktop.recents.v1';
 const DEFAULT_LIMIT = 8;
-
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null; // the web view may refuse access outright
-  }
-}
 
 const identity = (entry) => normaliseDocumentReference(entry.reference ?? entry.name ?? entry.title);
 const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);

@@ -2,6 +2,7 @@
 // hides or closes, offered at the next start when it is newer than the last explicit save.
 import * as nativePlatform from './platform.js';
 import { parseUlmaDocument, serializeUlmaDocument } from './documents.js';
+import { pageStorage } from './core/page-storage.js';
 
 export const CLEAN_KEY = 'rararevi.desktop.clean-exit.v1';
 export const LAST_SAVE_KEY = 'rararevi.desktop.last-save.v1';
@@ -48,14 +49,6 @@ export function recoveryDecision(candidate, lastSavedAt = 0, wasClean = false) {
   if (!candidate || !candidate.document) return 'none';
   if ((candidate.modified || 0) <= (lastSavedAt || 0)) return 'stale';
   return wasClean ? 'offer-newer' : 'offer-unclean';
-}
-
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
 }
 
 export class RecoveryService {

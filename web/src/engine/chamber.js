@@ -1,6 +1,7 @@
 // Chamber impulses: the seeded synthetic room, the shaping that turns any decoded recording
 // into an impulse, and the lookup by chamber id. Recorded rooms load through chamber-rooms.js.
 import { loadRoomImpulse } from './chamber-rooms.js';
+import { lcgStep } from '../core/seeded.js';
 
 // One ConvolverNode setting for the live graph and the offline renderer. The platform's
 // normalisation is kept: the synthetic room carries far more energy than the dry path
@@ -26,7 +27,7 @@ const ROOM = Object.freeze([
 // The generator a plate reproduces: a double-precision LCG step (the product rounds to a
 // double before the modulo), keeping the low 31 bits. ToInt32 inside `&` is that modulo.
 export function roomSeedNext(seed) {
-  return (seed * 1103515245 + 12345) & 0x7fffffff;
+  return lcgStep(seed);
 }
 
 export function fillRoomChannel(out, rate, decay, c) {

@@ -1,6 +1,7 @@
 // The Player's received list: an index of opened editions kept in local storage. It keeps the
 // sealed token and the presentation text, never the file, so an edition plays on after its file
 // is moved or deleted.
+import { pageStorage } from '../core/page-storage.js';
 
 export const LIBRARY_KEY = 'ulma.player.library.v1';
 export const MAX_ENTRIES = 200;
@@ -32,14 +33,6 @@ function cleanEntry(raw) {
     addedAt: time(raw.addedAt),
     lastOpened: time(raw.lastOpened),
   };
-}
-
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
 }
 
 export class ReceivedLibrary {

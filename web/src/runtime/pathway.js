@@ -1,6 +1,7 @@
 // Entrance pathways: play, guide or create. Presentation only, one engine behind all three.
 // The address carries the pathway in `path`; the preference lives in local storage.
 import { windowOf } from '../platform/shell-global.js';
+import { pageStorage } from '../core/page-storage.js';
 
 export const PATHWAYS = Object.freeze({ PLAY: 'play', GUIDE: 'guide', CREATE: 'create' });
 export const PATHWAY_PARAM = 'path';
@@ -12,9 +13,7 @@ function pageSearch() {
   try { return windowOf(globalThis)?.location?.search ?? ''; } catch { return ''; }
 }
 
-function pageStorage() {
-  try { return windowOf(globalThis)?.localStorage ?? null; } catch { return null; }
-}
+const storageOfPage = () => pageStorage(windowOf(globalThis));
 
 export function normalizePathway(value) {
   if (value === null || value === undefined) return null;
@@ -26,18 +25,18 @@ export function parsePathway(search = pageSearch()) {
   try { return normalizePathway(new URLSearchParams(search ?? '').get(PATHWAY_PARAM)); } catch { return null; }
 }
 
-export function loadPreferredPathway(storage = pageStorage()) {
+export function loadPreferredPathway(storage = storageOfPage()) {
   try { return normalizePathway(storage?.getItem(PATHWAY_KEY)); } catch { return null; }
 }
 
-export function savePreferredPathway(pathway, storage = pageStorage()) {
+export function savePreferredPathway(pathway, storage = storageOfPage()) {
   const value = normalizePathway(pathway);
   if (!value) return null;
   try { storage?.setItem(PATHWAY_KEY, value); } catch { /* holds for this page only */ }
   return value;
 }
 
-export function resolvePathway({ search = pageSearch(), storage = pageStorage() } = {}) {
+export function resolvePathway({ search = pageSearch(), storage = storageOfPage() } = {}) {
   const explicit = parsePathway(search);
   const preferred = loadPreferredPathway(storage);
   const value = explicit ?? preferred;
