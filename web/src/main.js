@@ -483,10 +483,13 @@ wirePolarity();
 $('engage').addEventListener('click', () => toggleEngage());
 wirePointer();
 wireDrops();
-win.addEventListener('keydown', onNavigationKey);
-win.addEventListener('keyup', (e) => {
-  if ((e.key === ' ' || e.code === 'Space') && !isTextTarget(e.target) && !hasModifier(e)) e.preventDefault();
-});
+// Under the Player the listening surface changes what is heard only through its own controls.
+if (!playerSurface) {
+  win.addEventListener('keydown', onNavigationKey);
+  win.addEventListener('keyup', (e) => {
+    if ((e.key === ' ' || e.code === 'Space') && !isTextTarget(e.target) && !hasModifier(e)) e.preventDefault();
+  });
+}
 win.addEventListener('resize', resize);
 rebuildControls();
 if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
