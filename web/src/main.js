@@ -30,6 +30,7 @@ import { createStatusLine } from './main/status-line.js';
 import { mountRails, mountDepth } from './main/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './main/recipe.js';
 import { restoreAutosave, createAutosave } from './main/autosave.js';
+import { mountKeeping } from './main/keeping.js';
 import { UlmaDocumentService } from './documents.js';
 import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
@@ -129,6 +130,7 @@ let frame = 0;
 let lastNow = performance.now();
 let sessionStart = null;
 let engageLabel = $('engage-label');
+let keeping = null;
 
 function addPoke(x, y) {
   pokes.push({ x, y, age: 0 });
@@ -254,8 +256,9 @@ function safeBack() {
     const bare = { code: 'Escape', key: 'Escape', preventDefault() {} };
     if (guard('lens key', () => lens.onKey(bare))) return true;
   }
+  const saveDrawer = Boolean(keeping && keeping.closeDrawer());
   if (spine && typeof spine.closeDrawers === 'function' && guard('console drawers', () => spine.closeDrawers())) return true;
-  return false;
+  return saveDrawer;
 }
 
 function onNavigationKey(e) {
@@ -460,6 +463,7 @@ function choosePathway(value) {
   savePreferredPathway(p);
   currentPathway = p;
   applyPathwayPresentation();
+  if (keeping) guard('recovery offer', () => keeping.refreshOffer());
   threshold.close();
   if (isCataloguePath(p)) win.location.assign(pathwayLink('library.html', p));
 }
@@ -517,8 +521,27 @@ if (spineMod && typeof spineMod.mountSpine === 'function') {
   })) || null;
 }
 
-// 6. The document service (the recovery service and the document lifecycle join it later).
-const documents = guard('document service', () => new UlmaDocumentService({
+// 6. Keeping: the save-field drawer, the document and recovery services; in the complete
+// instrument the document lifecycle starts at once, without waiting.
+keeping = guard('keeping', () => mountKeeping({
+  captureRecipe, applyRecipe, statusLine, engine: ENGINE, complete: !playerSurface,
+  pathway: () => currentPathway || 'create',
+  fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
+  bus, aperture: $('aperture'),
+  lensActions: {
+    stopLineIn: () => inputController && typeof inputController.teardown === 'function' && inputController.teardown(),
+    deactivateHandmade: () => LENSES[12] && typeof LENSES[12].deactivate === 'function' && LENSES[12].deactivate(),
+  },
+})) || null;
+if (keeping && !playerSurface) {
+  guard('save field', () => {
+    const home = doc.querySelector('.masthead-right');
+    keeping.placeSaveButton(home);
+    applyProfileCapabilities(home, { profile });
+  });
+  keeping.startLifecycle();
+}
+const documents = keeping ? keeping.documents : guard('document service', () => new UlmaDocumentService({
   capture: captureRecipe,
   apply: (state) => applyRecipe(state),
   recent: new RecentSessions(),
@@ -537,12 +560,16 @@ guard('autosave restore', () => {
   const { error } = restoreAutosave(storage, applyRecipe);
   if (error) showOperationError(error, 'The autosaved field could not be restored.');
 });
-const autosave = createAutosave(storage, captureRecipe);
-guard('autosave watchers', () => {
-  bus.subscribe('field/updated', () => autosave.schedule());
-  doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') autosave.saveNow(); });
-  win.addEventListener('pagehide', () => autosave.saveNow());
-});
+// The change watchers, the page-hidden save and the unload steps.
+if (keeping) guard('change watchers', () => keeping.installWatchers());
+else {
+  const autosave = createAutosave(storage, captureRecipe);
+  guard('autosave watchers', () => {
+    bus.subscribe('field/updated', () => autosave.schedule());
+    doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') autosave.saveNow(); });
+    win.addEventListener('pagehide', () => autosave.saveNow());
+  });
+}
 fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
   if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
 }).catch(() => {});
