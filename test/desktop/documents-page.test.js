@@ -1,0 +1,278 @@
+// Session documents in the real ULMA Studio window: SAVE FIELD writes the Sessions shelf, a
+// killed run offers its recovery copy at the next start, and documents named on the command line
+// (first launch and second launch) open. The window runs on a display and a session bus of this
+// file's own, so no other window can cover it; it is driven with xdotool at positions measured
+// on the same page in Chromium, and results are read from the files on disk and the pixels.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { REPO_ROOT } from '../support/static-server.js';
+import { launchBrowser } from '../support/browser.js';
+
+const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
+const STUDIO = path.join(BUILD, 'host', 'ulma-studio');
+const AMBER = [196, 160, 106];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function missing() {
+  if (!fs.existsSync(STUDIO)) return `no ${STUDIO}`;
+  for (const tool of ['Xvfb', 'xdotool', 'import', 'dbus-daemon']) {
+    try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
+  }
+  return false;
+}
+const SKIP = missing();
+
+async function until(what, fn, timeout = 20000, every = 250) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+// Where things are on the page at 1440 × 900, measured in Chromium on the same page.
+let layout = null;
+async function measure() {
+  const browser = await launchBrowser();
+  try {
+    const { page, context } = await browser.open('/web/index.html');
+    const rect = (sel) => page.locator(sel).first().evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height };
+    });
+    await page.waitForSelector('#pathway-threshold:not([hidden])');
+    const out = { threshold: await rect('#pathway-threshold button.pathway-choice'), create: await rect('#pathway-threshold button[data-path="create"]') };
+    await page.click('#pathway-threshold button[data-path="create"]');
+    await page.waitForSelector('#save-session');
+    out.lens = await rect('#lens-list .lens-item.active');
+    out.save = await rect('#save-session');
+    await page.click('#save-session');
+    out.panel = await rect('#session-drawer .keeping-panel');
+    await page.click('#session-save-cancel');
+    await page.evaluate(() => { document.getElementById('recovery-offer').hidden = false; });
+    out.offer = await rect('#recovery-offer');
+    out.restore = await rect('#recovery-restore');
+    await context.close();
+    return out;
+  } finally {
+    await browser.close();
+  }
+}
+
+// A display of our own: Xvfb picks a free number and writes it to fd 3.
+function startDisplay() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, stop: () => child.kill('SIGTERM') });
+    });
+    child.on('error', reject);
+  });
+}
+let X = null;
+const x11 = (cmd, args, options = {}) => execFileSync(cmd, args, { ...options, env: { ...process.env, DISPLAY: X.display } });
+
+// A private session bus, so the second launch finds the first and nothing else does.
+function startBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ address: out.trim(), stop: () => child.kill('SIGTERM') });
+    });
+    child.on('error', reject);
+  });
+}
+
+class Studio {
+  constructor(bus) {
+    this.home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-documents-'));
+    this.bus = bus;
+    this.children = [];
+  }
+
+  get root() { return path.join(this.home, 'Documents', 'ULMA'); }
+
+  env() {
+    const h = this.home;
+    return {
+      ...process.env, HOME: h, XDG_CONFIG_HOME: path.join(h, '.config'), XDG_DATA_HOME: path.join(h, '.local/share'),
+      XDG_CACHE_HOME: path.join(h, '.cache'), DBUS_SESSION_BUS_ADDRESS: this.bus.address, DISPLAY: X.display,
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1', LIBGL_ALWAYS_SOFTWARE: '1',
+    };
+  }
+
+  launch(args = [], cwd = this.home) {
+    const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'ignore', 'ignore'] });
+    child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    this.children.push(child);
+    return child;
+  }
+
+  async window() {
+    const id = await until('the window', () => {
+      try {
+        return x11('xdotool', ['search', '--onlyvisible', '--name', '^ULMA Studio$'], { encoding: 'utf8' }).trim().split('\n')[0];
+      } catch { return null; }
+    });
+    const geo = x11('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
+    const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(geo)[1]);
+    this.origin = { x: num('X'), y: num('Y') };
+    return id;
+  }
+
+  // How many pixels of a page rectangle (grown by `pad`) are close to `color`.
+  near(rect, color = AMBER, pad = 3) {
+    const x = Math.round(this.origin.x + rect.x - pad);
+    const y = Math.round(this.origin.y + rect.y - pad);
+    const w = Math.round(rect.w + 2 * pad);
+    const h = Math.round(rect.h + 2 * pad);
+    const text = x11('import', ['-window', 'root', '-crop', `${w}x${h}+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
+    let count = 0;
+    for (const m of text.matchAll(/\((\d+),(\d+),(\d+)/g)) {
+      const d = Math.hypot(m[1] - color[0], m[2] - color[1], m[3] - color[2]);
+      if (d < 45) count += 1;
+    }
+    return count;
+  }
+
+  click(rect) {
+    const x = Math.round(this.origin.x + rect.x + rect.w / 2);
+    const y = Math.round(this.origin.y + rect.y + rect.h / 2);
+    x11('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
+  }
+
+  type(text) { x11('xdotool', ['type', '--delay', '40', text]); }
+  key(name) { x11('xdotool', ['key', name]); }
+
+  // Booted and on the create pathway: the threshold is answered on a first run.
+  async ready({ firstRun = false } = {}) {
+    await this.window();
+    if (firstRun) {
+      await until('the pathway threshold', () => this.near(layout.threshold) > 20);
+      this.click(layout.create);
+    }
+    await until('the instrument', () => this.near(layout.lens, AMBER, 0) > 10);
+  }
+
+  async openDrawer() {
+    await until('the save drawer', () => {
+      this.click(layout.save);
+      return this.near(layout.panel, AMBER, 2) > 200;
+    }, 20000, 600);
+  }
+
+  async stop(child, signal = 'SIGTERM') {
+    if (child.exitCode === null && child.signalCode === null) child.kill(signal);
+    return child.exited;
+  }
+
+  async close() {
+    for (const child of this.children) await this.stop(child, 'SIGKILL');
+    // Let the web process go before the folder does.
+    await sleep(300);
+    fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+const sessionDoc = (title, freq) => JSON.stringify({
+  format: 'ulma.session', version: 1, title, createdAt: '2020-01-01T00:00:00.000Z', savedAt: '2020-01-01T00:00:00.000Z',
+  instrument: { product: 'ULMA Studio', engine: null }, state: { v: 2, voices: [{ on: true, freq, wave: 'sine', level: 0.5, pan: 0 }] }, metadata: {},
+}, null, 2);
+
+let bus = null;
+before(async () => {
+  if (SKIP) return;
+  layout = await measure();
+  X = await startDisplay();
+  bus = await startBus();
+});
+after(() => {
+  if (bus) bus.stop();
+  if (X) X.stop();
+});
+
+test('SAVE FIELD writes Documents/ULMA/Sessions/Morning Field.ulma', { skip: SKIP, timeout: 120000 }, async () => {
+  const studio = new Studio(bus);
+  try {
+    studio.launch();
+    await studio.ready({ firstRun: true });
+    await studio.openDrawer();
+    studio.type('Morning Field');
+    studio.key('Return');
+    const file = path.join(studio.root, 'Sessions', 'Morning Field.ulma');
+    await until('the saved document', () => fs.existsSync(file));
+    const doc = JSON.parse(fs.readFileSync(file, 'utf8'));
+    assert.equal(doc.format, 'ulma.session');
+    assert.equal(doc.version, 1);
+    assert.equal(doc.title, 'Morning Field');
+    assert.equal(doc.instrument.product, 'ULMA Studio');
+    assert.ok(Array.isArray(doc.state.voices) && doc.state.voices.length > 0);
+    await until('the drawer closed after filing', () => studio.near(layout.panel, AMBER, 2) < 50);
+  } finally {
+    await studio.close();
+  }
+});
+
+test('a run killed after a change offers its recovery copy at the next start', { skip: SKIP, timeout: 120000 }, async () => {
+  const studio = new Studio(bus);
+  try {
+    const first = studio.launch();
+    await studio.ready({ firstRun: true });
+    studio.click(layout.lens); // a change: a button click
+    const copy = path.join(studio.root, 'Recovery', 'current.ulma');
+    await until('the recovery copy', () => fs.existsSync(copy));
+    assert.deepEqual(JSON.parse(fs.readFileSync(copy, 'utf8')).metadata, { recovery: true });
+    await studio.stop(first, 'SIGKILL');
+
+    studio.launch();
+    await studio.ready();
+    await until('the recovery offer', () => studio.near(layout.offer, AMBER, 2) > 200);
+    studio.click(layout.restore);
+    await until('the offer withdrawn', () => studio.near(layout.offer, AMBER, 2) < 50);
+  } finally {
+    await studio.close();
+  }
+});
+
+test('a document on the command line opens, and a second launch\'s document opens in the running window', { skip: SKIP, timeout: 150000 }, async () => {
+  const studio = new Studio(bus);
+  try {
+    const docs = path.join(studio.home, 'elsewhere');
+    fs.mkdirSync(docs);
+    fs.writeFileSync(path.join(docs, 'First.ulma'), sessionDoc('First', 220));
+    fs.writeFileSync(path.join(docs, 'Second.ulma'), sessionDoc('Second', 330));
+    studio.launch(['First.ulma'], docs);
+    await studio.ready({ firstRun: true });
+    // The open document's title fills the drawer, and a plain save writes back to its own file.
+    const savedAgain = async (name) => {
+      await studio.openDrawer();
+      studio.key('Return');
+      await until(`${name} written back`, () => JSON.parse(fs.readFileSync(path.join(docs, name), 'utf8')).savedAt !== '2020-01-01T00:00:00.000Z');
+      return JSON.parse(fs.readFileSync(path.join(docs, name), 'utf8'));
+    };
+    const first = await savedAgain('First.ulma');
+    assert.equal(first.title, 'First');
+    assert.equal(first.createdAt, '2020-01-01T00:00:00.000Z');
+    assert.equal(first.state.voices[0].freq, 220);
+
+    const second = studio.launch([path.join(docs, 'Second.ulma')]);
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    await sleep(2500); // the running window opens it
+    const doc = await savedAgain('Second.ulma');
+    assert.equal(doc.title, 'Second');
+    assert.equal(doc.state.voices[0].freq, 330);
+    assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')), [], 'nothing was filed as a new document');
+  } finally {
+    await studio.close();
+  }
+});
