@@ -56,3 +56,31 @@ test('save "Morning Field": a download in the session format, the FILED line, th
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a stored recovery copy is offered to the instrument, never to the Player; the public demo has no SAVE FIELD', async () => {
+  const { page, context, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.ULMA);
+  assert.equal(await page.locator('#recovery-offer').isHidden(), true);
+  await page.evaluate(async () => {
+    const { serializeUlmaDocument } = await import('/web/src/documents.js');
+    const recipe = window.ULMA.captureRecipe();
+    recipe.lens = 2;
+    const contents = serializeUlmaDocument(recipe, { title: 'Recovery', metadata: { recovery: true } });
+    localStorage.setItem('rararevi.desktop.recovery.v1', JSON.stringify({ contents, modified: Date.now() }));
+  });
+  await page.goto(`${browser.origin}/web/index.html?profile=player`);
+  await page.waitForFunction(() => window.ULMA);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+  assert.equal(await page.locator('#recovery-offer').isVisible(), false);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.locator('#recovery-offer').waitFor({ state: 'visible' });
+  await page.click('#recovery-restore');
+  await page.waitForFunction(() => document.getElementById('desktop-status').textContent === 'FIELD RESUMED');
+  assert.equal(await page.locator('#lens-caption-id').textContent(), 'L·03');
+  assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
+  await page.goto(`${browser.origin}/web/index.html?profile=web-demo&path=create`);
+  await page.waitForFunction(() => window.ULMA);
+  assert.equal(await page.locator('#save-session').isHidden(), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
