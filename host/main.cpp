@@ -5,12 +5,17 @@ extern "C" const unsigned char ulma_asset_blob[];
 extern "C" const unsigned char ulma_asset_blob_end[];
 
 int main(int argc, char** argv) {
+#if defined(ULMA_SELFTEST)
+  // The test builds never meet a running instance on the bus, nor share its web data.
 #if defined(ULMA_FLAVOUR_PLAYER)
-  const ulma::Flavour& flavour = ulma::player_flavour();
-#elif defined(ULMA_SELFTEST)
-  // The test build never meets a running ULMA Studio on the bus, nor shares its web data.
+  ulma::Flavour flavour = ulma::player_flavour();
+  flavour.application_id = "io.quietmere.VaskPlayer.SelfTest";
+#else
   ulma::Flavour flavour = ulma::studio_flavour();
   flavour.application_id = "io.quietmere.UlmaStudio.SelfTest";
+#endif
+#elif defined(ULMA_FLAVOUR_PLAYER)
+  const ulma::Flavour& flavour = ulma::player_flavour();
 #else
   const ulma::Flavour& flavour = ulma::studio_flavour();
 #endif

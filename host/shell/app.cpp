@@ -162,6 +162,10 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
     } else {
       config.start_path = "/__selftest/index.html";
     }
+    if (const char* probe = g_getenv("ULMA_SELFTEST_PROBE");
+        probe && std::string_view(probe).starts_with("/__selftest/")) {
+      config.probe_module = probe;
+    }
     config.test_command = [&app](const std::string& n, const Json& a) {
       return selftest_command(app, n, a);
     };

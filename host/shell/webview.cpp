@@ -110,6 +110,16 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);
+  if (!config_.probe_module.empty()) {
+    // The path travels as a JSON string literal, never pasted into script text as it is.
+    const std::string probe =
+        "import(" + Json(std::string(kOrigin) + config_.probe_module).dump() + ");";
+    WebKitUserScript* probe_script = webkit_user_script_new(
+        probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), probe_script);
+    webkit_user_script_unref(probe_script);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
                                                                          "ulmaHost", nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::ulmaHost",

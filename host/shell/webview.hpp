@@ -27,6 +27,9 @@ struct ViewConfig {
   // Extra page-only commands of the test build (a report line, a quit request), answered before
   // the dispatcher sees the name. Empty in the shipped flavours.
   std::function<bool(const std::string& name, const Json& args)> test_command;
+  // Test builds only: a module under /__selftest/ imported once the page has loaded, so a probe
+  // can watch the real page from inside it.
+  std::string probe_module;
 };
 
 class HostView {
