@@ -163,3 +163,11 @@ test('apply: with the line-in armed and not monitoring, the input stays silent a
   assert.equal(a.deps.audio.inputLevel, 1.2);
   assert.equal(captureRecipe(a.deps).inputLevel, 1.2);
 });
+
+test('a stored reading is checked member by member before the desk takes it', async () => {
+  const a = instrument();
+  const recipe = JSON.parse('{"v":2,"voices":[{"freq":136.1}],"seance":{"protocol":null,"minutes":20,"vector":{"motility":1e999,"lux":0.7,"warmth":"hot","hour":9}}}');
+  await applyRecipe(a.deps, recipe);
+  const v = a.deps.desk.vector;
+  assert.deepEqual([v.motility, v.lux, v.warmth, v.hour, v.respiration], [0.3, 0.7, 0, 9, null]);
+});

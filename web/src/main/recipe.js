@@ -11,6 +11,7 @@
 //   suiteById(id), normalizeV1(recipe) (throws on a version-1 recipe it refuses)
 //   after()                                          rebuild the bench and carrier readout
 import { WAVEFORMS } from '../core/field-store.js';
+import { checkReading } from '../engine/recipe-reading.js';
 
 export const RECIPE_VERSION = 2;
 export const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);
@@ -250,7 +251,8 @@ function applyDesk(desk, seance) {
   if (!desk || !seance) return;
   if (SEANCE_PROTOCOLS.includes(seance.protocol)) desk.protocolId = seance.protocol;
   if (SEANCE_MINUTES.includes(seance.minutes)) desk.minutes = seance.minutes;
-  if (isRecord(seance.vector) && isFiniteNum(seance.vector.motility)) desk.vector = seance.vector;
+  // The reading is checked member by member: a stored recipe never feeds NaN onward.
+  if (isRecord(seance.vector)) desk.vector = checkReading(seance.vector);
 }
 
 function applyPlayed(deps, played) {
