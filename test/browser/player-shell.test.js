@@ -88,7 +88,7 @@ test('a session document is refused and ENGAGE stays disabled; the engine is not
   await context.close();
 });
 
-test('a .ULMA drop opens, a WAV drop is ignored', async () => {
+test('a .ULMA drop opens, a WAV drop is ignored, an oversized file is refused unread', async () => {
   const { page, context } = await openPlayer('?launch=');
   await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
   const drop = (name, body) => page.evaluate(([n, b]) => {
@@ -101,6 +101,10 @@ test('a .ULMA drop opens, a WAV drop is ignored', async () => {
   assert.equal(await text(page, '.pl-title'), 'Kestrine');
   await drop('NINETY.ULMA', withDuration(90));
   await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Ninety');
+  // A file far larger than any edition is refused before it is read.
+  await drop('huge.ulma', ' '.repeat(5 * 1024 * 1024));
+  await page.waitForFunction(() => document.querySelector('.pl-status').textContent === 'This file is too large to be a ULMA Edition.');
+  assert.equal(await page.locator('.pl-engage').isDisabled(), true);
   await context.close();
 });
 
