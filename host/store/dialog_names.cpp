@@ -30,8 +30,16 @@ std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
   if (extensions.empty() || extensions.front().empty()) return chosen;
   const std::string name = chosen.filename().string();
   if (name.empty() || split_name(name).has_extension) return chosen;
+  const std::string extended = name + "." + extensions.front();
   std::filesystem::path out = chosen;
-  out.replace_filename(name + "." + extensions.front());
+  out.replace_filename(extended);
+  // The dialog asked about overwriting the name as typed, not the one we extend it to, so an
+  // existing file under the extended name is never replaced unasked: take the next free name.
+  auto taken = [](const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+  };
+  for (int n = 2; taken(out) && n <= 9999; ++n) out.replace_filename(numbered_name(extended, n));
   return out;
 }
 

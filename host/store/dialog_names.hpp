@@ -12,7 +12,8 @@ namespace ulma::store {
 std::string case_insensitive_pattern(std::string_view extension);
 
 // The Linux save dialog adds no extension: a chosen name without one takes the first extension
-// of the chosen filter. A name that already has an extension is kept as the operator typed it.
+// of the chosen filter, numbered when a file already has that name (the dialog only asked about the
+// name as typed). A name that already has an extension is kept as the operator typed it.
 std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
                                             const std::vector<std::string>& extensions);
 

@@ -2,6 +2,10 @@
 // once, other commands answer meanwhile, and the grants follow the operator's choice.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "store_tmpdir.hpp"
+
 #include "../store/dialog_names.hpp"
 #include "store_fakes.hpp"
 
@@ -124,6 +128,15 @@ TEST(DialogNames, ANameWithoutAnExtensionTakesTheFiltersFirst) {
   EXPECT_EQ(store::with_filter_extension("/m/take.ogg", audio), fs::path("/m/take.ogg"));
   EXPECT_EQ(store::with_filter_extension("/m/.hidden", audio), fs::path("/m/.hidden.wav"));
   EXPECT_EQ(store::with_filter_extension("/m/take", {}), fs::path("/m/take"));
+}
+
+TEST(DialogNames, AnExtendedNameNeverReplacesAFileTheDialogDidNotAskAbout) {
+  testing::TempDir dir;
+  std::ofstream(dir / "dusk.ulma") << "old";
+  std::ofstream(dir / "dusk-2.ulma") << "old";
+  EXPECT_EQ(store::with_filter_extension(dir / "dusk", {"ulma"}), dir / "dusk-3.ulma");
+  // A name typed with its extension was the one the dialog asked about: it stays.
+  EXPECT_EQ(store::with_filter_extension(dir / "dusk.ulma", {"ulma"}), dir / "dusk.ulma");
 }
 
 }  // namespace
