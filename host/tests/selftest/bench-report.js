@@ -1,0 +1,17 @@
+// How a bench probe talks to the bench driver: one line each through the test build's host.
+// The driver reads "bench: result <json>" as the run's figures and "bench: failed <text>" as its end.
+const host = window.__ULMA_HOST__;
+
+export const report = (line) => host.invoke('selftest_report', { line });
+
+export async function finish(work) {
+  try {
+    const result = await work();
+    await report(`bench: result ${JSON.stringify(result)}`);
+  } catch (e) {
+    await report(`bench: failed ${(e && e.message) || String(e)}`);
+  }
+  await host.invoke('selftest_close', {});
+}
+
+export const query = new URLSearchParams(location.search);
