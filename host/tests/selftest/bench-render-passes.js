@@ -1,0 +1,46 @@
+// The render bench's loop and passes, the same in Chromium and in the desktop window: the mix,
+// the five stems in parallel and one by one, and the whole STEMS archive of a loop with a suite,
+// bass, figure and a recorded room. `root` is where the web folder is served ('' in the window,
+// '/web' on the test server).
+export const PASSES = Object.freeze([
+  ['mix', 'renderMix'],
+  ['stems', 'renderStems (parallel)'],
+  ['stems-serial', 'renderStems (one by one)'],
+  ['archive', 'STEMS archive (mix+stems+plate+zip)'],
+]);
+
+export const benchRecipe = (room, loopS) => ({
+  v: 2,
+  voices: [
+    { on: true, freq: 110, wave: 'prophet', level: 0.3, pan: 0 },
+    { on: true, freq: 164.81, wave: 'glass', level: 0.14, pan: 0.35 },
+    { on: true, freq: 220, wave: 'sine', level: 0.08, pan: -0.35 },
+  ],
+  suite: { id: 'noct-2', clock: loopS / 4 },
+  bpm: 120, complexity: 3, arp: { dir: 'UP·DN', subdiv: 4, span: 2, gate: 0.9 },
+  suiteWave: 'prophet', chamberIR: room, chamber: 0.5, echo: 0.2,
+});
+
+// The recorded room when its impulse loads here, else the synthetic one.
+export async function benchRoom(root) {
+  const { getImpulse } = await import(`${root}/src/engine/chamber.js`);
+  try { await getImpulse(new OfflineAudioContext(2, 128, 44100), 'deep'); return 'deep'; } catch { return 'synth'; }
+}
+
+// One pass; answers its wall time in ms.
+export async function runPass(root, pass, recipe) {
+  const t = performance.now();
+  if (pass === 'mix') {
+    const { renderMix } = await import(`${root}/src/engine/renderer.js`);
+    await renderMix(recipe);
+  } else if (pass === 'stems' || pass === 'stems-serial') {
+    const { renderStems } = await import(`${root}/src/engine/renderer.js`);
+    await renderStems(recipe, { parallel: pass === 'stems' });
+  } else if (pass === 'archive') {
+    const { stemsArchive } = await import(`${root}/src/engine/stems-archive.js`);
+    await stemsArchive(recipe);
+  } else {
+    throw new Error(`no pass ${pass}`);
+  }
+  return performance.now() - t;
+}
