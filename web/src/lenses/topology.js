@@ -2,13 +2,15 @@
 // a standing wave from an anchor; pokes drop a ripple.
 import { PIG, LENS_FONT, wash, visualHz, repaint, voicesOn, breathOf } from './common.js';
 import { fbm3, fbm3Grid } from '../util/noise.js';
-import { traceLevel } from './marching-squares.js';
+import { ContourSet, traceLevels, addLevelPath } from './marching-squares.js';
 
 export const GRID_COLS = 96;
 export const GRID_ROWS = 64;
 const LEVELS = 12;
 const MAJOR = new Set([0, 4, 8]);
 const TAU = Math.PI * 2;
+const MAX_VOICES = 64;
+const MAX_POKES = 64;
 
 /** The three source anchors in unit coordinates at a time. */
 export function anchorsAt(t, out = [[0, 0], [0, 0], [0, 0]]) {
@@ -23,50 +25,88 @@ export function levelAt(n) {
   return -1.1 + (2.2 * n) / (LEVELS - 1);
 }
 
+const LEVEL_VALUES = Float64Array.from({ length: LEVELS }, (_, n) => levelAt(n));
+// Minor levels first, then the majors over them.
+const LEVEL_ORDER = [...Array(LEVELS).keys()].filter((n) => !MAJOR.has(n))
+  .concat([...Array(LEVELS).keys()].filter((n) => MAJOR.has(n)));
+
 function createTopologyLens() {
   const grid = new Float32Array(GRID_COLS * GRID_ROWS);
   const terrain = new Float64Array(GRID_COLS * GRID_ROWS);
   const xs = Float64Array.from({ length: GRID_COLS }, (_, gx) => 2.4 * (gx / (GRID_COLS - 1)));
   const ys = Float64Array.from({ length: GRID_ROWS }, (_, gy) => 2.4 * (gy / (GRID_ROWS - 1)));
   const anchors = [[0, 0], [0, 0], [0, 0]];
-  // Per-voice constants for one frame (at most a few dozen voices).
-  const vk = new Float64Array(64);
-  const vw = new Float64Array(64);
-  const vl = new Float64Array(64);
-  const vax = new Float64Array(64);
-  const vay = new Float64Array(64);
+  // Per-voice and per-poke constants for one frame.
+  const vk = new Float64Array(MAX_VOICES);
+  const vp = new Float64Array(MAX_VOICES);
+  const vl = new Float64Array(MAX_VOICES);
+  const pkx = new Float64Array(MAX_POKES);
+  const pky = new Float64Array(MAX_POKES);
+  const pka = new Float64Array(MAX_POKES);
+  const contours = new ContourSet(LEVELS);
 
   function heights(w, h, state, on, breath, amp) {
     const t = state.t;
     const aspect = w / h;
-    const nv = Math.min(on.length, vk.length);
+    const nv = Math.min(on.length, MAX_VOICES);
     for (let i = 0; i < nv; i++) {
       const f = on[i].freq;
       vk[i] = (14 + (f / 136.10) * 10) * Math.PI;
-      vw[i] = TAU * visualHz(f);
+      vp[i] = t * (TAU * visualHz(f));
       vl[i] = (Number.isFinite(on[i].level) ? on[i].level : 0) * (1.2 + 2.0 * amp);
-      vax[i] = anchors[i % 3][0];
-      vay[i] = anchors[i % 3][1];
     }
-    const pokes = state.pokes || [];
+    const na = Math.min(nv, 3);
+    const pokes = Array.isArray(state.pokes) ? state.pokes : [];
+    let np = 0;
+    for (let j = 0; j < pokes.length && np < MAX_POKES; j++) {
+      const p = pokes[j];
+      if (!p) continue;
+      pkx[np] = p.x / w;
+      pky[np] = p.y / h;
+      pka[np] = p.age;
+      np++;
+    }
     const relief = 0.55 + 0.25 * breath;
     fbm3Grid(terrain, xs, ys, 0.02 * t);
+    const a0x = anchors[0][0], a0y = anchors[0][1];
+    const a1x = anchors[1][0], a1y = anchors[1][1];
+    const a2x = anchors[2][0], a2y = anchors[2][1];
     for (let gy = 0; gy < GRID_ROWS; gy++) {
       const ny = gy / (GRID_ROWS - 1);
       for (let gx = 0; gx < GRID_COLS; gx++) {
         const nx = gx / (GRID_COLS - 1);
         let z = terrain[gy * GRID_COLS + gx] * relief;
-        for (let i = 0; i < nv; i++) {
-          const dx = (nx - vax[i]) * aspect;
-          const dy = ny - vay[i];
-          const d = Math.sqrt(dx * dx + dy * dy);
-          z += Math.sin(d * vk[i] - t * vw[i]) * Math.exp(-2.2 * d) * vl[i];
+        if (nv > 0) {
+          // Voices beyond the third share an anchor: its distance and decay are worked out once.
+          let dx = (nx - a0x) * aspect;
+          let dy = ny - a0y;
+          const d0 = Math.sqrt(dx * dx + dy * dy);
+          const e0 = Math.exp(-2.2 * d0);
+          let d1 = 0, e1 = 0, d2 = 0, e2 = 0;
+          if (na > 1) {
+            dx = (nx - a1x) * aspect;
+            dy = ny - a1y;
+            d1 = Math.sqrt(dx * dx + dy * dy);
+            e1 = Math.exp(-2.2 * d1);
+          }
+          if (na > 2) {
+            dx = (nx - a2x) * aspect;
+            dy = ny - a2y;
+            d2 = Math.sqrt(dx * dx + dy * dy);
+            e2 = Math.exp(-2.2 * d2);
+          }
+          for (let i = 0; i < nv; i++) {
+            const a = i % 3;
+            const d = a === 0 ? d0 : a === 1 ? d1 : d2;
+            const e = a === 0 ? e0 : a === 1 ? e1 : e2;
+            z += Math.sin(d * vk[i] - vp[i]) * e * vl[i];
+          }
         }
-        for (const p of pokes) {
-          const dx = nx - p.x / w;
-          const dy = ny - p.y / h;
+        for (let j = 0; j < np; j++) {
+          const dx = nx - pkx[j];
+          const dy = ny - pky[j];
           const d = Math.sqrt(dx * dx + dy * dy);
-          z += Math.sin(40 * d - 6 * p.age) * Math.exp(-6 * d - 1.2 * p.age) * 0.8;
+          z += Math.sin(40 * d - 6 * pka[j]) * Math.exp(-6 * d - 1.2 * pka[j]) * 0.8;
         }
         grid[gy * GRID_COLS + gx] = Number.isFinite(z) ? z : 0;
       }
@@ -92,15 +132,12 @@ function createTopologyLens() {
       const ch = h / (GRID_ROWS - 1);
       repaint(ctx, w, h);
       ctx.lineWidth = 1;
-      // One stroke per pigment and alpha: majors together, minors together.
-      for (const major of [false, true]) {
-        ctx.strokeStyle = wash(PIG.dust, major ? 0.42 : 0.20);
-        for (let n = 0; n < LEVELS; n++) {
-          if (MAJOR.has(n) !== major) continue;
-          ctx.beginPath();
-          traceLevel(ctx, grid, GRID_COLS, GRID_ROWS, levelAt(n), cw, ch);
-          ctx.stroke();
-        }
+      traceLevels(contours, grid, GRID_COLS, GRID_ROWS, LEVEL_VALUES, cw, ch);
+      for (const n of LEVEL_ORDER) {
+        ctx.strokeStyle = wash(PIG.dust, MAJOR.has(n) ? 0.42 : 0.20);
+        ctx.beginPath();
+        addLevelPath(ctx, contours, n);
+        ctx.stroke();
       }
       ctx.strokeStyle = wash(PIG.ash, 0.07);
       ctx.beginPath();
