@@ -30,6 +30,46 @@ const LEVEL_VALUES = Float64Array.from({ length: LEVELS }, (_, n) => levelAt(n))
 const LEVEL_ORDER = [...Array(LEVELS).keys()].filter((n) => !MAJOR.has(n))
   .concat([...Array(LEVELS).keys()].filter((n) => MAJOR.has(n)));
 
+// Just under one device pixel, so the canvas takes its hairline path.
+const HAIRLINE = 0.999;
+// A hairline lays one pixel of coverage per column (or row), so a slanted one carries less ink
+// than a stroke of the same width; 1.12 is that loss averaged over all directions.
+const HAIRLINE_INK = 1.12;
+
+/** Device pixels per CSS pixel of a context drawn with a plain uniform scale, else 1. */
+export function deviceScale(ctx) {
+  if (typeof ctx.getTransform !== 'function') return 1;
+  const m = ctx.getTransform();
+  if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || m.a !== m.d) return 1;
+  return m.a;
+}
+
+/**
+ * Level n as two hairlines per segment, shifted ±off CSS px along its normal: together they
+ * cover the band a 1 px stroke would, at the cost of thin lines. Hairlines are drawn segment by
+ * segment, so each segment is its own subpath.
+ */
+export function addOffsetPairs(sink, set, n, off) {
+  const s = set.segs[n];
+  const end = set.counts[n] * 4;
+  for (let i = 0; i < end; i += 4) {
+    const x0 = s[i];
+    const y0 = s[i + 1];
+    const x1 = s[i + 2];
+    const y1 = s[i + 3];
+    const dx = x1 - x0;
+    const dy = y1 - y0;
+    const len = Math.sqrt(dx * dx + dy * dy);
+    if (!(len > 0)) continue;
+    const ox = (-dy / len) * off;
+    const oy = (dx / len) * off;
+    sink.moveTo(x0 + ox, y0 + oy);
+    sink.lineTo(x1 + ox, y1 + oy);
+    sink.moveTo(x0 - ox, y0 - oy);
+    sink.lineTo(x1 - ox, y1 - oy);
+  }
+}
+
 function createTopologyLens() {
   const grid = new Float32Array(GRID_COLS * GRID_ROWS);
   const terrain = new Float64Array(GRID_COLS * GRID_ROWS);
@@ -131,14 +171,23 @@ function createTopologyLens() {
       const cw = w / (GRID_COLS - 1);
       const ch = h / (GRID_ROWS - 1);
       repaint(ctx, w, h);
-      ctx.lineWidth = 1;
       traceLevels(contours, grid, GRID_COLS, GRID_ROWS, LEVEL_VALUES, cw, ch);
+      const scale = deviceScale(ctx);
+      const fine = scale > 1;
+      // Above ratio 1 a 1 px line is wider than a device pixel, which the canvas strokes
+      // an order of magnitude slower: draw it as device-pixel hairlines instead (below).
+      ctx.lineWidth = fine ? HAIRLINE / scale : 1;
+      const passes = scale >= 1.5 ? 2 : 1;
+      const inkScale = fine ? (scale / passes) * HAIRLINE_INK : 1;
+      const offset = passes === 2 ? (scale - 1) / (2 * scale) : 0;
       for (const n of LEVEL_ORDER) {
-        ctx.strokeStyle = wash(PIG.dust, MAJOR.has(n) ? 0.42 : 0.20);
+        ctx.strokeStyle = wash(PIG.dust, Math.min(1, (MAJOR.has(n) ? 0.42 : 0.20) * inkScale));
         ctx.beginPath();
-        addLevelPath(ctx, contours, n);
+        if (offset > 0) addOffsetPairs(ctx, contours, n, offset);
+        else addLevelPath(ctx, contours, n);
         ctx.stroke();
       }
+      ctx.lineWidth = 1;
       ctx.strokeStyle = wash(PIG.ash, 0.07);
       ctx.beginPath();
       for (let i = 1; i <= 7; i++) {
