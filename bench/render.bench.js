@@ -5,16 +5,18 @@
 // host/tests/selftest/bench-render-passes.js.
 import fs from 'node:fs';
 import { launchBrowser } from '../test/support/browser.js';
-import { processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
+import { cpuSeconds, processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
 
 const LOOP_S = 60;
 const MODULE = '/host/tests/selftest/bench-render-passes.js';
 
-// Samples the memory of `pids()` every 50 ms between start() and stop().
+// Samples the memory of `pids()` every 50 ms between start() and stop(), and the CPU time they
+// used in between (beside the wall time it tells how many threads were busy).
 function sampler(pids) {
   let timer = null;
-  const s = { base: 0, peak: 0 };
+  const s = { base: 0, peak: 0, cpu0: 0 };
   s.start = () => {
+    s.cpu0 = cpuSeconds(pids());
     s.base = rssMiB(pids());
     s.peak = s.base;
     timer = setInterval(() => { s.peak = Math.max(s.peak, rssMiB(pids())); }, 50);
@@ -22,7 +24,7 @@ function sampler(pids) {
   s.stop = () => {
     clearInterval(timer);
     s.peak = Math.max(s.peak, rssMiB(pids()));
-    return { peak: s.peak, base: s.base };
+    return { peak: s.peak, base: s.base, cpu: cpuSeconds(pids()) - s.cpu0 };
   };
   return s;
 }
@@ -90,10 +92,16 @@ const chrome = await chromium();
 const webkit = await desktop();
 const { PASSES } = await import(`..${MODULE}`);
 const room = (r) => (r.room ? `"${r.room}"${r.room === 'synth' ? ' (recorded rooms not available)' : ''}` : '—');
-const cells = (r) => (r ? [(r.ms / 1000).toFixed(2), (LOOP_S / (r.ms / 1000)).toFixed(2), r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—'] : ['—', '—', '—', '—']);
+const cells = (r) => {
+  if (!r) return ['—', '—', '—', '—', '—'];
+  const wall = r.ms / 1000;
+  const cpu = r.cpu === undefined ? '—' : `${r.cpu.toFixed(1)} (${(r.cpu / wall).toFixed(1)}×)`;
+  return [wall.toFixed(2), (LOOP_S / wall).toFixed(2), cpu, r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—'];
+};
 console.log(`render bench: ${LOOP_S} s loop, suite noct-2, bass, figure; room ${room(chrome)} in Chromium (headless), ${room(webkit)} in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
-console.log('| pass | Chromium wall s | × real time | peak RSS MiB | above idle MiB | window wall s | × real time | peak RSS MiB | above idle MiB |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+console.log('CPU s: processor time of the engine\'s processes during the pass, and in brackets how many threads that kept busy on average.');
+console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
 for (const [pass, label] of PASSES) {
   const c = chrome.rows.find((r) => r.pass === pass);
   const w = webkit.rows?.find((r) => r.pass === pass);

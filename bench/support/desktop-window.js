@@ -113,3 +113,15 @@ export function rssMiB(pids) {
   }
   return kb / 1024;
 }
+
+// CPU time a set of processes has used so far (user and system, all threads), in seconds.
+export function cpuSeconds(pids) {
+  let ticks = 0;
+  for (const p of pids) {
+    try {
+      const fields = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {}
+  }
+  return ticks / 100;
+}
