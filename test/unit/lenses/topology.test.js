@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { addOffsetPairs, deviceScale } from '../../../web/src/lenses/topology.js';
+import { addOffsetPairs, deviceScale, createTerrain, tableSin } from '../../../web/src/lenses/topology.js';
+import { fbm3 } from '../../../web/src/util/noise.js';
 import { ContourSet } from '../../../web/src/lenses/marching-squares.js';
 
 test('deviceScale reads a plain uniform scale and answers 1 for anything else', () => {
@@ -24,4 +25,24 @@ test('offset pairs shift each segment both ways along its normal and skip empty 
     [0, 0.25, 10, 0.25], [0, -0.25, 10, -0.25],
     [-0.2, 0.15, 2.8, 4.15], [0.2, -0.15, 3.2, 3.85],
   ]);
+});
+
+test('the kept terrain equals fbm3 through slice changes, jumps and time running back', () => {
+  const xs = Float64Array.of(0, 0.7, 1.9, 2.4);
+  const ys = Float64Array.of(0, 1.3, 2.4);
+  const terrainAt = createTerrain(xs, ys);
+  // 0.98 → 1.02 crosses a whole z on every octave; then a jump forward and one back.
+  for (const z of [0, 0.2, 0.98, 1.02, 1.5, 7.25, 3.1, -0.4]) {
+    const got = terrainAt(z);
+    ys.forEach((y, j) => xs.forEach((x, i) => assert.equal(got[j * xs.length + i], fbm3(x, y, z), `z ${z} (${x}, ${y})`)));
+  }
+});
+
+test('tableSin stays within 1e-6 of sin, negative and large arguments included', () => {
+  let worst = 0;
+  for (let k = -2000; k <= 2000; k++) {
+    const x = k * 0.6173 + (k % 7) * 1e3;
+    worst = Math.max(worst, Math.abs(tableSin(x) - Math.sin(x)));
+  }
+  assert.ok(worst < 1e-6, `worst ${worst}`);
 });

@@ -1,7 +1,7 @@
 // L·02 TOPOLOGY: the field as a pressure terrain, contoured. Each sounding voice radiates
 // a standing wave from an anchor; pokes drop a ripple.
 import { PIG, LENS_FONT, wash, visualHz, repaint, voicesOn, breathOf } from './common.js';
-import { fbm3, fbm3Grid } from '../util/noise.js';
+import { fbm3, noise2, smooth } from '../util/noise.js';
 import { ContourSet, traceLevels, addLevelPath } from './marching-squares.js';
 
 export const GRID_COLS = 96;
@@ -29,6 +29,20 @@ const LEVEL_VALUES = Float64Array.from({ length: LEVELS }, (_, n) => levelAt(n))
 // Minor levels first, then the majors over them.
 const LEVEL_ORDER = [...Array(LEVELS).keys()].filter((n) => !MAJOR.has(n))
   .concat([...Array(LEVELS).keys()].filter((n) => MAJOR.has(n)));
+
+// sin from a table with linear interpolation: error below 3e-7, a far smaller shift of a contour
+// than a pixel, at a fraction of the cost of Math.sin in the 30 000 waves of a frame.
+const SIN_STEPS = 4096;
+const SIN_TABLE = Float64Array.from({ length: SIN_STEPS + 1 }, (_, i) => Math.sin((TAU * i) / SIN_STEPS));
+const SIN_PER_RAD = SIN_STEPS / TAU;
+
+export function tableSin(x) {
+  const u = x * SIN_PER_RAD;
+  const i = Math.floor(u);
+  const j = i & (SIN_STEPS - 1);
+  const a = SIN_TABLE[j];
+  return a + (SIN_TABLE[j + 1] - a) * (u - i);
+}
 
 // Just under one device pixel, so the canvas takes its hairline path.
 const HAIRLINE = 0.999;
@@ -70,11 +84,68 @@ export function addOffsetPairs(sink, set, n, off) {
   }
 }
 
+/**
+ * fbm3(xs[i], ys[j], z) over a grid, kept between frames. Each octave blends two noise
+ * slices that change only when the octave's z crosses a whole number (every 50 s or more at
+ * the lens's drift), so a frame redoes only the blend; the sums are the same as fbm3's.
+ */
+export function createTerrain(xs, ys) {
+  const n = xs.length * ys.length;
+  const octaves = [1, 2.03, 2.03 * 2.03].map((f) => ({ f, zi: NaN, n0: new Float64Array(n), n1: new Float64Array(n) }));
+  const out = new Float64Array(n);
+
+  function slice(into, f, zi) {
+    const sx = 17.13 * zi;
+    const sy = 9.71 * zi;
+    let k = 0;
+    for (let j = 0; j < ys.length; j++) {
+      const y = ys[j] * f + sy;
+      for (let i = 0; i < xs.length; i++) into[k++] = noise2(xs[i] * f + sx, y);
+    }
+  }
+
+  return function terrainAt(z) {
+    for (const o of octaves) {
+      const zi = Math.floor(z * o.f);
+      if (zi === o.zi) continue;
+      if (zi === o.zi + 1) {
+        const t = o.n0;
+        o.n0 = o.n1;
+        o.n1 = t;
+        slice(o.n1, o.f, zi + 1);
+      } else {
+        slice(o.n0, o.f, zi);
+        slice(o.n1, o.f, zi + 1);
+      }
+      o.zi = zi;
+    }
+    const [o0, o1, o2] = octaves;
+    const z0 = z * o0.f;
+    const z1 = z * o1.f;
+    const z2 = z * o2.f;
+    const w0 = smooth(z0 - o0.zi);
+    const w1 = smooth(z1 - o1.zi);
+    const w2 = smooth(z2 - o2.zi);
+    const { n0: a0, n1: b0 } = o0;
+    const { n0: a1, n1: b1 } = o1;
+    const { n0: a2, n1: b2 } = o2;
+    for (let k = 0; k < n; k++) {
+      let sum = 0;
+      sum += 0.5 * ((a0[k] + (b0[k] - a0[k]) * w0) * 2 - 1);
+      sum += 0.25 * ((a1[k] + (b1[k] - a1[k]) * w1) * 2 - 1);
+      sum += 0.125 * ((a2[k] + (b2[k] - a2[k]) * w2) * 2 - 1);
+      out[k] = sum;
+    }
+    return out;
+  };
+}
+
 function createTopologyLens() {
   const grid = new Float32Array(GRID_COLS * GRID_ROWS);
-  const terrain = new Float64Array(GRID_COLS * GRID_ROWS);
-  const xs = Float64Array.from({ length: GRID_COLS }, (_, gx) => 2.4 * (gx / (GRID_COLS - 1)));
-  const ys = Float64Array.from({ length: GRID_ROWS }, (_, gy) => 2.4 * (gy / (GRID_ROWS - 1)));
+  const terrainAt = createTerrain(
+    Float64Array.from({ length: GRID_COLS }, (_, gx) => 2.4 * (gx / (GRID_COLS - 1))),
+    Float64Array.from({ length: GRID_ROWS }, (_, gy) => 2.4 * (gy / (GRID_ROWS - 1))),
+  );
   const anchors = [[0, 0], [0, 0], [0, 0]];
   // Per-voice and per-poke constants for one frame.
   const vk = new Float64Array(MAX_VOICES);
@@ -107,7 +178,7 @@ function createTopologyLens() {
       np++;
     }
     const relief = 0.55 + 0.25 * breath;
-    fbm3Grid(terrain, xs, ys, 0.02 * t);
+    const terrain = terrainAt(0.02 * t);
     const a0x = anchors[0][0], a0y = anchors[0][1];
     const a1x = anchors[1][0], a1y = anchors[1][1];
     const a2x = anchors[2][0], a2y = anchors[2][1];
@@ -139,14 +210,14 @@ function createTopologyLens() {
             const a = i % 3;
             const d = a === 0 ? d0 : a === 1 ? d1 : d2;
             const e = a === 0 ? e0 : a === 1 ? e1 : e2;
-            z += Math.sin(d * vk[i] - vp[i]) * e * vl[i];
+            z += tableSin(d * vk[i] - vp[i]) * e * vl[i];
           }
         }
         for (let j = 0; j < np; j++) {
           const dx = nx - pkx[j];
           const dy = ny - pky[j];
           const d = Math.sqrt(dx * dx + dy * dy);
-          z += Math.sin(40 * d - 6 * pka[j]) * Math.exp(-6 * d - 1.2 * pka[j]) * 0.8;
+          z += tableSin(40 * d - 6 * pka[j]) * Math.exp(-6 * d - 1.2 * pka[j]) * 0.8;
         }
         grid[gy * GRID_COLS + gx] = Number.isFinite(z) ? z : 0;
       }
