@@ -20,6 +20,20 @@ const FAILED = 'bench: failed ';
 
 const killGroup = (child) => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} };
 
+// The window and its bus run in process groups of their own: an interrupted bench ends them too.
+const live = new Set();
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    for (const child of live) killGroup(child);
+    process.exit(130);
+  });
+}
+const track = (child) => {
+  live.add(child);
+  child.on('exit', () => live.delete(child));
+  return () => { killGroup(child); live.delete(child); };
+};
+
 // Why the desktop half cannot run here, or null.
 export function windowUnavailable(exe = SELFTEST_EXE) {
   if (!fs.existsSync(exe)) return `no ${path.relative(REPO_ROOT, exe)} (run cmake --build build)`;
@@ -29,12 +43,13 @@ export function windowUnavailable(exe = SELFTEST_EXE) {
 function sessionBus() {
   return new Promise((resolve, reject) => {
     const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+    const stop = track(child);
     let out = '';
-    const timer = setTimeout(() => { killGroup(child); reject(new Error('no session bus')); }, 10000);
+    const timer = setTimeout(() => { stop(); reject(new Error('no session bus')); }, 10000);
     child.on('error', (e) => { clearTimeout(timer); reject(e); });
     child.stdout.on('data', (d) => {
       out += d;
-      if (out.includes('\n')) { clearTimeout(timer); resolve({ address: out.trim(), stop: () => killGroup(child) }); }
+      if (out.includes('\n')) { clearTimeout(timer); resolve({ address: out.trim(), stop }); }
     });
   });
 }
@@ -50,6 +65,7 @@ export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs =
   };
   const [cmd, args] = process.env.DISPLAY ? [exe, []] : [path.join(REPO_ROOT, 'scripts/xvfb-run.sh'), [exe]];
   const child = spawn(cmd, args, { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const stop = track(child);
   const run = { lines: [], stderr: '', result: null, error: null, pid: child.pid };
   try {
     await new Promise((resolve) => {
@@ -78,7 +94,7 @@ export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs =
       child.on('exit', (code) => { if (!run.result && !run.error) run.error = `the window closed (${code}) before a result`; settle(); });
     });
   } finally {
-    killGroup(child);
+    stop();
     bus.stop();
     fs.rmSync(home, { recursive: true, force: true });
   }
