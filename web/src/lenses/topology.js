@@ -54,7 +54,7 @@ const HAIRLINE_INK = 1.12;
 export function deviceScale(ctx) {
   if (typeof ctx.getTransform !== 'function') return 1;
   const m = ctx.getTransform();
-  if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || m.a !== m.d) return 1;
+  if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || m.a !== m.d) return 1;
   return m.a;
 }
 
