@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../../test/support/static-server.js';
+import { eachLine } from '../../test/support/lines.js';
 
 export const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
 export const SELFTEST_EXE = path.join(BUILD, 'host', 'ulma-selftest');
@@ -71,22 +72,15 @@ export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs =
     await new Promise((resolve) => {
       const timer = setTimeout(() => { run.error = `no result within ${Math.round(timeoutMs / 1000)} s`; resolve(); }, timeoutMs);
       const settle = () => { clearTimeout(timer); resolve(); };
-      let buffered = '';
-      child.stdout.on('data', (d) => {
-        buffered += d;
-        let nl;
-        while ((nl = buffered.indexOf('\n')) >= 0) {
-          const line = buffered.slice(0, nl);
-          buffered = buffered.slice(nl + 1);
-          run.lines.push(line);
-          onLine(line, child);
-          if (line.startsWith(RESULT)) {
-            try { run.result = JSON.parse(line.slice(RESULT.length)); } catch (e) { run.error = `unreadable result: ${e.message}`; }
-            settle();
-          } else if (line.startsWith(FAILED)) {
-            run.error = line.slice(FAILED.length);
-            settle();
-          }
+      eachLine(child.stdout, (line) => {
+        run.lines.push(line);
+        onLine(line, child);
+        if (line.startsWith(RESULT)) {
+          try { run.result = JSON.parse(line.slice(RESULT.length)); } catch (e) { run.error = `unreadable result: ${e.message}`; }
+          settle();
+        } else if (line.startsWith(FAILED)) {
+          run.error = line.slice(FAILED.length);
+          settle();
         }
       });
       child.stderr.on('data', (d) => { run.stderr = (run.stderr + d).slice(-4000); });

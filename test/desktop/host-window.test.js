@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { eachLine } from '../support/lines.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
 const SELFTEST = path.join(BUILD, 'host', 'ulma-selftest');
@@ -75,19 +76,12 @@ function launch({ home, bus, disp, page, args = [], cwd = home }) {
   const child = spawn(SELFTEST, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   cleanups.push(() => killGroup(child));
   const run = { child, lines: [], stderr: '', waiters: [] };
-  let buffered = '';
-  child.stdout.on('data', (d) => {
-    buffered += d;
-    let nl;
-    while ((nl = buffered.indexOf('\n')) >= 0) {
-      const line = buffered.slice(0, nl);
-      buffered = buffered.slice(nl + 1);
-      run.lines.push(line);
-      for (const w of [...run.waiters]) {
-        if (w.re.test(line)) {
-          run.waiters.splice(run.waiters.indexOf(w), 1);
-          w.resolve(line);
-        }
+  eachLine(child.stdout, (line) => {
+    run.lines.push(line);
+    for (const w of [...run.waiters]) {
+      if (w.re.test(line)) {
+        run.waiters.splice(run.waiters.indexOf(w), 1);
+        w.resolve(line);
       }
     }
   });

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { eachLine } from '../support/lines.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest-player');
 const SKIP = (!fs.existsSync(EXE) && `no ${EXE}`) || (!process.env.DISPLAY && 'no display');
@@ -46,16 +47,9 @@ function launch({ home, bus, args = [], page = '/index.html' }) {
   const child = spawn(EXE, args, { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   cleanups.push(() => killGroup(child));
   const run = { child, lines: [], waiters: [] };
-  let buffered = '';
-  child.stdout.on('data', (d) => {
-    buffered += d;
-    let nl;
-    while ((nl = buffered.indexOf('\n')) >= 0) {
-      const line = buffered.slice(0, nl);
-      buffered = buffered.slice(nl + 1);
-      run.lines.push(line);
-      for (const w of run.waiters) if (w.re.test(line)) w.resolve(line);
-    }
+  eachLine(child.stdout, (line) => {
+    run.lines.push(line);
+    for (const w of run.waiters) if (w.re.test(line)) w.resolve(line);
   });
   child.stderr.resume();
   run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
