@@ -77,8 +77,17 @@ export class AudioInputController {
     if (this.mediaDevices && typeof this.mediaDevices.addEventListener === 'function') {
       this.mediaDevices.addEventListener('devicechange', this._onDeviceChange);
     }
-    // A tape that reaches its cap stops by itself: file the take and say why.
-    if (audio) audio.onTapeFull = (notice) => this._tapeFull(notice);
+    // A tape that reaches its cap stops by itself: file the take and say why. A hook set
+    // before ours (the TAPE button's) is still called.
+    if (audio) {
+      const earlier = typeof audio.onTapeFull === 'function' ? audio.onTapeFull : null;
+      this._tapeHook = (notice) => {
+        this._tapeFull(notice);
+        if (earlier) earlier(notice);
+      };
+      this._earlierTapeHook = earlier;
+      audio.onTapeFull = this._tapeHook;
+    }
   }
 
   snapshot() {
@@ -289,7 +298,7 @@ export class AudioInputController {
     if (this.mediaDevices && typeof this.mediaDevices.removeEventListener === 'function') {
       this.mediaDevices.removeEventListener('devicechange', this._onDeviceChange);
     }
-    if (this.audio && this.audio.onTapeFull) this.audio.onTapeFull = null;
+    if (this.audio && this.audio.onTapeFull === this._tapeHook) this.audio.onTapeFull = this._earlierTapeHook;
     this.listener = null;
   }
 }
