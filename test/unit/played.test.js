@@ -153,6 +153,7 @@ test('a synth note: three detuned oscillators at its pitch into playGain; releas
   assert.deepEqual(v.gain.gain.calls.at(-1), { method: 'setTargetAtTime', args: [0, 2, 0.16] });
   assert.ok(oscs.every((o) => Math.abs(o.stoppedAt - (2 + 8 * 0.16)) < 1e-12));
   assert.equal(engine.playedNoteOff('kbd:a:1:0'), false);
+  assert.equal(engine.playedNoteOn('far:1:0', 1e6), false, 'a pitch past any number never reaches a node');
 });
 
 test('a material note released while pending never sounds once its sample arrives; a held one does', async () => {

@@ -23,6 +23,7 @@ export function playedNoteOn(engine, id, note, velocity) {
   const midi = Number.isFinite(Number(note)) ? Number(note) : 0;
   const vel = clamp01(Number.isFinite(Number(velocity)) ? Number(velocity) : 0);
   const freq = 440 * 2 ** ((midi - 69) / 12);
+  if (!Number.isFinite(freq)) return false; // no such pitch may reach a node
   const inst = engine.playedInstrument;
   const ctx = engine.ctx;
   const now = ctx.currentTime;
