@@ -18,7 +18,7 @@ export function cutoffToVeil(cutoff) {
 export function versionText(value) {
   if (typeof value === 'number' && Number.isFinite(value)) return String(value);
   if (typeof value !== 'string' || value === '') return '?';
-  return value.length > 40 ? `${value.slice(0, 40)}…` : value;
+  return value.length > 64 ? `${value.slice(0, 64)}…` : value;
 }
 
 function el(doc, tag, props = {}, text) {
