@@ -34,6 +34,7 @@ export function createModes(deps) {
   };
 
   function refresh() {
+    if (deps.observe.inChamber) deps.observe.syncChamber();
     deps.ribbon.refresh({ session: active, pending: Boolean(pending), engaged: Boolean(audio.engaged), adapted, observing: deps.observe.inChamber });
   }
 
