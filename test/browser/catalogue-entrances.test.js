@@ -123,3 +123,18 @@ test('breath wins over generate; session stages its field; a bare play pathway g
   const { page } = await browser.open('/web/index.html?path=guide&profile=full');
   await page.waitForURL(/\/web\/library\.html\?profile=full&path=guide$/);
 });
+
+test('an unreadable saved list is kept aside at the next save, and the status line says so', async () => {
+  const { page, errors } = await browser.open();
+  await page.addInitScript(() => { if (!sessionStorage.getItem('seeded')) { localStorage.setItem('rararevi.library.v1', '[{"id":'); sessionStorage.setItem('seeded', '1'); } });
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await booted(page);
+  await page.evaluate(async () => {
+    const { saveSession } = await import('/web/src/library.js');
+    saveSession({ id: 'usr-1', kind: 'recipe', name: 'ONE', recipe: window.ULMA.captureRecipe() });
+  });
+  assert.equal(await page.locator('#desktop-status').textContent(), 'The saved fields could not be read; they are kept aside and a fresh list was started.');
+  assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.library.v1.unreadable')), '[{"id":');
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('rararevi.library.v1')).map((e) => e.id)), ['usr-1']);
+  assert.deepEqual(errors.map(String), []);
+});
