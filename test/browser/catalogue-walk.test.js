@@ -86,7 +86,7 @@ test('threshold → PLAY A FIELD → catalogue → "glass" → a field staged, E
   assert.deepEqual(errors.map(String), []);
 });
 
-test('every built-in launches in turn through the page\u2019s own launch path and lands on its recipe', async () => {
+test('every built-in, staged and started in turn on one page, sounds and lands on its recipe', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await booted(page);
   const results = await page.evaluate(async () => {
@@ -95,14 +95,38 @@ test('every built-in launches in turn through the page\u2019s own launch path an
     const ULMA = window.ULMA;
     const modes = ULMA.catalogue.modes;
     const status = document.getElementById('desktop-status');
+    // Waits for the field to sound (its layers decode asynchronously), up to a deadline.
+    const rmsNow = () => {
+      const w = ULMA.audio.getWaveform();
+      if (!w) return 0;
+      let sum = 0;
+      for (let i = 0; i < w.length; i++) sum += w[i] * w[i];
+      return Math.sqrt(sum / w.length);
+    };
+    const level = (ms) => new Promise((resolve) => {
+      const end = performance.now() + ms;
+      const poll = () => {
+        const v = rmsNow();
+        if (v > 0.001 || performance.now() > end) resolve(v);
+        else setTimeout(poll, 20);
+      };
+      poll();
+    });
     const out = [];
     for (const entry of BUILTIN_SESSIONS) {
+      if (entry.kind === 'seance' && modes.mode === 'session') modes.exitSession();
       const before = JSON.stringify(ULMA.captureRecipe());
       const modeBefore = modes.mode;
       status.textContent = '';
       let thrown = null;
       let ok = null;
-      try { ok = modes.launchSession(entry); } catch (e) { thrown = String(e); }
+      try {
+        // As a chosen field arrives: staged, then started by ENGAGE (a sounding field stands by first).
+        if (ULMA.audio.engaged) ULMA.toggleEngage();
+        modes.armSession(entry);
+        ULMA.toggleEngage();
+        ok = modes.activeCatalogueSession?.id === entry.id && modes.pendingSession === null;
+      } catch (e) { thrown = String(e); }
       const r = ULMA.captureRecipe();
       const row = { id: entry.id, kind: entry.kind, ok, thrown, engaged: ULMA.audio.engaged, named: modes.activeCatalogueSession?.id ?? null, lens: r.lens, suite: r.suite?.id ?? null, beat: r.beat, carrier: r.voices[0].freq, voicesOn: r.voices.map((v) => v.on), layers: r.ambience.map((l) => l.id), status: status.textContent };
       if (entry.kind === 'compose') {
@@ -115,6 +139,7 @@ test('every built-in launches in turn through the page\u2019s own launch path an
         row.unchanged = JSON.stringify(ULMA.captureRecipe()) === before && modes.mode === modeBefore;
         row.seanceActive = Boolean(ULMA.seance && (ULMA.seance.active || ULMA.seance.running));
       }
+      if (entry.kind !== 'seance') row.rms = await level(12000);
       out.push(row);
     }
     return out;
@@ -134,6 +159,7 @@ test('every built-in launches in turn through the page\u2019s own launch path an
     }
     assert.equal(row.ok, true, `${row.id}: ${row.status}`);
     assert.equal(row.engaged, true, row.id);
+    assert.ok(row.rms > 0.001, `${row.id} sounds (RMS ${row.rms})`);
     assert.equal(row.named, row.id, row.id);
     // A lens that this build does not have yet cannot lead.
     if (row.want.lens !== null) assert.equal(row.lens, row.want.lens, `${row.id} lens`);
@@ -145,11 +171,5 @@ test('every built-in launches in turn through the page\u2019s own launch path an
       assert.deepEqual(row.voicesOn, row.want.drone ? [true, true, false] : [false, false, false], `${row.id} voices`);
     }
   }
-  // The last sounding field really sounds.
-  await page.evaluate(async () => {
-    const { getSession } = await import('/web/src/library.js');
-    window.ULMA.catalogue.modes.launchSession(getSession('np-source'));
-  });
-  await rmsAbove(page, 0.001);
   assert.deepEqual(errors.map(String), []);
 });

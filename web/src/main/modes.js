@@ -200,8 +200,19 @@ export function createModes(deps) {
     if (!pending || audio.engaged) return false;
     const session = pending;
     pending = null;
-    launchSession(session);
+    // A staged field that cannot start is not held: the instrument returns to where it was.
+    if (!launchSession(session) && active === session) releaseQuietly();
     return true;
+  }
+
+  function releaseQuietly() {
+    const restore = snapshot;
+    snapshot = null;
+    setMode('instrument');
+    if (restore) {
+      try { deps.applyRecipe(restore); } catch { /* the failure is already on the status line */ }
+    }
+    refresh();
   }
 
   function exitSession() {
