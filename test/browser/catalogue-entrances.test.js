@@ -114,6 +114,26 @@ test('breath wins over generate; session stages its field; a bare play pathway g
   assert.equal(await staged.page.locator('#session-badge-state').textContent(), 'LIVE · BASE FIELD · ALL LENSES OPEN');
   await staged.page.evaluate(() => window.ULMA.bus.publish('intent/param', { target: 'chain', param: 'filterHz', value: 1800, source: 'test' }, 'shell'));
   assert.equal(await staged.page.locator('#session-badge-state').textContent(), 'LIVE · SHAPED FROM BASE · ALL LENSES OPEN');
+  // Hiding the ribbon keeps the field; the restore tab brings it back, and OBSERVE hides the tab.
+  await staged.page.click('#session-badge-hide');
+  assert.equal(await staged.page.locator('#session-badge').isHidden(), true);
+  assert.equal(await staged.page.locator('#session-badge-show').isVisible(), true);
+  assert.equal(await staged.page.evaluate(() => localStorage.getItem('rararevi.fieldRibbonHidden')), '1');
+  assert.equal((await state(staged.page)).mode, 'session');
+  await staged.page.click('#enter-chamber');
+  assert.equal(await staged.page.locator('#session-badge-show').isVisible(), false);
+  assert.equal(await staged.page.locator('#chamber-name').textContent(), 'STORM');
+  await staged.page.click('#chamber-bench');
+  await staged.page.click('#session-badge-show');
+  assert.equal(await staged.page.locator('#session-badge').isVisible(), true);
+  // RELEASE: the free instrument as it was before the field was named, at standby.
+  await staged.page.click('#session-badge-release');
+  const released = await state(staged.page);
+  assert.equal(released.mode, 'instrument');
+  assert.equal(released.engaged, false);
+  assert.equal(released.recipe.voices[0].freq, 136.1);
+  assert.equal(released.recipe.suite, null);
+  assert.equal(released.recipe.cutoff, 2600);
   await staged.context.close();
 
   const unknown = await openAt('?path=create&session=no-such-field');
