@@ -155,6 +155,7 @@ export function createModes(deps) {
       return false;
     }
     deps.rebuildControls();
+    deps.updateCarrierReadout();
     deps.showTransport();
     refresh();
     return true;
