@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fc from 'fast-check';
 import { HandProtocol, STATIONS, STATION_FINGER, HAND_GRAMMAR_VERSION, handProtocol } from '../../../web/src/engine/hand-protocol.js';
 import { hand, play, poseHand } from '../../support/hand-fixture.js';
 import { recordingEngine } from './recording-engine.js';
@@ -281,4 +282,25 @@ test('the change notice comes at most every 0.12 s', () => {
   play(p, [still(at('open', 0.9, 0.9), 1)]);
   assert.ok(notices >= 7 && notices <= 9, `notices ${notices}`);
   assert.equal(poseHand().length, 21);
+});
+
+test('any finite landmarks, however odd, reach the engine only as finite numbers', () => {
+  const coord = fc.oneof(fc.double({ min: -2, max: 3, noNaN: true }), fc.constant(0.5));
+  const point = fc.record({ x: coord, y: coord, z: fc.constant(0) });
+  // Degenerate hands too: every point in one place.
+  const handArb = fc.oneof(fc.array(point, { minLength: 21, maxLength: 21 }), point.map((p) => Array(21).fill(p)));
+  const frames = fc.array(fc.array(handArb, { maxLength: 2 }), { minLength: 1, maxLength: 12 });
+  const finiteDeep = (v) => (typeof v === 'number' ? Number.isFinite(v)
+    : Array.isArray(v) ? v.every(finiteDeep)
+      : v && typeof v === 'object' ? Object.values(v).every(finiteDeep) : true);
+  fc.assert(fc.property(fc.integer({ min: 0, max: 3 }), frames, (station, list) => {
+    const engine = recordingEngine();
+    const p = new HandProtocol();
+    p.bind(engine);
+    p.enterStation(station);
+    list.forEach((hands, i) => assert.equal(p.ingest(hands, 1000 + i * 33), true));
+    p.recorder.startReplay(p.recorder.lastPhrase ?? { points: p.recorder.trace, duration: 1 }, 0);
+    p.driveReplay(0.5);
+    return engine.calls.every((c) => finiteDeep(c.slice(1))) && typeof p.readout() === 'string';
+  }), { numRuns: 300 });
 });
