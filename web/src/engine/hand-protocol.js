@@ -4,6 +4,19 @@
 // chooses; a station plays one sound object; a held pinch shapes it; a fist holds, marks and
 // inscribes; a swipe moves on; pinky-to-thumb or an open palm in the HOME corner returns.
 // With no hand in view the last sound holds.
+//
+// What the HANDMADE lens does with it:
+// - each sensing step: `ingest(result.landmarks, nowMs, width / height)`, then push `hands`
+//   (the sorted landmark lists) to its presentation interpolator at nowMs;
+// - each rendered frame (seconds = page ms / 1000): the tutor's and the follow's `update(this,
+//   seconds)` and `driveReplay(seconds)`; then it draws from the read-only state: `phase`,
+//   `station`, `hoverIndex`/`hoverProgress`, `readout()`, `intention`, `phrase`, `feedback`,
+//   `observed`/`primaryIndex`/`primary`, `relation`/`relationHand`/`relationGrace`, `mudra`,
+//   `mudraProgress`, `focused`, `united`, `grabbed`, `gripFinger`, `confidence`, `marks`,
+//   `recorder` (trace, phrases, lastPhrase), `values`, `partials`, `nodes`, `selectedNode`, `note`;
+// - from taps and keys: `enterStation(i, 'DIRECT' | 'SHORTCUT')`, `releaseHome()`;
+// - on leaving the lens or STANDBY: `resetPresence()` (STANDBY also empties `marks` and
+//   `recorder.clearTrace()`).
 import { strongestContact } from './hand-pose.js';
 import { readLandmarkFrame } from './hand-landmarks.js';
 import { PhraseRecorder } from './hand-phrase.js';
