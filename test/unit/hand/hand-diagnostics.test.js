@@ -112,3 +112,13 @@ test('the console hears every note and failure in full, under [HANDMADE]', () =>
   assert.equal(heard[1][3], err, 'the full error, stack included');
   assert.equal(typeof handDiagnostics.report, 'function');
 });
+
+test('the page grammar counts the frames it drops into the page record', async () => {
+  const { handProtocol } = await import('../../../web/src/engine/hand-protocol.js');
+  handDiagnostics.begin();
+  const point = { x: 0.5, y: 0.5, z: 0 };
+  handProtocol.ingest([Array(21).fill(point), Array(21).fill(point), Array(21).fill(point)], 1000);
+  handProtocol.ingest([Array(20).fill(point)], 1033);
+  assert.deepEqual(handDiagnostics.dropped, { 'too-many-hands': 1, 'missing-point': 1 });
+  assert.match(handDiagnostics.report(), /^dropped frames: 2 · too-many-hands=1 missing-point=1$/m);
+});
