@@ -189,7 +189,7 @@ test('a committed UNION at HOME enters SPACE; FOCUS holds four seconds', () => {
   assert.equal(q.focused, false, '0.69 s commits nothing');
   play(q, [still(focus, 0.05)], { startMs: t + 1000 / 30 });
   assert.equal(q.focused, true);
-  assert.equal(q.focusUntil, q.mudraStart + 0.7 + 4);
+  assert.ok(Math.abs(q.focusUntil - (q.mudraStart + 0.7 + 4)) < 1e-6, 'FOCUS holds four seconds from its commit');
 });
 
 test('relations: a second hand mirrors, binds after 0.16 s as a fist, survives a 0.2 s gap, not a 0.3 s one', () => {
