@@ -41,5 +41,7 @@ console.log(row(['runtime', 'engine', 'median', 'p95', 'max', 'mean', '100-frame
 console.log(row(Array(9).fill('---')));
 for (const [where, engine, r] of rows) {
   if (!r) { console.log(row([where, engine, '—', '—', '—', '—', '—', '—', '—'])); continue; }
-  console.log(row([where, engine, ms(r.median), ms(r.p95), ms(r.max), ms(r.mean), ms(r.batchMedian), ms(r.tick), `${r.marks} / ${r.phrases}`]));
+  // A step shorter than the clock's resolution reads as 0: say so instead.
+  const fine = (v) => (v < r.tick ? `< ${ms(r.tick)}` : ms(v));
+  console.log(row([where, engine, fine(r.median), fine(r.p95), ms(r.max), ms(r.mean), ms(r.batchMedian), ms(r.tick), `${r.marks} / ${r.phrases}`]));
 }
