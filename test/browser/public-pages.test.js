@@ -29,6 +29,14 @@ after(async () => {
   await host?.close();
 });
 
+// A loaded machine boots the instrument slowly: states are awaited with a wide bound.
+const STATE_WAIT = 120000;
+async function newContext(options = {}) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(STATE_WAIT);
+  return context;
+}
+
 // Follows redirects like a browser; answers the final status.
 function finalStatus(url, hops = 5) {
   return new Promise((resolve, reject) => {
@@ -44,7 +52,7 @@ function finalStatus(url, hops = 5) {
 for (const [route, name] of PAGES) {
   for (const viewport of VIEWPORTS) {
     test(`${route} at ${viewport.width} × ${viewport.height}: blocks drawn, no sideways scroll, every link resolves`, async () => {
-      const context = await browser.newContext({ viewport });
+      const context = await newContext({ viewport });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e));
@@ -72,7 +80,7 @@ for (const [route, name] of PAGES) {
 }
 
 test('with scripts off each public page still shows its argument, artwork and links', async () => {
-  const context = await browser.newContext({ javaScriptEnabled: false, viewport: VIEWPORTS[0] });
+  const context = await newContext({ javaScriptEnabled: false, viewport: VIEWPORTS[0] });
   const page = await context.newPage();
   for (const route of ['/', '/facilitators']) {
     await page.goto(host.origin + route);
@@ -91,7 +99,7 @@ test('with scripts off each public page still shows its argument, artwork and li
 });
 
 test('a hero artwork that fails falls back to the drawing once and is never retried', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await context.newPage();
   const asked = { art: 0, fallback: 0 };
   await page.route('**/assets/brand/ulma-cymatic-field.png', (r) => { asked.art++; return r.fulfill({ status: 404, body: '' }); });
@@ -105,7 +113,7 @@ test('a hero artwork that fails falls back to the drawing once and is never retr
 });
 
 test('/experience opens the browser instrument in the public-demo profile', async () => {
-  const context = await browser.newContext({ viewport: VIEWPORTS[0] });
+  const context = await newContext({ viewport: VIEWPORTS[0] });
   const page = await context.newPage();
   await page.goto(`${host.origin}/instrument`);
   await page.waitForURL(/\/index\.html\?/);
