@@ -99,16 +99,14 @@ test('a stream that arrives after the engine was switched off is stopped at once
 });
 
 test('adaptive with no séance nudges the breath toward the target cycle every three seconds', () => {
-  for (const [rate, inhale, exhale] of [[7, 4, 6], [5, 4.5, 6.75]]) {
+  for (const [target, inhale, exhale] of [[10, 4, 6], [15, 4.5, 6.75]]) {
     const p = page();
     p.$('adaptive').click();
     p.breath.setRatio(4, 0, 6);
-    // A held respiration of 7 gives a 10 s target, of 5 gives 60 / max(4, 4) = 15 s.
-    p.stateEngine.features.respiration = rate;
-    p.stateEngine.features.respConfidence = 0.6;
+    p.stateEngine.update = () => ({ gain: 1, cutoffMul: 1, exhaleMul: 1, targetCycle: target, confidence: 1 });
     // Sixty frames of 0.05 s sum to just under 3 s in doubles: one more frame crosses it.
     for (let i = 0; i < 61; i += 1) p.ctl.stateDesk.drive(0.05);
-    assert.ok(Math.abs(p.breath.inhale - inhale) < 1e-9 && Math.abs(p.breath.exhale - exhale) < 1e-9, `${rate}: ${p.breath.inhale} ${p.breath.exhale}`);
+    assert.ok(Math.abs(p.breath.inhale - inhale) < 1e-9 && Math.abs(p.breath.exhale - exhale) < 1e-9, `${target}: ${p.breath.inhale} ${p.breath.exhale}`);
     assert.equal(p.breath.hold, 0);
   }
 });
