@@ -23,17 +23,44 @@ const stopTracks = (stream) => {
   }
 };
 
+/**
+ * The working image and its measurement: `sample(source)` draws any image source (the camera's
+ * video) at 96 × 72, reads it back and measures it against the previous sample.
+ */
+export function createSampler(doc) {
+  const work = doc.createElement('canvas');
+  work.width = WORK_W;
+  work.height = WORK_H;
+  const ctx = work.getContext('2d', { willReadFrequently: true });
+  const scratch = doc.createElement('canvas');
+  scratch.width = WORK_W;
+  scratch.height = WORK_H;
+  let luma = new Float32Array(WORK_W * WORK_H);
+  let prev = new Float32Array(WORK_W * WORK_H);
+  let hasPrev = false;
+  const sampler = {
+    image: null,
+    scratch,
+    sample(source) {
+      ctx.drawImage(source, 0, 0, WORK_W, WORK_H);
+      const image = ctx.getImageData(0, 0, WORK_W, WORK_H);
+      sampler.image = image;
+      const m = measureSample(image.data, luma, hasPrev ? prev : null);
+      [luma, prev] = [prev, luma];
+      hasPrev = true;
+      return m;
+    },
+  };
+  return sampler;
+}
+
 export class Reading {
   /** Every outside thing is injectable: the media devices, the document, the clocks. */
   constructor(options = {}) {
     Object.assign(this, defaults(), options);
     this._stream = null;
     this._video = null;
-    this._work = null;
-    this._luma = new Float32Array(WORK_W * WORK_H);
-    this._prev = new Float32Array(WORK_W * WORK_H);
-    this._hasPrev = false;
-    this.image = null;
+    this._sampler = null;
   }
 
   /** True while the camera is open. */
@@ -50,13 +77,7 @@ export class Reading {
       video.srcObject = stream;
       await video.play();
       this._video = video;
-      const work = this.doc.createElement('canvas');
-      work.width = WORK_W;
-      work.height = WORK_H;
-      this._work = work.getContext('2d', { willReadFrequently: true });
-      this._scratch = this.doc.createElement('canvas');
-      this._scratch.width = WORK_W;
-      this._scratch.height = WORK_H;
+      this._sampler = createSampler(this.doc);
     } catch (error) {
       this.close();
       throw error;
@@ -77,15 +98,7 @@ export class Reading {
   }
 
   // One sample of the working image: {meanLuma, meanWarmth, diff}.
-  _sample() {
-    this._work.drawImage(this._video, 0, 0, WORK_W, WORK_H);
-    const image = this._work.getImageData(0, 0, WORK_W, WORK_H);
-    this.image = image;
-    const m = measureSample(image.data, this._luma, this._hasPrev ? this._prev : null);
-    [this._luma, this._prev] = [this._prev, this._luma];
-    this._hasPrev = true;
-    return m;
-  }
+  _sample() { return this._sampler.sample(this._video); }
 
   /** A take of `seconds`: the reading vector. Throws the camera's error, or "reading cancelled". */
   async take({ canvas = null, seconds = 24, onStatus = null, isCancelled = () => false } = {}) {
@@ -102,7 +115,7 @@ export class Reading {
         const m = this._sample();
         samples.push(m);
         if (m.diff !== null) motion.push({ t: elapsed, diff: m.diff });
-        if (ctx) drawObservation(ctx, canvas.width, canvas.height, { image: this.image, motion, seconds, elapsed }, this._scratch);
+        if (ctx) drawObservation(ctx, canvas.width, canvas.height, { image: this._sampler.image, motion, seconds, elapsed }, this._sampler.scratch);
         if (onStatus) {
           const mot = Math.min(1, (m.diff ?? 0) / 10);
           onStatus(`OBSERVING · ${Math.max(0, seconds - elapsed).toFixed(0)}s · LUX ${(m.meanLuma / 255).toFixed(2)} · MOT ${mot.toFixed(2)}`);
