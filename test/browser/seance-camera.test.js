@@ -128,3 +128,33 @@ test('a refused camera throws before sampling and leaves nothing open', async ()
   });
   assert.equal(result, 'NotAllowedError false');
 });
+
+test('the plate\'s own grey, contrast and brightness match what the canvas filter draws in Chromium', async () => {
+  const page = await cameraPage(still);
+  const worst = await page.evaluate(async () => {
+    const { platePixels } = await import('/web/src/engine/reading-observation.js');
+    const src = document.createElement('canvas');
+    src.width = 96;
+    src.height = 72;
+    const s = src.getContext('2d');
+    for (let x = 0; x < 96; x += 1) {
+      for (let y = 0; y < 72; y += 1) {
+        s.fillStyle = `rgb(${(x * 255) / 95}, ${(y * 255) / 71}, ${((95 - x) * 255) / 95})`;
+        s.fillRect(x, y, 1, 1);
+      }
+    }
+    const input = s.getImageData(0, 0, 96, 72);
+    const mine = platePixels(input.data, new Uint8ClampedArray(input.data.length));
+    const out = document.createElement('canvas');
+    out.width = 96;
+    out.height = 72;
+    const o = out.getContext('2d');
+    o.filter = 'grayscale(1) contrast(1.6) brightness(0.55)';
+    o.drawImage(src, 0, 0);
+    const theirs = o.getImageData(0, 0, 96, 72).data;
+    let max = 0;
+    for (let p = 0; p < theirs.length; p += 4) max = Math.max(max, Math.abs(theirs[p] - mine[p]), Math.abs(theirs[p + 2] - mine[p + 2]));
+    return max;
+  });
+  assert.ok(worst <= 3, `largest channel difference ${worst}`);
+});

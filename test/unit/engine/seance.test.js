@@ -78,6 +78,12 @@ test('a stored reading with NaN, Infinity or text members composes as the neutra
   for (const arc of [plan.cutoff, plan.beat, plan.chamber, plan.bpm]) for (const s of arc) assert.ok(Number.isFinite(s.v));
   for (const s of plan.breath) assert.ok([s.inhale, s.hold, s.exhale].every(Number.isFinite));
   assert.deepEqual(composeSeance('descente', 20, 'not a reading'), composeSeance('descente', 20));
+  // Played, it never hands the engine a non-finite value.
+  const { engine, calls } = rig();
+  engine.begin(composeSeance('sommeil', 10, { motility: 0.5, lux: NaN, warmth: -Infinity, respiration: NaN, respConfidence: 1, hour: 'late' }));
+  step(engine, 5);
+  const numbers = calls.flatMap((c) => c.slice(1)).filter((v) => typeof v === 'number');
+  assert.ok(numbers.length > 20 && numbers.every(Number.isFinite));
 });
 
 test('a confident respiration sets the opening lungs; warmth and hour set the pitch', () => {
