@@ -6,6 +6,8 @@ import { AudioEngine } from './engine/audio.js';
 import { BreathClock } from './engine/breath.js';
 import { SuiteEngine } from './engine/suite-engine.js';
 import { Arranger } from './engine/arranger.js';
+import * as seanceMod from './engine/seance.js';
+import { StateEngine } from './engine/state-engine.js';
 import { CycleEngine } from './engine/cycle-engine.js';
 import { suiteById } from './engine/suites.js';
 import { normalizeLegacyRecipe } from './engine/moment.js';
@@ -30,6 +32,7 @@ import { createStatusLine } from './main/status-line.js';
 import { mountRails, mountDepth } from './main/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './main/recipe.js';
 import { restoreAutosave, createAutosave } from './main/autosave.js';
+import { createSeanceDesk } from './main/seance-desk.js';
 import { mountKeeping } from './main/keeping.js';
 import { UlmaDocumentService } from './documents.js';
 import { RecentSessions } from './recent.js';
@@ -57,9 +60,8 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [playedMod, inputMod, seanceMod, stateMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
-  optional('./played.js'), optional('./audio-input.js'), optional('./engine/seance.js'),
-  optional('./engine/state-engine.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
+const [playedMod, inputMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
+  optional('./played.js'), optional('./audio-input.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
   optional('./ui/spine.js'), playerSurface ? optional('./player/shell.js') : null,
 ]);
 
@@ -110,13 +112,13 @@ export const suite = new SuiteEngine(audio);
 const play = playedMod && playedMod.PlayController
   ? guard('played instruments', () => new playedMod.PlayController(audio, { voiceCeiling: 24 })) : null;
 export const arranger = new Arranger(audio, suite);
-const seance = seanceMod && seanceMod.SeanceEngine ? guard('séance', () => new seanceMod.SeanceEngine({ audio, suite, arranger, breath })) : null;
+const seance = new seanceMod.SeanceEngine({ audio, suite, arranger, breath });
 export const cycle = new CycleEngine(audio, suite);
-const stateEngine = stateMod && stateMod.StateEngine ? guard('state engine', () => new stateMod.StateEngine()) : null;
+const stateEngine = new StateEngine();
 export const store = new FieldStore().bindAudio(audio);
 bus.subscribe('intent/param', (intent) => store.applyIntent(intent));
-const seanceDesk = { protocolId: null, minutes: 20, vector: null };
-const seanceCtl = { state: seanceDesk, engine: seance, takeReading() {}, toggle() {} };
+const seanceCtl = createSeanceDesk({ engine: seance, doc, win, onTransport: showTransport, markSessionStart, rebuild: rebuildControls });
+const seanceDesk = seanceCtl.state;
 
 // Lens switching, geometry and pokes.
 let view = initialView();
@@ -198,7 +200,7 @@ export function toggleEngage() {
   // A staged catalogue field launches instead, and nothing else happens.
   if (catalogue && guard('staged field', () => catalogue.takeEngage())) return;
   if (audio.engaged) {
-    if (seance && seance.running && typeof seance.end === 'function') guard('séance end', () => seance.end());
+    if (seance.active) guard('séance end', () => seance.end());
     audio.standby();
     sessionStart = null;
     pokes.length = 0;
@@ -452,9 +454,9 @@ function loop(now) {
   });
   guard('suite', () => suite.update(dt, breath));
   guard('arranger', () => arranger.update(dt));
-  if (seance && seance.update) guard('séance', () => seance.update(dt));
+  guard('séance', () => seanceCtl.update(dt));
   guard('cycle', () => cycle.update(dt));
-  if (stateEngine && stateEngine.step) guard('state engine', () => stateEngine.step(dt));
+  guard('state engine', () => seanceCtl.stateDesk && seanceCtl.stateDesk.drive(dt));
   for (let i = pokes.length - 1; i >= 0; i--) {
     pokes[i].age += dt;
     if (pokes[i].age > POKE_LIFE) pokes.splice(i, 1);
@@ -512,6 +514,7 @@ if (!playerSurface) {
   });
 }
 win.addEventListener('resize', resize);
+guard('séance desk', () => seanceCtl.mount({ panelRoot: $('seance-desk'), storage, audio, breath, stateEngine }));
 rebuildControls();
 if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
   depthRows = guard('depth rows', () => depthMod.buildInstrumentDepth($('instrument-rows'), audio, breath, updateCarrierReadout)) || null;
@@ -622,7 +625,7 @@ guard('opening lens', () => {
   }
 });
 win.ULMA = {
-  audio, breath, suite, arranger, seance, seanceCtl, cycle, setLens, captureRecipe, applyRecipe, store, bus,
+  audio, breath, suite, arranger, seance, seanceCtl, stateEngine, cycle, setLens, captureRecipe, applyRecipe, store, bus,
   get spine() { return spine; },
   get lenses() { return LENSES; },
   get frame() { return frame; },

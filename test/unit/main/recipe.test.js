@@ -166,8 +166,11 @@ test('apply: with the line-in armed and not monitoring, the input stays silent a
 
 test('a stored reading is checked member by member before the desk takes it', async () => {
   const a = instrument();
-  const recipe = JSON.parse('{"v":2,"voices":[{"freq":136.1}],"seance":{"protocol":null,"minutes":20,"vector":{"motility":1e999,"lux":0.7,"warmth":"hot","hour":9}}}');
+  const recipe = JSON.parse('{"v":2,"voices":[{"freq":136.1}],"seance":{"protocol":null,"minutes":20,"vector":{"motility":0.4,"lux":1e999,"warmth":"hot","hour":9,"respiration":"12"}}}');
   await applyRecipe(a.deps, recipe);
   const v = a.deps.desk.vector;
-  assert.deepEqual([v.motility, v.lux, v.warmth, v.hour, v.respiration], [0.3, 0.7, 0, 9, null]);
+  assert.deepEqual([v.motility, v.lux, v.warmth, v.hour, v.respiration], [0.4, 0.5, 0, 9, null]);
+  // A reading without a finite motility is not a reading: the desk keeps the one it has.
+  await applyRecipe(a.deps, JSON.parse('{"v":2,"voices":[{"freq":136.1}],"seance":{"vector":{"motility":1e999,"lux":0.7}}}'));
+  assert.equal(a.deps.desk.vector, v);
 });

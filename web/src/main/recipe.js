@@ -251,8 +251,9 @@ function applyDesk(desk, seance) {
   if (!desk || !seance) return;
   if (SEANCE_PROTOCOLS.includes(seance.protocol)) desk.protocolId = seance.protocol;
   if (SEANCE_MINUTES.includes(seance.minutes)) desk.minutes = seance.minutes;
-  // The reading is checked member by member: a stored recipe never feeds NaN onward.
-  if (isRecord(seance.vector)) desk.vector = checkReading(seance.vector);
+  // A reading is taken when its motility is a number, then checked member by member: a
+  // stored recipe never feeds NaN onward.
+  if (isRecord(seance.vector) && isFiniteNum(seance.vector.motility)) desk.vector = checkReading(seance.vector);
 }
 
 function applyPlayed(deps, played) {

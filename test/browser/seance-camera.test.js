@@ -1,0 +1,160 @@
+// The camera reading for real: Chromium's fake capture plays a Y4M video this test writes.
+import test, { after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { findChromium } from '../support/browser.js';
+import { startStaticServer } from '../support/static-server.js';
+
+const W = 160;
+const H = 120;
+const FPS = 30;
+
+// A Y4M file: a text header, then per frame "FRAME\n" and the Y, U and V planes (4:2:0).
+function writeY4m(file, frames, lumaAt) {
+  const fd = fs.openSync(file, 'w');
+  fs.writeSync(fd, `YUV4MPEG2 W${W} H${H} F${FPS}:1 Ip A1:1 C420jpeg\n`);
+  const y = Buffer.alloc(W * H);
+  const uv = Buffer.alloc((W * H) / 2, 128);
+  for (let f = 0; f < frames; f += 1) {
+    for (let r = 0; r < H; r += 1) for (let c = 0; c < W; c += 1) y[r * W + c] = lumaAt(f / FPS, c, r);
+    fs.writeSync(fd, 'FRAME\n');
+    fs.writeSync(fd, y);
+    fs.writeSync(fd, uv);
+  }
+  fs.closeSync(fd);
+}
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-camera-'));
+// A lit square rising and falling 15 times a minute: 4 s, so the looped file is seamless.
+const breathing = path.join(dir, 'breathing.y4m');
+writeY4m(breathing, 4 * FPS, (t, c, r) => {
+  const top = 40 + 28 * Math.sin((2 * Math.PI * t) / 4);
+  return c >= 55 && c < 105 && r >= top && r < top + 36 ? 220 : 30;
+});
+const still = path.join(dir, 'still.y4m');
+writeY4m(still, FPS, () => 110);
+
+const server = await startStaticServer();
+const browsers = [];
+after(async () => {
+  for (const b of browsers) await b.close();
+  await server.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+async function cameraPage(video) {
+  const browser = await chromium.launch({
+    executablePath: findChromium(), headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+      `--use-file-for-fake-video-capture=${video}`],
+  });
+  browsers.push(browser);
+  const page = await browser.newPage();
+  await page.route(`${server.origin}/blank.html`, (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><canvas id="c" width="460" height="330"></canvas>' }));
+  await page.goto(`${server.origin}/blank.html`);
+  return page;
+}
+
+const take = (page, seconds) => page.evaluate(async (s) => {
+  const { Reading } = await import('/web/src/engine/reading.js');
+  const canvas = document.getElementById('c');
+  const lines = [];
+  const reading = new Reading();
+  const vector = await reading.take({ canvas, seconds: s, onStatus: (l) => lines.push(l) });
+  const ctx = canvas.getContext('2d');
+  const px = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data);
+  return { vector, lines: lines.length, last: lines.at(-1), open: reading.open, corner: px(3, 3), centre: px(230, 120) };
+}, seconds);
+
+test('a 24 s take of a shape rising and falling 15 times a minute reads 15 breaths a minute', async () => {
+  const page = await cameraPage(breathing);
+  const { vector, lines, last, open, corner, centre } = await take(page, 24);
+  assert.ok(Math.abs(vector.respiration - 15) <= 1, `respiration ${vector.respiration}`);
+  assert.ok(vector.respConfidence > 0.25, `confidence ${vector.respConfidence}`);
+  assert.ok(vector.motility > 0 && vector.motility <= 1);
+  assert.ok(lines > 60 && lines <= 370, `${lines} samples`);
+  assert.match(last, /^OBSERVING · \d+s · LUX \d\.\d\d · MOT \d\.\d\d$/);
+  assert.equal(open, false, 'the camera is closed after the take');
+  assert.deepEqual(corner, [0x14, 0x12, 0x18, 255], 'the plate ground');
+  // The plate under its dust-blue wash: grey, dark, blue leaning, never the camera's own image.
+  assert.ok(centre[2] >= centre[0] && centre[0] < 140, `centre ${centre}`);
+});
+
+test('a still, evenly lit scene reads no motion and no respiration', async () => {
+  const page = await cameraPage(still);
+  const { vector } = await take(page, 6);
+  assert.equal(vector.motility, 0);
+  assert.equal(vector.respiration, null);
+  assert.equal(vector.respConfidence, 0);
+  assert.ok(vector.lux > 0.3 && vector.lux < 0.5, `lux ${vector.lux}`);
+  assert.ok(Math.abs(vector.warmth) < 0.1);
+  assert.match(vector.takenAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+});
+
+test('a stream emits features once a second and closes the camera on stop', async () => {
+  const page = await cameraPage(breathing);
+  const got = await page.evaluate(async () => {
+    const { Reading } = await import('/web/src/engine/reading.js');
+    const reading = new Reading();
+    const features = [];
+    let status = '';
+    const handle = await reading.stream({ onFeatures: (f) => features.push(f), onStatus: (l) => { status = l; } });
+    const openWhile = reading.open;
+    await new Promise((resolve) => { const t = setInterval(() => { if (features.length >= 2) { clearInterval(t); resolve(); } }, 50); });
+    handle.stop();
+    await new Promise((resolve) => { const t = setInterval(() => { if (!reading.open) { clearInterval(t); resolve(); } }, 20); });
+    return { openWhile, first: features[0], status };
+  });
+  assert.equal(got.openWhile, true);
+  assert.deepEqual(Object.keys(got.first), ['motility', 'lux', 'warmth', 'respiration', 'respConfidence']);
+  assert.match(got.status, /^STATE ENGINE · listening · MOT \d\.\d\d · (resp unresolved|\d+(\.\d)?\/min)$/);
+});
+
+test('a refused camera throws before sampling and leaves nothing open', async () => {
+  const page = await cameraPage(still);
+  const result = await page.evaluate(async () => {
+    const { Reading } = await import('/web/src/engine/reading.js');
+    const media = { getUserMedia: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) };
+    const reading = new Reading({ media });
+    try {
+      await reading.take({ seconds: 1 });
+      return 'taken';
+    } catch (e) {
+      return `${e.name} ${reading.open}`;
+    }
+  });
+  assert.equal(result, 'NotAllowedError false');
+});
+
+test('the plate\'s own grey, contrast and brightness match what the canvas filter draws in Chromium', async () => {
+  const page = await cameraPage(still);
+  const worst = await page.evaluate(async () => {
+    const { platePixels } = await import('/web/src/engine/reading-observation.js');
+    const src = document.createElement('canvas');
+    src.width = 96;
+    src.height = 72;
+    const s = src.getContext('2d');
+    for (let x = 0; x < 96; x += 1) {
+      for (let y = 0; y < 72; y += 1) {
+        s.fillStyle = `rgb(${(x * 255) / 95}, ${(y * 255) / 71}, ${((95 - x) * 255) / 95})`;
+        s.fillRect(x, y, 1, 1);
+      }
+    }
+    const input = s.getImageData(0, 0, 96, 72);
+    const mine = platePixels(input.data, new Uint8ClampedArray(input.data.length));
+    const out = document.createElement('canvas');
+    out.width = 96;
+    out.height = 72;
+    const o = out.getContext('2d');
+    o.filter = 'grayscale(1) contrast(1.6) brightness(0.55)';
+    o.drawImage(src, 0, 0);
+    const theirs = o.getImageData(0, 0, 96, 72).data;
+    let max = 0;
+    for (let p = 0; p < theirs.length; p += 4) max = Math.max(max, Math.abs(theirs[p] - mine[p]), Math.abs(theirs[p + 2] - mine[p + 2]));
+    return max;
+  });
+  assert.ok(worst <= 3, `largest channel difference ${worst}`);
+});

@@ -1,0 +1,85 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { estimateRespiration, measureSample, readingVector, streamFeatures, WORK_W, WORK_H } from '../../../web/src/engine/reading-series.js';
+import { mulberry32 } from '../../../web/src/core/seeded.js';
+
+// The motion magnitude of a body breathing `rate` times a minute: |velocity| of a sinusoidal
+// rise and fall (two peaks a breath), sampled about every 75 ms with jitter and noise.
+function breathing(rate, { seconds = 24, noise = 0.25, seed = 1 } = {}) {
+  const rnd = mulberry32(seed);
+  const out = [];
+  let t = 0;
+  while (t < seconds) {
+    t += 0.075 * (0.85 + 0.3 * rnd());
+    const v = Math.abs(Math.cos((2 * Math.PI * rate * t) / 60 + seed));
+    out.push({ t, diff: 1 + 2 * v + (rnd() + rnd() + rnd() - 1.5) * 2 * noise });
+  }
+  return out;
+}
+
+test('a series of fewer than 60 entries, or a still one, gives no respiration', () => {
+  assert.deepEqual(estimateRespiration(breathing(15).slice(0, 59)), { respiration: null, respConfidence: 0 });
+  assert.deepEqual(estimateRespiration([]), { respiration: null, respConfidence: 0 });
+  const still = Array.from({ length: 300 }, (_, i) => ({ t: (i + 1) * 0.07, diff: 0.4 }));
+  assert.deepEqual(estimateRespiration(still), { respiration: null, respConfidence: 0 });
+});
+
+test('known breathing rates are found within half a breath a minute, not at twice the rate', () => {
+  for (const rate of [6, 12, 15, 24]) {
+    for (let seed = 1; seed <= 6; seed += 1) {
+      // A stream's 14 s window holds under two breaths at 6 a minute: only a take reads that.
+      for (const seconds of rate >= 12 ? [24, 14] : [24]) {
+        const { respiration, respConfidence } = estimateRespiration(breathing(rate, { seed, seconds }));
+        assert.ok(respiration !== null && Math.abs(respiration - rate) <= 0.5 + 1e-9,
+          `${rate}/min (seed ${seed}, ${seconds} s) read as ${respiration}`);
+        assert.ok(respConfidence >= 0.25 && respConfidence <= 1);
+      }
+    }
+  }
+});
+
+test('a found rate always lies within 6..30 a minute with one decimal; noise alone is unresolved or weak', () => {
+  const rnd = mulberry32(7);
+  for (let k = 0; k < 200; k += 1) {
+    const rate = 4 + rnd() * 34;
+    const series = breathing(rate, { seed: k + 1, noise: rnd() * 1.5, seconds: 6 + rnd() * 24 });
+    const { respiration, respConfidence } = estimateRespiration(series);
+    assert.ok(respConfidence >= 0 && respConfidence <= 1);
+    if (respiration === null) continue;
+    assert.ok(respiration >= 6 && respiration <= 30, `${respiration}`);
+    assert.equal(respiration, Math.round(respiration * 10) / 10);
+  }
+  const noise = Array.from({ length: 300 }, (_, i) => ({ t: (i + 1) * 0.07, diff: 2 + rnd() }));
+  const found = estimateRespiration(noise);
+  assert.ok(found.respiration === null || found.respConfidence < 0.4, JSON.stringify(found));
+});
+
+test('one sample measures luma, warmth and the motion to the previous one', () => {
+  const n = WORK_W * WORK_H;
+  const rgba = new Uint8ClampedArray(n * 4);
+  for (let i = 0; i < n; i += 1) rgba.set([200, 100, 50, 255], i * 4);
+  const luma = new Float32Array(n);
+  const first = measureSample(rgba, luma);
+  assert.ok(Math.abs(first.meanLuma - (0.299 * 200 + 0.587 * 100 + 0.114 * 50)) < 1e-3);
+  assert.equal(first.meanWarmth, 150);
+  assert.equal(first.diff, null);
+  const prev = luma.slice();
+  for (let i = 0; i < n / 2; i += 1) rgba.set([210, 110, 60, 255], i * 4);
+  const second = measureSample(rgba, luma, prev);
+  assert.ok(Math.abs(second.diff - 5) < 1e-3);
+});
+
+test('a take of a still, evenly lit scene reads motility 0, no respiration and the scene\'s light', () => {
+  const samples = Array.from({ length: 300 }, () => ({ meanLuma: 102, meanWarmth: 96 }));
+  const motion = Array.from({ length: 299 }, (_, i) => ({ t: (i + 1) * 0.08, diff: 0 }));
+  const end = new Date(2026, 0, 2, 21, 30);
+  const v = readingVector(samples, motion, end);
+  assert.deepEqual(v, { motility: 0, lux: 0.4, warmth: 1, respiration: null, respConfidence: 0, hour: 21.5, takenAt: end.toISOString() });
+  const empty = readingVector([], [], end);
+  assert.equal(empty.motility, 0);
+  assert.equal(empty.lux, 0);
+  const f = streamFeatures(breathing(12, { seconds: 14 }).map((e) => ({ t: e.t + 100, diff: e.diff })), { meanLuma: 51, meanWarmth: -96 });
+  assert.equal(f.lux, 0.2);
+  assert.equal(f.warmth, -1);
+  assert.ok(Math.abs(f.respiration - 12) <= 0.5, 'the stream rebases its window before estimating');
+});

@@ -1,0 +1,197 @@
+// The séance desk of the instrument page: one object for the page's life that holds the
+// choice of protocol, duration and the last reading, takes the 24 s reading in its drawer,
+// and begins or ends the séance. The bench's SÉANCE section draws its controls over it:
+//
+//   seanceCtl.state       {protocolId, minutes, vector}   (the recipe's `seance` key)
+//   seanceCtl.engine      the séance engine: `active`, `status()`
+//   seanceCtl.takeReading()   the reading (asynchronous; resolves when the drawer is done)
+//   seanceCtl.toggle()        begin the composed séance, or end the running one
+//   seanceCtl.setProtocol(id), seanceCtl.setMinutes(m)   checked setters for the controls
+//   seanceCtl.compose()   the plan the desk would begin now
+//   seanceCtl.readingLine()   the reading as the bench shows it
+//
+// The page steps it with `update(dt)` once per frame (in place of the engine's own update),
+// so a séance that ends by itself also hands the transport back.
+import { composeSeance, UNREAD, PROTOCOLS } from '../engine/seance.js';
+import { Reading, CANCELLED } from '../engine/reading.js';
+import { SEANCE_MINUTES } from './recipe.js';
+import { mountStateDesk } from './seance-desk-state.js';
+import { mountSeancePanel } from './seance-desk-panel.js';
+
+export const READ_SECONDS = 24;
+export const SCAN_TEXT = Object.freeze({
+  title: 'THE READING',
+  note: 'the camera measures — motility, light, warmth, respiration. a measurement, not a diagnosis. nothing recorded, nothing leaves this machine.',
+  requesting: 'requesting the camera…',
+  dismissed: 'READING DISMISSED',
+  refused: 'CAMERA REFUSED — the séance will run on the neutral vector',
+  dismiss: 'DISMISS',
+});
+const CLOSE_AFTER_READ_MS = 1600;
+const CLOSE_AFTER_FAIL_MS = 1800;
+const TICK_EVERY = 6;
+
+/** "READ · MOT 0.12 · LUX 0.40 · RESP 15/min (conf 0.62)", or with "RESP unresolved". */
+export function readStatus(v) {
+  const resp = v.respiration === null || v.respiration === undefined
+    ? 'RESP unresolved' : `RESP ${v.respiration}/min (conf ${Number(v.respConfidence).toFixed(2)})`;
+  return `READ · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
+}
+
+/** The reading line of the SÉANCE controls. */
+export function readingLine(v) {
+  if (!v) return 'UNREAD — the séance will use the neutral vector';
+  const at = typeof v.takenAt === 'string' ? v.takenAt.slice(11, 16) : '';
+  const resp = v.respiration === null || v.respiration === undefined ? 'RESP unresolved' : `RESP ${v.respiration}/min`;
+  return `READ ${at} · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
+}
+
+function buildDrawer(doc) {
+  const el = (tag, cls, text) => {
+    const e = doc.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  };
+  const drawer = el('div', 'scan-drawer');
+  drawer.id = 'scan-drawer';
+  drawer.hidden = true;
+  drawer.setAttribute('role', 'dialog');
+  drawer.setAttribute('aria-label', SCAN_TEXT.title);
+  const panel = el('div', 'scan-panel');
+  const canvas = el('canvas', 'scan-canvas');
+  canvas.id = 'scan-canvas';
+  canvas.width = 460;
+  canvas.height = 330;
+  const status = el('div', 'scan-status', SCAN_TEXT.requesting);
+  status.id = 'scan-status';
+  status.setAttribute('role', 'status');
+  const cancel = el('button', 'scan-cancel', SCAN_TEXT.dismiss);
+  cancel.id = 'scan-cancel';
+  cancel.type = 'button';
+  panel.append(el('div', 'scan-title', SCAN_TEXT.title), el('p', 'scan-note', SCAN_TEXT.note), canvas, status, cancel);
+  drawer.append(panel);
+  doc.body.append(drawer);
+  return { drawer, canvas, status, cancel };
+}
+
+/**
+ * The desk object. deps: engine (SeanceEngine), makeReading() → a Reading (a camera reading
+ * by default), onTransport()
+ * (the page shows the engine's state), markSessionStart(), rebuild() (the bench), doc, win,
+ * setTimer(fn, ms).
+ */
+export function createSeanceDesk(deps) {
+  const { engine } = deps;
+  const makeReading = deps.makeReading || (() => new Reading());
+  const setTimer = deps.setTimer || ((fn, ms) => setTimeout(fn, ms));
+  let drawerParts = null;
+  let reading = null;
+  let pending = null;
+  let frames = 0;
+  let wasActive = false;
+
+  const ctl = {
+    state: { protocolId: PROTOCOLS[0].id, minutes: 20, vector: null },
+    engine,
+    view: null,
+    stateDesk: null,
+
+    setProtocol(id) {
+      if (PROTOCOLS.some((p) => p.id === id)) ctl.state.protocolId = id;
+      if (ctl.view) ctl.view.sync();
+    },
+
+    setMinutes(m) {
+      if (SEANCE_MINUTES.includes(m)) ctl.state.minutes = m;
+      if (ctl.view) ctl.view.sync();
+    },
+
+    compose() {
+      return composeSeance(ctl.state.protocolId, ctl.state.minutes, ctl.state.vector || UNREAD);
+    },
+
+    readingLine() { return readingLine(ctl.state.vector); },
+
+    toggle() {
+      if (engine.active) engine.end();
+      else {
+        engine.begin(ctl.compose());
+        if (deps.markSessionStart) deps.markSessionStart();
+      }
+      wasActive = engine.active;
+      if (deps.onTransport) deps.onTransport();
+      if (ctl.view) ctl.view.sync();
+    },
+
+    update(dt) {
+      engine.update(dt);
+      if (wasActive && !engine.active) {
+        if (deps.onTransport) deps.onTransport();
+        if (ctl.view) ctl.view.sync();
+      }
+      wasActive = engine.active;
+      frames += 1;
+      if (ctl.view && frames % TICK_EVERY === 0) ctl.view.tick();
+    },
+
+    takeReading() {
+      if (pending) return pending;
+      pending = runReading().finally(() => { pending = null; });
+      return pending;
+    },
+
+    /** Cancels a reading in progress (the page is leaving). */
+    cancelReading() {
+      if (drawerParts) drawerParts.drawer.hidden = true;
+    },
+
+    mount({ panelRoot = null, storage = null, audio, breath, stateEngine }) {
+      if (panelRoot) ctl.view = mountSeancePanel(panelRoot, ctl, deps.doc);
+      ctl.stateDesk = mountStateDesk({ doc: deps.doc, win: deps.win, storage, stateEngine, audio, breath, seance: engine, makeReading });
+      if (deps.win) deps.win.addEventListener('pagehide', () => ctl.cancelReading());
+      return ctl;
+    },
+  };
+
+  async function runReading() {
+    const doc = deps.doc;
+    if (!drawerParts) {
+      drawerParts = buildDrawer(doc);
+      drawerParts.cancel.addEventListener('click', () => { drawerParts.drawer.hidden = true; });
+    }
+    const { drawer, canvas, status } = drawerParts;
+    let dismissed = false;
+    const onDismiss = () => { dismissed = true; };
+    drawerParts.cancel.addEventListener('click', onDismiss, { once: true });
+    status.textContent = SCAN_TEXT.requesting;
+    drawer.hidden = false;
+    reading = makeReading();
+    try {
+      const vector = await reading.take({
+        canvas, seconds: deps.readSeconds || READ_SECONDS,
+        onStatus: (line) => { status.textContent = line; },
+        isCancelled: () => dismissed || drawer.hidden,
+      });
+      ctl.state.vector = vector;
+      status.textContent = readStatus(vector);
+      await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_READ_MS); });
+      drawer.hidden = true;
+      if (deps.rebuild) deps.rebuild();
+      if (ctl.view) ctl.view.sync();
+      return vector;
+    } catch (error) {
+      const cancelled = dismissed || drawer.hidden || (error && error.message === CANCELLED);
+      status.textContent = cancelled ? SCAN_TEXT.dismissed : SCAN_TEXT.refused;
+      await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_FAIL_MS); });
+      drawer.hidden = true;
+      return null;
+    } finally {
+      drawerParts.cancel.removeEventListener('click', onDismiss);
+      reading.close();
+      reading = null;
+    }
+  }
+
+  return ctl;
+}
