@@ -1,7 +1,7 @@
 // The shaping lenses on the instrument page, driven by pointer events on the aperture: the
 // engine value after a drag is the value the lens shows, a change made elsewhere shows on the
 // lens at once, a drag released outside the aperture ends there; SPATIAL's drag moves a
-// voice's pan in the rendered sound. Also: the digit keys reach every lens they name.
+// voice's pan in the rendered sound. Also: the digit keys and the Player reach the lenses.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../support/browser.js';
@@ -256,5 +256,18 @@ test('SPATIAL: dragging a voice moves its pan, and the rendered sound follows to
     const louder = side > 0 ? r.right / r.left : r.left / r.right;
     assert.ok(louder > 1.5, `side ${side}: left ${r.left} right ${r.right}`);
   }
+  assert.deepEqual(errors, []);
+});
+
+test('the Player offers NEURAL among its lenses, and its button shows NEURAL', async () => {
+  const { page, errors } = await browser.open('/web/index.html?profile=player');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.locator('.pl-lens').first().waitFor();
+  assert.deepEqual(await page.locator('.pl-lens').allTextContents(), ['FIELD', 'NEURAL', 'CYMATICS']);
+  await page.locator('.pl-lens', { hasText: 'NEURAL' }).click();
+  assert.equal(await page.locator('.pl-lens-label').textContent(), 'APERTURE · NEURAL');
+  assert.equal(await page.evaluate(() => window.ULMA.lenses[4].name), 'NEURAL');
+  // NEURAL draws into the aperture: its network grows there.
+  await page.waitForFunction(() => window.ULMA.lenses[4].arbor.length > 0 && window.ULMA.frame > 10);
   assert.deepEqual(errors, []);
 });
