@@ -151,6 +151,8 @@ export function createSpecimenLens({
     get frameIndex() { return frameIndex; },
     get spring() { return { ...spring }; },
     get tintKey() { return tintKey; },
+    /** The blurred bloom of the shown frame (null before the first frame is drawn). */
+    get bloom() { return bloom; },
     get pokeOffsets() { return pokeOffsets; },
     /** Bytes of decoded frames held now (width × height × 4 each). */
     get decodedBytes() {
