@@ -18,7 +18,9 @@ function fakeContext() {
       if (key === 'measureText') return (t) => ({ width: String(t).length * 5 });
       if (key === 'getImageData') return (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4) });
       if (key === 'createRadialGradient') return () => ({ addColorStop() {} });
-      if (key === 'canvas') return { width: 600, height: 600 };
+      if (key === 'canvas') {
+        return { width: 600, height: 600, ownerDocument: { createElement: () => ({ width: 1, height: 1, getContext: () => fakeContext() }) } };
+      }
       return () => {};
     },
     set(target, key, value) {

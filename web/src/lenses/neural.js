@@ -2,6 +2,7 @@
 // outward along its paths, and every touch launches one more.
 import { PIG, LENS_FONT, wash, dissolve, star, breathOf, voicesOn } from './common.js';
 import { rand } from '../util/noise.js';
+import { deviceScale } from './topology.js';
 
 const TRUNKS = 7;
 const MAX_DEPTH = 5;
@@ -92,7 +93,9 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
   let arbor = [];
   let pulses = [];
   let acc = 0;
-  // The resting arbor as one path, rebuilt only when the aperture changes size.
+  // The resting arbor drawn once at full strength into a canvas of the layer's device size,
+  // then copied each frame at the breath's alpha: stroking thousands of segments every frame
+  // costs the desktop window's canvas tens of milliseconds above ratio 1.
   let rest = null;
   let restKey = '';
   const p = [0, 0];
@@ -102,15 +105,26 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
     pulses.push({ path: arbor[Math.min(arbor.length - 1, Math.floor(random() * arbor.length))], dist: 0, speed, energy: 1 });
   };
 
-  function restingPath(cx, cy, scale) {
-    const key = `${cx}:${cy}:${scale}`;
+  function restingArbor(ctx, w, h, scale) {
+    const dpr = deviceScale(ctx);
+    const key = `${w}:${h}:${dpr}`;
     if (rest && key === restKey) return rest;
-    rest = new Path2D();
+    const pw = Math.max(1, Math.round(w * dpr));
+    const ph = Math.max(1, Math.round(h * dpr));
+    rest = typeof OffscreenCanvas === 'function'
+      ? new OffscreenCanvas(pw, ph)
+      : Object.assign(ctx.canvas.ownerDocument.createElement('canvas'), { width: pw, height: ph });
+    const rc = rest.getContext('2d');
+    rc.setTransform(dpr, 0, 0, dpr, 0, 0);
+    rc.lineWidth = 1;
+    rc.strokeStyle = wash(PIG.sage, 1);
+    rc.beginPath();
     for (const path of arbor) {
       const { pts } = path;
-      rest.moveTo(cx + pts[0] * scale, cy + pts[1] * scale);
-      for (let i = 2; i < pts.length; i += 2) rest.lineTo(cx + pts[i] * scale, cy + pts[i + 1] * scale);
+      rc.moveTo(w / 2 + pts[0] * scale, h / 2 + pts[1] * scale);
+      for (let i = 2; i < pts.length; i += 2) rc.lineTo(w / 2 + pts[i] * scale, h / 2 + pts[i + 1] * scale);
     }
+    rc.stroke();
     restKey = key;
     return rest;
   }
@@ -138,9 +152,9 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
       const cx = w / 2;
       const cy = h / 2;
       const scale = 0.92 * Math.min(w, h);
-      ctx.lineWidth = 1;
-      ctx.strokeStyle = wash(PIG.sage, 0.10 + 0.05 * breath);
-      ctx.stroke(restingPath(cx, cy, scale));
+      ctx.globalAlpha = 0.10 + 0.05 * breath;
+      ctx.drawImage(restingArbor(ctx, w, h, scale), 0, 0, w, h);
+      ctx.globalAlpha = 1;
 
       acc += emissionRate(amp, voicesOn(state), breath) * dt;
       while (acc > 1) {

@@ -56,6 +56,11 @@ export function createSpecimenLens({
   const sets = new Map();
   let tint = null;
   let bloom = null;
+  // The soft things (the bloom and the two ghosts) are composed at half the image's size into
+  // one halo, drawn with one scaled copy: rotated full-size copies cost the desktop window's
+  // canvas several milliseconds each.
+  let tintHalf = null;
+  let halo = null;
   let tintKey = '';
   let bloomKey = '';
   let rotation = 0;
@@ -131,6 +136,10 @@ export function createSpecimenLens({
       t.fillStyle = amp > 0.85 ? wash(PIG.iron, 0.45) : wash(PIG.amber, 0.38);
       t.fillRect(0, 0, tint.width, tint.height);
       t.globalCompositeOperation = 'source-over';
+      if (!tintHalf) tintHalf = canvas(Math.ceil(tint.width / 2), Math.ceil(tint.height / 2));
+      const th = tintHalf.getContext('2d');
+      th.clearRect(0, 0, tintHalf.width, tintHalf.height);
+      th.drawImage(tint, 0, 0, tintHalf.width, tintHalf.height);
       tintKey = key;
     }
     if (bloomKey !== tintKey) {
@@ -216,22 +225,30 @@ export function createSpecimenLens({
       ensureTint(frame, form.directory, frameIndex, amp);
       const size = Math.min(w, h) * (0.60 + 0.05 * breath);
       const half = size / 2;
-      ctx.save();
-      ctx.translate(w / 2, h / 2);
-      ctx.scale(sx, sy);
-      ctx.globalAlpha = Math.min(1, 0.14 + 0.5 * amp);
-      ctx.drawImage(bloom, -half, -half, size, size);
+      if (!halo) halo = canvas(tintHalf.width, tintHalf.height);
+      const hc = halo.getContext('2d');
+      const hw = halo.width;
+      const hh = halo.height;
+      hc.globalAlpha = 1;
+      hc.clearRect(0, 0, hw, hh);
+      hc.globalAlpha = Math.min(1, 0.14 + 0.5 * amp);
+      hc.drawImage(bloom, 0, 0, hw, hh);
       const g = Math.min(0.3, 0.35 * amp);
       if (g > 0.03) {
         const turn = 0.02 + 0.03 * Math.sin(2 * Math.PI * t * visualHz(carrier));
-        ctx.globalAlpha = g;
+        hc.globalAlpha = g;
         for (let k = 0; k < SPECIMEN_RENDER_BUDGET.ghosts; k++) {
-          ctx.save();
-          ctx.rotate((k === 0 ? -1 : 1) * turn);
-          ctx.drawImage(tint, -half, -half, size, size);
-          ctx.restore();
+          hc.setTransform(1, 0, 0, 1, hw / 2, hh / 2);
+          hc.rotate((k === 0 ? -1 : 1) * turn);
+          hc.drawImage(tintHalf, -hw / 2, -hh / 2, hw, hh);
         }
+        hc.setTransform(1, 0, 0, 1, 0, 0);
       }
+      hc.globalAlpha = 1;
+      ctx.save();
+      ctx.translate(w / 2, h / 2);
+      ctx.scale(sx, sy);
+      ctx.drawImage(halo, -half, -half, size, size);
       const bands = SPECIMEN_RENDER_BUDGET.bands;
       const strip = tint.height / bands;
       const shown = voices.slice(0, SPECIMEN_RENDER_BUDGET.voices);
