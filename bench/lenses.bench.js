@@ -13,7 +13,7 @@ const LOOP_LENSES = [
   ['1', 'FIELD'], ['2', 'TOPOLOGY'], ['3', 'ORBITAL'], ['4', 'CYMATICS'], ['5', 'NEURAL'],
   ['7', 'BREATH'], ['8', 'SPECIMEN'], ['9', 'CONSOLE'], ['0', 'CYCLE'],
 ];
-const STEPS = ['blank', 'one form', 'the other form', 'both forms held', 'released'];
+const STEPS = ['blank', 'one form', 'the other form', 'both forms held', 'released', '5 s later'];
 
 const pct = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);

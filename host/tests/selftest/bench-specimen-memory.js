@@ -17,7 +17,7 @@ async function showUntilLoaded(lens) {
   }
 }
 
-export const SPECIMEN_STEPS = ['blank', 'one form', 'the other form', 'both forms held', 'released'];
+export const SPECIMEN_STEPS = ['blank', 'one form', 'the other form', 'both forms held', 'released', '5 s later'];
 
 /** Runs one step; answers the bytes the lenses say they hold decoded. */
 export async function specimenStep(root, step) {
@@ -34,6 +34,9 @@ export async function specimenStep(root, step) {
     await showUntilLoaded(other);
   } else if (step === 'released') {
     for (const lens of held) lens.release();
+  } else if (step === '5 s later') {
+    // Freed memory goes back to the system only when the engine's allocator gets round to it.
+    await sleep(5000);
   }
   await sleep(500);
   return held.reduce((n, lens) => n + lens.decodedBytes, 0);
