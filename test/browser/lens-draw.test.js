@@ -1,16 +1,38 @@
 // Each built lens drawn with a fixed LensState: it lights its own pigment, silence is darker
-// than full amplitude, and ORBITAL survives a note far below its carrier.
+// than full amplitude, and ORBITAL survives a note far below its carrier. A shaping lens is
+// bound first to an unbuilt engine (CONSOLE with an analyser that hears the sound or nothing,
+// CYCLE with a painted loop that runs or stands); SPECIMEN waits for its frames.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../support/browser.js';
 
 // Runs in the page: renders `frames` frames of a lens with a fixed state and returns stats.
-async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, state, pigment, fresh = true }) {
-  return page.evaluate(async ({ module, name, frames, w, h, state, pigment, fresh }) => {
+async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, state, pigment, fresh = true, setup = null }) {
+  return page.evaluate(async ({ module, name, frames, w, h, state, pigment, fresh, setup }) => {
     const mod = await import(module);
     const common = await import('/web/src/lenses/common.js');
-    const lens = fresh && mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]
-      ? mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]() : mod[name];
+    const factory = mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`];
+    const loud = state.amp > 0;
+    // NEURAL grows its arbor from a seed of the page clock: both draws get the same one.
+    const options = { specimen: { base: '/web/assets/' }, neural: { now: () => 417 } }[setup] || {};
+    const lens = fresh && factory ? factory(options) : mod[name];
+    if (setup === 'audio' || setup === 'console') {
+      const { AudioEngine } = await import('/web/src/engine/audio.js');
+      const audio = new AudioEngine();
+      audio.voices[2].on = true;
+      if (setup === 'console') audio.getSpectrum = () => (loud ? Uint8Array.from({ length: 1024 }, (_, i) => 230 * Math.exp(-i / 90)) : null);
+      lens.bind(audio, () => {});
+    } else if (setup === 'cycle') {
+      const { CycleEngine } = await import('/web/src/engine/cycle-engine.js');
+      const cycle = new CycleEngine({ applyPerf() {} }, { bpm: 72 });
+      for (let r = 0; r < 6; r++) for (let c = 0; c < 16; c++) if ((r + c) % 2 === 0 || r === 4) cycle.setCell(r, c, 1);
+      cycle.on = loud;
+      cycle.step = loud ? 4 : -1;
+      lens.bind(cycle);
+    } else if (setup === 'specimen') {
+      lens.render(document.createElement('canvas').getContext('2d'), w, h, { t: 0, dt: 0, amp: 0, breath: { value: 0 }, voices: [], pokes: [] });
+      while (lens.decodedBytes < 60 * 600 * 600 * 4) await new Promise((r) => setTimeout(r, 20));
+    }
     const canvas = document.createElement('canvas');
     canvas.width = w;
     canvas.height = h;
@@ -41,7 +63,7 @@ async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, sta
     }
     const px = w * h;
     return { share: inPigment / px, meanLum: lum / px };
-  }, { module, name, frames, w, h, state, pigment, fresh });
+  }, { module, name, frames, w, h, state, pigment, fresh, setup });
 }
 
 let browser;
@@ -61,12 +83,20 @@ const LENSES = [
   ['/web/src/lenses/topology.js', 'TOPOLOGY', 'dust'],
   ['/web/src/lenses/orbital.js', 'ORBITAL', 'smoke'],
   ['/web/src/lenses/cymatics.js', 'CYMATICS', 'amber'],
+  ['/web/src/lenses/neural.js', 'NEURAL', 'sage', 'neural'],
+  ['/web/src/lenses/magnetic.js', 'MAGNETIC', 'smoke'],
+  ['/web/src/lenses/breathlens.js', 'BREATH', 'dust'],
+  ['/web/src/lenses/specimen.js', 'SPECIMEN', 'amber', 'specimen'],
+  ['/web/src/lenses/console.js', 'CONSOLE', 'amber', 'console'],
+  ['/web/src/lenses/cyclelens.js', 'CYCLE', 'amber', 'cycle'],
+  ['/web/src/lenses/chainlens.js', 'CHAIN', 'amber', 'audio'],
+  ['/web/src/lenses/spatial.js', 'SPATIAL', 'amber', 'audio'],
 ];
 
-for (const [module, name, pigment] of LENSES) {
+for (const [module, name, pigment, setup = null] of LENSES) {
   test(`${name} lights its pigment and silence is darker`, async () => {
-    const loud = await drawLens(page, { module, name, pigment, state: { amp: 0.8, voices: VOICES } });
-    const quiet = await drawLens(page, { module, name, pigment, state: { amp: 0, voices: [] } });
+    const loud = await drawLens(page, { module, name, pigment, setup, state: { amp: 0.8, voices: VOICES } });
+    const quiet = await drawLens(page, { module, name, pigment, setup, state: { amp: 0, voices: [] } });
     assert.ok(loud.share > 0.005, `${name} lit share ${loud.share}`);
     assert.ok(quiet.meanLum < loud.meanLum, `${name} silence ${quiet.meanLum} vs ${loud.meanLum}`);
   });

@@ -23,7 +23,7 @@ import { mountFeatureLinks } from './features.js';
 import { markWebDemo } from './web-demo.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
 import { mountFooter } from './ui/truth/footer.js';
-import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses } from './main/lens-registry.js';
+import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses, bindLenses } from './main/lens-registry.js';
 import { initialView, switchView, stepFade, fading } from './main/crossfade.js';
 import { isTextTarget, hasModifier, isBackChord, navigationAction } from './main/keys.js';
 import { createAperture } from './main/aperture.js';
@@ -375,6 +375,9 @@ function wirePointer() {
   };
   canvas.addEventListener('pointerup', up);
   canvas.addEventListener('pointercancel', up);
+  // A drag released outside the aperture (or lost with the window's focus) ends there too.
+  win.addEventListener('pointerup', up);
+  win.addEventListener('blur', () => up({ clientX: NaN, clientY: NaN }));
 }
 
 function wireDrops() {
@@ -581,7 +584,11 @@ const documents = keeping ? keeping.documents : guard('document service', () => 
   engine: ENGINE,
 })) || null;
 
-// 8. Every lens initialised, in registry order.
+// 8. The shaping lenses bound to the engines, then every lens initialised, in registry order.
+bindLenses(LENSES, {
+  audio, cycle,
+  onVoicesChanged: () => { if (bench && bench.refreshVoices) guard('bench voices', () => bench.refreshVoices()); },
+}, guard);
 for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`lens ${lens.id} init`, () => lens.init());
 
 // 9. Booted: from here on a failing step never brings back the boot plate.

@@ -4,7 +4,7 @@
 import { finish, query } from './bench-report.js';
 
 const FRAMES = Number(query.get('frames') || 300);
-const KEYS = ['1', '2', '3', '4'];
+const KEYS = ['1', '2', '3', '4', '5', '7', '8', '9', '0'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function until(test, ms, what) {

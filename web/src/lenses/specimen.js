@@ -1,0 +1,277 @@
+// L·08 SPECIMEN: a generated harmonic form (an ivory lattice of spherical harmonics, 60 frames
+// a form) brought to life by the signal: it turns with the carrier, startles on a rise of
+// amplitude, glows with it and ripples band by band with the voices.
+import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn } from './common.js';
+import { buildBloom } from './specimen-bloom.js';
+
+export const SPECIMEN_FRAMES = 60;
+export const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
+export const SPECIMEN_FORMS = Object.freeze([
+  Object.freeze({ directory: 'specimen2', label: 'FORM II · METAMORPH', recipe: 'Y(3,2)·Y(5,3)·Y(6,4)·Y(4,0) phase-flow' }),
+  Object.freeze({ directory: 'specimen', label: 'FORM I · TURNTABLE', recipe: 'Y(3,2) + Y(4,0) + Y(5,3)' }),
+]);
+const RETRIES = 3;
+const RETRY_MS = 2000;
+const DEFAULT_CARRIER = 136.10;
+// Longer than the page's 0.9 s cross-fade.
+const RELEASE_AFTER_MS = 1000;
+
+/** The key of a tinted frame: which frame and which pigment. */
+export function specimenTintKey(formDirectory, frameIndex, amplitude) {
+  return `${formDirectory}:${frameIndex}:${amplitude > 0.85 ? 'iron' : 'amber'}`;
+}
+
+export const frameUrl = (base, directory, i, retry = 0) => `${base}${directory}/frame_${String(i + 1).padStart(4, '0')}.webp${retry ? `?r=${retry}` : ''}`;
+
+/** The frame shown at a rotation (revolutions), 0…59. */
+export const frameAt = (rotation) => ((Math.floor(rotation * SPECIMEN_FRAMES) % SPECIMEN_FRAMES) + SPECIMEN_FRAMES) % SPECIMEN_FRAMES;
+
+/** The rotation speed's target in revolutions per second. */
+export const targetSpeed = (carrier, amp) => 0.04 + visualHz(carrier) * 0.045 + 0.16 * amp;
+
+/** One step of the squash spring: {value, velocity} after dt with the kicks already given. */
+export function stepSpring(s, dt) {
+  const acc = -(s.value - 1) * 34 - s.velocity * 7.5;
+  s.velocity += acc * dt;
+  s.value += s.velocity * dt;
+  return s;
+}
+
+function decodeWith(createBitmap) {
+  return async (blob) => createBitmap(blob);
+}
+
+/**
+ * `base` is where the asset folders are served; `fetch`, `createImageBitmap`, `setTimeout`
+ * and `makeCanvas(w, h)` are injected so the lens runs on any page and under tests.
+ */
+export function createSpecimenLens({
+  base = 'assets/',
+  fetchFn = (url) => globalThis.fetch(url),
+  decode = globalThis.createImageBitmap ? decodeWith((b) => globalThis.createImageBitmap(b)) : null,
+  later = (fn, ms) => globalThis.setTimeout(fn, ms),
+  now = () => performance.now(),
+  makeCanvas = null,
+} = {}) {
+  const sets = new Map();
+  let tint = null;
+  let bloom = null;
+  // The soft things (the bloom and the two ghosts) are composed at half the image's size into
+  // one halo, drawn with one scaled copy: rotated full-size copies cost the desktop window's
+  // canvas several milliseconds each.
+  let tintHalf = null;
+  let halo = null;
+  let tintKey = '';
+  let bloomKey = '';
+  let rotation = 0;
+  let speed = 0;
+  const spring = { value: 1, velocity: 0 };
+  let prevAmp = 0;
+  const pokeOffsets = new Float64Array(SPECIMEN_RENDER_BUDGET.bands);
+  let frameIndex = 0;
+  let lastRender = -Infinity;
+
+  const canvas = (w, h) => {
+    if (makeCanvas) return makeCanvas(w, h);
+    if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(w, h);
+    return Object.assign(document.createElement('canvas'), { width: w, height: h });
+  };
+
+  function release(set) {
+    set.released = true;
+    for (const f of set.frames) if (f && typeof f.close === 'function') f.close();
+    set.frames.fill(null);
+    set.loaded = 0;
+    sets.delete(set.directory);
+    if (tintKey.startsWith(`${set.directory}:`)) {
+      tintKey = '';
+      bloomKey = '';
+    }
+  }
+
+  async function loadFrame(set, i, retry) {
+    try {
+      const res = await fetchFn(frameUrl(base, set.directory, i, retry));
+      if (!res || !res.ok) throw new Error('not served');
+      if (!decode) throw new Error('no decoder');
+      const bitmap = await decode(await res.blob());
+      if (set.released) {
+        if (bitmap && typeof bitmap.close === 'function') bitmap.close();
+        return;
+      }
+      set.frames[i] = bitmap;
+      set.loaded += 1;
+    } catch {
+      if (set.released) return;
+      if (retry >= RETRIES) set.missing = true;
+      else later(() => loadFrame(set, i, retry + 1), RETRY_MS);
+    }
+  }
+
+  // Only the form in use is held decoded: another form's frames are released first.
+  function setFor(directory) {
+    for (const other of [...sets.values()]) if (other.directory !== directory) release(other);
+    let set = sets.get(directory);
+    if (!set) {
+      set = { directory, frames: new Array(SPECIMEN_FRAMES).fill(null), loaded: 0, missing: false, released: false };
+      sets.set(directory, set);
+      for (let i = 0; i < SPECIMEN_FRAMES; i++) loadFrame(set, i, 0);
+    }
+    return set;
+  }
+
+  function ensureTint(frame, directory, index, amp) {
+    const key = specimenTintKey(directory, index, amp);
+    if (!tint || tint.width !== frame.width || tint.height !== frame.height) {
+      tint = canvas(frame.width, frame.height);
+      tintKey = '';
+    }
+    if (key !== tintKey) {
+      const t = tint.getContext('2d');
+      t.globalCompositeOperation = 'source-over';
+      t.globalAlpha = 1;
+      t.clearRect(0, 0, tint.width, tint.height);
+      t.drawImage(frame, 0, 0);
+      t.globalCompositeOperation = 'source-atop';
+      t.fillStyle = amp > 0.85 ? wash(PIG.iron, 0.45) : wash(PIG.amber, 0.38);
+      t.fillRect(0, 0, tint.width, tint.height);
+      t.globalCompositeOperation = 'source-over';
+      if (!tintHalf) tintHalf = canvas(Math.ceil(tint.width / 2), Math.ceil(tint.height / 2));
+      const th = tintHalf.getContext('2d');
+      th.clearRect(0, 0, tintHalf.width, tintHalf.height);
+      th.drawImage(tint, 0, 0, tintHalf.width, tintHalf.height);
+      tintKey = key;
+    }
+    if (bloomKey !== tintKey) {
+      if (!bloom) bloom = canvas(1, 1);
+      buildBloom(bloom, tint);
+      bloomKey = tintKey;
+    }
+  }
+
+  const lens = {
+    id: 'L·08',
+    name: 'SPECIMEN',
+    measure: 'observing the harmonic form itself',
+    provenance: 'physics',
+    _form: 0,
+    get rotation() { return rotation; },
+    get speed() { return speed; },
+    get frameIndex() { return frameIndex; },
+    get spring() { return { ...spring }; },
+    get tintKey() { return tintKey; },
+    /** The blurred bloom of the shown frame (null before the first frame is drawn). */
+    get bloom() { return bloom; },
+    get pokeOffsets() { return pokeOffsets; },
+    /** Bytes of decoded frames held now (width × height × 4 each). */
+    get decodedBytes() {
+      let n = 0;
+      for (const set of sets.values()) for (const f of set.frames) if (f) n += f.width * f.height * 4;
+      return n;
+    },
+    init() {},
+    alternate() {
+      lens._form = (lens._form + 1) % SPECIMEN_FORMS.length;
+    },
+    // Leaving the lens gives the decoded frames back once the cross-fade is over (the
+    // outgoing lens is still drawn while it fades); a lens drawn again after the fade is
+    // the active one again and keeps them. They load again when it returns later.
+    deactivate() {
+      const leftAt = now();
+      later(() => {
+        if (lastRender - leftAt < RELEASE_AFTER_MS) lens.release();
+      }, RELEASE_AFTER_MS + 500);
+    },
+    /** Gives back every decoded frame at once. */
+    release() {
+      for (const set of [...sets.values()]) release(set);
+    },
+    render(ctx, w, h, state) {
+      lastRender = now();
+      repaint(ctx, w, h);
+      const form = SPECIMEN_FORMS[lens._form === 1 ? 1 : 0];
+      const set = setFor(form.directory);
+      ctx.font = LENS_FONT;
+      ctx.fillStyle = wash(PIG.ash, 0.6);
+      if (set.missing) {
+        ctx.fillText(`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`, 16, h - 14);
+        return;
+      }
+      if (set.loaded < SPECIMEN_FRAMES) {
+        ctx.fillText(`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`, 16, h - 14);
+        return;
+      }
+      const amp = Number.isFinite(state.amp) ? state.amp : 0;
+      const dt = Number.isFinite(state.dt) ? state.dt : 0;
+      const t = Number.isFinite(state.t) ? state.t : 0;
+      const breath = breathOf(state);
+      const voices = voicesOn(state);
+      const pokes = (Array.isArray(state.pokes) ? state.pokes : []).filter((p) => p && Number.isFinite(p.age));
+      const carrier = voices.length ? voices[0].freq : DEFAULT_CARRIER;
+
+      speed += (targetSpeed(carrier, amp) - speed) * 0.04;
+      rotation += speed * dt;
+      frameIndex = frameAt(rotation);
+
+      const rise = amp - prevAmp;
+      if (rise > 0.012) spring.velocity += -2.2 * rise;
+      for (const p of pokes) if (p.age < 2.5 * dt) spring.velocity += -0.55;
+      prevAmp = amp;
+      stepSpring(spring, dt);
+      const sy = Math.min(1.3, Math.max(0.7, spring.value));
+      const sx = 1 + (1 - sy) * 0.9;
+
+      const frame = set.frames[frameIndex];
+      ensureTint(frame, form.directory, frameIndex, amp);
+      const size = Math.min(w, h) * (0.60 + 0.05 * breath);
+      const half = size / 2;
+      if (!halo) halo = canvas(tintHalf.width, tintHalf.height);
+      const hc = halo.getContext('2d');
+      const hw = halo.width;
+      const hh = halo.height;
+      hc.globalAlpha = 1;
+      hc.clearRect(0, 0, hw, hh);
+      hc.globalAlpha = Math.min(1, 0.14 + 0.5 * amp);
+      hc.drawImage(bloom, 0, 0, hw, hh);
+      const g = Math.min(0.3, 0.35 * amp);
+      if (g > 0.03) {
+        const turn = 0.02 + 0.03 * Math.sin(2 * Math.PI * t * visualHz(carrier));
+        hc.globalAlpha = g;
+        for (let k = 0; k < SPECIMEN_RENDER_BUDGET.ghosts; k++) {
+          hc.setTransform(1, 0, 0, 1, hw / 2, hh / 2);
+          hc.rotate((k === 0 ? -1 : 1) * turn);
+          hc.drawImage(tintHalf, -hw / 2, -hh / 2, hw, hh);
+        }
+        hc.setTransform(1, 0, 0, 1, 0, 0);
+      }
+      hc.globalAlpha = 1;
+      ctx.save();
+      ctx.translate(w / 2, h / 2);
+      ctx.scale(sx, sy);
+      ctx.drawImage(halo, -half, -half, size, size);
+      const bands = SPECIMEN_RENDER_BUDGET.bands;
+      const strip = tint.height / bands;
+      const shown = voices.slice(0, SPECIMEN_RENDER_BUDGET.voices);
+      ctx.globalAlpha = Math.min(1, 0.5 + 0.45 * amp + 0.05 * breath);
+      for (let b = 0; b < bands; b++) {
+        const yf = b / bands;
+        let wave = 0;
+        shown.forEach((v, k) => {
+          wave += Math.sin(2 * Math.PI * yf * (2.5 + 1.5 * k) - 2 * Math.PI * t * visualHz(v.freq) + 1.3 * k) * v.level;
+        });
+        let poke = 0;
+        for (const p of pokes) poke += Math.sin((b / bands - 0.5) * 22 - 9 * p.age) * Math.exp(-2.2 * p.age) * 0.01 * size;
+        pokeOffsets[b] = poke;
+        const dx = size * 0.016 * amp * wave + poke;
+        ctx.drawImage(tint, 0, b * strip, tint.width, strip, -half + dx, -half + b * size / bands, size, size / bands + 0.6);
+      }
+      ctx.restore();
+      ctx.font = LENS_FONT;
+      ctx.fillStyle = wash(PIG.ash, 0.6);
+      ctx.fillText(`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`, 16, h - 14);
+    },
+  };
+  return lens;
+}
+
+export const SPECIMEN = createSpecimenLens();
