@@ -116,7 +116,7 @@ const hostile = fc.oneof(
   fc.constant(null), fc.constant(undefined), fc.constant(Number.NaN), fc.constant(Infinity), fc.constant(-Infinity),
   fc.constant({ valueOf: 0, toString: 0 }), fc.constant('9'.repeat(400)), fc.string(), fc.double(),
   fc.constant([[[[[[1]]]]]]), fc.constant(JSON.parse('['.repeat(500) + ']'.repeat(500))), fc.integer(), fc.boolean(),
-  fc.constant({ __proto__: { rootHz: 1 } }), fc.constant('constructor'),
+  fc.constant({ __proto__: { rootHz: 1 } }), fc.constant('constructor'), fc.constant(Object.assign(new Array(4), { 3: null })),
 );
 const paths = (obj, prefix = []) => (obj && typeof obj === 'object'
   ? [prefix, ...Object.entries(obj).flatMap(([k, v]) => paths(v, [...prefix, k]))] : [prefix]);

@@ -59,7 +59,8 @@ const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (obj, key) => (isObject(obj) && Object.hasOwn(obj, key) ? obj[key] : undefined);
-const list = (v) => (Array.isArray(v) ? v : []);
+// At most `max` entries, holes of a sparse list read as missing entries.
+const list = (v, max) => (Array.isArray(v) ? Array.from(v.slice(0, max)) : []);
 
 // Only primitives convert: an object is not a number (and its valueOf is never called).
 function primitiveNumber(v) {
@@ -117,9 +118,9 @@ export function normaliseRoom(candidate) {
   const space = own(candidate, 'space');
   const bed = own(candidate, 'bed');
   const spatial = own(candidate, 'spatial');
-  const modes = list(own(body, 'modes')).slice(0, MAX_MODES);
-  const delays = list(own(space, 'delaysMs')).slice(0, MAX_DELAYS);
-  const handles = list(own(candidate, 'handles')).slice(0, MAX_HANDLES);
+  const modes = list(own(body, 'modes'), MAX_MODES);
+  const delays = list(own(space, 'delaysMs'), MAX_DELAYS);
+  const handles = list(own(candidate, 'handles'), MAX_HANDLES);
   if (own(body, 'kind') !== 'modal' || modes.length < 3) {
     throw new RoomError('A room BODY needs at least three modal resonances.');
   }
