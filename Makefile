@@ -23,5 +23,5 @@ lint: setup
 	npx eslint .
 
 clean:
-	rm -rf build web/assets/bank web/assets/chambers web/assets/listening web/assets/specimen \
+	rm -rf build dist-web web/assets/bank web/assets/chambers web/assets/listening web/assets/specimen \
 	  web/assets/specimen2 web/assets/brand web/assets/product web/assets/fonts web/assets/mediapipe

@@ -2,7 +2,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-  { ignores: ['node_modules/**', 'build/**', 'web/assets/**', '**/*.min.js'] },
+  { ignores: ['node_modules/**', 'build/**', 'dist-web/**', 'test-output/**', 'web/assets/**', '**/*.min.js'] },
   js.configs.recommended,
   {
     files: ['**/*.js', '**/*.mjs'],

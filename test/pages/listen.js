@@ -1,5 +1,6 @@
 // The listening bench: engages the live engine with buttons so a person can hear it.
 import { AudioEngine } from '../../web/src/engine/audio.js';
+import { mountPlayedField } from './listen-played.js';
 
 const engine = new AudioEngine();
 window.engine = engine;
@@ -101,6 +102,8 @@ function nextChord(bloom) {
 const cycle = group('CYCLE STEP');
 button(cycle, 'DIP', () => engine.applyPerf({ gateDip: 0.9, cutoffMul: 0.6, echoAdd: 0.2, chamberAdd: 0.2, driveDelta: 0.4, shimmerAdd: 0.2 }, 0.4));
 button(cycle, 'RELEASE', () => engine.applyPerf(null));
+
+mountPlayedField(engine, { group, button, slider });
 
 // The frame loop: a 4 s in / 6 s out breath, amplitude follower, scope, figure and click.
 const scope = document.getElementById('scope');

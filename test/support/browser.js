@@ -23,9 +23,10 @@ const ARGS = [
 ];
 
 // Starts one browser and one server for a test file. Call `close()` in an `after` hook.
-export async function launchBrowser({ userDataDir } = {}) {
+// `args` adds switches (e.g. a fake microphone's file).
+export async function launchBrowser({ userDataDir, args = [] } = {}) {
   const server = await startStaticServer();
-  const options = { executablePath: findChromium(), headless: true, args: ARGS };
+  const options = { executablePath: findChromium(), headless: true, args: [...ARGS, ...args] };
   let browser = null;
   let persistent = null;
   if (userDataDir) persistent = await chromium.launchPersistentContext(userDataDir, options);

@@ -230,6 +230,24 @@ export class FakeAudioContext {
   }
   createPeriodicWave(real, imag) { return { kind: 'periodicWave', real: Float32Array.from(real), imag: Float32Array.from(imag) }; }
   decodeAudioData() { return Promise.reject(new Error('EncodingError: the fake context decodes nothing')); }
+  // A script processor hears nothing by itself: a test calls `node.deliver(left, right?)` to
+  // hand it one block, as the platform would.
+  createScriptProcessor(bufferSize = 4096, inputs = 2, outputs = 2) {
+    const node = new FakeNode(this, 'scriptProcessor');
+    Object.assign(node, { bufferSize, numberOfInputs: inputs, numberOfOutputs: outputs, onaudioprocess: null });
+    node.deliver = (left, right = left) => {
+      const inputBuffer = new FakeAudioBuffer(2, left.length, this.sampleRate);
+      inputBuffer.getChannelData(0).set(left);
+      inputBuffer.getChannelData(1).set(right);
+      if (typeof node.onaudioprocess === 'function') node.onaudioprocess({ inputBuffer, playbackTime: this.currentTime });
+    };
+    return node;
+  }
+  createMediaStreamSource(stream) {
+    const node = new FakeNode(this, 'mediaStreamSource');
+    node.mediaStream = stream;
+    return node;
+  }
 
   // Every created node of one kind, in creation order.
   nodesOf(kind) { return this.created.filter((n) => n.kind === kind); }

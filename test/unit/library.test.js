@@ -1,9 +1,97 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LIB_KEY, savedSessions, saveSession, deleteSession, getSession, isBuiltin, allSessions } from '../../web/src/library.js';
+import {
+  LIB_KEY, LIB_BACKUP_KEY, MOMENT_BANK_KEY, savedSessions, saveSession, deleteSession, getSession, isBuiltin, allSessions,
+  BUILTIN_SESSIONS, CATEGORIES, DISCOVERY_FACETS, FEATURED_SESSION_IDS, LIBRARY_REVISION, onSavedListReset,
+  recentFields, rememberField, savedMoments, specFromCompose,
+} from '../../web/src/library.js';
+import { EXPERIENCES } from '../../web/src/experiences.js';
+import { suiteById } from '../../web/src/engine/suites.js';
 import { memoryStorage } from '../support/fake-platform.js';
+import fs from 'node:fs';
 
 const entry = (id, name = id) => ({ id, kind: 'recipe', name, recipe: { v: 2, voices: [{ freq: 1 }] } });
+const byId = (id) => BUILTIN_SESSIONS.find((e) => e.id === id);
+
+test('the catalogue holds 53 built-ins in nine categories, in category order', () => {
+  assert.equal(BUILTIN_SESSIONS.length, 53);
+  assert.equal(new Set(BUILTIN_SESSIONS.map((e) => e.id)).size, 53);
+  assert.equal(LIBRARY_REVISION, '3.2');
+  const titles = CATEGORIES.map((c) => c.title);
+  assert.deepEqual(titles, ['NATURAL FIELDS', 'ROOM INTENTIONS', 'SIGNALS', 'RESEARCH', 'EXPEDITIONS', 'INSTRUMENTS', 'DRIFTS', 'NAPPES', 'COMPOSITIONS']);
+  const counts = titles.map((t) => BUILTIN_SESSIONS.filter((e) => e.category === t).length);
+  assert.deepEqual(counts, [4, 6, 14, 2, 2, 3, 6, 10, 6]);
+  // Categories come in display order, never interleaved.
+  const order = BUILTIN_SESSIONS.map((e) => titles.indexOf(e.category));
+  assert.deepEqual(order, [...order].sort((a, b) => a - b));
+  assert.deepEqual(BUILTIN_SESSIONS.filter((e) => e.category === 'SIGNALS').map((e) => e.code),
+    ['SIG-01', 'SIG-02', 'SIG-03', 'SIG-04', 'SIG-05', 'SIG-06', 'SIG-07', 'SIG-08', 'SIG-09', 'SIG-10', 'SIG-11', 'SIG-12', 'SIG-13', 'SIG-14']);
+  assert.equal(CATEGORIES[5].subtitle, 'owned instrument recordings, played · the machine\u2019s own voice, two ways');
+  assert.ok(Object.isFrozen(BUILTIN_SESSIONS[0]) && Object.isFrozen(BUILTIN_SESSIONS[0].config.ambience[0]));
+});
+
+test('the facets, the tagged twelve and the featured shelf', () => {
+  assert.deepEqual(Object.keys(DISCOVERY_FACETS), ['ENERGY', 'CHARACTER', 'SPACE', 'CONTEXT']);
+  assert.deepEqual(Object.values(DISCOVERY_FACETS).map((v) => v.length), [4, 5, 4, 5]);
+  const tagged = BUILTIN_SESSIONS.filter((e) => e.discover);
+  assert.equal(tagged.length, 12);
+  for (const e of tagged) {
+    for (const [facet, values] of Object.entries(e.discover)) {
+      for (const v of values) assert.ok(DISCOVERY_FACETS[facet].includes(v), `${e.id} ${facet} ${v}`);
+    }
+  }
+  assert.deepEqual(byId('ri-stone-chapel').discover, { ENERGY: ['LOW'], CHARACTER: ['NATURAL', 'TEXTURAL'], SPACE: ['INTIMATE', 'DEEP'], CONTEXT: ['REST', 'GROUP SESSION'] });
+  assert.ok(BUILTIN_SESSIONS.filter((e) => e.kind === 'seance').every((e) => !('discover' in e)));
+  assert.deepEqual([...FEATURED_SESSION_IDS], ['cf-aube', 'cf-orage', 'ri-copper-dome', 'ri-stone-chapel', 'ri-glass-glacier', 'ri-rain-atrium', 'dr-cristal']);
+  assert.ok(FEATURED_SESSION_IDS.every((id) => isBuiltin(id)));
+});
+
+test('every built-in has the shape its kind launches from', () => {
+  const manifest = JSON.parse(fs.readFileSync(new URL('../../web/assets/bank/manifest.json', import.meta.url), 'utf8'));
+  const files = new Map(manifest.layers.map((l) => [l.id, l.file]));
+  for (const e of BUILTIN_SESSIONS) {
+    for (const key of ['id', 'code', 'name', 'meta', 'rev', 'tier', 'note', 'category']) assert.equal(typeof e[key], 'string', `${e.id}.${key}`);
+    assert.ok(e.spec && typeof e.spec === 'object', e.id);
+    if (e.kind === 'compose') {
+      assert.ok(/^(cf|ri|ins|dr|np)-/.test(e.id), e.id);
+      const c = e.config;
+      if (c.suiteId) assert.ok(suiteById(c.suiteId), `${e.id} suite ${c.suiteId}`);
+      if ('carrier' in c) assert.ok(c.carrier > 0);
+      assert.ok(Number.isInteger(c.lens) && c.lens >= 0 && c.lens <= 12, e.id);
+      for (const layer of c.ambience ?? []) {
+        assert.equal(layer.file, files.get(layer.id), `${e.id} layer ${layer.id}`);
+        assert.ok(layer.level > 0 && layer.level <= 1);
+      }
+    } else if (e.kind === 'experience') {
+      assert.equal(e.id, `xp-${e.ref}`);
+      const exp = EXPERIENCES.find((x) => x.id === e.ref);
+      assert.ok(exp, e.id);
+      assert.equal(e.note, exp.note);
+      assert.equal(e.spec.MODE, `BINAURAL · ${exp.beat} Hz`);
+    } else {
+      assert.equal(e.kind, 'seance');
+      assert.equal(e.id, `se-${e.ref}`);
+      assert.equal(e.minutes, 20);
+      assert.deepEqual({ ...e.spec }, { DURATION: '20:00', 'ACOUSTIC FIELD': 'ADAPTIVE', CARRIER: 'DRIFT (scored)', BREATH: 'GUIDED ARC' });
+    }
+  }
+  assert.deepEqual(BUILTIN_SESSIONS.filter((e) => e.kind === 'seance').map((e) => `${e.code} ${e.name}`),
+    ['CMP-01 DESCENTE', 'CMP-02 IMMOBILE', 'CMP-03 AUBE', 'CMP-04 CONTINUUM', 'CMP-05 SOMMEIL', 'CMP-06 GENUS']);
+  assert.equal(byId('cf-signal40').sources.length, 4);
+  assert.equal(byId('xp-gamma-40').sources.length, 3);
+  assert.equal(BUILTIN_SESSIONS.filter((e) => e.sources).length, 2);
+});
+
+test('spec sheets print the launch values', () => {
+  assert.deepEqual(byId('ri-copper-dome').spec, { CARRIER: '— (field only)', MODE: 'CONTINUOUS', ENVIRONMENT: 'GLASS ROOM', FIELD: 'DAWN CHORUS · WIND TREES' });
+  assert.equal(byId('cf-sub').spec['LF TACTILE'], 'ENABLED · wants a transducer');
+  assert.equal(byId('cf-signal40').spec.MODE, 'ISOCHRONIC · gated · 40 Hz');
+  assert.equal(byId('dr-stone').spec.CARRIER, '68.05 Hz · root');
+  assert.equal(byId('dr-stone').spec.VOICE, 'PROPHET-5 · measured fingerprint');
+  assert.equal(byId('cf-masque').spec.CARRIER, '136.1 Hz');
+  assert.deepEqual(Object.keys(byId('cf-aube').spec), ['CARRIER', 'PROGRESSION', 'CLOCK', 'MODE', 'ENVIRONMENT', 'FIELD']);
+  assert.deepEqual(specFromCompose({ chamber: 'nowhere', wave: 'sculpt_x-y' }), { CARRIER: '136.1 Hz', VOICE: 'SCULPT X Y', MODE: 'CONTINUOUS', ENVIRONMENT: 'SYNTHETIC' });
+});
 
 test('saving puts a new entry first and replaces an existing id where it stands', () => {
   const storage = memoryStorage();
@@ -16,22 +104,43 @@ test('saving puts a new entry first and replaces an existing id where it stands'
   assert.equal(getSession('usr-2', storage).name, 'renamed');
   assert.equal(getSession('usr-9', storage), null);
   deleteSession('usr-3', storage);
-  assert.deepEqual(allSessions(storage).map((e) => e.id), ['usr-2', 'usr-1']);
+  assert.deepEqual(allSessions(storage).slice(53).map((e) => e.id), ['usr-2', 'usr-1']);
   assert.equal(isBuiltin('usr-1'), false);
+  // A saved entry carrying a built-in's id is stored but never found.
+  saveSession(entry('cf-aube', 'shadow'), storage);
+  assert.equal(getSession('cf-aube', storage).name, 'AURORA');
 });
 
-test('an unreadable saved list reads as empty and the next save replaces it', () => {
-  for (const stored of ['not json', '{"a":1}', '7', 'null']) {
+test('junk in the saved list is skipped; an unreadable list is kept aside before a fresh one', () => {
+  // [stored, readable entries]
+  const cases = [
+    [JSON.stringify([null]), []],
+    [JSON.stringify([{}]), []],
+    [JSON.stringify(['usr-1']), []],
+    [JSON.stringify([null, 3, { name: 'no id' }, { id: 'usr-7' }, { id: 5, name: 'x' }, entry('usr-1')]), ['usr-1']],
+  ];
+  for (const [stored, ids] of cases) {
+    const storage = memoryStorage();
+    storage.setItem(LIB_KEY, stored);
+    assert.deepEqual(savedSessions(storage).map((e) => e.id), ids, stored);
+    assert.deepEqual(allSessions(storage).length, 53 + ids.length);
+    assert.equal(getSession('usr-1', storage)?.id ?? null, ids.includes('usr-1') ? 'usr-1' : null);
+    assert.equal(storage.getItem(LIB_BACKUP_KEY), null, 'a readable list is not backed up');
+  }
+  let notices = 0;
+  const off = onSavedListReset(() => { notices += 1; });
+  for (const stored of ['not json', '{"a":1}', '"a string"', '7']) {
     const storage = memoryStorage();
     storage.setItem(LIB_KEY, stored);
     assert.deepEqual(savedSessions(storage), [], stored);
     saveSession(entry('usr-5'), storage);
+    assert.equal(storage.getItem(LIB_BACKUP_KEY), stored, 'the unreadable value is kept');
     assert.deepEqual(JSON.parse(storage.getItem(LIB_KEY)).map((e) => e.id), ['usr-5']);
+    saveSession(entry('usr-6'), storage);
+    assert.equal(storage.getItem(LIB_BACKUP_KEY), stored, 'a later save leaves the backup alone');
   }
-  // Items that are not entries are skipped, not fatal.
-  const storage = memoryStorage();
-  storage.setItem(LIB_KEY, JSON.stringify([null, 3, { name: 'no id' }, entry('usr-1')]));
-  assert.deepEqual(savedSessions(storage).map((e) => e.id), ['usr-1']);
+  off();
+  assert.equal(notices, 4, 'one notice per list set aside');
 });
 
 test('a refused or full storage throws on write and reads as empty', () => {
@@ -40,4 +149,18 @@ test('a refused or full storage throws on write and reads as empty', () => {
   assert.throws(() => deleteSession('usr-1', memoryStorage({ refuse: true })));
   assert.throws(() => saveSession(entry('usr-1'), null), /unavailable/);
   assert.throws(() => saveSession({ name: 'no id' }, memoryStorage()), TypeError);
+  assert.throws(() => saveSession({ id: 'usr-1' }, memoryStorage()), TypeError);
+});
+
+test('recent fields resolve to entries; moments need a text token', () => {
+  const storage = memoryStorage();
+  saveSession(entry('usr-1', 'MINE'), storage);
+  rememberField('cf-aube', storage, 1);
+  rememberField('gone', storage, 2);
+  rememberField('usr-1', storage, 3);
+  assert.deepEqual(recentFields(storage).map((e) => e.id), ['usr-1', 'cf-aube']);
+  storage.setItem(MOMENT_BANK_KEY, JSON.stringify([{ id: 'mk-1', name: 'A', token: 'tok' }, { id: 'mk-2', token: 4 }, null]));
+  assert.deepEqual(savedMoments(storage).map((m) => m.id), ['mk-1']);
+  storage.setItem(MOMENT_BANK_KEY, '{bad');
+  assert.deepEqual(savedMoments(storage), []);
 });

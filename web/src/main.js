@@ -34,6 +34,8 @@ import { mountKeeping } from './main/keeping.js';
 import { UlmaDocumentService } from './documents.js';
 import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
+import { mountCatalogueModes } from './main/catalogue-mount.js';
+import { hasCapability } from './runtime/profile.js';
 
 const doc = document;
 const win = window;
@@ -131,6 +133,7 @@ let lastNow = performance.now();
 let sessionStart = null;
 let engageLabel = $('engage-label');
 let keeping = null;
+let catalogue = null;
 
 function addPoke(x, y) {
   pokes.push({ x, y, age: 0 });
@@ -183,6 +186,7 @@ function showTransport() {
   const button = $('engage');
   if (button) button.dataset.state = on ? 'engaged' : 'standby';
   if (engageLabel) engageLabel.textContent = on ? 'PLAYING' : 'STANDBY';
+  if (catalogue) guard('ribbon', () => catalogue.modes.refresh());
 }
 
 function markSessionStart() {
@@ -191,6 +195,8 @@ function markSessionStart() {
 
 /** ENGAGE or STANDBY; the engine's flag is the only truth. */
 export function toggleEngage() {
+  // A staged catalogue field launches instead, and nothing else happens.
+  if (catalogue && guard('staged field', () => catalogue.takeEngage())) return;
   if (audio.engaged) {
     if (seance && seance.running && typeof seance.end === 'function') guard('séance end', () => seance.end());
     audio.standby();
@@ -223,10 +229,20 @@ function publishCarrier(value, source) {
   repaintVoices();
 }
 
+const startExperience = (exp, entry) => { if (catalogue) guard('experience', () => catalogue.modes.startExperience(exp, entry)); };
+// The séance composer arrives with its own module; until then a composition refuses to start.
+const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'function' && typeof seance.begin === 'function'
+  ? (protocolId, minutes) => {
+    seanceDesk.protocolId = protocolId;
+    seanceDesk.minutes = minutes;
+    seance.begin(seanceMod.composeSeance(protocolId, minutes, seanceDesk.vector || seanceMod.UNREAD));
+  }
+  : null;
+
 function rebuildControls() {
   const root = $('controls');
   if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
-  bench = guard('bench', () => controlsMod.buildControls(root, audio, breath, suite, arranger, seanceCtl, () => {}, updateCarrierReadout, inputController)) || null;
+  bench = guard('bench', () => controlsMod.buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, updateCarrierReadout, inputController)) || null;
 }
 
 const recipeDeps = {
@@ -257,8 +273,9 @@ function safeBack() {
     if (guard('lens key', () => lens.onKey(bare))) return true;
   }
   const saveDrawer = Boolean(keeping && keeping.closeDrawer());
-  if (spine && typeof spine.closeDrawers === 'function' && guard('console drawers', () => spine.closeDrawers())) return true;
-  return saveDrawer;
+  const consoleDrawers = Boolean(spine && typeof spine.closeDrawers === 'function' && guard('console drawers', () => spine.closeDrawers()));
+  if (saveDrawer || consoleDrawers) return true;
+  return Boolean(catalogue && guard('safe back', () => catalogue.backStep()));
 }
 
 function onNavigationKey(e) {
@@ -414,7 +431,7 @@ function refreshReadouts() {
   if (audio.engaged && sessionStart !== null) {
     const s = Math.floor((performance.now() - sessionStart) / 1000);
     $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
-  } else $('ro-session').textContent = '—';
+  } else $('ro-session').textContent = (catalogue && catalogue.sessionLabel()) || '—';
   if (bench && bench.tick) guard('bench tick', () => bench.tick());
   const lens = LENSES[view.active];
   if (depthRows && lens) {
@@ -521,6 +538,19 @@ if (spineMod && typeof spineMod.mountSpine === 'function') {
   })) || null;
 }
 
+// The catalogue side: modes, ribbon, OBSERVE and the stance switch.
+catalogue = guard('catalogue modes', () => mountCatalogueModes({
+  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance, storage, status: statusLine,
+  captureRecipe, applyRecipe, setLens, rebuildControls, showTransport, markSessionStart,
+  clearSessionStart: () => { sessionStart = null; },
+  updateCarrierReadout, resize,
+  pathway: () => currentPathway || 'create',
+  materialAllowed: (id) => materialAllowedForProfile(id, { profile }),
+  canMark: () => hasCapability('permanentMoments', { profile }),
+  clickEngage: () => $('engage').click(),
+  lensName: () => { const l = LENSES[view.active]; return l ? `${l.id} · ${l.name}` : ''; },
+})) || null;
+
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
 keeping = guard('keeping', () => mountKeeping({
@@ -570,6 +600,8 @@ else {
     win.addEventListener('pagehide', () => autosave.saveNow());
   });
 }
+// The entrances by address key, after the autosave restore.
+if (catalogue && !playerSurface) guard('entrances', () => catalogue.runEntrances(win.location.search, currentPathway));
 fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
   if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
 }).catch(() => {});
@@ -595,6 +627,7 @@ win.ULMA = {
   get lenses() { return LENSES; },
   get frame() { return frame; },
   toggleEngage,
+  get catalogue() { return catalogue; },
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.

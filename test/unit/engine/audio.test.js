@@ -25,6 +25,7 @@ const DECLARED = [
   'chamberFromBuffer', 'chamberFromRecording', 'setPlayedInstrument', 'setPlayMode', 'setFreezeMonitor', 'setFreezeRoom',
   'playedNoteOn', 'playedNoteOff', 'releasePlayedVoices', 'midiNoteOn', 'midiNoteOff', 'midiFreqs', 'applyPerf',
   'setBreath', 'update', 'getWaveform', 'getSpectrum', 'activeVoices', 'visualVoices', 'coherence',
+  'inputDeviceId', 'tapeFull',
 ];
 
 test('every operation exists, in its documented order', () => {
@@ -283,20 +284,17 @@ test('state chosen before the build that nodes do not carry is applied by the bu
   assert.equal(targetOf(carrier.beatEars.pL.pan), 0);
 });
 
-test('the operations of the looper, tape, line-in and played voices answer safely before they are wired', async () => {
+test('the looper, tape, line-in and played-voice operations that need no sound answer before the build', async () => {
   const { engine } = makeEngine();
   assert.equal(engine.previewCapture(null), false);
-  assert.equal(engine.startTape(), false);
   assert.equal(engine.stopTape(), null);
   assert.equal(engine.taping, false);
-  assert.equal(engine.looperArm(2), 0);
-  assert.equal(engine.looperArmPlayed(2, 4), false);
+  assert.equal(engine.looperArmPlayed(2, 6), false);
   assert.equal(engine.looperUndo(), 0);
   assert.deepEqual(engine.looperLayers(), []);
   assert.equal(engine.playedNoteOn('kbd:a:1:0', 60), false);
   assert.deepEqual(engine.midiFreqs(), []);
   assert.equal(engine.inputMeter(), 0);
-  assert.equal(await engine.openInput(), false);
   await assert.rejects(engine.listInputDevices(), /Input permission is required before listing devices\./);
   engine.setBedLevel(0.5);
   assert.equal(engine.bedLevel, 0.5);

@@ -14,8 +14,10 @@
 // - An offline context (one with `startRendering`) is never resumed by `engage`: the caller
 //   builds the graph (`engage()` or `_build()`), schedules with `ctx.suspend(t)` to act at
 //   time t, and renders. The sample rate is the context's; nothing depends on it.
-// Other options: `warn(message)` (default console.warn) and `random()` (the breath-air noise,
-// default Math.random).
+// Other options: `warn(message)` (default console.warn), `random()` (the breath-air noise,
+// default Math.random), `mediaDevices` (the line-in's platform, default
+// navigator.mediaDevices), `fetcher(url)` (how bank anchors are fetched, default the page's
+// fetch) and `tapeLimitSeconds` (the tape's cap, default and at most TAPE_MAX_SECONDS).
 //
 // Operation modules beside this one (audio/*.js, field-library.js, material-ops.js) reach the
 // engine through its public fields and these internals: `_build()` builds the graph if
@@ -45,10 +47,17 @@ import { softClipCurve, wetGain, dryGainFor } from './audio/curves.js';
 import * as later from './audio/deferred-ops.js';
 import * as field from './audio/field-library.js';
 import * as material from './audio/material-ops.js';
+import * as looper from './audio/looper.js';
+import * as tape from './audio/tape.js';
+import * as played from './audio/played-voices.js';
+import * as lineIn from './audio/line-in.js';
+import { createCompatibleAudioDecoder } from './audio-asset.js';
 
 export { RAMP, APERTURE, SHIMMER_RATIOS, SHIMMER_MIN, SHIMMER_MAX, SUITE_LEVELS, WAVE_MAKEUP } from './audio/constants.js';
 export { shimmerHz, dryGainFor, wetGain, softClipCurve, waveMakeup } from './audio/curves.js';
 export { CONVOLVER_NORMALIZE } from './chamber.js';
+export { TAPE_MAX_SECONDS } from './audio/tape.js';
+export { LOOP_CAPTURE_MAX_SECONDS, LOCK_REASON } from './audio/looper.js';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isOffline = (ctx) => typeof ctx.startRendering === 'function';
@@ -60,7 +69,10 @@ function defaultContext() {
 }
 
 export class AudioEngine {
-  constructor({ createContext = defaultContext, warn = (m) => console.warn(m), random = Math.random } = {}) {
+  constructor({
+    createContext = defaultContext, warn = (m) => console.warn(m), random = Math.random,
+    mediaDevices, fetcher, tapeLimitSeconds = tape.TAPE_MAX_SECONDS,
+  } = {}) {
     this._createContext = createContext;
     this._log = warn;
     this._random = random;
@@ -68,6 +80,16 @@ export class AudioEngine {
     this.params = new ParamGuard((key, message) => this._warn(key, message));
 
     Object.assign(this, engineState());
+    if (mediaDevices !== undefined) this._mediaDevices = mediaDevices;
+    if (fetcher) this._decoder = createCompatibleAudioDecoder({ fetcher });
+    this.tapeLimitSeconds = tapeLimitSeconds;
+    this.tapeNotice = null;
+    this.onTapeFull = null;
+    this.looperNotice = null;
+    this._cycle = null;
+    this._tape = null;
+    this._input = null;
+    this._played = new Map();
   }
 
   // --- internals -----------------------------------------------------------------------
@@ -402,46 +424,35 @@ export class AudioEngine {
     if (n !== null) later.setBedLevel(this, n);
   }
 
-  // The line-in is not wired yet: it never opens, so the meter reads 0.
-  async openInput(_deviceId) { return false; }
-  async listInputDevices() { throw new Error('Input permission is required before listing devices.'); }
-  closeInput() { this.inputOpen = false; }
-  inputMeter() { return 0; }
+  openInput(deviceId) { return lineIn.openInput(this, deviceId); }
+  listInputDevices() { return lineIn.listInputDevices(this); }
+  closeInput() { lineIn.closeInput(this); }
+  inputMeter() { return lineIn.inputMeter(this); }
 
-  async captureInput(_seconds = 3) { return null; }
+  captureInput(seconds = 3) { return lineIn.captureInput(this, seconds); }
   previewCapture(buf, level = 0.85) { return later.previewCapture(this, buf, level); }
   stopPreview() { later.stopPreview(this); }
   get previewing() { return !!this._preview; }
-  // No tape head yet: a take cannot start, so nothing is ever returned as recorded.
-  startTape() { return false; }
-  get taping() { return false; }
-  stopTape() { return null; }
-  setFreezeMode(mode, barLen = null) { return later.setFreezeMode(this, mode, barLen); }
-  get freezeCycleBars() { return null; }
-  get freezeArmed() { return false; }
-  get freezePendingStop() { return false; }
-  looperArm(barLen = null) {
-    const bar = toFinite(barLen);
-    if (bar !== null && bar > 0) this._barLen = bar;
-    return this._layers.length;
-  }
-  looperArmPlayed(_barLen, _bars, _startDelay) { return false; }
-  looperClear() {
-    this._capture = null;
-    this._layers = [];
-    this._applyPlayRouting();
-    later.callLooperHook(this);
-  }
-  looperUndo() { return this._layers.length; }
+  startTape() { return tape.startTape(this); }
+  get taping() { return !!this._tape; }
+  stopTape() { return tape.stopTape(this); }
+  setFreezeMode(mode, barLen = null) { return looper.setFreezeMode(this, mode, barLen); }
+  get freezeCycleBars() { return looper.freezeCycleBars(this); }
+  get freezeArmed() { return looper.freezeArmed(this); }
+  get freezePendingStop() { return looper.freezePendingStop(this); }
+  looperArm(barLen = null) { return looper.looperArm(this, barLen); }
+  looperArmPlayed(barLen, bars, startDelay = barLen) { return looper.looperArmPlayed(this, barLen, bars, startDelay); }
+  looperClear() { looper.looperClear(this); }
+  looperUndo() { return looper.looperUndo(this); }
 
   setFreezeLevel(v) {
     const n = this._num('setFreezeLevel', v);
-    return n === null ? this.freezeLevel : later.setFreezeLevel(this, n);
+    return n === null ? this.freezeLevel : looper.setFreezeLevel(this, n);
   }
 
   get freezeTapeRate() { return 2 ** (this.freezeTapeSemitones / 12); }
-  setFreezeTapeSemitones(n) { return later.setFreezeTapeSemitones(this, n); }
-  looperLayers() { return []; }
+  setFreezeTapeSemitones(n) { return looper.setFreezeTapeSemitones(this, n); }
+  looperLayers() { return looper.looperLayers(this); }
   get looperRecording() { return !!this._capture; }
   get looperCaptureSource() { return this._capture ? this._capture.source : null; }
   get looperCount() { return this._layers.length; }
@@ -459,16 +470,15 @@ export class AudioEngine {
 
   setPlayedInstrument(id) { return later.setPlayedInstrument(this, id); }
   setPlayMode(mode) { return later.setPlayMode(this, mode); }
-  setFreezeMonitor(mode) { return later.setFreezeMonitor(this, mode); }
-  setFreezeRoom(mode) { return later.setFreezeRoom(this, mode); }
+  setFreezeMonitor(mode) { return looper.setFreezeMonitor(this, mode); }
+  setFreezeRoom(mode) { return looper.setFreezeRoom(this, mode); }
 
-  // Played voices are not sounded yet: a note-on answers false, as before the build.
-  playedNoteOn(_id, _note, _velocity = 0.8) { return false; }
-  playedNoteOff(_id) { return false; }
-  releasePlayedVoices() {}
+  playedNoteOn(id, note, velocity = 0.8) { return played.playedNoteOn(this, id, note, velocity); }
+  playedNoteOff(id) { return played.playedNoteOff(this, id); }
+  releasePlayedVoices() { played.releasePlayedVoices(this); }
   midiNoteOn(note, velocity = 0.8) { return this.playedNoteOn(`legacy:${note}`, note, velocity); }
   midiNoteOff(note) { return this.playedNoteOff(`legacy:${note}`); }
-  midiFreqs() { return []; }
+  midiFreqs() { return played.playedFreqs(this); }
 
   applyPerf(p, stepDur = 0.25) {
     if (!this.nodes) return;
@@ -510,4 +520,9 @@ export class AudioEngine {
   activeVoices() { return this.voices.filter((v) => v.on); }
   visualVoices() { return visualVoicesOf(this); }
   coherence() { return coherenceOf(this.voices); }
+
+  // The device the line-in actually opened (null while closed), and whether the tape stopped
+  // catching at its cap (the take is kept until stopTape).
+  get inputDeviceId() { return this._input ? this._input.deviceId : null; }
+  get tapeFull() { return !!this._tape && this._tape.full; }
 }

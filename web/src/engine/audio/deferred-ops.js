@@ -1,21 +1,12 @@
-// Minimal forms of the looper, tape, capture, played-voice and line-in operations: they keep
-// their values and answer honestly ("nothing recorded", "not sounded") so callers never crash.
-// The bed, the preview, the chamber placement and the freeze laws already work.
+// The bed, the preview, the chamber placement, and the instrument, mode and input-level
+// setters of the played and line-in operations.
 import { shapeImpulse } from '../chamber.js';
 import { toFinite } from './param-guard.js';
 
-export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
-export const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
 export const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
 export const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
-export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
-export function callLooperHook(engine) {
-  if (typeof engine.onLooperChange !== 'function') return;
-  try { engine.onLooperChange(); } catch (e) { engine._warn('onLooperChange', `looper hook failed: ${e && e.message}`); }
-}
 
 async function decodeCopy(engine, bytes) {
   engine._build();
@@ -105,43 +96,6 @@ export function chamberFromBuffer(engine, buf) {
 export async function chamberFromRecording(engine, bytes) {
   const buf = await decodeCopy(engine, bytes);
   chamberFromBuffer(engine, buf);
-}
-
-export function setFreezeMode(engine, mode, barLen) {
-  if (mode === 'lock') setFreezeTapeSemitones(engine, 0, true);
-  engine.freezeMode = mode === 'lock' ? 'lock' : 'free';
-  const bar = toFinite(barLen);
-  if (bar !== null && bar > 0) engine._barLen = bar;
-  return engine.freezeMode;
-}
-
-export function setFreezeTapeSemitones(engine, semis, force = false) {
-  if (engine.freezeMode === 'lock' && !force) return { ok: false, semitones: engine.freezeTapeSemitones, reason: LOCK_REASON };
-  const n = clamp(Math.round(toFinite(semis) ?? 0), -12, 12);
-  if (n !== engine.freezeTapeSemitones) {
-    engine.freezeTapeSemitones = n;
-    callLooperHook(engine);
-  }
-  return { ok: true, semitones: n, reason: null };
-}
-
-export function setFreezeLevel(engine, v) {
-  engine.freezeLevel = clamp(v, 0, 1.5);
-  if (engine.nodes) engine.params.to(engine.nodes.freezeBus.gain, engine.freezeLevel, engine.ctx.currentTime, 0.05, 'freezeLevel');
-  return engine.freezeLevel;
-}
-
-export function setFreezeMonitor(engine, mode) {
-  if (!FREEZE_MONITORS.includes(mode)) throw new Error(`unknown freeze monitor: ${mode}`);
-  engine.freezeMonitor = mode;
-  engine._applyPlayRouting();
-  return mode;
-}
-
-export function setFreezeRoom(engine, mode) {
-  if (!FREEZE_ROOMS.includes(mode)) throw new Error(`unknown freeze room mode: ${mode}`);
-  engine.freezeRoom = mode;
-  return mode;
 }
 
 export function setPlayedInstrument(engine, id) {

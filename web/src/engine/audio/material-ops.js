@@ -34,12 +34,14 @@ export async function setChamberIR(engine, id) {
   return id;
 }
 
-// Decoded anchors live as long as the engine; a failed load is not kept.
-function loadAnchor(engine, anchorId) {
+// Decoded anchors live as long as the engine; a failed load is not kept. The played voices
+// share this cache; an engine made with a `fetcher` decodes through its own decoder.
+export function loadAnchor(engine, anchorId) {
   if (!engine._anchorCache) engine._anchorCache = new Map();
   const cache = engine._anchorCache;
   if (!cache.has(anchorId)) {
-    const p = decodeCompatibleAudio(engine.ctx, bankUrl(`${anchorId}.ogg`));
+    const url = bankUrl(`${anchorId}.ogg`);
+    const p = engine._decoder ? engine._decoder.decode(engine.ctx, url) : decodeCompatibleAudio(engine.ctx, url);
     cache.set(anchorId, p);
     p.catch(() => { if (cache.get(anchorId) === p) cache.delete(anchorId); });
   }

@@ -1,0 +1,150 @@
+// The freeze looper, the tape and the played voices, rendered offline in Chromium and measured.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openRenderPage } from '../support/offline-render.js';
+
+let rp;
+before(async () => {
+  rp = await openRenderPage();
+  // A plain field: voice A alone at `hz`, no unison spread, no room.
+  await rp.page.evaluate(() => {
+    window.plainField = (e, hz) => {
+      e.setDetune(0);
+      e.setVoice(0, { freq: hz, wave: 'sine', level: 0.5 });
+      e.setVoice(1, { on: false });
+      e.setChamber(0);
+      e.setEcho(0);
+    };
+  });
+});
+after(async () => { await rp.close(); });
+
+test('a free freeze of a 440 Hz field keeps sounding 440 Hz after the field stops', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const field = window.plainField;
+    const run = (freeze) => M.renderEngine(AudioEngine, { seconds: 7 }, (e, at) => {
+      field(e, 440);
+      e.engage(0.01);
+      if (freeze) {
+        at(1, () => e.looperArm());
+        at(3, () => e.looperArm());
+      }
+      at(3.5, () => e.setVoice(0, { on: false }));
+    });
+    const measure = (buf) => {
+      const L = buf.getChannelData(0);
+      const f = (t) => M.frameAt(buf.sampleRate, t);
+      return { rms: M.rms(L, f(5), f(7)), peak: M.peakFrequency(L, buf.sampleRate, 300, 600, 0.5, f(5), f(7)).freq };
+    };
+    return { frozen: measure(await run(true)), bare: measure(await run(false)) };
+  });
+  assert.ok(r.bare.rms < 1e-3, `the field itself has stopped: rms ${r.bare.rms}`);
+  assert.ok(r.frozen.rms > 0.05, `the layer sounds on: rms ${r.frozen.rms}`);
+  assert.ok(Math.abs(r.frozen.peak - 440) < 1, `the layer's pitch ${r.frozen.peak}`);
+});
+
+test("a locked layer's length equals the cycle, and the next locked take is exactly one cycle", async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const field = window.plainField;
+    let engine;
+    const buf = await M.renderEngine(AudioEngine, { seconds: 6 }, (e, at) => {
+      engine = e;
+      field(e, 330);
+      e.engage(0.01);
+      e.setFreezeMode('lock', 0.5);
+      at(0.2, () => e.looperArm(0.5)); // arms at 0.7
+      at(1.3, () => e.looperArm(0.5)); // stop at 1.7: two bars
+      at(2.0, () => e.looperArm(0.5)); // the next boundary, one cycle
+    });
+    return {
+      rate: buf.sampleRate,
+      lengths: engine._layers.map((l) => l.buffer.length),
+      cycle: engine._cycle && engine._cycle.length,
+      bars: engine.freezeCycleBars,
+      starts: engine._layers.map((l) => l.startedAt),
+    };
+  });
+  assert.equal(r.cycle, 1);
+  assert.equal(r.bars, 2);
+  assert.deepEqual(r.lengths, [r.rate, r.rate]);
+  assert.deepEqual(r.starts.map((s) => Math.round((s - 0.7) * 1e6) % 1e6), [0, 0], `layers on the cycle: ${r.starts}`);
+});
+
+test("a tape of 2 s holds the limiter's output", async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const field = window.plainField;
+    let tape = null;
+    const out = await M.renderEngine(AudioEngine, { seconds: 3.5 }, (e, at) => {
+      field(e, 220);
+      e.setVoice(1, { on: true, freq: 331, wave: 'sawtooth', level: 0.3 });
+      e.setBeat(6);
+      e.setChamber(0.4);
+      e.engage(0.01);
+      at(0.5, () => e.startTape());
+      at(2.5, () => { tape = e.stopTape(); });
+    });
+    const T = tape.getChannelData(0);
+    const O = out.getChannelData(0);
+    const corr = (lag) => {
+      let xy = 0; let xx = 0; let yy = 0;
+      for (let i = 0; i < T.length; i++) {
+        const x = T[i]; const y = O[lag + i] || 0;
+        xy += x * y; xx += x * x; yy += y * y;
+      }
+      return xy / Math.sqrt(xx * yy || 1);
+    };
+    const start = Math.round(0.5 * out.sampleRate);
+    let best = { lag: 0, c: -2 };
+    for (let lag = start - 8192; lag <= start + 8192; lag++) {
+      const c = corr(lag);
+      if (c > best.c) best = { lag, c };
+    }
+    return { seconds: tape.duration, channels: tape.numberOfChannels, rate: tape.sampleRate, best, start };
+  });
+  assert.equal(r.channels, 2);
+  assert.equal(r.rate, 48000);
+  assert.ok(r.seconds > 1.8 && r.seconds < 2.2, `tape length ${r.seconds}`);
+  assert.ok(r.best.c > 0.99, `correlation ${r.best.c} at lag ${r.best.lag} (tap began at ${r.start})`);
+});
+
+test("each synth instrument's note measures at its pitch, and SOLO closes the field gate", async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const field = window.plainField;
+    const notes = {};
+    for (const wave of ['sine', 'triangle', 'sawtooth', 'square']) {
+      const buf = await M.renderEngine(AudioEngine, { seconds: 1.5 }, (e, at) => {
+        field(e, 440);
+        e.setVoice(0, { on: false });
+        e.engage(0.01);
+        e.setPlayedInstrument(wave);
+        at(0.1, () => e.playedNoteOn('t:1:0', 57, 0.8));
+      });
+      notes[wave] = M.peakFrequency(buf.getChannelData(0), buf.sampleRate, 150, 300, 0.1, M.frameAt(48000, 0.5), M.frameAt(48000, 1.5)).freq;
+    }
+    const solo = await M.renderEngine(AudioEngine, { seconds: 4 }, (e, at) => {
+      field(e, 440);
+      e.engage(0.01);
+      at(0.5, () => e.playedNoteOn('t:1:0', 64, 0.8));
+      at(2, () => e.setPlayMode('solo'));
+    });
+    const L = solo.getChannelData(0);
+    const f = (t) => M.frameAt(48000, t);
+    return {
+      notes,
+      before: { field: M.goertzel(L, 48000, 440, f(1), f(2)), played: M.goertzel(L, 48000, 329.63, f(1), f(2)) },
+      after: { field: M.goertzel(L, 48000, 440, f(3), f(4)), played: M.goertzel(L, 48000, 329.63, f(3), f(4)) },
+    };
+  });
+  for (const [wave, hz] of Object.entries(r.notes)) assert.ok(Math.abs(hz - 220) < 0.5, `${wave} note at ${hz} Hz`);
+  assert.ok(r.before.field > 0.05 && r.before.played > 0.02, JSON.stringify(r.before));
+  assert.ok(r.after.field < r.before.field / 100, `field gate closed: ${JSON.stringify(r.after)}`);
+  assert.ok(r.after.played > r.before.played * 0.7, `the played voice stays: ${JSON.stringify(r.after)}`);
+});

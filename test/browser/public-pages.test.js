@@ -1,0 +1,117 @@
+// The public pages as a visitor meets them, over the real web host: both viewports, every link,
+// scripts off, and the way into the browser instrument.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { findChromium } from '../support/browser.js';
+import { startWebHost } from '../support/web-host.js';
+import { REPO_ROOT } from '../support/static-server.js';
+
+const OUT = path.join(REPO_ROOT, 'test-output/public');
+const PAGES = [['/', 'landing'], ['/facilitators', 'facilitators'], ['/facilitators/', 'facilitators']];
+const VIEWPORTS = [{ width: 1440, height: 900 }, { width: 390, height: 844 }];
+
+let host;
+let browser;
+before(async () => {
+  fs.mkdirSync(OUT, { recursive: true });
+  host = await startWebHost();
+  browser = await chromium.launch({
+    executablePath: findChromium(), headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await host?.close();
+});
+
+// Follows redirects like a browser; answers the final status.
+function finalStatus(url, hops = 5) {
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      res.resume();
+      if (res.statusCode >= 300 && res.statusCode < 400 && res.headers.location && hops > 0) {
+        resolve(finalStatus(new URL(res.headers.location, url).href, hops - 1));
+      } else resolve(res.statusCode);
+    }).on('error', reject);
+  });
+}
+
+for (const [route, name] of PAGES) {
+  for (const viewport of VIEWPORTS) {
+    test(`${route} at ${viewport.width} × ${viewport.height}: blocks drawn, no sideways scroll, every link resolves`, async () => {
+      const context = await browser.newContext({ viewport });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e));
+      await page.goto(host.origin + route);
+      await page.locator('.pathway, .method, .footer').first().waitFor();
+      await page.locator('footer .footer-parent svg').waitFor();
+      const layout = await page.evaluate(() => ({
+        scroll: document.scrollingElement.scrollWidth,
+        width: window.innerWidth,
+        current: [...document.querySelectorAll('nav a[aria-current="page"]')].map((a) => a.getAttribute('href')),
+        links: [...document.querySelectorAll('a[href]')].map((a) => a.href),
+        hero: document.querySelector('img[data-hero]').naturalWidth,
+      }));
+      assert.ok(layout.scroll <= layout.width, `page scrolls sideways: ${layout.scroll} > ${layout.width}`);
+      assert.deepEqual(layout.current, route === '/' ? [] : ['/facilitators']);
+      assert.ok(layout.hero > 0, 'the hero artwork loaded');
+      for (const link of new Set(layout.links.filter((h) => h.startsWith(host.origin)).map((h) => h.split('#')[0]))) {
+        assert.equal(await finalStatus(link), 200, `${link} from ${route}`);
+      }
+      await page.screenshot({ path: path.join(OUT, `${name}${route.endsWith('/') && route.length > 1 ? '-slash' : ''}-${viewport.width}.png`), fullPage: true });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+}
+
+test('with scripts off each public page still shows its argument, artwork and links', async () => {
+  const context = await browser.newContext({ javaScriptEnabled: false, viewport: VIEWPORTS[0] });
+  const page = await context.newPage();
+  for (const route of ['/', '/facilitators']) {
+    await page.goto(host.origin + route);
+    const seen = await page.evaluate(() => ({
+      heading: document.querySelector('main h1')?.textContent.trim(),
+      links: [...document.querySelectorAll('main a[href]')].map((a) => a.getAttribute('href')),
+      shot: !!document.querySelector('.band.dark img'),
+      styled: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.ok(seen.heading && seen.heading.length > 3, `${route} shows its heading`);
+    assert.ok(seen.links.includes('/experience') && seen.links.includes('/catalogue'), `${route} links into the instrument`);
+    assert.ok(seen.shot, `${route} shows its screenshot`);
+    assert.equal(seen.styled, 'rgb(242, 238, 230)', 'the paper ground comes from the style sheet');
+  }
+  await context.close();
+});
+
+test('a hero artwork that fails falls back to the drawing once and is never retried', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const asked = { art: 0, fallback: 0 };
+  await page.route('**/assets/brand/ulma-cymatic-field.png', (r) => { asked.art++; return r.fulfill({ status: 404, body: '' }); });
+  await page.route('**/assets/brand/hero-fallback.svg', (r) => { asked.fallback++; return r.fulfill({ status: 404, body: '' }); });
+  await page.goto(host.origin + '/');
+  await page.waitForFunction(() => document.querySelector('img[data-hero]').getAttribute('src').endsWith('hero-fallback.svg'));
+  await page.waitForFunction(() => document.querySelector('img[data-hero]').complete);
+  assert.equal(asked.art, 1);
+  assert.equal(asked.fallback, 1);
+  await context.close();
+});
+
+test('/experience opens the browser instrument in the public-demo profile', async () => {
+  const context = await browser.newContext({ viewport: VIEWPORTS[0] });
+  const page = await context.newPage();
+  await page.goto(`${host.origin}/instrument`);
+  await page.waitForURL(/\/index\.html\?/);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const url = new URL(page.url());
+  assert.equal(url.searchParams.get('profile'), 'web-demo');
+  assert.equal(await page.evaluate(() => window.__ULMA_WEB_DEMO__), true);
+  await context.close();
+});
