@@ -224,3 +224,52 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
   assert.ok(upper[1] > 3 * upper[0], `the upper spectrum rises with the horizon: ${upper.map((u) => u.toExponential(2)).join(' → ')}`);
   await context.close();
 });
+
+const named = (page) => page.evaluate(() => {
+  const m = window.ULMA.catalogue.modes;
+  return { mode: m.mode, named: m.activeCatalogueSession && { ...m.activeCatalogueSession }, pending: m.pendingSession?.id ?? null, engaged: window.ULMA.audio.engaged };
+});
+
+test('a door hands over: a chip composes a named field, a made room and a breath plan stage theirs, all silent', async () => {
+  const { page, context, errors, go } = await open('/enter.html?path=create');
+  await go();
+  await page.click('a.chip >> text=RITUEL');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const chip = await named(page);
+  assert.equal(chip.mode, 'session');
+  assert.equal(chip.named.name, 'RITUEL');
+  assert.equal(chip.engaged, false);
+
+  await page.goto(`${server.origin}/enter.html?path=create`);
+  await page.click('a.room >> text=STONE');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const room = await named(page);
+  assert.equal(room.pending, 'dr-stone');
+  assert.equal(room.engaged, false);
+
+  await page.goto(`${server.origin}/breath.html?path=create`);
+  await page.click('#plans a >> text=LONG EXHALE');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const plan = await named(page);
+  assert.equal(plan.named.name, 'LONG EXHALE');
+  assert.equal(plan.named.code, 'BREATH FIELD');
+  assert.deepEqual(await page.evaluate(() => window.ULMA.captureRecipe().breath), { inhale: 4, hold: 0, exhale: 8 });
+  assert.equal(plan.engaged, false);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+test('OPEN AS ROOM files the wandered field and opens it staged in the instrument', async () => {
+  const { page, context, errors } = await wander('/vororuz.html?path=create');
+  await page.keyboard.press('1');
+  const id = await page.evaluate(() => `pan-repos-${window.VORORUZ.field.seedHex}`);
+  await page.click('#wander-open');
+  await page.waitForURL(/index\.html\?/);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(new URL(page.url()).searchParams.get('session'), id);
+  const s = await named(page);
+  assert.equal(s.pending, id);
+  assert.equal(s.engaged, false);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
