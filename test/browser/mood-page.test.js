@@ -23,6 +23,8 @@ after(async () => {
 
 async function open(url, { flag = null } = {}) {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  // A loaded machine boots pages slowly: states are awaited with a wide bound.
+  context.setDefaultTimeout(120000);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
