@@ -1,0 +1,277 @@
+// The doorway pages and the wander, as a visitor meets them: where each door leads, the still
+// and the tiny window, the breath plans in order, the same ridge for the same seed, KEEP.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { findChromium } from '../support/browser.js';
+import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
+import { BREATH_PLANS } from '../../web/src/engine/breath.js';
+import { BANK_ORDER } from '../../web/src/engine/vororuz.js';
+
+let server;
+let browser;
+before(async () => {
+  // Served from the front end's root, as the desktop window and the web build serve it.
+  server = await startStaticServer(path.join(REPO_ROOT, 'web'));
+  browser = await chromium.launch({
+    executablePath: findChromium(), headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(url, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
+  // A loaded machine boots pages slowly: states are awaited with a wide bound.
+  context.setDefaultTimeout(120000);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  return { page, context, errors, go: () => page.goto(server.origin + url) };
+}
+
+test('enter: each chip carries exactly one generate key, each made room one session key, the profile rides along', async () => {
+  const { page, context, errors, go } = await open('/enter.html?profile=web-demo');
+  await go();
+  const doors = await page.evaluate(() => [...document.querySelectorAll('a.card')].map((a) => a.href));
+  const chips = doors.map((h) => new URL(h)).filter((u) => u.searchParams.has('generate'));
+  assert.deepEqual(chips.map((u) => u.searchParams.getAll('generate')), BANK_ORDER.map((b) => [b]));
+  const rooms = doors.map((h) => new URL(h)).filter((u) => u.searchParams.has('session'));
+  assert.deepEqual(rooms.map((u) => u.searchParams.getAll('session')),
+    [['se-descente'], ['dr-stone'], ['np-nacre'], ['dr-aeroport'], ['np-halo'], ['cf-mars']]);
+  for (const u of [...chips, ...rooms]) {
+    assert.equal(u.pathname, '/index.html');
+    assert.equal(u.searchParams.get('profile'), 'web-demo');
+    assert.equal([...u.searchParams.keys()].filter((k) => k === 'generate' || k === 'session').length, 1);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('enter: the breath readout moves with time, stays STANDBY with reduced motion', async () => {
+  for (const [reducedMotion, moves] of [['no-preference', true], ['reduce', false]]) {
+    const { page, context, errors, go } = await open('/enter.html', { reducedMotion });
+    await page.clock.install({ time: 0 });
+    await go();
+    await page.clock.runFor(3000);
+    const readout = await page.locator('#breath-readout').textContent();
+    if (moves) assert.match(readout, /^(IN|EX) \d\.\d\d$/);
+    else assert.equal(readout, 'STANDBY');
+    assert.ok(await page.evaluate(() => window.__ULMA_ENTER__.nodes()) > 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});
+
+test('enter: a window under 13000 square pixels aims for no node and draws only the ground', async () => {
+  const { page, context, errors, go } = await open('/enter.html', { viewport: { width: 120, height: 100 } });
+  await page.clock.install({ time: 0 });
+  await go();
+  await page.clock.runFor(1000);
+  assert.equal(await page.evaluate(() => window.__ULMA_ENTER__.nodes()), 0);
+  assert.equal(await page.evaluate(() => window.__ULMA_ENTER__.carrier()), -1);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('breath: every plan of the table in order, each a door with its breath key and tier look', async () => {
+  const { page, context, errors, go } = await open('/breath.html');
+  await go();
+  await page.locator('#plans a').first().waitFor();
+  const cards = await page.evaluate(() => [...document.querySelectorAll('#plans a')].map((a) => ({
+    name: a.querySelector('.plan-name').textContent, href: a.href, cls: a.className, caution: !!a.querySelector('.plan-caution'),
+  })));
+  assert.deepEqual(cards.map((c) => c.name), BREATH_PLANS.map((p) => p.name));
+  cards.forEach((c, i) => {
+    const u = new URL(c.href);
+    assert.deepEqual(u.searchParams.getAll('breath'), [BREATH_PLANS[i].id]);
+    assert.equal(c.caution, !!BREATH_PLANS[i].caution);
+  });
+  const byId = Object.fromEntries(BREATH_PLANS.map((p, i) => [p.id, cards[i].cls]));
+  assert.match(byId.retention, /tier-research/, 'research · advanced is research');
+  assert.match(byId.vortex, /tier-experiential/);
+  assert.doesNotMatch(byId.box, /tier-/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+const canvasHash = (page) => page.evaluate(() => document.getElementById('wander').toDataURL()).then((d) => crypto.createHash('sha256').update(d).digest('hex'));
+
+async function wander(url = '/vororuz.html') {
+  const o = await open(url);
+  // One fixed seed: minting draws from Math.random.
+  await o.page.addInitScript(() => { Math.random = () => 0.3141592; });
+  await o.page.clock.install({ time: 0 });
+  await o.page.clock.pauseAt(1000);
+  await o.go();
+  await o.page.waitForFunction(() => document.body.dataset.ready === 'true');
+  // Canvas text asks for the face only when first drawn: load it first, or frames differ by timing.
+  await o.page.evaluate(() => document.fonts.load('10px "IBM Plex Mono"'));
+  return o;
+}
+
+test('wander: the same seed grows the same ridge on every load', async () => {
+  const hashes = [];
+  for (let i = 0; i < 2; i++) {
+    const { page, context, errors } = await wander();
+    await page.keyboard.press('3');
+    await page.clock.runFor(2500);
+    assert.equal(await page.evaluate(() => window.VORORUZ.field.bank), 'clarte');
+    hashes.push(await canvasHash(page));
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  assert.equal(hashes[0], hashes[1]);
+});
+
+test('wander: the first touch chooses DÉRIVE without sound, the second engages; KEEP files one entry per field', async () => {
+  const { page, context, errors } = await wander();
+  const box = await page.locator('#wander').boundingBox();
+  await page.mouse.click(box.width / 2, box.height / 2);
+  assert.equal(await page.evaluate(() => window.VORORUZ.field.bank), 'derive');
+  assert.equal(await page.evaluate(() => window.VORORUZ.audio.engaged), false);
+  await page.mouse.click(box.width / 2, box.height / 2);
+  assert.equal(await page.evaluate(() => window.VORORUZ.audio.engaged), true);
+  const saved = () => page.evaluate(() => JSON.parse(localStorage.getItem('rararevi.library.v1') || '[]').map((e) => [e.id, e.note]));
+  await page.keyboard.press('k');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('k');
+  const once = await saved();
+  assert.equal(once.length, 1);
+  assert.match(once[0][0], /^pan-derive-[0-9a-f]{8}$/);
+  assert.match(once[0][1], /intention 57$/, 'the later intention is kept');
+  assert.match(await page.locator('#wander-status').textContent(), /^KEPT · PAN·[0-9A-F]{4} — filed in the library, reproducible by its seed$/);
+  await page.evaluate(() => { Math.random = () => 0.77; });
+  await page.keyboard.press('v');
+  await page.keyboard.press('k');
+  assert.equal((await saved()).length, 2);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('wander: a fast sideways flick mints a new seed, a slow or diagonal drag only moves the horizon', async () => {
+  const { page, context } = await wander();
+  await page.keyboard.press('2');
+  const seed = () => page.evaluate(() => window.VORORUZ.field.seed);
+  const first = await seed();
+  const box = await page.locator('#wander').boundingBox();
+  const y = box.height * 0.5;
+  const drag = async (dx, dy, ms) => {
+    await page.mouse.move(400, y);
+    await page.mouse.down();
+    await page.clock.runFor(ms / 2);
+    await page.mouse.move(400 + dx / 2, y + dy / 2);
+    await page.clock.runFor(ms / 2);
+    await page.mouse.move(400 + dx, y + dy);
+    await page.mouse.up();
+  };
+  await drag(140, 10, 1200);
+  assert.equal(await seed(), first, 'slow');
+  await drag(140, 120, 200);
+  assert.equal(await seed(), first, 'diagonal');
+  await page.evaluate(() => { Math.random = () => 0.9; });
+  await drag(140, 10, 200);
+  assert.notEqual(await seed(), first, 'flick');
+  await page.mouse.move(400, box.height * 0.24 - 40);
+  await page.mouse.down();
+  await page.mouse.move(400, box.height * 0.1);
+  assert.equal(await page.evaluate(() => window.VORORUZ.intention), 0);
+  await page.mouse.move(400, box.height * 0.95);
+  assert.equal(await page.evaluate(() => window.VORORUZ.intention), 100);
+  await page.mouse.up();
+  await context.close();
+});
+
+test('wander: moving the horizon reshapes the sound without deriving again (rendered)', async () => {
+  const { page, context } = await open('/enter.html');
+  await page.goto(`${server.origin}/enter.html`);
+  const spectra = await page.evaluate(async () => {
+    const { AudioEngine } = await import('./src/engine/audio.js');
+    const { SuiteEngine } = await import('./src/engine/suite-engine.js');
+    const { derive } = await import('./src/engine/vororuz.js');
+    const { applyField, tuneField } = await import('./src/vororuz-page/wander.js');
+    const d = derive('clarte', 12345);
+    const bands = [110, 220, 440, 880, 1760, 3520, 7040];
+    const out = [];
+    for (const intent of [0, 100]) {
+      const rate = 48000;
+      const ctx = new OfflineAudioContext(2, rate * 3, rate);
+      const audio = new AudioEngine({ createContext: () => ctx });
+      const suite = new SuiteEngine(audio);
+      audio.engage(0.05);
+      const applied = applyField({ audio, suite, d, intent: 50 });
+      await applied.loading;
+      tuneField({ audio, suite, d, intent });
+      const buf = await ctx.startRendering();
+      const x = buf.getChannelData(0).subarray(rate, rate * 3);
+      const power = bands.map((f) => {
+        const w = (2 * Math.PI * f) / rate;
+        let s1 = 0, s2 = 0;
+        for (let i = 0; i < x.length; i++) { const s0 = x[i] + 2 * Math.cos(w) * s1 - s2; s2 = s1; s1 = s0; }
+        return s1 * s1 + s2 * s2 - 2 * Math.cos(w) * s1 * s2;
+      });
+      const total = power.reduce((a, b) => a + b, 0);
+      out.push(power.map((p) => p / total));
+    }
+    return out;
+  });
+  // The share of the upper bands (1.76 kHz and above): the horizon opens the aperture and lifts the layer.
+  const upper = spectra.map((s) => s.slice(4).reduce((a, b) => a + b, 0));
+  assert.ok(spectra.every((s) => s.every(Number.isFinite)), 'both intentions sound');
+  assert.ok(upper[1] > 3 * upper[0], `the upper spectrum rises with the horizon: ${upper.map((u) => u.toExponential(2)).join(' → ')}`);
+  await context.close();
+});
+
+const named = (page) => page.evaluate(() => {
+  const m = window.ULMA.catalogue.modes;
+  return { mode: m.mode, named: m.activeCatalogueSession && { ...m.activeCatalogueSession }, pending: m.pendingSession?.id ?? null, engaged: window.ULMA.audio.engaged };
+});
+
+test('a door hands over: a chip composes a named field, a made room and a breath plan stage theirs, all silent', async () => {
+  const { page, context, errors, go } = await open('/enter.html?path=create');
+  await go();
+  await page.click('a.chip >> text=RITUEL');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const chip = await named(page);
+  assert.equal(chip.mode, 'session');
+  assert.equal(chip.named.name, 'RITUEL');
+  assert.equal(chip.engaged, false);
+
+  await page.goto(`${server.origin}/enter.html?path=create`);
+  await page.click('a.room >> text=STONE');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const room = await named(page);
+  assert.equal(room.pending, 'dr-stone');
+  assert.equal(room.engaged, false);
+
+  await page.goto(`${server.origin}/breath.html?path=create`);
+  await page.click('#plans a >> text=LONG EXHALE');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const plan = await named(page);
+  assert.equal(plan.named.name, 'LONG EXHALE');
+  assert.equal(plan.named.code, 'BREATH FIELD');
+  assert.deepEqual(await page.evaluate(() => window.ULMA.captureRecipe().breath), { inhale: 4, hold: 0, exhale: 8 });
+  assert.equal(plan.engaged, false);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+test('OPEN AS ROOM files the wandered field and opens it staged in the instrument', async () => {
+  const { page, context, errors } = await wander('/vororuz.html?path=create');
+  await page.keyboard.press('1');
+  const id = await page.evaluate(() => `pan-repos-${window.VORORUZ.field.seedHex}`);
+  await page.click('#wander-open');
+  await page.waitForURL(/index\.html\?/);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(new URL(page.url()).searchParams.get('session'), id);
+  const s = await named(page);
+  assert.equal(s.pending, id);
+  assert.equal(s.engaged, false);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});

@@ -1,0 +1,101 @@
+// MOOD: a room heard through a sound of the test's own (rendered offline), and the page with its
+// flag off and on.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { findChromium } from '../support/browser.js';
+import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer(path.join(REPO_ROOT, 'web'));
+  browser = await chromium.launch({
+    executablePath: findChromium(), headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(url, { flag = null } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  // A loaded machine boots pages slowly: states are awaited with a wide bound.
+  context.setDefaultTimeout(120000);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  if (flag !== null) await page.addInitScript((on) => { window.__ULMA_FEATURES__ = { mood: on }; }, flag);
+  await page.goto(server.origin + url);
+  return { page, context, errors };
+}
+
+test('a sound through the room rings on after the dry signal has stopped', async () => {
+  const { page, context } = await open('/enter.html');
+  const tails = await page.evaluate(async () => {
+    const { MoodAudio } = await import('./src/engine/mood-audio.js');
+    const { COPPER_COAST, cloneRoom } = await import('./src/engine/room.js');
+    const rate = 48000;
+    // A WAV of the test's own: 0.1 s of 440 Hz at 0.8 s in 3 s of silence.
+    const n = rate * 3;
+    const wav = new DataView(new ArrayBuffer(44 + n * 2));
+    const put = (o, s) => { for (let i = 0; i < s.length; i++) wav.setUint8(o + i, s.charCodeAt(i)); };
+    put(0, 'RIFF'); wav.setUint32(4, 36 + n * 2, true); put(8, 'WAVEfmt '); wav.setUint32(16, 16, true);
+    wav.setUint16(20, 1, true); wav.setUint16(22, 1, true); wav.setUint32(24, rate, true); wav.setUint32(28, rate * 2, true);
+    wav.setUint16(32, 2, true); wav.setUint16(34, 16, true); put(36, 'data'); wav.setUint32(40, n * 2, true);
+    for (let i = 0; i < rate * 0.1; i++) wav.setInt16(44 + (rate * 0.8 + i) * 2, Math.round(12000 * Math.sin((2 * Math.PI * 440 * i) / rate)), true);
+    const decayAfter = async (room) => {
+      const ctx = new OfflineAudioContext(2, rate * 2.5, rate);
+      const mood = new MoodAudio(room, { createContext: () => ctx });
+      await mood.loadMaterial(wav.buffer.slice(0), 'burst');
+      const out = await ctx.startRendering();
+      const x = out.getChannelData(0);
+      const energy = (a, b) => { let s = 0; for (let i = Math.round(a * rate); i < Math.round(b * rate); i++) s += x[i] * x[i]; return s; };
+      return { burst: energy(0.8, 0.9), tail: energy(1.0, 1.6) };
+    };
+    const wet = cloneRoom(COPPER_COAST);
+    wet.bed.enabled = false;
+    const dry = cloneRoom(wet);
+    dry.space.wet = 0;
+    return { room: await decayAfter(wet), dry: await decayAfter(dry) };
+  });
+  assert.ok(tails.room.burst > 0 && tails.dry.burst > 0, JSON.stringify(tails));
+  const ratio = (t) => t.tail / t.burst;
+  assert.ok(ratio(tails.room) > 100 * ratio(tails.dry) && ratio(tails.room) > 1e-3, `tail ratios ${JSON.stringify(tails)}`);
+  await context.close();
+});
+
+test('with the flag off every control is disabled and the page says so', async () => {
+  const { page, context, errors } = await open('/mood.html');
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const seen = await page.evaluate(() => ({
+    enabled: [...document.querySelectorAll('button, input')].filter((el) => !el.disabled).map((el) => el.id || el.dataset.handle),
+    text: document.getElementById('mood-status').textContent,
+    colour: getComputedStyle(document.getElementById('mood-status')).color,
+  }));
+  assert.deepEqual(seen.enabled, []);
+  assert.equal(seen.text, 'MOOD IS NOT PRINTED IN THIS BUILD');
+  assert.equal(seen.colour, 'rgb(199, 126, 117)');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('with the flag on the room is shown with its handles and ENTER MOOD enters it', async () => {
+  const { page, context, errors } = await open('/mood.html', { flag: true });
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  assert.equal(await page.locator('#room-name').textContent(), 'COPPER COAST');
+  assert.match(await page.locator('#room-fingerprint').textContent(), /^ROOM-[0-9A-F]{8}$/);
+  assert.deepEqual(await page.locator('#mood-handles output').allTextContents(), ['56', '42']);
+  await page.click('#mood-engage');
+  await page.waitForFunction(() => document.getElementById('mood-status').textContent === 'IN THE ROOM');
+  assert.equal(await page.locator('#mood-engage').textContent(), 'LEAVE SOUND');
+  await page.locator('#mood-handles input').first().fill('0.8');
+  assert.equal(await page.locator('#mood-handles output').first().textContent(), '80');
+  await page.click('#mood-ring');
+  assert.equal(await page.locator('#mood-status').textContent(), 'RING IT · INPUT THROUGH BODY AND SPACE');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
