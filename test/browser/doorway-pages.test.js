@@ -106,12 +106,13 @@ async function wander(url = '/vororuz.html') {
   const o = await open(url);
   // One fixed seed: minting draws from Math.random.
   await o.page.addInitScript(() => { Math.random = () => 0.3141592; });
+  // Paused well ahead of the install, so a slow machine cannot let frames run before the pause.
   await o.page.clock.install({ time: 0 });
-  await o.page.clock.pauseAt(1000);
+  await o.page.clock.pauseAt(600000);
   await o.go();
   await o.page.waitForFunction(() => document.body.dataset.ready === 'true');
   // Canvas text asks for the face only when first drawn: load it first, or frames differ by timing.
-  await o.page.evaluate(() => document.fonts.load('10px "IBM Plex Mono"'));
+  await o.page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
   return o;
 }
 
