@@ -112,14 +112,20 @@ test('a hero artwork that fails falls back to the drawing once and is never retr
   await context.close();
 });
 
-test('/experience opens the browser instrument in the public-demo profile', async () => {
+test('/experience opens the browser instrument in the public-demo profile; a bare visit is led to its catalogue', async () => {
   const context = await newContext({ viewport: VIEWPORTS[0] });
   const page = await context.newPage();
-  await page.goto(`${host.origin}/instrument`);
+  await page.goto(`${host.origin}/experience?path=create`);
   await page.waitForURL(/\/index\.html\?/);
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const url = new URL(page.url());
   assert.equal(url.searchParams.get('profile'), 'web-demo');
   assert.equal(await page.evaluate(() => window.__ULMA_WEB_DEMO__), true);
+  // "/instrument" → "/experience" → the play pathway, which with nothing addressed opens the catalogue.
+  await page.goto(`${host.origin}/instrument`);
+  await page.waitForURL(/\/library\.html\?/);
+  const led = new URL(page.url());
+  assert.equal(led.searchParams.get('profile'), 'web-demo');
+  assert.equal(led.searchParams.get('path'), 'play');
   await context.close();
 });
