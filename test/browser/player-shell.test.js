@@ -121,3 +121,44 @@ test('the received list reopens an edition after its file is gone, in the neutra
   assert.match(await text(page, '.pl-received-list'), /Editions you open appear here/);
   await context.close();
 });
+
+// Kestrine with its sealed recipe edited as text (the seal stays that of this engine).
+const withRecipeText = (edit, title) => {
+  const doc = JSON.parse(KESTRINE);
+  doc.token = Buffer.from(edit(Buffer.from(doc.token, 'base64url').toString('utf8')), 'utf8').toString('base64url');
+  doc.presentation = { ...doc.presentation, title };
+  return JSON.stringify(doc);
+};
+
+test('a hostile sealed recipe never throws out of the Player; ENGAGE waits for the apply; a refusal disables it', async () => {
+  const { page, context, errors } = await openPlayer('?launch=&gate=1');
+  await page.waitForFunction(() => window.harness.release && document.querySelector('.pl-engage'));
+  await page.evaluate(() => window.harness.release());
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const engage = page.locator('.pl-engage');
+  const restart = page.locator('.pl-restart');
+  assert.equal(await engage.isDisabled(), false);
+  const deep = `${'['.repeat(20000)}${']'.repeat(20000)}`;
+  for (const [title, cutoff] of [['Object', '{"valueOf":0,"toString":0}'], ['Deep', deep]]) {
+    const edition = withRecipeText((t) => t.replace('"cutoff":1600', `"cutoff":${cutoff}`), title);
+    const opened = page.evaluate((t) => window.harness.shell.openText(t, { filename: 'x.ulma' }), edition);
+    await page.waitForFunction(() => window.harness.release && document.querySelector('.pl-engage').disabled);
+    assert.equal(await restart.isDisabled(), true, 'nothing of the previous edition starts while the new one is applied');
+    await page.evaluate(() => window.harness.release());
+    assert.equal(await opened, true, `${title}: an object for a cutoff is no cutoff`);
+    assert.equal(await text(page, '.pl-title'), title);
+    assert.equal(await page.evaluate(() => window.harness.shell.runtimeState.authored.cutoff), null);
+  }
+  // A recipe the apply path refuses: the refusal shows and neither ENGAGE nor RESTART is offered.
+  const broken = withRecipeText((t) => t.replace(/"voices":\[\{/, '"voices":[7,{'), 'Broken');
+  const refused = page.evaluate((t) => window.harness.shell.openText(t, { filename: 'broken.ulma' }), broken);
+  await page.waitForFunction(() => document.querySelector('.pl-engage').disabled);
+  await page.evaluate(() => window.harness.release());
+  assert.equal(await refused, false);
+  assert.equal(await text(page, '.pl-status'), 'This Edition could not be opened safely. The file may be damaged.');
+  assert.equal(await text(page, '.pl-title'), 'broken.ulma');
+  assert.equal(await engage.isDisabled(), true);
+  assert.equal(await restart.isDisabled(), true);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});

@@ -1,6 +1,7 @@
 // The "ulma.session" document: the one writer and reader of the format, and the document
 // service the instrument page opens and saves through.
 import * as nativePlatform from './platform.js';
+import { withinDepth } from './util/bounded-json.js';
 
 export const ULMA_FORMAT = 'ulma.session';
 export const ULMA_VERSION = 1;
@@ -18,6 +19,10 @@ export class UlmaDocumentError extends Error {
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const deepCopy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+const TOO_DEEP = 'The ULMA document is nested too deeply to be read safely.';
+// A voice's frequency as the platform converts it, but only from a primitive: an object is not a number.
+const PRIMITIVE = new Set(['number', 'string', 'boolean']);
+const frequencyOf = (v) => (v === null ? 0 : PRIMITIVE.has(typeof v) ? Number(v) : NaN);
 
 // Cuts to at most `units` UTF-16 code units without leaving half a surrogate pair behind.
 function cutUnits(text, units) {
@@ -51,6 +56,7 @@ export function migrateUlmaDocument(input) {
       `This document uses version ${input.version}; this build supports up to version ${ULMA_VERSION}.`,
     );
   }
+  if (!withinDepth(input)) throw new UlmaDocumentError('invalid-document', TOO_DEEP);
   const doc = deepCopy(input);
   if (doc.version === 0) {
     return {
@@ -77,7 +83,7 @@ export function validateUlmaDocument(input) {
     throw new UlmaDocumentError('invalid-document', 'The ULMA document has an invalid voice bank.');
   }
   for (const voice of voices) {
-    if (!isRecord(voice) || !('freq' in voice) || !Number.isFinite(Number(voice.freq))) {
+    if (!isRecord(voice) || !('freq' in voice) || !Number.isFinite(frequencyOf(voice.freq))) {
       throw new UlmaDocumentError('invalid-document', 'The ULMA document contains an invalid voice.');
     }
   }
@@ -98,7 +104,7 @@ export function parseUlmaDocument(text) {
 }
 
 export function createUlmaDocument(state, options = {}) {
-  if (!isRecord(state) || !Array.isArray(state.voices)) {
+  if (!isRecord(state) || !Array.isArray(state.voices) || !withinDepth(state)) {
     throw new UlmaDocumentError('invalid-state', 'The current instrument state cannot be saved.');
   }
   const now = options.now ?? new Date().toISOString();
@@ -111,7 +117,7 @@ export function createUlmaDocument(state, options = {}) {
     savedAt: now,
     instrument: { product: 'ULMA Studio', engine: options.engine ?? null },
     state: deepCopy(state),
-    metadata: isRecord(options.metadata) ? deepCopy(options.metadata) : {},
+    metadata: isRecord(options.metadata) && withinDepth(options.metadata) ? deepCopy(options.metadata) : {},
   });
 }
 

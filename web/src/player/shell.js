@@ -3,7 +3,7 @@
 // the day/night choice.
 import * as nativePlatform from '../platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
-import { createPlayerRuntimeState, pushToEngine } from './runtime-state.js';
+import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext, applyClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
@@ -309,16 +309,20 @@ export function mountPlayerShell({
     let edition;
     let recipe;
     try {
-      // Everything is validated before anything is applied, so a refusal leaves the engine as it was.
+      // Everything is read before anything is applied, so a refusal leaves the engine as it was;
+      // while the apply runs, the edition shown until now can no longer be started.
       edition = parseEdition(text, { filename });
       ({ recipe } = openEdition(edition));
+      authoredSnapshot(recipe);
+      engageButton.disabled = true;
+      restartButton.disabled = true;
       await applyRecipe(recipe);
+      resetListening(recipe);
     } catch (error) {
       current = null;
       showFailure(error, filename);
       return false;
     }
-    resetListening(recipe);
     current = edition;
     elapsedBase = 0;
     present(edition);
@@ -359,6 +363,7 @@ export function mountPlayerShell({
     if (!current) return;
     try {
       const { recipe } = openEdition(current);
+      authoredSnapshot(recipe);
       await applyRecipe(recipe);
       resetListening(recipe);
     } catch (error) {
