@@ -162,3 +162,29 @@ test('a hostile sealed recipe never throws out of the Player; ENGAGE waits for t
   assert.deepEqual(errors.map(String), []);
   await context.close();
 });
+
+test('on the page, the Player neither restores nor writes the instrument\'s autosave', async () => {
+  const { page, context, errors } = await browser.open(null);
+  const stored = JSON.stringify({ v: 2, voices: [{ on: true, freq: 300, wave: 'sine', level: 0.5, pan: 0 }], cutoff: 777 });
+  // The instrument's field is in storage before the Player's first page runs.
+  await page.addInitScript((s) => {
+    if (sessionStorage.getItem('seeded')) return;
+    localStorage.setItem('rararevi.session', s);
+    sessionStorage.setItem('seeded', '1');
+  }, stored);
+  await page.goto(`${browser.origin}/web/index.html?profile=player`);
+  await page.waitForFunction(() => window.__rarareviBooted === true && document.getElementById('player-shell'));
+  assert.notEqual(await page.evaluate(() => window.ULMA.audio.cutoff), 777, 'the engine does not take the instrument\'s field');
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'Kestrine.ulma'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, KESTRINE);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  await page.reload();
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.session')), stored);
+  assert.equal(await page.evaluate(() => document.querySelector('.pl-title').textContent), 'No Edition open');
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});

@@ -214,8 +214,10 @@ test('the Player: the run is started, then nothing is kept on disk and no lifecy
   t.keeping.installWatchers();
   t.$('bench-btn').click();
   await t.timers.advance(2000);
+  t.win.dispatchEvent(new t.win.Event('pagehide'));
   t.keeping.unload();
   await settle();
   assert.deepEqual(recoveryWrites(t), []);
   assert.equal(storage.getItem(CLEAN_KEY), '0');
+  assert.equal(storage.getItem(AUTOSAVE_KEY), null, 'nor is the field autosaved');
 });

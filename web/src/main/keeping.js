@@ -91,7 +91,9 @@ export function mountKeeping({
   });
   const wasClean = recovery.startSession();
   if (!complete) recovery = null; // the Player writes nothing to disk
-  const autosaver = autosave ?? createAutosave(storage, captureRecipe, { setTimer, clearTimer });
+  // The Player keeps nothing of the field: the autosave belongs to the instrument alone.
+  const autosaver = !complete ? { schedule() {}, saveNow() {} }
+    : autosave ?? createAutosave(storage, captureRecipe, { setTimer, clearTimer });
   const offer = { candidate: null, available: false };
   let stopListening = null;
   let changeSerial = 0;
