@@ -188,3 +188,12 @@ test('on the page, the Player neither restores nor writes the instrument\'s auto
   assert.deepEqual(errors.map(String), []);
   await context.close();
 });
+
+test('a lens the page has not registered has no button; registered, it has', async () => {
+  for (const [query, names] of [['?lenses=0,3', ['FIELD', 'CYMATICS']], ['', ['FIELD', 'NEURAL', 'CYMATICS']]]) {
+    const { page, context } = await openPlayer(query);
+    assert.deepEqual(await page.locator('#player-shell .pl-lens').allTextContents(), names);
+    assert.equal(await text(page, '.pl-lens-label'), 'APERTURE · CYMATICS');
+    await context.close();
+  }
+});

@@ -34,6 +34,13 @@ if (!params.get('keep')) storage.clear();
 // ?gate=1 holds every apply until the test calls harness.release(); like the page's own apply, a
 // recipe whose first voice is not a record is refused before anything changes.
 let gate = null;
+// ?lenses=0,3 registers only those lenses (the page's registry leaves a missing one null).
+function lenses() {
+  const all = [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }];
+  if (!params.get('lenses')) return all;
+  const kept = new Set(params.get('lenses').split(',').map(Number));
+  return all.map((lens, i) => (kept.has(i) ? lens : null));
+}
 window.harness.release = () => { const open = gate; gate = null; open?.(); };
 window.harness.shell = mountPlayerShell({
   applyRecipe: async (recipe) => {
@@ -43,7 +50,7 @@ window.harness.shell = mountPlayerShell({
   },
   audio,
   setLens: (i) => calls.push(['setLens', i]),
-  LENSES: [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }],
+  LENSES: lenses(),
   platform,
   storage,
 });

@@ -101,8 +101,10 @@ export function mountPlayerShell({
   const credit = el('div', 'pl-credit', 'No Edition open');
   visual.append(veil, lensLabel, lensRow, fullButton, exitButton, credit);
   for (const corner of ['tl', 'tr', 'bl', 'br']) visual.append(el('i', `pl-corner pl-corner-${corner}`));
-  const lensButtons = LENS_CHOICES.map(([index, fallback]) => {
-    const name = LENSES[index]?.name ?? fallback;
+  // A lens the page has not registered gets no button: choosing it would only relabel the
+  // lens that keeps drawing. Once its module is there, its button is too.
+  const lensButtons = LENS_CHOICES.filter(([index]) => LENSES[index]).map(([index, fallback]) => {
+    const name = LENSES[index].name || fallback;
     const b = button('pl-lens', name);
     b.addEventListener('click', () => chooseLens(index, name, b));
     lensRow.append(b);
@@ -430,10 +432,12 @@ export function mountPlayerShell({
   });
 
   // Start.
-  const cymatics = lensButtons.find(([index]) => index === 3);
-  cymatics[2].classList.add('chosen');
-  lensLabel.textContent = `APERTURE · ${cymatics[1]}`;
-  requestAnimationFrame(() => { try { setLens?.(3); } catch {} });
+  const opening = lensButtons.find(([index]) => index === 3) ?? lensButtons[0];
+  if (opening) {
+    opening[2].classList.add('chosen');
+    lensLabel.textContent = `APERTURE · ${opening[1]}`;
+    requestAnimationFrame(() => { try { setLens?.(opening[0]); } catch {} });
+  } else lensLabel.textContent = 'APERTURE';
   received.render();
   pushNow();
   setFieldWord('');
