@@ -197,3 +197,37 @@ test('a lens the page has not registered has no button; registered, it has', asy
     await context.close();
   }
 });
+
+test('at 1440 × 900 with Kestrine open the visual stays inside the stage, and FIELD\'s caption clears the controls over it', async () => {
+  const { page, context, errors } = await browser.open('/web/index.html?profile=player', { viewport: { width: 1440, height: 900 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true && document.getElementById('player-shell'));
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'Kestrine.ulma'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, KESTRINE);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  await page.locator('#player-shell .pl-lens', { hasText: 'FIELD' }).click();
+  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · FIELD');
+  const m = await page.evaluate(async () => {
+    const { figureGeometry, canonCaptionAt, CANON_CAPTION } = await import('/web/src/lenses/field.js');
+    const { LENS_FONT } = await import('/web/src/lenses/common.js');
+    const box = (el) => el.getBoundingClientRect();
+    const visual = box(document.querySelector('.pl-visual'));
+    const g = figureGeometry(visual.width, visual.height, 1);
+    const at = canonCaptionAt(g);
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = LENS_FONT;
+    const t = ctx.measureText(CANON_CAPTION);
+    const caption = { left: visual.left + at.x - t.width, right: visual.left + at.x, top: visual.top + at.y - t.actualBoundingBoxAscent, bottom: visual.top + at.y + t.actualBoundingBoxDescent };
+    const overlaps = [...document.querySelectorAll('.pl-lens, .pl-lens-label, .pl-full')].filter((el) => {
+      const r = box(el);
+      return r.left < caption.right && caption.left < r.right && r.top < caption.bottom && caption.top < r.bottom;
+    }).map((el) => el.textContent);
+    return { stage: box(document.querySelector('.pl-stage')), visual, overlaps };
+  });
+  assert.ok(m.visual.bottom <= m.stage.bottom && m.visual.top >= m.stage.top, `visual ${m.visual.top}–${m.visual.bottom} in stage ${m.stage.top}–${m.stage.bottom}`);
+  assert.deepEqual(m.overlaps, []);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
