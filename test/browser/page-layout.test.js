@@ -73,7 +73,7 @@ test('a resize relays the aperture and keeps drawing', async () => {
 });
 
 test('sizes of the style sheet: console, boot plate, narrow lens rail, truth footer', async () => {
-  for (const [width, height, rail] of [[1440, 900, 168], [1100, 660, 128]]) {
+  for (const [width, height, rail] of [[1440, 900, 168], [1200, 700, 168], [1100, 660, 128]]) {
     const { page } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
     await page.waitForFunction(() => window.__rarareviBooted === true);
     const m = await page.evaluate(() => {
@@ -84,12 +84,14 @@ test('sizes of the style sheet: console, boot plate, narrow lens rail, truth foo
       const footer = document.querySelector('.truth-footer');
       return {
         spine: box(document.getElementById('spine')).height,
+        clipped: [...document.querySelectorAll('.spine-block')].filter((b) => b.scrollHeight > b.clientHeight).map((b) => b.id),
         wordmark: getComputedStyle(mark).fontSize,
         rail: box(document.getElementById('lens-rail')).width,
         footerUp: footer.hidden ? null : box(document.getElementById('aperture-frame')).bottom - box(footer).bottom,
       };
     });
     assert.equal(m.spine, 58, `console at ${width}`);
+    assert.deepEqual(m.clipped, [], 'every console block shows its key and value whole');
     assert.equal(m.wordmark, '22px');
     assert.equal(m.rail, rail, `lens rail at ${width}`);
     if (width === 1440) assert.equal(m.footerUp, 52, 'truth footer under FIELD');
