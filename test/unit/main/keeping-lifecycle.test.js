@@ -53,6 +53,14 @@ test('a dropped document is never overwritten by a plain save; dropped again aft
   }
   assert.equal(t.applied.length, 4);
   assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · A']);
+  // Another document opened through the dialog counts as another one too.
+  t.platform.files['/docs/C.ulma'] = sessionText('C');
+  t.keeping.documents.platform.openFileDialog = async () => ['/docs/C.ulma'];
+  await t.keeping.openDialog();
+  t.emitOpen('/docs/A.ulma');
+  await settle();
+  assert.equal(t.applied.length, 6);
+  assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · A']);
 });
 
 test('a launch document that fails to open leaves the offer to be decided as if none was launched', async () => {

@@ -195,7 +195,6 @@ export function mountKeeping({
         recent.record({ ...entry, lastOpened: now() });
       } else if (reference) {
         await documents.loadSource(reference, { shelf: true });
-        deduper.settle(documents.current);
       } else {
         throw notFound('This browser session has no reusable file reference.');
       }
@@ -217,7 +216,6 @@ export function mountKeeping({
         setStatus(KEEPING_TEXT.openDismissed);
         return;
       }
-      deduper.settle(documents.current);
       closeDrawer();
       statusLine.show(KEEPING_TEXT.opened + result.document.title, 'ok');
     } catch (error) {
