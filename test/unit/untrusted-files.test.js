@@ -32,6 +32,8 @@ function applyAndRun(recipe) {
   return instrument;
 }
 
+// A "__proto__" member stays a member: nothing reaches the shared prototype.
+const unpolluted = () => assert.equal(Object.prototype.polluted, undefined);
 const refusedShape = (e) => e instanceof TypeError && /recipe needs a voices list|is not a record|is not a recipe/.test(e.message);
 
 test('session documents: only UlmaDocumentError escapes; what opens applies with finite values', () => {
@@ -50,6 +52,7 @@ test('session documents: only UlmaDocumentError escapes; what opens applies with
     } catch (e) {
       assert.ok(refusedShape(e), String(e));
     }
+    unpolluted();
   }), RUNS);
 });
 
@@ -79,6 +82,7 @@ test('editions: only EditionError escapes; an edition that opens plays with fini
     }
     pushToEngine(instrument.audio, listening.snap());
     runFrames(instrument);
+    unpolluted();
   }), RUNS);
 });
 
@@ -101,6 +105,7 @@ test('tokens and moments: only their documented refusals escape; what opens appl
         assert.ok(refusedShape(e) || e instanceof EngineMismatch, String(e));
       }
     }
+    unpolluted();
   }), RUNS);
 });
 
@@ -115,6 +120,7 @@ test('stored recipes: the autosave restore never throws, and what it applies is 
       assert.ok(error === null || refusedShape(error) || error instanceof SyntaxError || error instanceof EngineMismatch, String(error));
       assert.equal(storage.getItem(AUTOSAVE_KEY), null, 'a bad stored recipe is discarded');
     }
+    unpolluted();
   }), RUNS);
 });
 
