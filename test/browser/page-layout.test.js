@@ -71,3 +71,55 @@ test('a resize relays the aperture and keeps drawing', async () => {
   assert.ok(b.w < a.w && b.h < a.h);
   assert.ok(b.frame > a.frame);
 });
+
+test('sizes of the style sheet: console, boot plate, narrow lens rail, truth footer', async () => {
+  for (const [width, height, rail] of [[1440, 900, 168], [1200, 700, 168], [1100, 660, 128]]) {
+    const { page } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
+    await page.waitForFunction(() => window.__rarareviBooted === true);
+    const m = await page.evaluate(() => {
+      const box = (el) => el.getBoundingClientRect();
+      const mark = document.createElement('div');
+      mark.className = 'boot-wordmark';
+      document.body.appendChild(mark);
+      const footer = document.querySelector('.truth-footer');
+      return {
+        spine: box(document.getElementById('spine')).height,
+        clipped: [...document.querySelectorAll('.spine-block')].filter((b) => b.scrollHeight > b.clientHeight).map((b) => b.id),
+        wordmark: getComputedStyle(mark).fontSize,
+        rail: box(document.getElementById('lens-rail')).width,
+        footerUp: footer.hidden ? null : box(document.getElementById('aperture-frame')).bottom - box(footer).bottom,
+      };
+    });
+    assert.equal(m.spine, 58, `console at ${width}`);
+    assert.deepEqual(m.clipped, [], 'every console block shows its key and value whole');
+    assert.equal(m.wordmark, '22px');
+    assert.equal(m.rail, rail, `lens rail at ${width}`);
+    if (width === 1440) assert.equal(m.footerUp, 52, 'truth footer under FIELD');
+    await page.context().close();
+  }
+});
+
+test('the status line never takes the clicks of what it covers; its actions still click', async () => {
+  const { page } = await browser.open('/web/index.html?path=create', { viewport: { width: 1440, height: 900 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.evaluate(() => {
+    const el = document.getElementById('desktop-status');
+    el.textContent = 'FILED AS A VERY LONG NAME THAT TAKES THE WHOLE WIDTH — THE NAME WAS ALREADY IN USE';
+    const act = document.createElement('button');
+    act.className = 'ds-action';
+    act.textContent = 'SHOW IN FOLDER';
+    act.addEventListener('click', () => { window.__acted = true; });
+    el.appendChild(act);
+    el.hidden = false;
+  });
+  const depth = await page.evaluate(() => {
+    const d = document.getElementById('instrument-depth').getBoundingClientRect();
+    const s = document.getElementById('desktop-status').getBoundingClientRect();
+    return d.left < s.right && s.left < d.right && d.top < s.bottom && s.top < d.bottom;
+  });
+  assert.equal(depth, true, 'the line lies over the INSTRUMENT button');
+  await page.click('#instrument-depth', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.body.classList.contains('instrument')), true);
+  await page.click('.ds-action', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.__acted), true);
+});

@@ -121,3 +121,113 @@ test('the received list reopens an edition after its file is gone, in the neutra
   assert.match(await text(page, '.pl-received-list'), /Editions you open appear here/);
   await context.close();
 });
+
+// Kestrine with its sealed recipe edited as text (the seal stays that of this engine).
+const withRecipeText = (edit, title) => {
+  const doc = JSON.parse(KESTRINE);
+  doc.token = Buffer.from(edit(Buffer.from(doc.token, 'base64url').toString('utf8')), 'utf8').toString('base64url');
+  doc.presentation = { ...doc.presentation, title };
+  return JSON.stringify(doc);
+};
+
+test('a hostile sealed recipe never throws out of the Player; ENGAGE waits for the apply; a refusal disables it', async () => {
+  const { page, context, errors } = await openPlayer('?launch=&gate=1');
+  await page.waitForFunction(() => window.harness.release && document.querySelector('.pl-engage'));
+  await page.evaluate(() => window.harness.release());
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const engage = page.locator('.pl-engage');
+  const restart = page.locator('.pl-restart');
+  assert.equal(await engage.isDisabled(), false);
+  const deep = `${'['.repeat(20000)}${']'.repeat(20000)}`;
+  for (const [title, cutoff] of [['Object', '{"valueOf":0,"toString":0}'], ['Deep', deep]]) {
+    const edition = withRecipeText((t) => t.replace('"cutoff":1600', `"cutoff":${cutoff}`), title);
+    const opened = page.evaluate((t) => window.harness.shell.openText(t, { filename: 'x.ulma' }), edition);
+    await page.waitForFunction(() => window.harness.release && document.querySelector('.pl-engage').disabled);
+    assert.equal(await restart.isDisabled(), true, 'nothing of the previous edition starts while the new one is applied');
+    await page.evaluate(() => window.harness.release());
+    assert.equal(await opened, true, `${title}: an object for a cutoff is no cutoff`);
+    assert.equal(await text(page, '.pl-title'), title);
+    assert.equal(await page.evaluate(() => window.harness.shell.runtimeState.authored.cutoff), null);
+  }
+  // A recipe the apply path refuses: the refusal shows and neither ENGAGE nor RESTART is offered.
+  const broken = withRecipeText((t) => t.replace(/"voices":\[\{/, '"voices":[7,{'), 'Broken');
+  const refused = page.evaluate((t) => window.harness.shell.openText(t, { filename: 'broken.ulma' }), broken);
+  await page.waitForFunction(() => document.querySelector('.pl-engage').disabled);
+  await page.evaluate(() => window.harness.release());
+  assert.equal(await refused, false);
+  assert.equal(await text(page, '.pl-status'), 'This Edition could not be opened safely. The file may be damaged.');
+  assert.equal(await text(page, '.pl-title'), 'broken.ulma');
+  assert.equal(await engage.isDisabled(), true);
+  assert.equal(await restart.isDisabled(), true);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+test('on the page, the Player neither restores nor writes the instrument\'s autosave', async () => {
+  const { page, context, errors } = await browser.open(null);
+  const stored = JSON.stringify({ v: 2, voices: [{ on: true, freq: 300, wave: 'sine', level: 0.5, pan: 0 }], cutoff: 777 });
+  // The instrument's field is in storage before the Player's first page runs.
+  await page.addInitScript((s) => {
+    if (sessionStorage.getItem('seeded')) return;
+    localStorage.setItem('rararevi.session', s);
+    sessionStorage.setItem('seeded', '1');
+  }, stored);
+  await page.goto(`${browser.origin}/web/index.html?profile=player`);
+  await page.waitForFunction(() => window.__rarareviBooted === true && document.getElementById('player-shell'));
+  assert.notEqual(await page.evaluate(() => window.ULMA.audio.cutoff), 777, 'the engine does not take the instrument\'s field');
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'Kestrine.ulma'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, KESTRINE);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  await page.reload();
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.session')), stored);
+  assert.equal(await page.evaluate(() => document.querySelector('.pl-title').textContent), 'No Edition open');
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+test('a lens the page has not registered has no button; registered, it has', async () => {
+  for (const [query, names] of [['?lenses=0,3', ['FIELD', 'CYMATICS']], ['', ['FIELD', 'NEURAL', 'CYMATICS']]]) {
+    const { page, context } = await openPlayer(query);
+    assert.deepEqual(await page.locator('#player-shell .pl-lens').allTextContents(), names);
+    assert.equal(await text(page, '.pl-lens-label'), 'APERTURE · CYMATICS');
+    await context.close();
+  }
+});
+
+test('at 1440 × 900 with Kestrine open the visual stays inside the stage, and FIELD\'s caption clears the controls over it', async () => {
+  const { page, context, errors } = await browser.open('/web/index.html?profile=player', { viewport: { width: 1440, height: 900 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true && document.getElementById('player-shell'));
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'Kestrine.ulma'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, KESTRINE);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  await page.locator('#player-shell .pl-lens', { hasText: 'FIELD' }).click();
+  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · FIELD');
+  const m = await page.evaluate(async () => {
+    const { figureGeometry, canonCaptionAt, CANON_CAPTION } = await import('/web/src/lenses/field.js');
+    const { LENS_FONT } = await import('/web/src/lenses/common.js');
+    const box = (el) => el.getBoundingClientRect();
+    const visual = box(document.querySelector('.pl-visual'));
+    const g = figureGeometry(visual.width, visual.height, 1);
+    const at = canonCaptionAt(g);
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = LENS_FONT;
+    const t = ctx.measureText(CANON_CAPTION);
+    const caption = { left: visual.left + at.x - t.width, right: visual.left + at.x, top: visual.top + at.y - t.actualBoundingBoxAscent, bottom: visual.top + at.y + t.actualBoundingBoxDescent };
+    const overlaps = [...document.querySelectorAll('.pl-lens, .pl-lens-label, .pl-full')].filter((el) => {
+      const r = box(el);
+      return r.left < caption.right && caption.left < r.right && r.top < caption.bottom && caption.top < r.bottom;
+    }).map((el) => el.textContent);
+    return { stage: box(document.querySelector('.pl-stage')), visual, overlaps };
+  });
+  assert.ok(m.visual.bottom <= m.stage.bottom && m.visual.top >= m.stage.top, `visual ${m.visual.top}–${m.visual.bottom} in stage ${m.stage.top}–${m.stage.bottom}`);
+  assert.deepEqual(m.overlaps, []);
+  assert.deepEqual(errors.map(String), []);
+  await context.close();
+});

@@ -253,12 +253,16 @@ test('a document on the command line opens, and a second launch\'s document open
     fs.writeFileSync(path.join(docs, 'Second.ulma'), sessionDoc('Second', 330));
     studio.launch(['First.ulma'], docs);
     await studio.ready({ firstRun: true });
-    // The open document's title fills the drawer, and a plain save writes back to its own file.
+    // The open document's title fills the drawer; a plain save files it anew in Sessions and
+    // leaves the file that came from outside as it was.
     const savedAgain = async (name) => {
+      const original = fs.readFileSync(path.join(docs, name), 'utf8');
       await studio.openDrawer();
       studio.key('Return');
-      await until(`${name} written back`, () => JSON.parse(fs.readFileSync(path.join(docs, name), 'utf8')).savedAt !== '2020-01-01T00:00:00.000Z');
-      return JSON.parse(fs.readFileSync(path.join(docs, name), 'utf8'));
+      const filed = path.join(studio.root, 'Sessions', name);
+      await until(`${name} filed in Sessions`, () => fs.existsSync(filed));
+      assert.equal(fs.readFileSync(path.join(docs, name), 'utf8'), original);
+      return JSON.parse(fs.readFileSync(filed, 'utf8'));
     };
     const first = await savedAgain('First.ulma');
     assert.equal(first.title, 'First');
@@ -271,7 +275,7 @@ test('a document on the command line opens, and a second launch\'s document open
     const doc = await savedAgain('Second.ulma');
     assert.equal(doc.title, 'Second');
     assert.equal(doc.state.voices[0].freq, 330);
-    assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')), [], 'nothing was filed as a new document');
+    assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')).sort(), ['First.ulma', 'Second.ulma']);
   } finally {
     await studio.close();
   }

@@ -31,11 +31,26 @@ window.harness = { calls, applied, files, emitOpen: (path) => listeners.forEach(
 if (params.get('files')) Object.assign(files, JSON.parse(params.get('files')));
 const storage = window.localStorage;
 if (!params.get('keep')) storage.clear();
+// ?gate=1 holds every apply until the test calls harness.release(); like the page's own apply, a
+// recipe whose first voice is not a record is refused before anything changes.
+let gate = null;
+// ?lenses=0,3 registers only those lenses (the page's registry leaves a missing one null).
+function lenses() {
+  const all = [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }];
+  if (!params.get('lenses')) return all;
+  const kept = new Set(params.get('lenses').split(',').map(Number));
+  return all.map((lens, i) => (kept.has(i) ? lens : null));
+}
+window.harness.release = () => { const open = gate; gate = null; open?.(); };
 window.harness.shell = mountPlayerShell({
-  applyRecipe: async (recipe) => { applied.push(recipe); },
+  applyRecipe: async (recipe) => {
+    if (params.get('gate')) await new Promise((resolve) => { gate = resolve; });
+    if (!recipe.voices[0] || typeof recipe.voices[0] !== 'object') throw new TypeError('voice 1 of the recipe is not a record');
+    applied.push(recipe);
+  },
   audio,
   setLens: (i) => calls.push(['setLens', i]),
-  LENSES: [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }],
+  LENSES: lenses(),
   platform,
   storage,
 });

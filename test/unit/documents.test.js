@@ -8,6 +8,7 @@ import { RecentSessions } from '../../web/src/recent.js';
 import { fakePlatform, memoryStorage } from '../support/fake-platform.js';
 
 const STATE = { v: 2, voices: [{ id: 'A', freq: 136.1 }] };
+const settle = () => new Promise((r) => setTimeout(r, 0));
 const doc = (patch) => JSON.stringify({ format: 'ulma.session', version: 1, title: 'T', state: STATE, ...patch });
 
 test('refusals carry their code and exact message', () => {
@@ -104,6 +105,10 @@ test('the deduper lets each reference through once; paths compare exactly', () =
   const file = { name: 'A.ulma', lastModified: 5, size: 9 };
   assert.equal(d.take(file), true);
   assert.equal(d.take({ ...file, name: 'a.ulma' }), false);
+  assert.equal(d.take('/home/u/Song.ulma'), true, 'again after another one');
+  d.settle('the document it opened');
+  assert.equal(d.take('/home/u/Song.ulma', 'the document it opened'), false);
+  assert.equal(d.take('/home/u/Song.ulma', 'a document saved since'), true);
 });
 
 function service({ desktop = true, answers, files, apply } = {}) {
@@ -158,17 +163,30 @@ test('opening through the dialog saves back to the same path', async () => {
   assert.deepEqual(await service().svc.open(), { cancelled: true });
 });
 
-test('a recent document outside the Sessions shelf saves back to its own path', async () => {
+test('only a path chosen in the open dialog is saved back in place; any other is filed anew in Sessions', async () => {
+  const SHELF = '/home/u/Documents/ULMA';
   const files = {
-    '/home/u/Documents/ULMA/Sessions/In.ulma': doc({ title: 'In' }),
+    [`${SHELF}/Sessions/In.ulma`]: doc({ title: 'In' }),
+    [`${SHELF}/Exports/Kept.ulma`]: doc({ title: 'Kept' }),
     '/mnt/usb/Out.ulma': doc({ title: 'Out' }),
   };
-  const inside = service({ files });
-  await inside.svc.loadSource('/home/u/Documents/ULMA/Sessions/In.ulma', { shelf: true });
-  assert.deepEqual(inside.svc.current.target, { dir: 'sessions', name: 'In.ulma', overwrite: true });
-  const outside = service({ files });
-  await outside.svc.loadSource('/mnt/usb/Out.ulma', { shelf: true });
-  assert.deepEqual(outside.svc.current.target, { path: '/mnt/usb/Out.ulma', overwrite: true });
+  const cases = [
+    // [path, how it arrived, target, first save]
+    [`${SHELF}/Sessions/In.ulma`, { shelf: true }, { dir: 'sessions', name: 'In.ulma', overwrite: true }],
+    [`${SHELF}/Sessions/In.ulma`, { outside: true }, { dir: 'sessions', name: 'In.ulma', overwrite: true }],
+    [`${SHELF}/Exports/Kept.ulma`, { shelf: true }, null, { dir: 'sessions', name: 'Kept.ulma', overwrite: false }],
+    ['/mnt/usb/Out.ulma', { shelf: true }, null, { dir: 'sessions', name: 'Out.ulma', overwrite: false }],
+    ['/mnt/usb/Out.ulma', { outside: true }, null, { dir: 'sessions', name: 'Out.ulma', overwrite: false }],
+    ['/mnt/usb/Out.ulma', {}, { path: '/mnt/usb/Out.ulma', overwrite: true }],
+  ];
+  for (const [path, how, target, first = target] of cases) {
+    const { svc, platform } = service({ files });
+    await svc.loadSource(path, how);
+    assert.deepEqual(svc.current.target, target, `${path} ${JSON.stringify(how)}`);
+    assert.equal(svc.current.reference, path);
+    await svc.save();
+    assert.deepEqual(saves(platform), [first], `${path} ${JSON.stringify(how)}`);
+  }
 });
 
 test('a failing apply leaves the current document and the recent list as they were', async () => {
@@ -205,6 +223,29 @@ test('a second SAVE while one is in flight files one document', async () => {
   release();
   assert.equal(await one, await two);
   assert.equal(saves(platform).length, 1);
+});
+
+test('a Save As while a plain save is in flight waits for it, then asks for its path', async () => {
+  let release;
+  const gate = new Promise((r) => { release = r; });
+  const { svc, platform } = service({
+    answers: {
+      saveTextDocument: async () => { await gate; },
+      saveFileDialog: '/tmp/b.ulma',
+    },
+  });
+  const plain = svc.save('a');
+  const as = svc.saveAs('a');
+  const asAgain = svc.saveAs('a');
+  assert.equal(as, asAgain, 'a second Save As joins the first');
+  await settle();
+  assert.equal(platform.calls.filter((c) => c.name === 'saveFileDialog').length, 0, 'no dialog before the save is filed');
+  release();
+  await plain;
+  const result = await as;
+  assert.equal(result.cancelled, false);
+  assert.deepEqual(saves(platform), [{ dir: 'sessions', name: 'a.ulma', overwrite: false }, { path: '/tmp/b.ulma', overwrite: true }]);
+  assert.deepEqual(svc.current.target, { path: '/tmp/b.ulma', overwrite: true });
 });
 
 test('in a browser a save downloads and keeps no target', async () => {

@@ -1,6 +1,7 @@
 // The "ulma.session" document: the one writer and reader of the format, and the document
 // service the instrument page opens and saves through.
 import * as nativePlatform from './platform.js';
+import { withinDepth } from './util/bounded-json.js';
 
 export const ULMA_FORMAT = 'ulma.session';
 export const ULMA_VERSION = 1;
@@ -18,6 +19,10 @@ export class UlmaDocumentError extends Error {
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const deepCopy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+const TOO_DEEP = 'The ULMA document is nested too deeply to be read safely.';
+// A voice's frequency as the platform converts it, but only from a primitive: an object is not a number.
+const PRIMITIVE = new Set(['number', 'string', 'boolean']);
+const frequencyOf = (v) => (v === null ? 0 : PRIMITIVE.has(typeof v) ? Number(v) : NaN);
 
 // Cuts to at most `units` UTF-16 code units without leaving half a surrogate pair behind.
 function cutUnits(text, units) {
@@ -51,6 +56,7 @@ export function migrateUlmaDocument(input) {
       `This document uses version ${input.version}; this build supports up to version ${ULMA_VERSION}.`,
     );
   }
+  if (!withinDepth(input)) throw new UlmaDocumentError('invalid-document', TOO_DEEP);
   const doc = deepCopy(input);
   if (doc.version === 0) {
     return {
@@ -77,7 +83,7 @@ export function validateUlmaDocument(input) {
     throw new UlmaDocumentError('invalid-document', 'The ULMA document has an invalid voice bank.');
   }
   for (const voice of voices) {
-    if (!isRecord(voice) || !('freq' in voice) || !Number.isFinite(Number(voice.freq))) {
+    if (!isRecord(voice) || !('freq' in voice) || !Number.isFinite(frequencyOf(voice.freq))) {
       throw new UlmaDocumentError('invalid-document', 'The ULMA document contains an invalid voice.');
     }
   }
@@ -98,7 +104,7 @@ export function parseUlmaDocument(text) {
 }
 
 export function createUlmaDocument(state, options = {}) {
-  if (!isRecord(state) || !Array.isArray(state.voices)) {
+  if (!isRecord(state) || !Array.isArray(state.voices) || !withinDepth(state)) {
     throw new UlmaDocumentError('invalid-state', 'The current instrument state cannot be saved.');
   }
   const now = options.now ?? new Date().toISOString();
@@ -111,7 +117,7 @@ export function createUlmaDocument(state, options = {}) {
     savedAt: now,
     instrument: { product: 'ULMA Studio', engine: options.engine ?? null },
     state: deepCopy(state),
-    metadata: isRecord(options.metadata) ? deepCopy(options.metadata) : {},
+    metadata: isRecord(options.metadata) && withinDepth(options.metadata) ? deepCopy(options.metadata) : {},
   });
 }
 
@@ -134,14 +140,20 @@ export function normaliseDocumentReference(source) {
   return '';
 }
 
+// Refuses a reference only when it repeats the one taken last while the same document is still
+// open (`scope`): the launch document and its echo open once, but the same file dropped again after
+// another one opens again.
 export class LaunchDocumentDeduper {
-  constructor() { this.seen = new Set(); }
-  take(source) {
+  constructor() { this.last = null; }
+  take(source, scope = null) {
     const key = normaliseDocumentReference(source);
-    if (!key || this.seen.has(key)) return false;
-    this.seen.add(key);
+    if (!key) return false;
+    if (this.last && this.last.key === key && this.last.scope === scope) return false;
+    this.last = { key, scope };
     return true;
   }
+  /** The document open after the reference taken last (what a repeat is compared with). */
+  settle(scope) { if (this.last) this.last.scope = scope; }
 }
 
 function lastSegment(path) {
@@ -169,20 +181,23 @@ export class UlmaDocumentService {
 
   markDirty() { this.dirty = true; }
 
-  // A document reopened from the recent list saves back to the Sessions shelf only when it
-  // lives there; elsewhere (granted this run) it saves back to its own path, so a plain save
-  // never replaces an unrelated Sessions document of the same name.
-  async shelfTargetFor(reference, name) {
+  // Where a plain save of a document opened from a path goes. The Sessions shelf is ours: back
+  // to the same name. A path the operator chose in the open dialog this run: back to it. Anything
+  // else (a drop, a launch, the recent list) belongs to someone else or is no longer granted, so
+  // the next save files a new Sessions document and replaces nothing.
+  async targetFor(reference, name, ownPath) {
     try {
       const dirs = await this.platform.getUlmaDirectories(this.options.runtime);
       if (dirs && typeof dirs.sessions === 'string' && parentOf(reference) === dirs.sessions.replace(/\/+$/, '')) {
         return { dir: 'sessions', name, overwrite: true };
       }
     } catch {}
-    return { path: reference, overwrite: true };
+    return ownPath ? { path: reference, overwrite: true } : null;
   }
 
-  async loadSource(source, { shelf = false } = {}) {
+  // `shelf`: reopened from the recent list; `outside`: arrived from outside the page (a drop, the
+  // launch document, a second launch). Only a path chosen in the open dialog is written back in place.
+  async loadSource(source, { shelf = false, outside = false } = {}) {
     const { runtime, apply, recent } = this.options;
     // A file object (a drop) is read from its own contents on the desktop too: only a path goes to the host.
     const text = typeof source === 'string' || typeof source?.text !== 'function'
@@ -193,9 +208,7 @@ export class UlmaDocumentService {
     const reference = typeof source === 'string' ? source : null;
     const name = (reference && lastSegment(reference)) || (isFileLike(source) && source.name) || documentFilename(doc.title);
     let target = null;
-    if (reference && this.desktop) {
-      target = shelf ? await this.shelfTargetFor(reference, name) : { path: reference, overwrite: true };
-    }
+    if (reference && this.desktop) target = await this.targetFor(reference, name, !shelf && !outside);
     this.current = { title: doc.title, name, reference, target, createdAt: doc.createdAt ?? null };
     this.dirty = false;
     recent?.record({ title: doc.title, reference, name, lastOpened: Date.now() });
@@ -209,11 +222,17 @@ export class UlmaDocumentService {
     return { cancelled: false, document };
   }
 
-  // A save while another is still in flight joins it instead of filing a second document.
+  // A save while another of the same kind is in flight joins it instead of filing a second
+  // document; a Save As after a plain save (or the other way round) waits for it, then runs.
   save(title, { saveAs = false } = {}) {
-    if (this.saving) return this.saving;
-    this.saving = this.doSave(title, saveAs).finally(() => { this.saving = null; });
-    return this.saving;
+    const kind = saveAs ? 'save-as' : 'save';
+    if (this.saving && this.saving.kind === kind) return this.saving.promise;
+    const run = this.saving ? this.saving.promise.catch(() => {}).then(() => this.doSave(title, saveAs)) : this.doSave(title, saveAs);
+    const promise = run.finally(() => {
+      if (this.saving && this.saving.promise === promise) this.saving = null;
+    });
+    this.saving = { kind, promise };
+    return promise;
   }
 
   saveAs(title) { return this.save(title, { saveAs: true }); }

@@ -595,14 +595,14 @@ for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`l
 markBooted();
 engageLabel = $('engage-label');
 
-// 10. The autosaved recipe; a bad one is reported and discarded.
-guard('autosave restore', () => {
+// 10. The autosaved recipe (the instrument's alone); a bad one is reported and discarded.
+if (!playerSurface) guard('autosave restore', () => {
   const { error } = restoreAutosave(storage, applyRecipe);
   if (error) showOperationError(error, 'The autosaved field could not be restored.');
 });
 // The change watchers, the page-hidden save and the unload steps.
 if (keeping) guard('change watchers', () => keeping.installWatchers());
-else {
+else if (!playerSurface) {
   const autosave = createAutosave(storage, captureRecipe);
   guard('autosave watchers', () => {
     bus.subscribe('field/updated', () => autosave.schedule());

@@ -81,7 +81,7 @@ test('lens grip: arrows step 16 px within bounds, double-click restores 168', ()
   key('ArrowRight');
   assert.equal(rail.style.flexBasis, '144px');
   grip.dispatchEvent(new window.MouseEvent('dblclick', { bubbles: true }));
-  assert.equal(rail.style.flexBasis, '168px');
+  assert.equal(rail.style.flexBasis, '', 'the default width is the style sheet\'s');
   assert.equal(storage.getItem(LENS_RAIL_KEY), '168');
   assert.ok(resized >= 4);
 });

@@ -27,7 +27,40 @@ test('a launch document opens once: the same path again through the open-documen
   await settle();
   assert.equal(t.applied.length, 2);
   assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · song']);
-  assert.deepEqual(t.keeping.documents.current.target, { path: '/docs/song.ulma', overwrite: true });
+  // A document from outside is someone else's file: the next plain save files a new one.
+  assert.equal(t.keeping.documents.current.target, null);
+});
+
+test('a dropped document is never overwritten by a plain save; dropped again after another one, it opens again', async () => {
+  const files = { '/docs/A.ulma': sessionText('A'), '/docs/B.ulma': sessionText('B') };
+  const t = mount({ files });
+  await t.keeping.startLifecycle();
+  t.emitOpen('/docs/A.ulma');
+  await settle();
+  t.keeping.openDrawer();
+  await t.keeping.doSaveSession(false);
+  assert.deepEqual(t.saves(), [{ dir: 'sessions', name: 'A.ulma', overwrite: false }]);
+  assert.equal(t.platform.files['/docs/A.ulma'], sessionText('A'), 'the original is untouched');
+  t.emitOpen('/docs/A.ulma');
+  await settle();
+  assert.equal(t.applied.length, 2, 'the saved copy is open now, so the same file opens again');
+  t.emitOpen('/docs/A.ulma');
+  await settle();
+  assert.equal(t.applied.length, 2, 'a repeat of the open document is its echo');
+  for (const path of ['/docs/B.ulma', '/docs/A.ulma']) {
+    t.emitOpen(path);
+    await settle();
+  }
+  assert.equal(t.applied.length, 4);
+  assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · A']);
+  // Another document opened through the dialog counts as another one too.
+  t.platform.files['/docs/C.ulma'] = sessionText('C');
+  t.keeping.documents.platform.openFileDialog = async () => ['/docs/C.ulma'];
+  await t.keeping.openDialog();
+  t.emitOpen('/docs/A.ulma');
+  await settle();
+  assert.equal(t.applied.length, 6);
+  assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · A']);
 });
 
 test('a launch document that fails to open leaves the offer to be decided as if none was launched', async () => {
@@ -189,8 +222,10 @@ test('the Player: the run is started, then nothing is kept on disk and no lifecy
   t.keeping.installWatchers();
   t.$('bench-btn').click();
   await t.timers.advance(2000);
+  t.win.dispatchEvent(new t.win.Event('pagehide'));
   t.keeping.unload();
   await settle();
   assert.deepEqual(recoveryWrites(t), []);
   assert.equal(storage.getItem(CLEAN_KEY), '0');
+  assert.equal(storage.getItem(AUTOSAVE_KEY), null, 'nor is the field autosaved');
 });

@@ -197,3 +197,16 @@ test('SAVE FIELD: the page\'s own button is wired once; without one a button is 
   button.click();
   assert.equal(none.$('session-drawer').hidden, false);
 });
+
+test('SAVE AS clicked while a plain save files waits for it, then asks for a path', async () => {
+  const t = mount({ answers: { saveFileDialog: '/tmp/Elsewhere.ulma' } });
+  t.keeping.openDrawer();
+  t.$('session-name').value = 'Field';
+  const plain = t.keeping.doSaveSession(false);
+  const as = t.keeping.doSaveSession(true);
+  assert.notEqual(plain, as);
+  assert.equal(t.calls('saveFileDialog').length, 0);
+  await as;
+  assert.equal(t.calls('saveFileDialog').length, 1);
+  assert.deepEqual(t.saves(), [{ dir: 'sessions', name: 'Field.ulma', overwrite: false }, { path: '/tmp/Elsewhere.ulma', overwrite: true }]);
+});

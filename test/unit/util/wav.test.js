@@ -26,10 +26,10 @@ test('the header, byte by byte, for a stereo buffer', () => {
 
 test('sample mapping', () => {
   const table = [[1, 32767], [-1, -32768], [0.5, 16383], [-0.5, -16384], [0, 0], [2, 32767], [-3, -32768],
-    [NaN, 0], [Infinity, 0], [-Infinity, 0]];
+    [NaN, 0], [Infinity, 32767], [-Infinity, -32768]];
   for (const [s, want] of table) assert.equal(sampleToInt16(s), want, String(s));
-  const v = new DataView(encodeWav(fakeBuffer([[1, -1, 0.5, NaN]])).buffer);
-  assert.deepEqual([0, 1, 2, 3].map((i) => v.getInt16(44 + 2 * i, true)), [32767, -32768, 16383, 0]);
+  const v = new DataView(encodeWav(fakeBuffer([[1, -1, 0.5, NaN, Infinity, -Infinity]])).buffer);
+  assert.deepEqual([0, 1, 2, 3, 4, 5].map((i) => v.getInt16(44 + 2 * i, true)), [32767, -32768, 16383, 0, 32767, -32768]);
 });
 
 test('mono writes one channel; four channels write the first two', () => {

@@ -4,6 +4,7 @@
 import { encodeToken, decodeToken } from './token.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from './engine-contract.js';
 import { withCheckedReading } from './recipe-reading.js';
+import { boundedText } from '../util/bounded-json.js';
 
 export const MOMENT_PARAM = 'm';
 
@@ -29,13 +30,8 @@ const currentEngine = () => ({ name: ENGINE.name, version: ENGINE.version, hash:
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 
-// A token's members may be anything JSON can hold; show them without calling into them.
-function asText(v) {
-  if (typeof v === 'string') return v;
-  if (v === undefined) return 'undefined';
-  if (v === null || typeof v !== 'object') return String(v);
-  return JSON.stringify(v);
-}
+// A token's members may be anything JSON can hold; show them short, without calling into them.
+const asText = (v) => (v === undefined ? 'undefined' : boundedText(v, 64));
 
 export function isGenuineV1Recipe(recipe) {
   return isRecord(recipe) && recipe.v === 1 && !V2_KEYS.some((k) => own(recipe, k));

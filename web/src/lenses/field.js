@@ -19,6 +19,17 @@ export function figureGeometry(w, h, breath) {
   return { bh, oy, cx, navelY: oy + 0.375 * bh, rx: Math.max(18, cx - 0.335 * bh), span: w > bh + 32 };
 }
 
+export const CANON_CAPTION = 'CANON 1/8 · SPAN = STATURA';
+
+/**
+ * Where the canon caption is drawn (right-aligned): inside the top right corner of the span
+ * square, clear of the aperture's corners, which a surface may lay its own controls over (the
+ * Player's lens label and buttons at the top left, its full-screen button at the top right).
+ */
+export function canonCaptionAt(g) {
+  return { x: Math.min(g.cx + g.bh / 2, 2 * g.cx - 24) - 6, y: g.oy + 14 };
+}
+
 function drawReticle(ctx, g) {
   const { bh, oy, cx, navelY, rx } = g;
   ctx.lineWidth = 1;
@@ -43,7 +54,10 @@ function drawReticle(ctx, g) {
   ctx.font = LENS_FONT;
   ctx.fillStyle = wash(PIG.ash, 0.45);
   for (let k = 1; k <= 7; k++) ctx.fillText(`M·${k}`, rx - 36, oy + (k / 8) * bh + 3);
-  ctx.fillText('CANON 1/8 · SPAN = STATURA', rx - 36, oy - 8);
+  const caption = canonCaptionAt(g);
+  ctx.textAlign = 'right';
+  ctx.fillText(CANON_CAPTION, caption.x, caption.y);
+  ctx.textAlign = 'left';
   ctx.strokeStyle = wash(PIG.ash, 0.25);
   ctx.beginPath();
   ctx.moveTo(cx - 4, navelY);

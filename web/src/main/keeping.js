@@ -91,7 +91,9 @@ export function mountKeeping({
   });
   const wasClean = recovery.startSession();
   if (!complete) recovery = null; // the Player writes nothing to disk
-  const autosaver = autosave ?? createAutosave(storage, captureRecipe, { setTimer, clearTimer });
+  // The Player keeps nothing of the field: the autosave belongs to the instrument alone.
+  const autosaver = !complete ? { schedule() {}, saveNow() {} }
+    : autosave ?? createAutosave(storage, captureRecipe, { setTimer, clearTimer });
   const offer = { candidate: null, available: false };
   let stopListening = null;
   let changeSerial = 0;
@@ -130,11 +132,17 @@ export function mountKeeping({
     return wasOpen;
   }
 
-  // A second SAVE while one is filing joins it: one file and one saved field.
+  // A second SAVE while one is filing joins it: one file and one saved field. A Save As while a
+  // plain save files (or the other way round) waits for it and then runs, dialog and all.
   function doSaveSession(saveAs = false) {
-    if (saving) return saving;
-    saving = fileSession(saveAs).finally(() => { saving = null; });
-    return saving;
+    const kind = saveAs ? 'save-as' : 'save';
+    if (saving && saving.kind === kind) return saving.promise;
+    const run = saving ? saving.promise.catch(() => {}).then(() => fileSession(saveAs)) : fileSession(saveAs);
+    const promise = run.finally(() => {
+      if (saving && saving.promise === promise) saving = null;
+    });
+    saving = { kind, promise };
+    return promise;
   }
 
   async function fileSession(saveAs) {
@@ -226,10 +234,12 @@ export function mountKeeping({
   }
 
   /** Opens a document from outside (launch, open-document event, a drop); true when it opened. */
+  // Such a document is someone else's file: its next plain save files a new Sessions document.
   async function openDocument(source, { once = false, fallback = KEEPING_FAILURES.open } = {}) {
-    if (once && !deduper.take(source)) return false;
+    if (once && !deduper.take(source, documents.current)) return false;
     try {
-      const document = await documents.loadSource(source);
+      const document = await documents.loadSource(source, { outside: true });
+      if (once) deduper.settle(documents.current);
       statusLine.show(KEEPING_TEXT.opened + document.title, 'ok');
       return true;
     } catch (error) {

@@ -78,13 +78,17 @@ export function mountRails(doc, { storage, resize }) {
     });
   }
   let lensWidth = storedLensRailWidth(read(storage, LENS_RAIL_KEY));
+  // The default width is left to the style sheet, so narrow windows can give up its room.
+  const showLensWidth = () => {
+    if (lensRail) lensRail.style.flexBasis = lensWidth === LENS_RAIL_DEFAULT ? '' : `${lensWidth}px`;
+  };
   const setLensWidth = (w, store) => {
     lensWidth = Math.min(LENS_RAIL_MAX, Math.max(LENS_RAIL_MIN, w));
-    if (lensRail) lensRail.style.flexBasis = `${lensWidth}px`;
+    showLensWidth();
     resize();
     if (store) write(storage, LENS_RAIL_KEY, Math.round(lensWidth));
   };
-  if (lensRail) lensRail.style.flexBasis = `${lensWidth}px`;
+  showLensWidth();
   if (lensGrip) {
     dragGrip(lensGrip, { onMove: (x) => setLensWidth(x, false), onEnd: () => write(storage, LENS_RAIL_KEY, Math.round(lensWidth)) });
     lensGrip.addEventListener('dblclick', () => setLensWidth(LENS_RAIL_DEFAULT, true));

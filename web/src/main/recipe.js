@@ -32,6 +32,10 @@ const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isFiniteNum = (v) => typeof v === 'number' && Number.isFinite(v);
 const numOr = (v, fallback) => (typeof v === 'number' && !Number.isNaN(v) ? v : fallback);
+// The platform's numeric conversion, but only of a primitive: converting an object calls into it.
+const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' || typeof v === 'boolean' ? Number(v) : NaN);
+// A layer's id as text; an object has no text of its own to give (its layer is dropped).
+const layerId = (v) => (v !== null && (typeof v === 'object' || typeof v === 'function') ? null : String(v));
 // Asynchronous engine work (loading a layer, a room, the real pad) is not awaited: a late
 // failure is the engine's to report, never the apply's.
 const quietly = (fn) => {
@@ -134,7 +138,7 @@ export function suiteClock(value) {
 /** Breath seconds as finite numbers within range; a missing or zero value takes the resting one. */
 export function breathRatio(b) {
   const take = (v, rest, lo, hi) => {
-    const n = Number(v);
+    const n = toNumber(v);
     if (v === null || v === undefined || typeof v === 'boolean' || !Number.isFinite(n) || n === 0) return rest;
     return clamp(n, lo, hi);
   };
@@ -180,10 +184,11 @@ function applyLayers(deps, r) {
   const files = deps.bankFiles ? deps.bankFiles() : null;
   for (const layer of r.ambience.slice(0, MAX_LAYERS)) {
     if (!isRecord(layer) || !layerUrlAllowed(layer.url, files)) continue;
-    if (!deps.materialAllowed(String(layer.id))) continue;
-    const level = Number(layer.level);
+    const id = layerId(layer.id);
+    if (id === null || !deps.materialAllowed(id)) continue;
+    const level = toNumber(layer.level);
     const lv = layer.level === undefined || layer.level === null || !Number.isFinite(level) ? 0.5 : clamp(level, 0, 1);
-    quietly(() => audio.ambienceAdd(String(layer.id), layer.url, lv));
+    quietly(() => audio.ambienceAdd(id, layer.url, lv));
   }
 }
 
@@ -210,7 +215,7 @@ function applyLater(deps, r) {
   const { audio, cycle, arranger, suite, breath } = deps;
   if (isFiniteNum(r.echo)) audio.setEcho(clamp(r.echo, 0, 0.6));
   if (typeof r.chamberIR === 'string') quietly(() => audio.setChamberIR(r.chamberIR));
-  if (Array.isArray(r.sculpt)) audio.setSculpt(r.sculpt.slice(0, 16).map((x) => clamp(numOr(Number(x), 0), 0, 1)));
+  if (Array.isArray(r.sculpt)) audio.setSculpt(r.sculpt.slice(0, 16).map((x) => clamp(numOr(toNumber(x), 0), 0, 1)));
   if (r.cycle) cycle.load(r.cycle);
   if (isFiniteNum(r.bedLevel)) audio.setBedLevel(clamp(r.bedLevel, 0, 1));
   if (isFiniteNum(r.inputLevel)) applyInput(deps, clamp(r.inputLevel, 0, 1.5));

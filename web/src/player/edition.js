@@ -4,6 +4,7 @@
 import { fnv1aHex, roundHalfUp } from '../core/seeded.js';
 import { openMoment, EngineMismatch } from '../engine/moment.js';
 import { ENGINE } from '../engine/engine-contract.js';
+import { boundedText } from '../util/bounded-json.js';
 
 export const MOMENT_FORMAT = 'ulma.moment';
 export const SESSION_FORMAT = 'ulma.session';
@@ -166,7 +167,7 @@ export function normaliseClimate(input) {
 
 function readEngineClaim(engine) {
   if (!isRecord(engine)) return null;
-  const member = (v) => (v === undefined ? '' : typeof v === 'string' ? v : JSON.stringify(v) ?? String(v)).slice(0, 32);
+  const member = (v) => (v === undefined ? '' : boundedText(v, 32));
   return Object.freeze({ name: member(engine.name), version: member(engine.version), hash: member(engine.hash) });
 }
 

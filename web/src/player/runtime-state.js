@@ -15,9 +15,11 @@ const EASED = ['level', 'veil', 'room'];
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-// A recipe value counts only when it converts to a finite number; null and "" do not.
+// A recipe value counts only when it converts to a finite number; null and "" do not, and
+// neither does an object (converting one would call into it).
 function finiteOrNull(value) {
-  if (value === null || value === undefined || value === '' || typeof value === 'boolean') return null;
+  if (typeof value !== 'number' && typeof value !== 'string') return null;
+  if (value === '') return null;
   const n = Number(value);
   return Number.isFinite(n) ? n : null;
 }

@@ -3,7 +3,7 @@
 // the day/night choice.
 import * as nativePlatform from '../platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
-import { createPlayerRuntimeState, pushToEngine } from './runtime-state.js';
+import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext, applyClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
@@ -101,8 +101,10 @@ export function mountPlayerShell({
   const credit = el('div', 'pl-credit', 'No Edition open');
   visual.append(veil, lensLabel, lensRow, fullButton, exitButton, credit);
   for (const corner of ['tl', 'tr', 'bl', 'br']) visual.append(el('i', `pl-corner pl-corner-${corner}`));
-  const lensButtons = LENS_CHOICES.map(([index, fallback]) => {
-    const name = LENSES[index]?.name ?? fallback;
+  // A lens the page has not registered gets no button: choosing it would only relabel the
+  // lens that keeps drawing. Once its module is there, its button is too.
+  const lensButtons = LENS_CHOICES.filter(([index]) => LENSES[index]).map(([index, fallback]) => {
+    const name = LENSES[index].name || fallback;
     const b = button('pl-lens', name);
     b.addEventListener('click', () => chooseLens(index, name, b));
     lensRow.append(b);
@@ -309,16 +311,20 @@ export function mountPlayerShell({
     let edition;
     let recipe;
     try {
-      // Everything is validated before anything is applied, so a refusal leaves the engine as it was.
+      // Everything is read before anything is applied, so a refusal leaves the engine as it was;
+      // while the apply runs, the edition shown until now can no longer be started.
       edition = parseEdition(text, { filename });
       ({ recipe } = openEdition(edition));
+      authoredSnapshot(recipe);
+      engageButton.disabled = true;
+      restartButton.disabled = true;
       await applyRecipe(recipe);
+      resetListening(recipe);
     } catch (error) {
       current = null;
       showFailure(error, filename);
       return false;
     }
-    resetListening(recipe);
     current = edition;
     elapsedBase = 0;
     present(edition);
@@ -359,6 +365,7 @@ export function mountPlayerShell({
     if (!current) return;
     try {
       const { recipe } = openEdition(current);
+      authoredSnapshot(recipe);
       await applyRecipe(recipe);
       resetListening(recipe);
     } catch (error) {
@@ -425,10 +432,12 @@ export function mountPlayerShell({
   });
 
   // Start.
-  const cymatics = lensButtons.find(([index]) => index === 3);
-  cymatics[2].classList.add('chosen');
-  lensLabel.textContent = `APERTURE · ${cymatics[1]}`;
-  requestAnimationFrame(() => { try { setLens?.(3); } catch {} });
+  const opening = lensButtons.find(([index]) => index === 3) ?? lensButtons[0];
+  if (opening) {
+    opening[2].classList.add('chosen');
+    lensLabel.textContent = `APERTURE · ${opening[1]}`;
+    requestAnimationFrame(() => { try { setLens?.(opening[0]); } catch {} });
+  } else lensLabel.textContent = 'APERTURE';
   received.render();
   pushNow();
   setFieldWord('');

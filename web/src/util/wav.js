@@ -10,9 +10,9 @@ function writeAscii(view, at, text) {
   for (let i = 0; i < text.length; i++) view.setUint8(at + i, text.charCodeAt(i));
 }
 
-/** A sample in −1..1 as a signed 16-bit integer; anything not finite writes silence. */
+/** A sample in −1..1 as a signed 16-bit integer; beyond ±1 (infinities too) it clips, NaN writes silence. */
 export function sampleToInt16(s) {
-  if (!Number.isFinite(s)) return 0;
+  if (Number.isNaN(s)) return 0;
   const c = s < -1 ? -1 : s > 1 ? 1 : s;
   return Math.trunc(c < 0 ? c * 0x8000 : c * 0x7fff);
 }
