@@ -34,6 +34,10 @@ import { mountKeeping } from './main/keeping.js';
 import { UlmaDocumentService } from './documents.js';
 import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
+import { PlayController, PLAYED } from './played.js';
+import { AudioInputController } from './audio-input.js';
+import { mountSpine } from './ui/spine.js';
+import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './main/performance.js';
 
 const doc = document;
 const win = window;
@@ -55,10 +59,9 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [playedMod, inputMod, seanceMod, stateMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
-  optional('./played.js'), optional('./audio-input.js'), optional('./engine/seance.js'),
-  optional('./engine/state-engine.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
-  optional('./ui/spine.js'), playerSurface ? optional('./player/shell.js') : null,
+const [seanceMod, stateMod, controlsMod, depthMod, playerMod] = await Promise.all([
+  optional('./engine/seance.js'), optional('./engine/state-engine.js'), optional('./ui/controls.js'),
+  optional('./ui/instrument-depth.js'), playerSurface ? optional('./player/shell.js') : null,
 ]);
 
 // 2. Lenses, feature links, profile.
@@ -102,11 +105,15 @@ applyPathwayPresentation();
 
 // 4. The engine objects, made once for the page's life.
 export const audio = new AudioEngine();
-const inputController = inputMod && inputMod.AudioInputController ? guard('line-in', () => new inputMod.AudioInputController(audio)) : null;
+const inputController = new AudioInputController(audio);
 export const breath = new BreathClock();
 export const suite = new SuiteEngine(audio);
-const play = playedMod && playedMod.PlayController
-  ? guard('played instruments', () => new playedMod.PlayController(audio, { voiceCeiling: 24 })) : null;
+const loopPlayedArm = createLoopPlayedArm({
+  audio, suite, ensureEngaged: () => ensureEngaged(), status: (...a) => showDesktopStatus(...a),
+  changed: () => { if (spine) guard('console', () => spine.refresh()); },
+});
+const play = new PlayController(audio, { chordOffsets: () => chordOffsetsOf(suite), armPlayedLoop: loopPlayedArm, voiceCeiling: 24 });
+let performanceInputs = null;
 export const arranger = new Arranger(audio, suite);
 const seance = seanceMod && seanceMod.SeanceEngine ? guard('séance', () => new seanceMod.SeanceEngine({ audio, suite, arranger, breath })) : null;
 export const cycle = new CycleEngine(audio, suite);
@@ -292,9 +299,9 @@ function onNavigationKey(e) {
       publishCarrier(audio.voices[0].freq + action.delta, 'keyboard');
       break;
     case 'octave':
-      if (play && typeof play.shiftOctave === 'function') {
+      if (performanceInputs) {
         e.preventDefault();
-        guard('play octave', () => play.shiftOctave(action.delta));
+        guard('play octave', () => performanceInputs.shiftOctave(action.delta));
       }
       break;
     default:
@@ -508,18 +515,25 @@ mountDepth(doc, {
   },
 });
 updateCarrierReadout();
-if (spineMod && typeof spineMod.mountSpine === 'function') {
-  spine = guard('console', () => spineMod.mountSpine({
-    audio, suite, play,
-    nudgeCarrier: (d) => publishCarrier(audio.voices[0].freq + d, 'spine'),
-    setCarrier: (hz) => publishCarrier(hz, 'spine'),
-    applyTune: (total) => {
-      audio.setMasterTune(total);
-      repaintVoices();
-    },
-    updateCarrierReadout,
-  })) || null;
-}
+const offeredInstruments = instrumentsForProfile(PLAYED, { profile });
+spine = guard('console', () => mountSpine({
+  audio, suite, play,
+  nudgeCarrier: (d) => publishCarrier(audio.voices[0].freq + d, 'spine'),
+  setCarrier: (hz) => publishCarrier(hz, 'spine'),
+  applyTune: (total) => {
+    audio.setMasterTune(total);
+    repaintVoices();
+  },
+  updateCarrierReadout,
+  instruments: offeredInstruments,
+  openBenchPage: (id) => { if (bench && typeof bench.setPage === 'function') guard('bench page', () => bench.setPage(id)); },
+})) || null;
+// The played inputs: the armed keyboard, MIDI and the console object's play member.
+performanceInputs = mountPerformance({
+  doc, win, play, audio, suite, ensureEngaged, addPoke, geo: () => aperture.geo, offered: offeredInstruments,
+  status: (...a) => showDesktopStatus(...a),
+  changed: () => { if (spine) guard('console', () => spine.refresh()); },
+});
 
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
@@ -589,12 +603,15 @@ guard('opening lens', () => {
     footer.set(lens.id);
   }
 });
+// A listening surface is changed only through its own controls: no MIDI there.
+if (!playerSurface) guard('MIDI', () => performanceInputs.startMidi());
 win.ULMA = {
   audio, breath, suite, arranger, seance, seanceCtl, cycle, setLens, captureRecipe, applyRecipe, store, bus,
   get spine() { return spine; },
   get lenses() { return LENSES; },
   get frame() { return frame; },
   toggleEngage,
+  play: performanceInputs.console,
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.
