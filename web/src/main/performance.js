@@ -28,7 +28,9 @@ export function isTypingTarget(t) {
   const tag = typeof t.tagName === 'string' ? t.tagName.toUpperCase() : '';
   if (tag === 'INPUT') return !NO_TEXT_INPUTS.has(String(t.type || 'text').toLowerCase());
   if (tag === 'TEXTAREA' || tag === 'SELECT') return true;
-  return Boolean(t.isContentEditable);
+  if (typeof t.isContentEditable === 'boolean') return t.isContentEditable;
+  // Where the flag is not reported, the nearest editing host decides.
+  return typeof t.closest === 'function' && Boolean(t.closest('[contenteditable]:not([contenteditable="false"])'));
 }
 
 /** The MIDI note of the drone's root, in key with the running harmony. */

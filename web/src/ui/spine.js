@@ -148,6 +148,7 @@ export function mountSpine(deps) {
   const captureBlock = blocks.get('capture');
   const cycleBar = $('spine-cycle');
   const cycleBarFill = $('spine-cycle-fill');
+  let lastFill = null;
 
   function taping() {
     const tape = $('tape');
@@ -171,7 +172,10 @@ export function mountSpine(deps) {
     if (cycleBar) {
       const fill = cap.layers > 0 ? cycleFill(audio.looperLayers()) : null;
       cycleBar.hidden = fill === null;
-      if (fill !== null && cycleBarFill && cycleBarFill.style.width !== fill) cycleBarFill.style.width = fill;
+      if (fill !== null && cycleBarFill && lastFill !== fill) {
+        cycleBarFill.style.width = fill;
+        lastFill = fill;
+      }
     }
     if (open && contents.has(open)) contents.get(open).live();
   }
