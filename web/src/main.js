@@ -230,6 +230,8 @@ function publishCarrier(value, source) {
   repaintVoices();
 }
 
+// The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}; the console's FIELD ↗
+// turns the bench through setPage.
 function rebuildControls() {
   const root = $('controls');
   if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
