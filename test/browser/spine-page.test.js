@@ -171,3 +171,26 @@ test('MIDI: a note at standby brings the field up, the readout shows it, a later
   assert.deepEqual(errors.map(String), []);
   await context.close();
 });
+
+test('a narrower window degrades the readouts to shorter forms, and a wider one brings them back', async () => {
+  const { page, context } = await openPage();
+  await page.evaluate(() => {
+    window.ULMA.audio.setMasterTune(-12);
+    window.ULMA.audio.setBalance(-0.4);
+  });
+  const state = () => page.evaluate(() => ({
+    transposeShown: !document.getElementById('spine-transpose').hidden,
+    mix: document.getElementById('spine-mix-value').textContent,
+  }));
+  await page.waitForFunction(() => document.getElementById('spine-mix-value').textContent === 'VOICE 40 · OUT 100%');
+  assert.deepEqual(await state(), { transposeShown: true, mix: 'VOICE 40 · OUT 100%' });
+  await page.setViewportSize({ width: 1100, height: 660 });
+  await page.waitForFunction(() => document.getElementById('spine-transpose').hidden);
+  assert.deepEqual(await state(), { transposeShown: false, mix: 'VOICE 40 · 100%' });
+  const fits = await page.evaluate(() => [...document.querySelectorAll('.spine-value')].every((v) => v.scrollWidth <= v.clientWidth + 1));
+  assert.equal(fits, true, 'no value is cut');
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.waitForFunction(() => !document.getElementById('spine-transpose').hidden);
+  assert.deepEqual(await state(), { transposeShown: true, mix: 'VOICE 40 · OUT 100%' });
+  await context.close();
+});
