@@ -39,6 +39,10 @@ import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
 import { mountCatalogueModes } from './main/catalogue-mount.js';
 import { hasCapability } from './runtime/profile.js';
+import { PlayController, PLAYED } from './played.js';
+import { AudioInputController } from './audio-input.js';
+import { mountSpine } from './ui/spine.js';
+import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './main/performance.js';
 
 const doc = document;
 const win = window;
@@ -60,9 +64,8 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [playedMod, inputMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
-  optional('./played.js'), optional('./audio-input.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
-  optional('./ui/spine.js'), playerSurface ? optional('./player/shell.js') : null,
+const [controlsMod, depthMod, playerMod] = await Promise.all([
+  optional('./ui/controls.js'), optional('./ui/instrument-depth.js'), playerSurface ? optional('./player/shell.js') : null,
 ]);
 
 // 2. Lenses, feature links, profile.
@@ -106,11 +109,15 @@ applyPathwayPresentation();
 
 // 4. The engine objects, made once for the page's life.
 export const audio = new AudioEngine();
-const inputController = inputMod && inputMod.AudioInputController ? guard('line-in', () => new inputMod.AudioInputController(audio)) : null;
+const inputController = new AudioInputController(audio);
 export const breath = new BreathClock();
 export const suite = new SuiteEngine(audio);
-const play = playedMod && playedMod.PlayController
-  ? guard('played instruments', () => new playedMod.PlayController(audio, { voiceCeiling: 24 })) : null;
+const loopPlayedArm = createLoopPlayedArm({
+  audio, suite, ensureEngaged: () => ensureEngaged(), status: (...a) => showDesktopStatus(...a),
+  changed: () => { if (spine) guard('console', () => spine.refresh()); },
+});
+const play = new PlayController(audio, { chordOffsets: () => chordOffsetsOf(suite), armPlayedLoop: loopPlayedArm, voiceCeiling: 24 });
+let performanceInputs = null;
 export const arranger = new Arranger(audio, suite);
 const seance = new seanceMod.SeanceEngine({ audio, suite, arranger, breath });
 export const cycle = new CycleEngine(audio, suite);
@@ -241,6 +248,8 @@ const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'f
   }
   : null;
 
+// The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}; the console's FIELD ↗
+// turns the bench through setPage.
 function rebuildControls() {
   const root = $('controls');
   if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
@@ -311,9 +320,9 @@ function onNavigationKey(e) {
       publishCarrier(audio.voices[0].freq + action.delta, 'keyboard');
       break;
     case 'octave':
-      if (play && typeof play.shiftOctave === 'function') {
+      if (performanceInputs) {
         e.preventDefault();
-        guard('play octave', () => play.shiftOctave(action.delta));
+        guard('play octave', () => performanceInputs.shiftOctave(action.delta));
       }
       break;
     default:
@@ -531,18 +540,25 @@ mountDepth(doc, {
   },
 });
 updateCarrierReadout();
-if (spineMod && typeof spineMod.mountSpine === 'function') {
-  spine = guard('console', () => spineMod.mountSpine({
-    audio, suite, play,
-    nudgeCarrier: (d) => publishCarrier(audio.voices[0].freq + d, 'spine'),
-    setCarrier: (hz) => publishCarrier(hz, 'spine'),
-    applyTune: (total) => {
-      audio.setMasterTune(total);
-      repaintVoices();
-    },
-    updateCarrierReadout,
-  })) || null;
-}
+const offeredInstruments = instrumentsForProfile(PLAYED, { profile });
+spine = guard('console', () => mountSpine({
+  audio, suite, play,
+  nudgeCarrier: (d) => publishCarrier(audio.voices[0].freq + d, 'spine'),
+  setCarrier: (hz) => publishCarrier(hz, 'spine'),
+  applyTune: (total) => {
+    audio.setMasterTune(total);
+    repaintVoices();
+  },
+  updateCarrierReadout,
+  instruments: offeredInstruments,
+  openBenchPage: (id) => { if (bench && typeof bench.setPage === 'function') guard('bench page', () => bench.setPage(id)); },
+})) || null;
+// The played inputs: the armed keyboard, MIDI and the console object's play member.
+performanceInputs = mountPerformance({
+  doc, win, play, audio, suite, ensureEngaged, addPoke, geo: () => aperture.geo, offered: offeredInstruments,
+  status: (...a) => showDesktopStatus(...a),
+  changed: () => { if (spine) guard('console', () => spine.refresh()); },
+});
 
 // The catalogue side: modes, ribbon, OBSERVE and the stance switch.
 catalogue = guard('catalogue modes', () => mountCatalogueModes({
@@ -631,6 +647,8 @@ guard('opening lens', () => {
     footer.set(lens.id);
   }
 });
+// A listening surface is changed only through its own controls: no MIDI there.
+if (!playerSurface) guard('MIDI', () => performanceInputs.startMidi());
 win.ULMA = {
   audio, breath, suite, arranger, seance, seanceCtl, stateEngine, cycle, setLens, captureRecipe, applyRecipe, store, bus,
   get spine() { return spine; },
@@ -638,6 +656,7 @@ win.ULMA = {
   get frame() { return frame; },
   toggleEngage,
   get catalogue() { return catalogue; },
+  play: performanceInputs.console,
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.
