@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 
 void age(const fs::path& p, std::chrono::seconds by) {
   const auto when = std::chrono::system_clock::now() - by;
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
   const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   const timespec times[2] = {t, t};
   ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
@@ -29,9 +30,10 @@ TEST(Leftovers, OnlyOurOwnTemporaryNamesMatch) {
   EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 1766000000123456789ull)));
   EXPECT_TRUE(is_temporary_name(temporary_name("", 0)));
   EXPECT_TRUE(is_temporary_name(".archive.tar.gz.12.tmp"));
-  for (const char* other : {".field.ulma.tmp", "field.ulma.12.tmp", "..12.tmp", ".field.ulma.12.tmp.bak",
-                            ".field.ulma.012.tmp", ".field.ulma.1a.tmp", ".field.ulma.12.TMP", ".DS_Store",
-                            ".field.ulma.123456789012345678901.tmp", ".x..tmp"}) {
+  for (const char* other :
+       {".field.ulma.tmp", "field.ulma.12.tmp", "..12.tmp", ".field.ulma.12.tmp.bak",
+        ".field.ulma.012.tmp", ".field.ulma.1a.tmp", ".field.ulma.12.TMP", ".DS_Store",
+        ".field.ulma.123456789012345678901.tmp", ".x..tmp"}) {
     EXPECT_FALSE(is_temporary_name(other)) << other;
   }
 }
@@ -57,7 +59,7 @@ TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
       {sessions / ".field.ulma.tmp", 2h, false},
       {sessions / ".hidden", 2h, false},
       {sessions / "notes" / ".field.ulma.9.tmp", 2h, false},  // shelves only, not below
-      {root / ".field.ulma.9.tmp", 2h, false},                 // nor the root itself
+      {root / ".field.ulma.9.tmp", 2h, false},                // nor the root itself
   };
   for (const auto& c : cases) {
     home.write(c.path, "x");
