@@ -1,7 +1,7 @@
 // The instrument page as an operator first meets it, in Chromium.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../support/browser.js';
+import { launchBrowser, pausePageClock } from '../support/browser.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -148,7 +148,10 @@ test('a round trip through the page gives identical recipe text; rails remember 
 });
 
 test('a press on an observe-only lens leaves a poke that ages and goes after 2.5 s', async () => {
-  const { page } = await browser.open('/web/index.html?path=create');
+  // The page clock drives the frames: the poke's age is page time, whatever the machine's load.
+  const { page, context } = await browser.open(null);
+  await pausePageClock(page);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
   await page.waitForFunction(() => window.__rarareviBooted === true);
   await page.evaluate(() => {
     const lens = window.ULMA.lenses[0];
@@ -159,17 +162,20 @@ test('a press on an observe-only lens leaves a poke that ages and goes after 2.5
       render(ctx, w, h, state);
     };
   });
+  const seen = () => page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0]));
   const box = await page.locator('#aperture').boundingBox();
   await page.mouse.click(box.x + 200, box.y + 150);
-  await page.waitForTimeout(600);
-  const early = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0]));
-  assert.ok(early.length > 3, 'later frames see the poke');
+  await page.clock.runFor(200);
+  const early = await seen();
+  assert.ok(early.length > 3, `later frames see the poke (${early.length})`);
   assert.ok(Math.abs(early[0].x - 200) < 1 && Math.abs(early[0].y - 150) < 1, JSON.stringify(early[0]));
   assert.ok(early.at(-1).age > early[0].age, 'the poke ages');
-  await page.waitForFunction(() => {
-    const last = window.__seen.at(-1);
-    return last && last.length === 0;
-  }, null, { timeout: 5000 });
-  const ages = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0].age));
+  await page.clock.runFor(2200);
+  assert.ok((await seen()).at(-1).age > 2.3, 'still there at 2.4 s');
+  assert.equal(await page.evaluate(() => window.__seen.at(-1).length), 1);
+  await page.clock.runFor(300);
+  assert.equal(await page.evaluate(() => window.__seen.at(-1).length), 0, 'gone by 2.7 s');
+  const ages = (await seen()).map((p) => p.age);
   assert.ok(Math.max(...ages) <= 2.5 + 1e-9, `oldest ${Math.max(...ages)}`);
+  await context.close();
 });
