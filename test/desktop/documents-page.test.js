@@ -13,11 +13,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
 import { launchBrowser } from '../support/browser.js';
-import { eachLine } from '../support/lines.js';
+import { probeLines } from '../support/probe-lines.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
 const STUDIO = path.join(BUILD, 'host', 'ulma-selftest');
-const PROBE = '/__selftest/documents-probe.js';
+const PROBE = '/__selftest/page-probe.js';
 // Generous: each wait ends as soon as its state is reached, and a loaded machine is slow.
 const STATE_WAIT = 60000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -117,33 +117,7 @@ class Studio {
   launch(args = [], cwd = this.home) {
     const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'pipe', 'pipe'] });
     child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-    child.lines = [];
-    child.stderrText = '';
-    const waiters = new Set();
-    eachLine(child.stdout, (line) => {
-      child.lines.push(line);
-      for (const w of [...waiters]) w.look();
-    });
-    child.stderr.on('data', (d) => { child.stderrText = (child.stderrText + d).slice(-4000); });
-    // Resolves once the probe's latest report of `what` ("drawer", "focus", …) reads `value`.
-    child.waitFor = (what, value, ms = STATE_WAIT) => new Promise((resolve, reject) => {
-      const latest = () => child.lines.findLast((l) => l === what || l.startsWith(`${what} `));
-      const want = value === undefined ? what : `${what} ${value}`;
-      const w = {
-        look() {
-          if (latest() !== want) return;
-          waiters.delete(w);
-          clearTimeout(w.timer);
-          resolve();
-        },
-      };
-      w.timer = setTimeout(() => {
-        waiters.delete(w);
-        reject(new Error(`no "${want}" within ${ms} ms (last: ${latest()}); the probe said:\n${child.lines.join('\n')}\n${child.stderrText}`));
-      }, ms);
-      waiters.add(w);
-      w.look();
-    });
+    probeLines(child, STATE_WAIT);
     this.children.push(child);
     return child;
   }
@@ -186,7 +160,8 @@ class Studio {
   async openDrawer(run, name = null) {
     this.click(layout.save);
     await run.waitFor('drawer', 'open');
-    await run.waitFor('focus', 'session-name true');
+    await run.waitFor('focus', 'session-name');
+    await run.waitFor('keyboard', 'true');
     if (name !== null) await run.waitFor('name', name);
   }
 

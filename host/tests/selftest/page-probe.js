@@ -1,8 +1,9 @@
 // Watches the real instrument page from inside the test build's window and reports, one line
-// each time it changes, the states the session-document tests wait for before they act:
+// each time it changes, the states the window tests wait for before they act:
 //   booted · threshold shown|hidden · drawer open|closed · offer shown|hidden
-//   focus <element id or -> <whether the window has the keyboard> · name <the drawer's name field>
-//   status <the status line's text>
+//   focus <the focused element's id, or -> · keyboard <whether the window has the keyboard>
+//   name <the drawer's name field>
+//   status <the status line's text> · engage <the transport's label>
 const host = window.__ULMA_HOST__;
 const report = (line) => host.invoke('selftest_report', { line });
 const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
@@ -35,10 +36,12 @@ const shown = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 
   });
   watch(() => `drawer ${shown(document.getElementById('session-drawer')) ? 'open' : 'closed'}`);
   watch(() => `offer ${shown(document.getElementById('recovery-offer')) ? 'shown' : 'hidden'}`);
-  watch(() => `focus ${document.activeElement?.id || '-'} ${document.hasFocus()}`);
+  watch(() => `focus ${document.activeElement?.id || '-'}`);
+  watch(() => `keyboard ${document.hasFocus()}`);
   watch(() => {
     const name = document.getElementById('session-name');
     return name ? `name ${name.value}` : null;
   });
   watch(() => `status ${document.getElementById('desktop-status')?.textContent ?? ''}`);
+  watch(() => `engage ${document.getElementById('engage-label')?.textContent ?? ''}`);
 })().catch((e) => report(`probe failed: ${e && e.message}`));
