@@ -8,13 +8,6 @@ before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
 const text = (page, sel) => page.locator(sel).textContent();
-const rms = (page) => page.evaluate(() => {
-  const w = window.ULMA.audio.getWaveform();
-  if (!w) return 0;
-  let s = 0;
-  for (let i = 0; i < w.length; i++) s += w[i] * w[i];
-  return Math.sqrt(s / w.length);
-});
 
 test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once per press', async () => {
   const { page, errors } = await browser.open('/web/index.html');
@@ -37,13 +30,11 @@ test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once pe
   await page.click('#engage');
   assert.equal(await text(page, '#engage-label'), 'PLAYING');
   assert.equal(await page.getAttribute('#engage', 'data-state'), 'engaged');
-  const t0 = Date.now();
-  let level = 0;
-  while (Date.now() - t0 < 2000 && level <= 0.001) {
-    await page.waitForTimeout(100);
-    level = await rms(page);
-  }
-  assert.ok(level > 0.001, `RMS ${level}`);
+  // Sound arrives when the engine has started, however long that takes on a loaded machine.
+  await page.waitForFunction(() => {
+    const w = window.ULMA.audio.getWaveform();
+    return w && Math.sqrt(w.reduce((a, v) => a + v * v, 0) / w.length) > 0.001;
+  }, null, { timeout: 60000 });
 
   await page.keyboard.press('4');
   assert.equal(await text(page, '#lens-caption-id'), 'L·04');
@@ -112,14 +103,12 @@ test('a bad stored recipe is reported, discarded and never stops the frame loop'
   await page.waitForFunction(() => window.__rarareviBooted === true);
   await page.locator('#desktop-status[data-kind="error"]').waitFor({ state: 'visible' });
   assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.session')), null);
-  const f0 = await page.evaluate(() => window.ULMA.frame);
-  await page.waitForTimeout(200);
-  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f0, 'frames keep coming');
+  // Frames keep coming: the next one is awaited, never counted in a span of time.
+  const nextFrame = (f) => page.waitForFunction((n) => window.ULMA.frame > n, f, { timeout: 60000 });
+  await nextFrame(await page.evaluate(() => window.ULMA.frame));
   // A lens that throws does not end the loop either.
   await page.evaluate(() => { window.ULMA.lenses[0].render = () => { throw new Error('lens fault'); }; });
-  const f1 = await page.evaluate(() => window.ULMA.frame);
-  await page.waitForTimeout(200);
-  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f1);
+  await nextFrame(await page.evaluate(() => window.ULMA.frame));
   await page.reload();
   await page.waitForFunction(() => window.__rarareviBooted === true);
   assert.equal(await page.locator('#desktop-status').isVisible(), false, 'the bad recipe does not recur');

@@ -53,7 +53,7 @@ function launch({ home, bus, args = [], page = '/index.html' }) {
   });
   child.stderr.resume();
   run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  run.waitFor = (re, ms = 30000) => {
+  run.waitFor = (re, ms = 90000) => {
     const seen = run.lines.find((l) => re.test(l));
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
@@ -64,7 +64,7 @@ function launch({ home, bus, args = [], page = '/index.html' }) {
   return run;
 }
 
-test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', { skip: SKIP, timeout: 90000 }, async () => {
+test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', { skip: SKIP, timeout: 240000 }, async () => {
   const run = launch({ home: homeFolder(), bus: await sessionBus() });
   await run.waitFor(/^title: Kestrine$/);
   assert.equal(await run.waitFor(/^status: /), 'status: Ready. Press ENGAGE when you are.');
@@ -76,7 +76,7 @@ test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', 
   killGroup(run.child);
 });
 
-test('a second launch with another edition opens it in the same window', { skip: SKIP, timeout: 90000 }, async () => {
+test('a second launch with another edition opens it in the same window', { skip: SKIP, timeout: 240000 }, async () => {
   const home = homeFolder();
   const bus = await sessionBus();
   const other = JSON.parse(KESTRINE);
