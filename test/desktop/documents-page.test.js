@@ -115,7 +115,8 @@ class Studio {
 
   // One run; `lines` collects what the probe reports (a second launch reports nothing).
   launch(args = [], cwd = this.home) {
-    const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    // A group of its own: stopping it stops its web processes too.
+    const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
     probeLines(child, STATE_WAIT);
     this.children.push(child);
@@ -166,13 +167,14 @@ class Studio {
   }
 
   async stop(child, signal = 'SIGTERM') {
-    if (child.exitCode === null && child.signalCode === null) child.kill(signal);
+    try { process.kill(-child.pid, signal); } catch {}
     return child.exited;
   }
 
   async close() {
     for (const child of this.children) await this.stop(child, 'SIGKILL');
-    fs.rmSync(this.home, { recursive: true, force: true });
+    // A web process may still be letting go of its files.
+    fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   }
 }
 

@@ -48,6 +48,7 @@ test('the desktop window boots the instrument and ENGAGE works', { skip: !ready 
       ULMA_SELFTEST_PAGE: '/index.html', ULMA_SELFTEST_PROBE: '/__selftest/page-probe.js',
     },
     stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,  // a group of its own: stopping it stops its web processes too
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));
   probeLines(child, STATE_WAIT);
@@ -80,9 +81,9 @@ test('the desktop window boots the instrument and ENGAGE works', { skip: !ready 
       return amberInState(after) > standby + 8;
     });
   } finally {
-    child.kill('SIGTERM');
-    await Promise.race([exited, sleep(5000)]);
-    if (child.exitCode === null) child.kill('SIGKILL');
-    fs.rmSync(home, { recursive: true, force: true });
+    try { process.kill(-child.pid, 'SIGKILL'); } catch {}
+    await exited;
+    // A web process may still be letting go of its files.
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   }
 });
