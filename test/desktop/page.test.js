@@ -12,7 +12,8 @@ import { probeLines } from '../support/probe-lines.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
-const SHOTS = process.env.ULMA_SHOTS || os.tmpdir();
+// A folder per run unless one is named: runs beside each other must not share a picture.
+const shotsFolder = () => process.env.ULMA_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-shots-'));
 const STATE_WAIT = 60000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000 }).trim();
@@ -69,12 +70,13 @@ test('the desktop window boots the instrument and ENGAGE works', { skip: !ready 
     await child.waitFor('threshold', 'hidden');
     await child.waitFor('engage', 'STANDBY');
     await child.waitFor('keyboard', 'true');
-    const before = path.join(SHOTS, 'ulma-desktop-standby.png');
+    const shots = shotsFolder();
+    const before = path.join(shots, 'ulma-desktop-standby.png');
     execFileSync('import', ['-window', win, before]);
     const standby = amberInState(before);
     xdo('key', '--window', win, 'space');
     await child.waitFor('engage', 'PLAYING');
-    const after = path.join(SHOTS, 'ulma-desktop-engaged.png');
+    const after = path.join(shots, 'ulma-desktop-engaged.png');
     // The label is the page's state; the lamp is drawn by the next frames.
     await until('the engaged lamp lit', () => {
       execFileSync('import', ['-window', win, after]);

@@ -69,7 +69,8 @@ test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', 
   await run.waitFor(/^title: Kestrine$/);
   assert.equal(await run.waitFor(/^status: /), 'status: Ready. Press ENGAGE when you are.');
   assert.equal(await run.waitFor(/^engaged before: /), 'engaged before: false');
-  const shot = path.join(process.env.ULMA_SHOTS || os.tmpdir(), 'vask-player-kestrine.png');
+  // A folder per run unless one is named: runs beside each other must not share a picture.
+  const shot = path.join(process.env.ULMA_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-shots-')), 'vask-player-kestrine.png');
   execFileSync('import', ['-window', 'root', shot]);
   const level = Number((await run.waitFor(/^rms: /)).slice(5));
   assert.ok(level > 0.001, `output level after ENGAGE: ${level}`);
