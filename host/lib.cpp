@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "store/leftovers.hpp"
+
 namespace ulma {
 
 const Flavour& studio_flavour() {
@@ -66,6 +68,10 @@ void setup_hook(UlmaState& state, const Environment& env, const std::vector<std:
                 const fs::path& cwd, const std::function<void(const std::string&)>& warn) {
   if (auto made = ensure_directories(env); !made) {
     warn("ULMA: could not prepare the data folders: " + made.error().message);
+  }
+  // Saves killed between write and rename leave their temporaries; nothing else removes them.
+  if (auto root = ulma_root(env)) {
+    store::remove_stale_temporaries(root.value(), std::chrono::system_clock::now());
   }
   if (auto doc = ulma_path_from_args(args, cwd)) {
     state.grant(*doc);

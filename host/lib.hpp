@@ -36,8 +36,9 @@ std::string not_found_text(std::string_view name);
 std::optional<std::string> ulma_path_from_args(const std::vector<std::string>& args,
                                                const fs::path& cwd);
 
-// The setup hook's work: prepare the shelves (a failure goes to `warn` as one line) and take the
-// launch document from the process's own arguments, granting it first.
+// The setup hook's work: prepare the shelves (a failure goes to `warn` as one line), clear the
+// stale temporaries of killed saves from them, and take the launch document from the process's
+// own arguments, granting it first.
 void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
                 const fs::path& cwd, const std::function<void(const std::string&)>& warn);
 

@@ -357,6 +357,10 @@ std::optional<fs::path> UlmaState::take_launch() {
 // ---- read guard ------------------------------------------------------------------------------
 
 Result<fs::path> guard_read(const UlmaState& state, const Environment& env, const fs::path& path) {
+  // The system stops reading a path at its first NUL, so such a text names no file of its own.
+  if (path.native().find('\0') != std::string::npos) {
+    return UlmaError::make("not-found", "no file at " + path_text(path));
+  }
   if (has_parent_component(path.native())) {
     return UlmaError::make("denied", std::string(kTraversalMessage));
   }

@@ -1,33 +1,41 @@
-// The page side of the desktop host. The host injects this script at document start into pages
-// of its own origin only, wrapped as `installUlmaBridge(window, {flavour, origin})`. It defines
-// one global, `__ULMA_HOST__`, with:
+// The page side of the desktop host. The page channel (host/webext/) runs this script at the
+// very start of a main frame whose security origin is ours, as
+// `installUlmaBridge(window, {flavour, origin}, channel)`; no other frame gets it. It defines one
+// global, `__ULMA_HOST__`, with:
 //   invoke(command, args) -> Promise: resolves with the host's answer (an ArrayBuffer for
 //     read_binary_document) and rejects with exactly what the host rejected with: an
 //     {code, message} record, or the shell's own plain string.
 //   listen(event, handler) -> unlisten function; handler(payload) runs for every host event.
 //   flavour: "studio" or "player", the build flavour of this window.
 // The host delivers events through the hidden `emit(event, payloadJson)`.
+// `channel(command, argsJson, contents, done)` sends one invocation; `done(envelopeJson)` settles it.
 
 // eslint-disable-next-line no-unused-vars
-function installUlmaBridge(window, config) {
+function installUlmaBridge(window, config, channel) {
   'use strict';
-  const HANDLER = 'ulmaHost';
   if (Object.prototype.hasOwnProperty.call(window, '__ULMA_HOST__')) return window.__ULMA_HOST__;
-  const channel = window.webkit && window.webkit.messageHandlers
-    && window.webkit.messageHandlers[HANDLER];
-  if (!channel || window.location.origin !== config.origin) return undefined;
+  if (typeof channel !== 'function' || window.location.origin !== config.origin) return undefined;
+  const { isWellFormed, toWellFormed } = String.prototype;
+  const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+  // A text travels as UTF-8, which has no form for half a surrogate pair: each becomes U+FFFD,
+  // as any encoder of the page would write it.
+  function wellFormed(text) {
+    if (typeof isWellFormed === 'function') return isWellFormed.call(text) ? text : toWellFormed.call(text);
+    return text.replace(LONE_SURROGATE, '\uFFFD');
+  }
 
   const listeners = new Map();
 
   // Large text travels beside the JSON of the other arguments, so the host reads it directly.
   function message(command, args) {
-    const msg = { command: String(command), origin: window.location.origin };
+    const msg = { command: String(command) };
     if (args && typeof args === 'object' && !Array.isArray(args)
         && typeof args.contents === 'string') {
       const rest = { ...args };
       delete rest.contents;
       msg.args = JSON.stringify(rest);
-      msg.contents = args.contents;
+      msg.contents = wellFormed(args.contents);
     } else {
       msg.args = args === undefined ? '{}' : JSON.stringify(args);
       if (msg.args === undefined) msg.args = '{}';
@@ -53,7 +61,7 @@ function installUlmaBridge(window, config) {
     } catch (error) {
       return Promise.reject(`invalid args for command \`${String(command)}\`: ${error.message}`);
     }
-    return channel.postMessage(msg).then(settle);
+    return new Promise((done) => channel(msg.command, msg.args, msg.contents, done)).then(settle);
   }
 
   function listen(event, handler) {

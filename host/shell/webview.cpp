@@ -14,13 +14,23 @@ std::string data_folder(const char* base, const Flavour& f) {
   return std::string(base) + "/" + std::string(f.application_id);
 }
 
-// The bridge script, wrapped as a call with this window's constants (JSON, never raw text).
+// The bridge script as a function of its channel, with this window's constants (JSON, never raw
+// text). The page channel in the web process calls it in our main frame only.
 std::string bridge_source(const Flavour& f) {
   Json config = Json::object();
   config["flavour"] = std::string(f.id);
   config["origin"] = kOrigin;
-  return std::string("(function () {\n") + kBridgeScript + "\ninstallUlmaBridge(window, " +
-         config.dump(-1, ' ', true) + ");\n})();\n";
+  return std::string("(function (channel) {\n") + kBridgeScript +
+         "\nreturn installUlmaBridge(window, " + config.dump(-1, ' ', true) + ", channel);\n})";
+}
+
+// The page channel lives beside the executable, in a folder of its own: WebKit loads every
+// library of the folder it is given.
+std::string page_channel_folder() {
+  GChars exe(g_file_read_link("/proc/self/exe", nullptr));
+  if (!exe) return "web-extensions";
+  GChars dir(g_path_get_dirname(exe.get()));
+  return std::string(dir.get()) + "/web-extensions";
 }
 
 std::string envelope_text(const Outcome& o, BinaryStash* stash, Bytes* bytes) {
@@ -41,9 +51,15 @@ std::string envelope_text(const Outcome& o, BinaryStash* stash, Bytes* bytes) {
   return env.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void reply_text(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& text) {
-  GRef<JSCValue> v = GRef<JSCValue>::adopt(jsc_value_new_string(jsc, text.c_str()));
-  webkit_script_message_reply_return_value(reply, v.get());
+void reply_text(WebKitUserMessage* message, const std::string& text) {
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new("ulma-reply", g_variant_new_string(text.c_str())));
+}
+
+std::string bytes_text(GVariant* v) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(v, &size, 1));
+  return std::string(data ? data : "", size);
 }
 
 void finish_with_bytes(WebKitURISchemeRequest* request, std::vector<std::uint8_t> bytes,
@@ -102,14 +118,17 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, &HostView::on_scheme_request,
                                          this, nullptr);
 
+  const std::string channel_folder = page_channel_folder();
+  if (!g_file_test(channel_folder.c_str(), G_FILE_TEST_IS_DIR)) {
+    std::cerr << "ULMA: no page channel at " << channel_folder << "; the page cannot reach the host"
+              << std::endl;
+  }
+  webkit_web_context_set_web_extensions_directory(context_.get(), channel_folder.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context_.get(), g_variant_new("(ss)", kOrigin, bridge_source(f).c_str()));
+
   content_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  const std::string source = bridge_source(f);
   const char* const allow[] = {"ulma://localhost/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), script);
-  webkit_user_script_unref(script);
   if (!config_.probe_module.empty()) {
     // The path travels as a JSON string literal, never pasted into script text as it is.
     const std::string probe =
@@ -120,10 +139,6 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
     webkit_user_content_manager_add_script(content_.get(), probe_script);
     webkit_user_script_unref(probe_script);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
-                                                                         "ulmaHost", nullptr);
-  g_signal_connect(content_.get(), "script-message-with-reply-received::ulmaHost",
-                   G_CALLBACK(&HostView::on_message), this);
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-media-stream", TRUE, "enable-mediasource", TRUE, "enable-webaudio", TRUE,
@@ -141,6 +156,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                                        settings, "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(&HostView::on_user_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&HostView::on_context_menu), this);
@@ -213,61 +229,58 @@ void HostView::serve(WebKitURISchemeRequest* request) {
 
 // ---- the command channel ---------------------------------------------------------------------
 
-gboolean HostView::on_message(WebKitUserContentManager*, JSCValue* value,
-                              WebKitScriptMessageReply* reply, gpointer self) {
+gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "ulma-invoke") != 0) return FALSE;
   try {
-    static_cast<HostView*>(self)->handle_message(value, reply);
+    static_cast<HostView*>(self)->handle_invoke(message);
   } catch (...) {
-    // The reply has already been settled or is dropped; nothing may unwind into WebKit.
+    // The reply has already been sent or is dropped; nothing may unwind into WebKit.
   }
   return TRUE;
 }
 
-void HostView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  JSCContext* jsc = jsc_value_get_context(value);
-  const auto text_of = [&](const char* name) -> std::optional<std::string> {
-    if (!jsc_value_is_object(value)) return std::nullopt;
-    GRef<JSCValue> v = GRef<JSCValue>::adopt(jsc_value_object_get_property(value, name));
-    if (!v || !jsc_value_is_string(v.get())) return std::nullopt;
-    GChars s(jsc_value_to_string(v.get()));
-    return std::string(s ? s.get() : "");
-  };
-  auto command = text_of("command");
-  auto origin = text_of("origin");
-  // Only our own pages may use the channel.
-  if (!origin || *origin != kOrigin || !is_our_page()) {
-    reply_text(reply, jsc, R"({"ok":false,"error":"the host answers only its own pages"})");
+void HostView::handle_invoke(WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sayayayb)"))) {
+    reply_text(message, R"({"ok":false,"error":"the invocation is malformed"})");
     return;
   }
-  if (!command) {
-    reply_text(reply, jsc, R"({"ok":false,"error":"the invocation names no command"})");
+  const char* origin = nullptr;
+  GVariant* command_v = nullptr;
+  GVariant* args_v = nullptr;
+  GVariant* contents_v = nullptr;
+  gboolean has_contents = FALSE;
+  g_variant_get(params, "(&s@ay@ay@ayb)", &origin, &command_v, &args_v, &contents_v, &has_contents);
+  const std::string command = bytes_text(command_v);
+  const std::string args_text = bytes_text(args_v);
+  std::optional<std::string> contents;
+  if (has_contents) contents = bytes_text(contents_v);
+  for (GVariant* v : {command_v, args_v, contents_v}) g_variant_unref(v);
+  // The sender's origin is the one WebKit gave its frame, as the page channel read it; only a
+  // main frame of our own origin has a channel at all.
+  if (std::string_view(origin) != kOrigin || !is_our_page()) {
+    reply_text(message, R"({"ok":false,"error":"the host answers only its own pages"})");
     return;
   }
-  Json args = Json::object();
-  if (auto text = text_of("args")) {
-    args = Json::parse(*text, nullptr, false);
-    if (args.is_discarded()) args = Json::object();
-  }
-  if (args.is_object()) {
-    if (auto contents = text_of("contents")) args["contents"] = std::move(*contents);
-  }
-  if (config_.test_command && config_.test_command(*command, args)) {
-    reply_text(reply, jsc, R"({"ok":true,"value":null})");
+  Json args = Json::parse(args_text, nullptr, false);
+  if (args.is_discarded()) args = Json::object();
+  if (args.is_object() && contents) args["contents"] = std::move(*contents);
+  if (config_.test_command && config_.test_command(command, args)) {
+    reply_text(message, R"({"ok":true,"value":null})");
     return;
   }
-  webkit_script_message_reply_ref(reply);
-  GRef<JSCContext> context = GRef<JSCContext>::share(jsc);
+  g_object_ref(message);
   std::shared_ptr<bool> alive = alive_;
   BinaryStash* stash = &stash_;
-  Reply settle = [reply, context, alive, stash](Outcome o) {
+  Reply settle = [message, alive, stash](Outcome o) {
     Bytes bytes = o.is_bytes() ? std::move(o.data()) : Bytes{};
     if (o.is_bytes() && !*alive) {
       o = Outcome::error(UlmaError::make("io", "the window closed before the answer"));
     }
-    reply_text(reply, context.get(), envelope_text(o, stash, &bytes));
-    webkit_script_message_reply_unref(reply);
+    reply_text(message, envelope_text(o, stash, &bytes));
+    g_object_unref(message);
   };
-  dispatch(ctx_, *command, args, std::move(settle));
+  dispatch(ctx_, command, args, std::move(settle));
 }
 
 void HostView::emit(const std::string& event, const Json& payload) {

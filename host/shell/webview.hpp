@@ -1,5 +1,6 @@
 // The window's web view: the `ulma` scheme over the embedded table, the persistent website data,
-// the permission and navigation policies, and the page bridge with its command channel.
+// the permission and navigation policies, and the host end of the page's command channel (the
+// page end is the web-process library in host/webext/).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -49,8 +50,7 @@ class HostView {
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
-                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
@@ -62,7 +62,7 @@ class HostView {
                                         gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
-  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void handle_invoke(WebKitUserMessage* message);
   bool is_our_page() const;
 
   ViewConfig config_;

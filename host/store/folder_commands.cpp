@@ -17,9 +17,10 @@ Json entry_json(const store::Entry& e) {
   return j;
 }
 
+// A path with a NUL names nothing; the guard refuses it.
 bool is_folder(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A folder may be shown when it lies at or under the data root, or was granted.

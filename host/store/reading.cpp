@@ -22,10 +22,13 @@ namespace {
 // Reads into any contiguous byte container; one spare byte notices a file that grew meanwhile.
 template <class Buffer>
 Result<Buffer> read_into(const std::filesystem::path& path, std::uint64_t limit) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a FIFO would hold the main thread until some writer came along.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return UlmaError::io_errno(errno);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return UlmaError::io_errno(errno);
+  if (S_ISDIR(st.st_mode)) return UlmaError::io_errno(EISDIR);
+  if (!S_ISREG(st.st_mode)) return UlmaError::make("io", "not a regular file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > limit) return too_large(size, limit);
 

@@ -20,7 +20,8 @@ UlmaError too_large(std::uint64_t size, std::uint64_t limit);
 Result<std::vector<std::uint8_t>> read_capped(const std::filesystem::path& path,
                                               std::uint64_t limit = kReadLimitBytes);
 
-// As above, and the bytes must be UTF-8.
+// As above, and the bytes must be UTF-8. Only regular files are read: a FIFO, a device or a
+// folder is refused with `io` at once, never waited on.
 Result<std::string> read_text_capped(const std::filesystem::path& path,
                                      std::uint64_t limit = kReadLimitBytes);
 

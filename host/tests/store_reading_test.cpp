@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "../store/reading.hpp"
@@ -71,6 +75,33 @@ TEST(ReadCapped, FailuresAreIoWithTheSystemsText) {
   Result<std::vector<std::uint8_t>> missing = read_capped(tmp / "gone");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+}
+
+// A read of a FIFO must answer at once. Should it block, a writer is opened and closed to free
+// the reader, so a failure shows as a failure instead of a hung suite.
+template <class Read>
+auto read_unblocked(const fs::path& fifo, Read read) {
+  auto pending = std::async(std::launch::async, read);
+  if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the read of a FIFO blocked";
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  return pending.get();
+}
+
+TEST(ReadCapped, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  TempDir tmp;
+  const fs::path fifo = tmp / "pipe.ulma";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Result<std::string> text = read_unblocked(fifo, [&] { return read_text_capped(fifo); });
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error().code, "io");
+  EXPECT_EQ(text.error().message, "not a regular file");
+  Result<std::vector<std::uint8_t>> bytes = read_unblocked(fifo, [&] { return read_capped(fifo); });
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().message, "not a regular file");
+  ASSERT_FALSE(read_capped(tmp.path()).ok());
+  EXPECT_EQ(read_capped(tmp.path()).error().message, "Is a directory (os error 21)");
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         RevealCase{"a folder given with ..",
                    [](Machine& m) { return (m.root() / "Sessions" / ".." / "Sessions").string(); }, "",
                    [](Machine& m) { return canon(m.root() / "Sessions").string(); }},
+        RevealCase{"a shelf folder followed by a NUL",
+                   [](Machine& m) { return (m.root() / "Sessions").string() + std::string(1, '\0') + "x"; },
+                   "not-found",
+                   [](Machine& m) { return "no file at " + (m.root() / "Sessions").string() + std::string(1, '\0') + "x"; }},
         RevealCase{"a sibling named like the root",
                    [](Machine& m) {
                      fs::create_directories(m.root().string() + "2");

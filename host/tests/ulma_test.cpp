@@ -134,6 +134,10 @@ TEST_F(Guard, DecidesInOrder) {
       {out, "denied", outside},
       {link, "denied", outside},
       {t_.path() / "Documents" / "ULMA2" / "sib.ulma", "denied", outside},
+      // The system would stop reading at the NUL and open in.ulma.
+      {in.string() + std::string(1, '\0') + ".evil", "not-found",
+       "no file at " + in.string() + std::string(1, '\0') + ".evil"},
+      {in.string() + std::string(1, '\0'), "not-found", "no file at " + in.string() + std::string(1, '\0')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());

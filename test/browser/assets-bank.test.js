@@ -93,7 +93,9 @@ test('the rooms and listening excerpts decode, and every room lengthens a click\
     // Energy later than 0.5 s after a click, through a room or dry.
     async function tail(impulse) {
       const off = new OfflineAudioContext(2, 3 * 48000, 48000);
-      const click = off.createBuffer(1, 64, 48000);
+      // The click's buffer lasts the whole render: a source that ends early lets Chromium wind the
+      // convolver's tail down on its own timing, which a loaded machine can make too early.
+      const click = off.createBuffer(1, 3 * 48000, 48000);
       click.getChannelData(0)[0] = 1;
       const src = off.createBufferSource();
       src.buffer = click;

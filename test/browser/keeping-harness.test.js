@@ -103,7 +103,7 @@ test('fake desktop: a change writes the recovery copy, and a launch document ope
   await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
   assert.equal(await page.evaluate(() => window.harness.applied.length), 1);
   await page.locator('#bench-carrier').fill('222');
-  await page.waitForFunction((p) => window.__ULMA_FAKE_HOST__.files()[p], RECOVERY, { timeout: 10000 });
+  await page.waitForFunction((p) => window.__ULMA_FAKE_HOST__.files()[p], RECOVERY);
   const copy = JSON.parse(await page.evaluate((p) => window.__ULMA_FAKE_HOST__.files()[p], RECOVERY));
   assert.equal(copy.state.voices[0].freq, 222);
   assert.deepEqual(copy.metadata, { recovery: true });

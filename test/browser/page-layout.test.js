@@ -65,7 +65,12 @@ test('a resize relays the aperture and keeps drawing', async () => {
   const a = await size();
   assert.deepEqual([a.w, a.h], [a.bw, a.bh]);
   await page.setViewportSize({ width: 1100, height: 660 });
-  await page.waitForTimeout(300);
+  // The canvas follows its box on a later frame: wait for that state, not for a span of time.
+  await page.waitForFunction(([w, f]) => {
+    const c = document.getElementById('aperture');
+    const box = c.getBoundingClientRect();
+    return c.width < w && c.width === Math.round(box.width) && c.height === Math.round(box.height) && window.ULMA.frame > f;
+  }, [a.w, a.frame], { timeout: 60000 });
   const b = await size();
   assert.deepEqual([b.w, b.h], [b.bw, b.bh]);
   assert.ok(b.w < a.w && b.h < a.h);

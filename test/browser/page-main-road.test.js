@@ -1,20 +1,13 @@
 // The instrument page as an operator first meets it, in Chromium.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../support/browser.js';
+import { launchBrowser, pausePageClock } from '../support/browser.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
 const text = (page, sel) => page.locator(sel).textContent();
-const rms = (page) => page.evaluate(() => {
-  const w = window.ULMA.audio.getWaveform();
-  if (!w) return 0;
-  let s = 0;
-  for (let i = 0; i < w.length; i++) s += w[i] * w[i];
-  return Math.sqrt(s / w.length);
-});
 
 test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once per press', async () => {
   const { page, errors } = await browser.open('/web/index.html');
@@ -37,13 +30,11 @@ test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once pe
   await page.click('#engage');
   assert.equal(await text(page, '#engage-label'), 'PLAYING');
   assert.equal(await page.getAttribute('#engage', 'data-state'), 'engaged');
-  const t0 = Date.now();
-  let level = 0;
-  while (Date.now() - t0 < 2000 && level <= 0.001) {
-    await page.waitForTimeout(100);
-    level = await rms(page);
-  }
-  assert.ok(level > 0.001, `RMS ${level}`);
+  // Sound arrives when the engine has started, however long that takes on a loaded machine.
+  await page.waitForFunction(() => {
+    const w = window.ULMA.audio.getWaveform();
+    return w && Math.sqrt(w.reduce((a, v) => a + v * v, 0) / w.length) > 0.001;
+  }, null, { timeout: 60000 });
 
   await page.keyboard.press('4');
   assert.equal(await text(page, '#lens-caption-id'), 'L·04');
@@ -112,14 +103,12 @@ test('a bad stored recipe is reported, discarded and never stops the frame loop'
   await page.waitForFunction(() => window.__rarareviBooted === true);
   await page.locator('#desktop-status[data-kind="error"]').waitFor({ state: 'visible' });
   assert.equal(await page.evaluate(() => localStorage.getItem('rararevi.session')), null);
-  const f0 = await page.evaluate(() => window.ULMA.frame);
-  await page.waitForTimeout(200);
-  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f0, 'frames keep coming');
+  // Frames keep coming: the next one is awaited, never counted in a span of time.
+  const nextFrame = (f) => page.waitForFunction((n) => window.ULMA.frame > n, f, { timeout: 60000 });
+  await nextFrame(await page.evaluate(() => window.ULMA.frame));
   // A lens that throws does not end the loop either.
   await page.evaluate(() => { window.ULMA.lenses[0].render = () => { throw new Error('lens fault'); }; });
-  const f1 = await page.evaluate(() => window.ULMA.frame);
-  await page.waitForTimeout(200);
-  assert.ok((await page.evaluate(() => window.ULMA.frame)) > f1);
+  await nextFrame(await page.evaluate(() => window.ULMA.frame));
   await page.reload();
   await page.waitForFunction(() => window.__rarareviBooted === true);
   assert.equal(await page.locator('#desktop-status').isVisible(), false, 'the bad recipe does not recur');
@@ -148,7 +137,10 @@ test('a round trip through the page gives identical recipe text; rails remember 
 });
 
 test('a press on an observe-only lens leaves a poke that ages and goes after 2.5 s', async () => {
-  const { page } = await browser.open('/web/index.html?path=create');
+  // The page clock drives the frames: the poke's age is page time, whatever the machine's load.
+  const { page, context } = await browser.open(null);
+  await pausePageClock(page);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
   await page.waitForFunction(() => window.__rarareviBooted === true);
   await page.evaluate(() => {
     const lens = window.ULMA.lenses[0];
@@ -159,17 +151,20 @@ test('a press on an observe-only lens leaves a poke that ages and goes after 2.5
       render(ctx, w, h, state);
     };
   });
+  const seen = () => page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0]));
   const box = await page.locator('#aperture').boundingBox();
   await page.mouse.click(box.x + 200, box.y + 150);
-  await page.waitForTimeout(600);
-  const early = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0]));
-  assert.ok(early.length > 3, 'later frames see the poke');
+  await page.clock.runFor(200);
+  const early = await seen();
+  assert.ok(early.length > 3, `later frames see the poke (${early.length})`);
   assert.ok(Math.abs(early[0].x - 200) < 1 && Math.abs(early[0].y - 150) < 1, JSON.stringify(early[0]));
   assert.ok(early.at(-1).age > early[0].age, 'the poke ages');
-  await page.waitForFunction(() => {
-    const last = window.__seen.at(-1);
-    return last && last.length === 0;
-  }, null, { timeout: 5000 });
-  const ages = await page.evaluate(() => window.__seen.filter((p) => p.length).map((p) => p[0].age));
+  await page.clock.runFor(2200);
+  assert.ok((await seen()).at(-1).age > 2.3, 'still there at 2.4 s');
+  assert.equal(await page.evaluate(() => window.__seen.at(-1).length), 1);
+  await page.clock.runFor(300);
+  assert.equal(await page.evaluate(() => window.__seen.at(-1).length), 0, 'gone by 2.7 s');
+  const ages = (await seen()).map((p) => p.age);
   assert.ok(Math.max(...ages) <= 2.5 + 1e-9, `oldest ${Math.max(...ages)}`);
+  await context.close();
 });

@@ -1,8 +1,10 @@
 // Session documents in the real ULMA Studio window: SAVE FIELD writes the Sessions shelf, a
 // killed run offers its recovery copy at the next start, and documents named on the command line
-// (first launch and second launch) open. The window runs on a display and a session bus of this
-// file's own, so no other window can cover it; it is driven with xdotool at positions measured
-// on the same page in Chromium, and results are read from the files on disk and the pixels.
+// (first launch and second launch) open. The window is the test build's, showing the instrument
+// page, on a display and a session bus of this file's own; it is driven with xdotool at positions
+// measured on the same page in Chromium. A probe module inside the page reports the states each
+// step waits for (the drawer open, the name field holding the keyboard, a document opened), and
+// results are read from the files on disk.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -11,22 +13,25 @@ import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
 import { launchBrowser } from '../support/browser.js';
+import { probeLines } from '../support/probe-lines.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
-const STUDIO = path.join(BUILD, 'host', 'ulma-studio');
-const AMBER = [196, 160, 106];
+const STUDIO = path.join(BUILD, 'host', 'ulma-selftest');
+const PROBE = '/__selftest/page-probe.js';
+// Generous: each wait ends as soon as its state is reached, and a loaded machine is slow.
+const STATE_WAIT = 60000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function missing() {
   if (!fs.existsSync(STUDIO)) return `no ${STUDIO}`;
-  for (const tool of ['Xvfb', 'xdotool', 'import', 'dbus-daemon']) {
+  for (const tool of ['Xvfb', 'xdotool', 'dbus-daemon']) {
     try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
   }
   return false;
 }
 const SKIP = missing();
 
-async function until(what, fn, timeout = 20000, every = 250) {
+async function until(what, fn, timeout = STATE_WAIT, every = 250) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await fn();
@@ -47,16 +52,12 @@ async function measure() {
       return { x: r.x, y: r.y, w: r.width, h: r.height };
     });
     await page.waitForSelector('#pathway-threshold:not([hidden])');
-    const out = { threshold: await rect('#pathway-threshold button.pathway-choice'), create: await rect('#pathway-threshold button[data-path="create"]') };
+    const out = { create: await rect('#pathway-threshold button[data-path="create"]') };
     await page.click('#pathway-threshold button[data-path="create"]');
     await page.waitForSelector('#save-session');
     out.lens = await rect('#lens-list .lens-item.active');
     out.save = await rect('#save-session');
-    await page.click('#save-session');
-    out.panel = await rect('#session-drawer .keeping-panel');
-    await page.click('#session-save-cancel');
     await page.evaluate(() => { document.getElementById('recovery-offer').hidden = false; });
-    out.offer = await rect('#recovery-offer');
     out.restore = await rect('#recovery-restore');
     await context.close();
     return out;
@@ -108,12 +109,16 @@ class Studio {
       ...process.env, HOME: h, XDG_CONFIG_HOME: path.join(h, '.config'), XDG_DATA_HOME: path.join(h, '.local/share'),
       XDG_CACHE_HOME: path.join(h, '.cache'), DBUS_SESSION_BUS_ADDRESS: this.bus.address, DISPLAY: X.display,
       WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1', LIBGL_ALWAYS_SOFTWARE: '1',
+      ULMA_SELFTEST_PAGE: '/index.html', ULMA_SELFTEST_PROBE: PROBE,
     };
   }
 
+  // One run; `lines` collects what the probe reports (a second launch reports nothing).
   launch(args = [], cwd = this.home) {
-    const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'ignore', 'ignore'] });
+    // A group of its own: stopping it stops its web processes too.
+    const child = spawn(STUDIO, args, { env: this.env(), cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    probeLines(child, STATE_WAIT);
     this.children.push(child);
     return child;
   }
@@ -127,22 +132,9 @@ class Studio {
     const geo = x11('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
     const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(geo)[1]);
     this.origin = { x: num('X'), y: num('Y') };
+    // No window manager runs here: the window gets the keyboard only when it is given it.
+    x11('xdotool', ['windowfocus', '--sync', id]);
     return id;
-  }
-
-  // How many pixels of a page rectangle (grown by `pad`) are close to `color`.
-  near(rect, color = AMBER, pad = 3) {
-    const x = Math.round(this.origin.x + rect.x - pad);
-    const y = Math.round(this.origin.y + rect.y - pad);
-    const w = Math.round(rect.w + 2 * pad);
-    const h = Math.round(rect.h + 2 * pad);
-    const text = x11('import', ['-window', 'root', '-crop', `${w}x${h}+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
-    let count = 0;
-    for (const m of text.matchAll(/\((\d+),(\d+),(\d+)/g)) {
-      const d = Math.hypot(m[1] - color[0], m[2] - color[1], m[3] - color[2]);
-      if (d < 45) count += 1;
-    }
-    return count;
   }
 
   click(rect) {
@@ -155,32 +147,34 @@ class Studio {
   key(name) { x11('xdotool', ['key', name]); }
 
   // Booted and on the create pathway: the threshold is answered on a first run.
-  async ready({ firstRun = false } = {}) {
+  async ready(run, { firstRun = false } = {}) {
+    await run.waitFor('booted');
     await this.window();
     if (firstRun) {
-      await until('the pathway threshold', () => this.near(layout.threshold) > 20);
+      await run.waitFor('threshold', 'shown');
       this.click(layout.create);
+      await run.waitFor('threshold', 'hidden');
     }
-    await until('the instrument', () => this.near(layout.lens, AMBER, 0) > 10);
   }
 
-  async openDrawer() {
-    await until('the save drawer', () => {
-      this.click(layout.save);
-      return this.near(layout.panel, AMBER, 2) > 200;
-    }, 20000, 600);
+  // SAVE FIELD opens the drawer; the name field then holds the keyboard, holding `name`.
+  async openDrawer(run, name = null) {
+    this.click(layout.save);
+    await run.waitFor('drawer', 'open');
+    await run.waitFor('focus', 'session-name');
+    await run.waitFor('keyboard', 'true');
+    if (name !== null) await run.waitFor('name', name);
   }
 
   async stop(child, signal = 'SIGTERM') {
-    if (child.exitCode === null && child.signalCode === null) child.kill(signal);
+    try { process.kill(-child.pid, signal); } catch {}
     return child.exited;
   }
 
   async close() {
     for (const child of this.children) await this.stop(child, 'SIGKILL');
-    // Let the web process go before the folder does.
-    await sleep(300);
-    fs.rmSync(this.home, { recursive: true, force: true });
+    // A web process may still be letting go of its files.
+    fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   }
 }
 
@@ -201,13 +195,14 @@ after(() => {
   if (X) X.stop();
 });
 
-test('SAVE FIELD writes Documents/ULMA/Sessions/Morning Field.ulma', { skip: SKIP, timeout: 120000 }, async () => {
+test('SAVE FIELD writes Documents/ULMA/Sessions/Morning Field.ulma', { skip: SKIP, timeout: 240000 }, async () => {
   const studio = new Studio(bus);
   try {
-    studio.launch();
-    await studio.ready({ firstRun: true });
-    await studio.openDrawer();
+    const run = studio.launch();
+    await studio.ready(run, { firstRun: true });
+    await studio.openDrawer(run, '');
     studio.type('Morning Field');
+    await run.waitFor('name', 'Morning Field');
     studio.key('Return');
     const file = path.join(studio.root, 'Sessions', 'Morning Field.ulma');
     await until('the saved document', () => fs.existsSync(file));
@@ -217,62 +212,63 @@ test('SAVE FIELD writes Documents/ULMA/Sessions/Morning Field.ulma', { skip: SKI
     assert.equal(doc.title, 'Morning Field');
     assert.equal(doc.instrument.product, 'ULMA Studio');
     assert.ok(Array.isArray(doc.state.voices) && doc.state.voices.length > 0);
-    await until('the drawer closed after filing', () => studio.near(layout.panel, AMBER, 2) < 50);
+    await run.waitFor('drawer', 'closed');
   } finally {
     await studio.close();
   }
 });
 
-test('a run killed after a change offers its recovery copy at the next start', { skip: SKIP, timeout: 120000 }, async () => {
+test('a run killed after a change offers its recovery copy at the next start', { skip: SKIP, timeout: 240000 }, async () => {
   const studio = new Studio(bus);
   try {
     const first = studio.launch();
-    await studio.ready({ firstRun: true });
+    await studio.ready(first, { firstRun: true });
     studio.click(layout.lens); // a change: a button click
     const copy = path.join(studio.root, 'Recovery', 'current.ulma');
     await until('the recovery copy', () => fs.existsSync(copy));
     assert.deepEqual(JSON.parse(fs.readFileSync(copy, 'utf8')).metadata, { recovery: true });
     await studio.stop(first, 'SIGKILL');
 
-    studio.launch();
-    await studio.ready();
-    await until('the recovery offer', () => studio.near(layout.offer, AMBER, 2) > 200);
+    const second = studio.launch();
+    await studio.ready(second);
+    await second.waitFor('offer', 'shown');
     studio.click(layout.restore);
-    await until('the offer withdrawn', () => studio.near(layout.offer, AMBER, 2) < 50);
+    await second.waitFor('offer', 'hidden');
   } finally {
     await studio.close();
   }
 });
 
-test('a document on the command line opens, and a second launch\'s document opens in the running window', { skip: SKIP, timeout: 150000 }, async () => {
+test('a document on the command line opens, and a second launch\'s document opens in the running window', { skip: SKIP, timeout: 300000 }, async () => {
   const studio = new Studio(bus);
   try {
     const docs = path.join(studio.home, 'elsewhere');
     fs.mkdirSync(docs);
     fs.writeFileSync(path.join(docs, 'First.ulma'), sessionDoc('First', 220));
     fs.writeFileSync(path.join(docs, 'Second.ulma'), sessionDoc('Second', 330));
-    studio.launch(['First.ulma'], docs);
-    await studio.ready({ firstRun: true });
+    const run = studio.launch(['First.ulma'], docs);
+    await studio.ready(run, { firstRun: true });
+    await run.waitFor('status', 'OPENED · First');
     // The open document's title fills the drawer; a plain save files it anew in Sessions and
     // leaves the file that came from outside as it was.
     const savedAgain = async (name) => {
-      const original = fs.readFileSync(path.join(docs, name), 'utf8');
-      await studio.openDrawer();
+      const original = fs.readFileSync(path.join(docs, `${name}.ulma`), 'utf8');
+      await studio.openDrawer(run, name);
       studio.key('Return');
-      const filed = path.join(studio.root, 'Sessions', name);
-      await until(`${name} filed in Sessions`, () => fs.existsSync(filed));
-      assert.equal(fs.readFileSync(path.join(docs, name), 'utf8'), original);
+      const filed = path.join(studio.root, 'Sessions', `${name}.ulma`);
+      await until(`${name}.ulma filed in Sessions`, () => fs.existsSync(filed));
+      assert.equal(fs.readFileSync(path.join(docs, `${name}.ulma`), 'utf8'), original);
       return JSON.parse(fs.readFileSync(filed, 'utf8'));
     };
-    const first = await savedAgain('First.ulma');
+    const first = await savedAgain('First');
     assert.equal(first.title, 'First');
     assert.equal(first.createdAt, '2020-01-01T00:00:00.000Z');
     assert.equal(first.state.voices[0].freq, 220);
 
     const second = studio.launch([path.join(docs, 'Second.ulma')]);
     assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await sleep(2500); // the running window opens it
-    const doc = await savedAgain('Second.ulma');
+    await run.waitFor('status', 'OPENED · Second');
+    const doc = await savedAgain('Second');
     assert.equal(doc.title, 'Second');
     assert.equal(doc.state.voices[0].freq, 330);
     assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')).sort(), ['First.ulma', 'Second.ulma']);

@@ -87,8 +87,8 @@ function runSession(home, work) {
     const child = spawn(cmd, args, { env, stdio: 'ignore', detached: true });
     const timer = setTimeout(() => {
       try { process.kill(-child.pid, 'SIGTERM'); } catch {}
-      reject(new Error('the documents page did not finish within 80 s'));
-    }, 80000);
+      reject(new Error('the documents page did not finish within 200 s'));
+    }, 200000);
     child.on('exit', (code) => {
       clearTimeout(timer);
       const read = (name) => (fs.existsSync(path.join(work, name)) ? fs.readFileSync(path.join(work, name), 'utf8').split('\n') : []);
@@ -111,7 +111,7 @@ function installFolderOpener(home, work) {
 
 const missing = [SELFTEST, PYTHON].find((p) => !fs.existsSync(p));
 
-test('documents saved, listed, read and shown through the bridge in the real window', { skip: missing && `no ${missing}`, timeout: 100000 }, async () => {
+test('documents saved, listed, read and shown through the bridge in the real window', { skip: missing && `no ${missing}`, timeout: 240000 }, async () => {
   const scratch = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-documents-')));
   const home = path.join(scratch, 'home');
   const work = path.join(scratch, 'work');

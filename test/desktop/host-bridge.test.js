@@ -15,43 +15,40 @@ function fakeWindow({ origin = 'ulma://localhost', replies = [], files = {} } = 
   const win = {
     location: { origin },
     console: { error: (...a) => errors.push(a) },
-    webkit: {
-      messageHandlers: {
-        ulmaHost: {
-          postMessage(msg) {
-            sent.push(msg);
-            return Promise.resolve(JSON.stringify(replies.shift() ?? { ok: true, value: null }));
-          },
-        },
-      },
-    },
     async fetch(url) {
       const bytes = files[url];
       return { ok: !!bytes, arrayBuffer: async () => bytes.buffer };
     },
   };
-  return { win, sent, errors };
+  // The page channel: one call per invocation, settled later through `done`.
+  const channel = (command, args, contents, done) => {
+    sent.push(contents === undefined ? { command, args } : { command, args, contents });
+    queueMicrotask(() => done(JSON.stringify(replies.shift() ?? { ok: true, value: null })));
+  };
+  return { win, sent, errors, channel };
 }
 
 const CONFIG = { flavour: 'player', origin: 'ulma://localhost' };
 
-test('sends the command with large text beside the other arguments', async () => {
-  const { win, sent } = fakeWindow();
-  const host = installUlmaBridge(win, CONFIG);
-  await host.invoke('save_text_document', { target: { dir: 'sessions', name: 'a.ulma' }, contents: 'abc' });
+test('sends the command with large text beside the other arguments, whole and well formed', async () => {
+  const { win, sent, channel } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG, channel);
+  await host.invoke('save_text_document', { target: { dir: 'sessions', name: 'a.ulma' }, contents: 'a\u0000b' });
+  await host.invoke('save_text_document', { target: { dir: 'sessions', name: 'b.ulma' }, contents: 'x\uD800y\uDC00\uD83D\uDE00' });
   await host.invoke('get_launch_document');
   await host.invoke('read_text_document', { path: '/x', contents: 7 });
   assert.deepEqual(sent, [
-    { command: 'save_text_document', origin: 'ulma://localhost', args: '{"target":{"dir":"sessions","name":"a.ulma"}}', contents: 'abc' },
-    { command: 'get_launch_document', origin: 'ulma://localhost', args: '{}' },
-    { command: 'read_text_document', origin: 'ulma://localhost', args: '{"path":"/x","contents":7}' },
+    { command: 'save_text_document', args: '{"target":{"dir":"sessions","name":"a.ulma"}}', contents: 'a\u0000b' },
+    { command: 'save_text_document', args: '{"target":{"dir":"sessions","name":"b.ulma"}}', contents: 'x\uFFFDy\uFFFD\uD83D\uDE00' },
+    { command: 'get_launch_document', args: '{}' },
+    { command: 'read_text_document', args: '{"path":"/x","contents":7}' },
   ]);
 });
 
 test('settles with exactly what the host answered', async () => {
   const bytes = new Uint8Array([0, 1, 255]);
   const url = 'ulma://localhost/__host/binary/abc';
-  const { win } = fakeWindow({
+  const { win, channel } = fakeWindow({
     replies: [
       { ok: true, value: { root: '/r' } },
       { ok: false, error: 'Command nope not found' },
@@ -61,7 +58,7 @@ test('settles with exactly what the host answered', async () => {
     ],
     files: { [url]: bytes },
   });
-  const host = installUlmaBridge(win, CONFIG);
+  const host = installUlmaBridge(win, CONFIG, channel);
   assert.deepEqual(await host.invoke('get_ulma_directories'), { root: '/r' });
   await assert.rejects(host.invoke('nope'), (e) => e === 'Command nope not found');
   await assert.rejects(host.invoke('read_text_document', { path: '/x' }),
@@ -73,8 +70,8 @@ test('settles with exactly what the host answered', async () => {
 });
 
 test('arguments that cannot be sent reject with a plain string', async () => {
-  const { win, sent } = fakeWindow();
-  const host = installUlmaBridge(win, CONFIG);
+  const { win, sent, channel } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG, channel);
   const cyclic = {};
   cyclic.self = cyclic;
   await assert.rejects(host.invoke('read_text_document', cyclic), (e) => typeof e === 'string' && e.startsWith('invalid args'));
@@ -82,8 +79,8 @@ test('arguments that cannot be sent reject with a plain string', async () => {
 });
 
 test('delivers events to listeners until they unlisten', () => {
-  const { win, errors } = fakeWindow();
-  const host = installUlmaBridge(win, CONFIG);
+  const { win, errors, channel } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG, channel);
   const got = [];
   const stop = host.listen('ulma://open-document', (p) => got.push(p));
   host.listen('ulma://open-document', () => { throw new Error('a broken handler'); });
@@ -96,17 +93,20 @@ test('delivers events to listeners until they unlisten', () => {
   assert.throws(() => host.listen('x', 'not a function'), TypeError);
 });
 
-test('installs one frozen global, only on our own origin', () => {
-  const { win } = fakeWindow();
-  const host = installUlmaBridge(win, CONFIG);
+test('installs one frozen global, only on our own origin and with a channel', () => {
+  const { win, channel } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG, channel);
   assert.equal(win.__ULMA_HOST__, host);
   assert.equal(host.flavour, 'player');
   assert.deepEqual(Object.keys(host), ['invoke', 'listen', 'flavour']);
   assert.ok(Object.isFrozen(host));
-  assert.equal(installUlmaBridge(win, CONFIG), host);
+  assert.equal(installUlmaBridge(win, CONFIG, channel), host);
   assert.throws(() => { 'use strict'; win.__ULMA_HOST__ = {}; }, TypeError);
 
   const elsewhere = fakeWindow({ origin: 'https://example.invalid' }).win;
-  assert.equal(installUlmaBridge(elsewhere, CONFIG), undefined);
+  assert.equal(installUlmaBridge(elsewhere, CONFIG, channel), undefined);
   assert.equal('__ULMA_HOST__' in elsewhere, false);
+  const without = fakeWindow().win;
+  assert.equal(installUlmaBridge(without, CONFIG, undefined), undefined);
+  assert.equal('__ULMA_HOST__' in without, false);
 });

@@ -27,7 +27,7 @@ function firstLine(cmd, args) {
   return new Promise((resolve, reject) => {
     const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
     let out = '';
-    const timer = setTimeout(() => reject(new Error(`${cmd} did not start`)), 10000);
+    const timer = setTimeout(() => reject(new Error(`${cmd} did not start`)), 30000);
     child.stdout.on('data', (d) => {
       out += d;
       const nl = out.indexOf('\n');
@@ -120,7 +120,7 @@ async function environment(t) {
   return { disp, bus, home: homeFolder() };
 }
 
-test('the self-test page passes in the real window', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('the self-test page passes in the real window', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const docs = path.join(home, 'docs');
   fs.mkdirSync(docs);
@@ -128,24 +128,24 @@ test('the self-test page passes in the real window', { skip: SKIP, timeout: 1200
   const run = launch({ home, bus, disp, cwd: docs, args: ['--verbose', 'missing.ulma', 'Launch.ULMA'],
     page: '/__selftest/index.html?binary=4096&close=1' });
   const summary = await run.waitFor(SUMMARY);
-  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
   const failures = run.lines.filter((l) => l.startsWith('not ok'));
   assert.deepEqual(failures, []);
   assert.match(summary, /^1[0-9] passed, 0 failed$/);
   assert.ok(fs.statSync(path.join(home, 'Documents', 'ULMA', 'Room Prints')).isDirectory());
 });
 
-test('local storage survives a restart', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('local storage survives a restart', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const token = `t${process.pid}${Date.now()}`;
   for (const phase of ['write', 'read']) {
     const run = launch({ home, bus, disp, page: `/__selftest/index.html?phase=${phase}&token=${token}&close=1` });
     assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed', run.lines.join('\n'));
-    assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+    assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
   }
 });
 
-test('a second launch hands its document to the running window and exits', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('a second launch hands its document to the running window and exits', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const elsewhere = path.join(home, 'elsewhere');
   fs.mkdirSync(elsewhere);
@@ -154,44 +154,44 @@ test('a second launch hands its document to the running window and exits', { ski
   await first.waitFor(/^listening$/);
   // Relative to the second launch's own folder, which the first instance does not share.
   const second = launch({ home, bus, disp, cwd: elsewhere, args: ['second.ulma'] });
-  assert.equal(await withTimeout(second.exited, 20000, 'the second launch exits'), 0);
+  assert.equal(await withTimeout(second.exited, 60000, 'the second launch exits'), 0);
   assert.equal(second.lines.length, 0);
-  const event = await first.waitFor(/^event /, 20000);
+  const event = await first.waitFor(/^event /, 60000);
   assert.equal(JSON.parse(event.slice('event '.length)), path.join(elsewhere, 'second.ulma'));
   await first.waitFor(SUMMARY);
   const windows = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`],
     { env: { ...process.env, DISPLAY: disp }, encoding: 'utf8' });
   assert.equal(windows.stdout.trim().split('\n').filter(Boolean).length, 1, windows.stdout);
   first.child.kill('SIGTERM');
-  assert.equal(await withTimeout(first.exited, 20000, 'the window closes on SIGTERM'), 0);
+  assert.equal(await withTimeout(first.exited, 60000, 'the window closes on SIGTERM'), 0);
 });
 
-test('a data folder that cannot be prepared is reported and the window still opens', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('a data folder that cannot be prepared is reported and the window still opens', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   fs.mkdirSync(path.join(home, 'Documents'));
   fs.writeFileSync(path.join(home, 'Documents', 'ULMA'), 'a file where the folder goes');
   const run = launch({ home, bus, disp, page: '/__selftest/index.html?phase=write&token=x&close=1' });
   assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
-  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
   assert.match(run.stderr, /^ULMA: could not prepare the data folders: File exists \(os error 17\)$/m);
 });
 
-test('without a session bus, or with a foreign holder of its name, the window opens on its own', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('without a session bus, or with a foreign holder of its name, the window opens on its own', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const page = '/__selftest/index.html?phase=write&token=x&close=1';
   const nobus = launch({ home, bus: { address: 'unix:path=/nonexistent/ulma-bus' }, disp, page });
   assert.equal(await nobus.waitFor(SUMMARY), '1 passed, 0 failed');
-  assert.equal(await withTimeout(nobus.exited, 20000, 'the window closes'), 0);
+  assert.equal(await withTimeout(nobus.exited, 60000, 'the window closes'), 0);
 
   const holderExe = path.join(BUILD, 'host', 'ulma-test-name-holder');
   const holder = spawn(holderExe, ['io.quietmere.UlmaStudio.SelfTest'], {
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: ['ignore', 'pipe', 'ignore'], detached: true,
   });
   cleanups.push(() => killGroup(holder));
-  await withTimeout(new Promise((resolve) => holder.stdout.on('data', (d) => String(d).includes('owned') && resolve())), 10000, 'the name is held');
+  await withTimeout(new Promise((resolve) => holder.stdout.on('data', (d) => String(d).includes('owned') && resolve())), 30000, 'the name is held');
   const run = launch({ home, bus, disp, page });
   assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
-  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
   assert.match(run.stderr, /^ULMA: running without single-instance support: /m);
   killGroup(holder);
 });
@@ -226,13 +226,13 @@ async function dragFileOntoWindow(disp, bus, file, t) {
     source.stdout.on('data', (d) => { said += d; look(); });
     look();
   });
-  await withTimeout(heard('ready'), 10000, 'the drag source shows');
+  await withTimeout(heard('ready'), 30000, 'the drag source shows');
   await new Promise((r) => setTimeout(r, 300));
   await dragWithPointer(disp, [100, 100], [900, 400]);
-  await withTimeout(heard('end'), 10000, 'the drag ends');
+  await withTimeout(heard('end'), 30000, 'the drag ends');
 }
 
-test('a dropped document reaches the page as the open-document event and never replaces it', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('a dropped document reaches the page as the open-document event and never replaces it', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const file = path.join(home, 'Dropped Field.ULMA');
   fs.writeFileSync(file, '{"dropped":true}');
@@ -240,16 +240,16 @@ test('a dropped document reaches the page as the open-document event and never r
     const run = launch({ home, bus, disp, page: `/__selftest/index.html?phase=drop&handled=${handled}` });
     await run.waitFor(/^ready for a drop$/);
     await dragFileOntoWindow(disp, bus, file, t);
-    if (handled === '1') assert.match(await run.waitFor(/^dropped /, 20000), /"text\/uri-list"/);
-    assert.equal(await run.waitFor(/^event /, 20000), `event ${JSON.stringify(file)}`);
-    assert.equal(await run.waitFor(/^read /, 20000), `read ${JSON.stringify('{"dropped":true}')}`);
-    assert.equal(await run.waitFor(/^(still here|replaced)$/, 20000), 'still here');
+    if (handled === '1') assert.match(await run.waitFor(/^dropped /, 60000), /"text\/uri-list"/);
+    assert.equal(await run.waitFor(/^event /, 60000), `event ${JSON.stringify(file)}`);
+    assert.equal(await run.waitFor(/^read /, 60000), `read ${JSON.stringify('{"dropped":true}')}`);
+    assert.equal(await run.waitFor(/^(still here|replaced)$/, 60000), 'still here');
     run.child.kill('SIGTERM');
-    assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+    assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
   }
 });
 
-test('a drag that starts in the page grants nothing', { skip: SKIP, timeout: 120000 }, async (t) => {
+test('a drag that starts in the page grants nothing', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const bait = path.join(home, 'bait.ulma');
   const doc = path.join(home, 'real.ulma');
@@ -260,14 +260,14 @@ test('a drag that starts in the page grants nothing', { skip: SKIP, timeout: 120
   await new Promise((r) => setTimeout(r, 500));
   // The window sits at (240, 90); the page's handle covers its top-left 300 px.
   await dragWithPointer(disp, [390, 240], [1100, 600]);
-  await run.waitFor(/^dropped /, 20000);
+  await run.waitFor(/^dropped /, 60000);
   // The next event is the second launch's, not one for the bait.
   const ask = launch({ home, bus, disp, args: [doc] });
-  assert.equal(await withTimeout(ask.exited, 20000, 'the second launch exits'), 0);
-  assert.equal(await run.waitFor(/^event /, 20000), `event ${JSON.stringify(doc)}`);
-  const denied = await run.waitFor(/^read /, 20000);
+  assert.equal(await withTimeout(ask.exited, 60000, 'the second launch exits'), 0);
+  assert.equal(await run.waitFor(/^event /, 60000), `event ${JSON.stringify(doc)}`);
+  const denied = await run.waitFor(/^read /, 60000);
   assert.equal(denied, 'read "{}"');
   assert.ok(!run.lines.some((l) => l.includes('bait')), run.lines.join('\n'));
   run.child.kill('SIGTERM');
-  assert.equal(await withTimeout(run.exited, 20000, 'the window closes'), 0);
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
 });

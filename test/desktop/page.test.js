@@ -1,5 +1,6 @@
 // The instrument page in the real desktop window under Xvfb: it boots, ENGAGE works, and a
-// screenshot is kept. Runs only when the Studio executable has been built.
+// screenshot is kept. The window is the test build's, showing the instrument page; a probe module
+// inside it reports the states each step waits for. Runs only when the test build exists.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -7,22 +8,24 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { probeLines } from '../support/probe-lines.js';
 
-const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-studio');
+const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
-const SHOTS = process.env.ULMA_SHOTS || os.tmpdir();
+// A folder per run unless one is named: runs beside each other must not share a picture.
+const shotsFolder = () => process.env.ULMA_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-shots-'));
+const STATE_WAIT = 60000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000 }).trim();
 
-async function findWindow(deadline) {
-  while (Date.now() < deadline) {
-    try {
-      const ids = xdo('search', '--onlyvisible', '--name', 'ULMA').split('\n').filter(Boolean);
-      if (ids.length) return ids[ids.length - 1];
-    } catch {}
+async function until(what, fn, timeout = STATE_WAIT) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(250);
   }
-  return null;
 }
 
 // Amber pixels (the engaged lamp and its glow) in the console's STATE cell.
@@ -38,36 +41,51 @@ function amberInState(file) {
   return n;
 }
 
-test('the desktop window boots the instrument and ENGAGE works', { skip: !ready && 'no built executable or no display', timeout: 90000 }, async () => {
+test('the desktop window boots the instrument and ENGAGE works', { skip: !ready && 'no test build or no display', timeout: 240000 }, async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-desktop-'));
   const child = spawn(EXE, [], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') },
-    stdio: ['ignore', 'ignore', 'pipe'],
+    env: {
+      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
+      ULMA_SELFTEST_PAGE: '/index.html', ULMA_SELFTEST_PROBE: '/__selftest/page-probe.js',
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,  // a group of its own: stopping it stops its web processes too
   });
-  let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  probeLines(child, STATE_WAIT);
   try {
-    const win = await findWindow(Date.now() + 30000);
-    assert.ok(win, `no window appeared\n${stderr}`);
-    await sleep(4000);
-    const geo = xdo('getwindowgeometry', win);
-    assert.match(geo, /Geometry: 1440x900/);
+    await child.waitFor('booted');
+    const win = await until('the window', () => {
+      try {
+        const ids = xdo('search', '--onlyvisible', '--name', '^ULMA Studio$').split('\n').filter(Boolean);
+        return ids.at(-1);
+      } catch { return null; }
+    });
+    assert.match(xdo('getwindowgeometry', win), /Geometry: 1440x900/);
+    // No window manager runs under Xvfb: the window gets the keyboard only when it is given it.
+    xdo('windowfocus', '--sync', win);
     // First use: choose CREATE on the threshold (its third choice), then Space engages.
-    // No window manager runs under Xvfb: focus the window directly.
-    xdo('windowfocus', win);
+    await child.waitFor('threshold', 'shown');
     xdo('mousemove', '--window', win, '974', '488', 'click', '1');
-    await sleep(800);
-    const before = path.join(SHOTS, 'ulma-desktop-standby.png');
+    await child.waitFor('threshold', 'hidden');
+    await child.waitFor('engage', 'STANDBY');
+    await child.waitFor('keyboard', 'true');
+    const shots = shotsFolder();
+    const before = path.join(shots, 'ulma-desktop-standby.png');
     execFileSync('import', ['-window', win, before]);
+    const standby = amberInState(before);
     xdo('key', '--window', win, 'space');
-    await sleep(1500);
-    const after = path.join(SHOTS, 'ulma-desktop-engaged.png');
-    execFileSync('import', ['-window', win, after]);
-    assert.ok(amberInState(after) > amberInState(before) + 8, 'the engaged lamp lights');
+    await child.waitFor('engage', 'PLAYING');
+    const after = path.join(shots, 'ulma-desktop-engaged.png');
+    // The label is the page's state; the lamp is drawn by the next frames.
+    await until('the engaged lamp lit', () => {
+      execFileSync('import', ['-window', win, after]);
+      return amberInState(after) > standby + 8;
+    });
   } finally {
-    child.kill('SIGTERM');
-    await sleep(500);
-    if (child.exitCode === null) child.kill('SIGKILL');
-    fs.rmSync(home, { recursive: true, force: true });
+    try { process.kill(-child.pid, 'SIGKILL'); } catch {}
+    await exited;
+    // A web process may still be letting go of its files.
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   }
 });

@@ -30,8 +30,8 @@ function runPage(page, home) {
     let out = '';
     const timer = setTimeout(() => {
       try { process.kill(-child.pid, 'SIGTERM'); } catch {}
-      reject(new Error(`no report within 60 s; output:\n${out}`));
-    }, 60000);
+      reject(new Error(`no report within 180 s; output:\n${out}`));
+    }, 180000);
     child.stdout.on('data', (d) => { out += d; });
     child.stderr.on('data', () => {});
     child.on('exit', (code) => {
@@ -41,7 +41,7 @@ function runPage(page, home) {
   });
 }
 
-test('the window reaches the host through the bridge and counts as development', { skip: !fs.existsSync(SELFTEST) && `no ${SELFTEST}`, timeout: 90000 }, async () => {
+test('the window reaches the host through the bridge and counts as development', { skip: !fs.existsSync(SELFTEST) && `no ${SELFTEST}`, timeout: 240000 }, async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-desktop-'));
   try {
     const { code, lines } = await runPage('/__selftest/foundation.html', home);

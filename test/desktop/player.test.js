@@ -53,7 +53,7 @@ function launch({ home, bus, args = [], page = '/index.html' }) {
   });
   child.stderr.resume();
   run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  run.waitFor = (re, ms = 30000) => {
+  run.waitFor = (re, ms = 90000) => {
     const seen = run.lines.find((l) => re.test(l));
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
@@ -64,19 +64,20 @@ function launch({ home, bus, args = [], page = '/index.html' }) {
   return run;
 }
 
-test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', { skip: SKIP, timeout: 90000 }, async () => {
+test('a fresh profile presents Kestrine, stays silent, and ENGAGE makes sound', { skip: SKIP, timeout: 240000 }, async () => {
   const run = launch({ home: homeFolder(), bus: await sessionBus() });
   await run.waitFor(/^title: Kestrine$/);
   assert.equal(await run.waitFor(/^status: /), 'status: Ready. Press ENGAGE when you are.');
   assert.equal(await run.waitFor(/^engaged before: /), 'engaged before: false');
-  const shot = path.join(process.env.ULMA_SHOTS || os.tmpdir(), 'vask-player-kestrine.png');
+  // A folder per run unless one is named: runs beside each other must not share a picture.
+  const shot = path.join(process.env.ULMA_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-shots-')), 'vask-player-kestrine.png');
   execFileSync('import', ['-window', 'root', shot]);
   const level = Number((await run.waitFor(/^rms: /)).slice(5));
   assert.ok(level > 0.001, `output level after ENGAGE: ${level}`);
   killGroup(run.child);
 });
 
-test('a second launch with another edition opens it in the same window', { skip: SKIP, timeout: 90000 }, async () => {
+test('a second launch with another edition opens it in the same window', { skip: SKIP, timeout: 240000 }, async () => {
   const home = homeFolder();
   const bus = await sessionBus();
   const other = JSON.parse(KESTRINE);

@@ -22,11 +22,14 @@ const ARGS = [
   '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
 ];
 
+// How long a page wait may take before it counts as a failure (Playwright's own is 30 s).
+export const STATE_WAIT_MS = 90000;
+
 // Starts one browser and one server for a test file. Call `close()` in an `after` hook.
 // `args` adds switches (e.g. a fake microphone's file).
 export async function launchBrowser({ userDataDir, args = [] } = {}) {
   const server = await startStaticServer();
-  const options = { executablePath: findChromium(), headless: true, args: [...ARGS, ...args] };
+  const options = { executablePath: findChromium(), headless: true, args: [...ARGS, ...args], timeout: 120000 };
   let browser = null;
   let persistent = null;
   if (userDataDir) persistent = await chromium.launchPersistentContext(userDataDir, options);
@@ -39,6 +42,8 @@ export async function launchBrowser({ userDataDir, args = [] } = {}) {
     async open(url, contextOptions = {}) {
       const context = persistent || (await browser.newContext({ viewport: { width: 1440, height: 900 }, ...contextOptions }));
       const page = await context.newPage();
+      // Waits end at their state; the bound is for a state never reached, on a loaded machine.
+      page.setDefaultTimeout(STATE_WAIT_MS);
       const errors = [];
       page.on('pageerror', (e) => errors.push(e));
       if (url) await page.goto(server.origin + url);

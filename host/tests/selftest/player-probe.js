@@ -1,5 +1,6 @@
 // Watches the real Player page from inside the test build's window and reports what a listener
-// would see and hear: each title shown, and the output level after ENGAGE.
+// would see and hear: each title shown, and the output level after ENGAGE. Each wait ends at its
+// state; the bounds only turn a state never reached into a report.
 const host = window.__ULMA_HOST__;
 const report = (line) => host.invoke('selftest_report', { line });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -23,7 +24,7 @@ function rms(audio) {
 }
 
 (async () => {
-  const title = await waitFor(() => document.querySelector('#player-shell .pl-title'), 15000);
+  const title = await waitFor(() => document.querySelector('#player-shell .pl-title'), 60000);
   if (!title) { report('probe: no player shell'); return; }
   let last = '';
   const announce = () => {
@@ -33,7 +34,7 @@ function rms(audio) {
   new MutationObserver(announce).observe(title, { childList: true, characterData: true, subtree: true });
   announce();
   const status = document.querySelector('#player-shell .pl-status');
-  await waitFor(() => status && status.textContent, 10000);
+  await waitFor(() => status && status.textContent, 60000);
   report(`status: ${status.textContent}`);
   if (new URLSearchParams(location.search).has('diagnose')) {
     try { report(`launch: ${JSON.stringify(await host.invoke('get_launch_document', {}))}`); } catch (e) { report(`launch failed: ${JSON.stringify(e)}`); }
@@ -42,11 +43,13 @@ function rms(audio) {
   report(`engaged before: ${Boolean(window.ULMA?.audio?.engaged)}`);
   if (new URLSearchParams(location.search).has('noengage')) return;
   document.querySelector('#player-shell .pl-engage').click();
+  // Until the output is heard (a loaded machine starts audio late), or for long enough to say it
+  // never was.
   let peak = 0;
-  for (let i = 0; i < 30; i++) {
-    await sleep(100);
+  await waitFor(() => {
     peak = Math.max(peak, rms(window.ULMA?.audio));
-  }
+    return peak > 0.001;
+  }, 30000);
   report(`rms: ${peak.toFixed(5)}`);
   report('probe: ready');
 })().catch((e) => report(`probe failed: ${e && e.message}`));

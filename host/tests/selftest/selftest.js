@@ -88,6 +88,41 @@ async function bridgeChecks() {
     const back = await host.invoke('read_text_document', { path: answer.path });
     expect(back.length === contents.length, `read back ${back.length} characters`);
   });
+  await check('a text with U+0000 and a lone surrogate is saved whole, the surrogate as U+FFFD', async () => {
+    const contents = 'head\u0000middle\uD800tail\u0000';
+    const answer = await host.invoke('save_text_document', {
+      target: { dir: 'exports', name: 'selftest-nul.txt', overwrite: true }, contents,
+    });
+    const back = await host.invoke('read_text_document', { path: answer.path });
+    expect(back === 'head\u0000middle\uFFFDtail\u0000', `read back ${JSON.stringify(back)}`);
+  });
+}
+
+// What a frame inside our page can reach: it reports through postMessage whether it found a
+// channel to the host, and what the host answered if it did.
+function frameReport(frame) {
+  return new Promise((resolve) => {
+    const heard = (event) => {
+      if (event.source !== frame.contentWindow) return;
+      removeEventListener('message', heard);
+      frame.remove();
+      resolve(event.data);
+    };
+    addEventListener('message', heard);
+    document.body.append(frame);
+  });
+}
+
+async function frameChecks() {
+  for (const [label, sandbox] of [['a sandboxed frame', 'allow-scripts'], ['a frame of our own origin', null]]) {
+    await check(`${label} of the page cannot reach the host`, async () => {
+      const frame = document.createElement('iframe');
+      if (sandbox) frame.setAttribute('sandbox', sandbox);
+      frame.src = '/__selftest/frame.html';
+      const said = await frameReport(frame);
+      expect(said === 'no channel, host undefined' || String(said).startsWith('refused'), said);
+    });
+  }
 }
 
 async function launchChecks() {
@@ -147,7 +182,8 @@ async function originChecks() {
   });
   await check('audio may start without waiting for a gesture', async () => {
     const context = new AudioContext();
-    await Promise.race([context.resume(), delay(2000)]);
+    // Bounded only so a refusal reports instead of hanging; a loaded machine may be slow to start.
+    await Promise.race([context.resume(), delay(20000)]);
     const state = context.state;
     await context.close();
     expect(state === 'running', `AudioContext is ${state}`);
@@ -239,6 +275,7 @@ async function main() {
   const phase = query.get('phase') || 'all';
   if (phase === 'all') {
     await bridgeChecks();
+    await frameChecks();
     await launchChecks();
     await originChecks();
   } else if (phase === 'write' || phase === 'read') {

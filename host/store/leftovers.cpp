@@ -1,0 +1,68 @@
+#include "leftovers.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "../ulma.hpp"
+
+namespace ulma::store {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + kTail.size() || name.front() != '.' || !name.ends_with(kTail)) {
+    return false;
+  }
+  const std::string_view middle = name.substr(1, name.size() - 1 - kTail.size());  // name.stamp
+  const std::size_t dot = middle.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view stamp = middle.substr(dot + 1);
+  // A 64-bit count of nanoseconds in decimal, without leading zeros.
+  if (stamp.empty() || stamp.size() > 20 || (stamp.size() > 1 && stamp.front() == '0'))
+    return false;
+  for (char c : stamp) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& root,
+                                     std::chrono::system_clock::time_point now,
+                                     std::chrono::seconds min_age) {
+  const auto cutoff =
+      std::chrono::duration_cast<std::chrono::nanoseconds>((now - min_age).time_since_epoch())
+          .count();
+  std::size_t removed = 0;
+  for (UlmaDir shelf : kAllShelves) {
+    const fs::path folder = shelf_folder(root, shelf);
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) continue;
+    const int dfd = ::dirfd(dir.get());
+    while (const dirent* e = ::readdir(dir.get())) {
+      if (!is_temporary_name(e->d_name)) continue;
+      struct stat st {};
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        continue;
+      const long long modified =
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+      if (modified > cutoff) continue;
+      if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+  }
+  return removed;
+}
+
+}  // namespace ulma::store

@@ -1,0 +1,24 @@
+// Temporary files that a save killed between its write and its rename left in the shelves.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace ulma::store {
+
+// A save's temporary file must have been left alone this long before start-up removes it.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// Exactly the form `temporary_name` gives: "." + name + "." + decimal nanoseconds + ".tmp".
+bool is_temporary_name(std::string_view name);
+
+// In each shelf folder under `root` (not below), removes the regular files whose names are
+// temporary names and that were last modified at least `min_age` before `now`. Links, folders
+// and every other name stay. Answers how many files went; nothing here fails a start.
+std::size_t remove_stale_temporaries(const std::filesystem::path& root,
+                                     std::chrono::system_clock::time_point now,
+                                     std::chrono::seconds min_age = kStaleTemporaryAge);
+
+}  // namespace ulma::store

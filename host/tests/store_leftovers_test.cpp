@@ -1,0 +1,82 @@
+// Start-up clears what killed saves left in the shelves, and only that.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "../lib.hpp"
+#include "../store/leftovers.hpp"
+#include "../store/names.hpp"
+#include "host_fixture.hpp"
+
+namespace ulma::store {
+namespace {
+
+using ulma::testing::TempHome;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void age(const fs::path& p, std::chrono::seconds by) {
+  const auto when = std::chrono::system_clock::now() - by;
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+TEST(Leftovers, OnlyOurOwnTemporaryNamesMatch) {
+  EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 1766000000123456789ull)));
+  EXPECT_TRUE(is_temporary_name(temporary_name("", 0)));
+  EXPECT_TRUE(is_temporary_name(".archive.tar.gz.12.tmp"));
+  for (const char* other :
+       {".field.ulma.tmp", "field.ulma.12.tmp", "..12.tmp", ".field.ulma.12.tmp.bak",
+        ".field.ulma.012.tmp", ".field.ulma.1a.tmp", ".field.ulma.12.TMP", ".DS_Store",
+        ".field.ulma.123456789012345678901.tmp", ".x..tmp"}) {
+    EXPECT_FALSE(is_temporary_name(other)) << other;
+  }
+}
+
+TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
+  TempHome home;
+  const fs::path root = home.root();
+  const fs::path sessions = root / "Sessions";
+  const fs::path recovery = root / "Recovery";
+  const fs::path outside = home.path() / "outside.bin";
+  home.write(outside, "not ours");
+  struct Case {
+    fs::path path;
+    std::chrono::seconds old;
+    bool goes;
+  };
+  const Case cases[] = {
+      {sessions / ".field.ulma.1766000000000000000.tmp", 2h, true},
+      {recovery / ".current.ulma.17.tmp", 61s, true},
+      {root / "Room Prints" / ".plate.png.5.tmp", 24h, true},
+      {sessions / ".field.ulma.1766000000000000001.tmp", 0s, false},  // a save may be under way
+      {sessions / "field.ulma", 2h, false},
+      {sessions / ".field.ulma.tmp", 2h, false},
+      {sessions / ".hidden", 2h, false},
+      {sessions / "notes" / ".field.ulma.9.tmp", 2h, false},  // shelves only, not below
+      {root / ".field.ulma.9.tmp", 2h, false},                // nor the root itself
+  };
+  for (const auto& c : cases) {
+    home.write(c.path, "x");
+    age(c.path, c.old);
+  }
+  fs::create_directories(sessions / ".old.ulma.3.tmp");  // a folder of that name
+  fs::create_symlink(outside, sessions / ".link.ulma.4.tmp");
+  age(sessions / ".link.ulma.4.tmp", 2h);
+
+  UlmaState state;
+  setup_hook(state, home.env(), {"prog"}, home.path(), [](const std::string&) {});
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.goes) << c.path;
+  EXPECT_TRUE(fs::is_directory(sessions / ".old.ulma.3.tmp"));
+  EXPECT_TRUE(fs::is_symlink(sessions / ".link.ulma.4.tmp"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(remove_stale_temporaries(root, std::chrono::system_clock::now()), 0u);
+}
+
+}  // namespace
+}  // namespace ulma::store

@@ -1,0 +1,175 @@
+// The page end of the command channel, loaded by WebKit into the window's web process. It runs
+// the bridge script in a main frame whose security origin is ours, handing it the one function
+// that reaches the host; no other frame (a sandboxed frame of our own page among them) gets a
+// channel at all. Each invocation goes to the view as a user message that names the sender's
+// origin as WebKit reports it, never as the page claims it.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Config {
+  std::string origin;  // "ulma://localhost"
+  std::string bridge;  // an expression: function (channel) that installs the bridge
+};
+Config* config = nullptr;
+WebKitWebExtension* extension = nullptr;
+
+constexpr const char kInvoke[] = "ulma-invoke";
+
+bool is_our_uri(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  const std::string_view o(config->origin);
+  return u == o || (u.starts_with(o) && u.size() > o.size() && u[o.size()] == '/');
+}
+
+// UTF-16 code units that `utf8` stands for.
+std::size_t utf16_units(const char* utf8, std::size_t size) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// The whole text of a JS string as UTF-8, U+0000 included. WebKit's conversion stops at a lone
+// surrogate; a text that comes back shorter than it went in is refused, never passed on cut.
+GBytes* full_text(JSCValue* value, JSCValue* length_of) {
+  if (!jsc_value_is_string(value)) return nullptr;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return nullptr;
+  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  const double want = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+  if (length) g_object_unref(length);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  if (static_cast<double>(utf16_units(data, size)) != want) {
+    g_bytes_unref(bytes);
+    return nullptr;
+  }
+  return bytes;
+}
+
+GVariant* bytes_variant(GBytes* bytes) {
+  GVariant* v = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  return v;
+}
+
+struct Pending {
+  JSCValue* done;  // the bridge's settle function: done(envelopeText)
+};
+
+void settle(Pending* p, const char* envelope) {
+  JSCValue* r = jsc_value_function_call(p->done, G_TYPE_STRING, envelope, G_TYPE_NONE);
+  if (r) g_object_unref(r);
+  g_object_unref(p->done);
+  delete p;
+}
+
+void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
+    settle(p, g_variant_get_string(params, nullptr));
+  } else {
+    settle(p, R"({"ok":false,"error":"the host did not answer"})");
+  }
+  if (reply) g_object_unref(reply);
+  g_clear_error(&error);
+}
+
+struct Channel {
+  guint64 page_id;
+  std::string origin;  // the frame's security origin, read from WebKit before any page script
+  JSCValue* length_of;
+};
+
+// channel(command, argsJson, contents | undefined, done)
+void invoke(GPtrArray* argv, gpointer data) {
+  auto* c = static_cast<Channel*>(data);
+  if (argv->len < 4 || !jsc_value_is_function(static_cast<JSCValue*>(argv->pdata[3]))) return;
+  auto* p = new Pending{JSC_VALUE(g_object_ref(argv->pdata[3]))};
+  auto* command_v = static_cast<JSCValue*>(argv->pdata[0]);
+  auto* args_v = static_cast<JSCValue*>(argv->pdata[1]);
+  auto* contents_v = static_cast<JSCValue*>(argv->pdata[2]);
+  GBytes* command = full_text(command_v, c->length_of);
+  GBytes* args = full_text(args_v, c->length_of);
+  const bool has_contents = jsc_value_is_string(contents_v);
+  GBytes* contents = has_contents ? full_text(contents_v, c->length_of) : g_bytes_new(nullptr, 0);
+  WebKitWebPage* page = webkit_web_extension_get_page(extension, c->page_id);
+  if (!command || !args || !contents || !page) {
+    for (GBytes* b : {command, args, contents}) {
+      if (b) g_bytes_unref(b);
+    }
+    settle(p, page ? R"({"ok":false,"error":"the invocation could not be read in full"})"
+                   : R"({"ok":false,"error":"the page is gone"})");
+    return;
+  }
+  GVariant* params = g_variant_new("(s@ay@ay@ayb)", c->origin.c_str(), bytes_variant(command),
+                                   bytes_variant(args), bytes_variant(contents), has_contents);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvoke, params), nullptr,
+                                       on_reply, p);
+}
+
+void free_channel(gpointer data) {
+  auto* c = static_cast<Channel*>(data);
+  g_object_unref(c->length_of);
+  delete c;
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame) || !is_our_uri(webkit_frame_get_uri(frame))) return;
+  JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
+  // The document's own security origin: a main frame could still be sandboxed into an opaque one.
+  JSCValue* origin = jsc_context_evaluate(js, "self.origin", -1);
+  gchar* origin_text =
+      origin && jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr;
+  if (origin) g_object_unref(origin);
+  const bool ours = origin_text && config->origin == origin_text;
+  g_free(origin_text);
+  if (!ours) {
+    g_object_unref(js);
+    return;
+  }
+  auto* c = new Channel{webkit_web_page_get_id(page), config->origin,
+                        jsc_context_evaluate(js, "(s) => s.length", -1)};
+  JSCValue* channel = jsc_value_new_function_variadic(js, nullptr, G_CALLBACK(invoke), c,
+                                                      free_channel, G_TYPE_NONE);
+  JSCValue* install = jsc_context_evaluate(js, config->bridge.c_str(), -1);
+  if (install && jsc_value_is_function(install)) {
+    JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, channel, G_TYPE_NONE);
+    if (r) g_object_unref(r);
+  }
+  if (JSCException* e = jsc_context_get_exception(js)) {
+    g_printerr("ULMA: the page bridge failed: %s\n", jsc_exception_get_message(e));
+    jsc_context_clear_exception(js);
+  }
+  for (JSCValue* v : {install, channel}) {
+    if (v) g_object_unref(v);
+  }
+  g_object_unref(js);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* ext, const GVariant* data) {
+  const char* origin = nullptr;
+  const char* bridge = nullptr;
+  auto* v = const_cast<GVariant*>(data);
+  if (!v || !g_variant_is_of_type(v, G_VARIANT_TYPE("(ss)"))) return;
+  g_variant_get(v, "(&s&s)", &origin, &bridge);
+  config = new Config{origin, bridge};
+  extension = ext;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
