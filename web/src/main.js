@@ -202,6 +202,8 @@ export function toggleEngage() {
     audio.standby();
     sessionStart = null;
     pokes.length = 0;
+    // The performance trace goes with the session; the camera and the selected object stay.
+    if (LENSES[12] && typeof LENSES[12].clearTrace === 'function') guard('hand trace', () => LENSES[12].clearTrace());
   } else {
     audio.engage();
     markSessionStart();
@@ -578,6 +580,7 @@ const documents = keeping ? keeping.documents : guard('document service', () => 
   engine: ENGINE,
 })) || null;
 
+if (LENSES[12] && typeof LENSES[12].bind === 'function') guard('lens L·13 bind', () => LENSES[12].bind(audio, repaintVoices));
 // 8. Every lens initialised, in registry order.
 for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`lens ${lens.id} init`, () => lens.init());
 
