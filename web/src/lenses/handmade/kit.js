@@ -54,7 +54,12 @@ export function createKit({
 } = {}) {
   let made = null;
   let pending = null;
-  const at = (p) => (base ? `${base.replace(/\/$/, '')}/${p}` : p);
+  // Absolute, since a module import resolves a relative path against this file, not the page.
+  const at = (p) => {
+    const rel = base ? `${base.replace(/\/$/, '')}/${p}` : p;
+    const page = globalThis.document && globalThis.document.baseURI;
+    try { return page ? new URL(rel, page).href : rel; } catch { return rel; }
+  };
 
   async function create(note) {
     note('MEDIAPIPE MODULE RESOLVED', { url: KIT_MODULE });
