@@ -7,33 +7,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser } from '../support/browser.js';
+import { writeY4m } from '../support/y4m.js';
 
 let dir;
 let browser;
-
-// I420 frames of the fixture (BT.601, full range, as 420jpeg says), repeated.
-function y4m(rgba, width, height, frames) {
-  const y = Buffer.alloc(width * height);
-  const u = Buffer.alloc((width / 2) * (height / 2));
-  const v = Buffer.alloc(u.length);
-  for (let j = 0; j < height; j++) {
-    for (let i = 0; i < width; i++) {
-      const k = 4 * (j * width + i);
-      y[j * width + i] = Math.round(0.299 * rgba[k] + 0.587 * rgba[k + 1] + 0.114 * rgba[k + 2]);
-    }
-  }
-  for (let j = 0; j < height / 2; j++) {
-    for (let i = 0; i < width / 2; i++) {
-      const k = 4 * (2 * j * width + 2 * i);
-      const [r, g, b] = [rgba[k], rgba[k + 1], rgba[k + 2]];
-      u[j * (width / 2) + i] = Math.max(0, Math.min(255, Math.round(128 - 0.168736 * r - 0.331264 * g + 0.5 * b)));
-      v[j * (width / 2) + i] = Math.max(0, Math.min(255, Math.round(128 + 0.5 * r - 0.418688 * g - 0.081312 * b)));
-    }
-  }
-  const parts = [Buffer.from(`YUV4MPEG2 W${width} H${height} F30:1 Ip A1:1 C420jpeg\n`)];
-  for (let f = 0; f < frames; f++) parts.push(Buffer.from('FRAME\n'), y, u, v);
-  return Buffer.concat(parts);
-}
 
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-handcam-'));
@@ -46,7 +23,7 @@ before(async () => {
       const c = drawFixture();
       return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
     });
-    fs.writeFileSync(path.join(dir, 'hand.y4m'), y4m(Uint8Array.from(pixels), 640, 480, 30));
+    writeY4m(path.join(dir, 'hand.y4m'), Uint8Array.from(pixels), 640, 480, 30);
   } finally {
     await painter.close();
   }
