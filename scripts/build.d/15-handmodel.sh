@@ -8,6 +8,7 @@ src=node_modules/@mediapipe/hands
 out=web/assets/mediapipe/hand_landmarker.task
 mkdir -p web/assets/mediapipe
 if [[ -n "${ULMA_HAND_MODEL:-}" ]]; then
+  rm -f web/assets/mediapipe/MODEL.txt  # that note describes only the model this step assembles
   echo "handmodel: using ULMA_HAND_MODEL"
   exit 0
 fi

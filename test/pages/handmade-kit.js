@@ -1,6 +1,6 @@
 // Runs the hand-landmark kit on still pictures, the same in Chromium and in the desktop's web
-// view: the hand fixture (a thumbs-up emoji drawn at test time) and a blank frame, both on a
-// 640 × 480 canvas. `root` is where the web folder is served.
+// view: the hand fixture (a thumbs-up emoji with a skin-tone modifier, drawn at test time with
+// Debian's fonts-noto-color-emoji, SIL Open Font License) and a blank frame, both 640 × 480. `root` is where the web folder is served.
 import { createKit } from '../../web/src/lenses/handmade/kit.js';
 
 export const FIXTURE = Object.freeze({ width: 640, height: 480, glyph: '\u{1F44D}\u{1F3FC}', size: 260 });
