@@ -21,6 +21,7 @@ import { mountFeatureLinks } from './features.js';
 import { markWebDemo } from './web-demo.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
 import { mountFooter } from './ui/truth/footer.js';
+import * as depthMod from './ui/instrument-depth.js';
 import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses } from './main/lens-registry.js';
 import { initialView, switchView, stepFade, fading } from './main/crossfade.js';
 import { isTextTarget, hasModifier, isBackChord, navigationAction } from './main/keys.js';
@@ -36,7 +37,6 @@ import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
 import { mountCatalogueModes } from './main/catalogue-mount.js';
 import { hasCapability } from './runtime/profile.js';
-import * as depthMod from './ui/instrument-depth.js';
 
 const doc = document;
 const win = window;
@@ -581,7 +581,6 @@ const documents = keeping ? keeping.documents : guard('document service', () => 
   engine: ENGINE,
 })) || null;
 
-if (LENSES[12] && typeof LENSES[12].bind === 'function') guard('lens L·13 bind', () => LENSES[12].bind(audio, repaintVoices));
 // 8. Every lens initialised, in registry order.
 for (const lens of LENSES) if (lens && typeof lens.init === 'function') guard(`lens ${lens.id} init`, () => lens.init());
 
