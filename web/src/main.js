@@ -19,9 +19,9 @@ import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materi
 import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from './runtime/pathway.js';
 import { mountFeatureLinks } from './features.js';
 import { markWebDemo } from './web-demo.js';
+import * as depthMod from './ui/instrument-depth.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
 import { mountFooter } from './ui/truth/footer.js';
-import * as depthMod from './ui/instrument-depth.js';
 import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses } from './main/lens-registry.js';
 import { initialView, switchView, stepFade, fading } from './main/crossfade.js';
 import { isTextTarget, hasModifier, isBackChord, navigationAction } from './main/keys.js';
