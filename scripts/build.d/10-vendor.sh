@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copies the vendored front-end files from node_modules into web/assets/: IBM Plex Mono
 # (weights 200–500, latin and latin-ext WOFF2) with its style sheet, and the hand-landmark
-# runtime (@mediapipe/tasks-vision) with its licence and our attribution. A hand model is
-# copied only when ULMA_HAND_MODEL names one; nothing is downloaded.
+# runtime (@mediapipe/tasks-vision) with its licence and our attribution. The hand model is
+# assembled by the next step (15-handmodel.sh), or copied from ULMA_HAND_MODEL when that names
+# one; nothing is downloaded.
 set -euo pipefail
 cd "$ULMA_ROOT"
 fonts_src=node_modules/@fontsource/ibm-plex-mono/files
@@ -57,8 +58,9 @@ put_text "$mp/ATTRIBUTION.txt" <<TXT
 Hand-landmark runtime: MediaPipe Tasks Vision $version by Google LLC, licensed under the
 Apache License, Version 2.0 (see LICENSE in this folder). The files vision_bundle.mjs and
 wasm/ are copied unchanged from the npm package @mediapipe/tasks-vision@$version.
-ULMA ships no hand model of its own; hand_landmarker.task is present only when the build
-was given one.
+Hand-landmark model: hand_landmarker.task is assembled at build time from the npm package
+@mediapipe/hands by Google LLC (Apache License, Version 2.0); MODEL.txt in this folder says
+how. A build given ULMA_HAND_MODEL ships that file instead.
 TXT
 if [[ -n "${ULMA_HAND_MODEL:-}" ]]; then
   [[ -f "$ULMA_HAND_MODEL" ]] || { echo "vendor: ULMA_HAND_MODEL=$ULMA_HAND_MODEL is not a file" >&2; exit 1; }

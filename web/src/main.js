@@ -21,6 +21,7 @@ import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materi
 import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from './runtime/pathway.js';
 import { mountFeatureLinks } from './features.js';
 import { markWebDemo } from './web-demo.js';
+import * as depthMod from './ui/instrument-depth.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
 import { mountFooter } from './ui/truth/footer.js';
 import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses, bindLenses } from './main/lens-registry.js';
@@ -64,8 +65,8 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [controlsMod, depthMod, playerMod] = await Promise.all([
-  optional('./ui/controls.js'), optional('./ui/instrument-depth.js'), playerSurface ? optional('./player/shell.js') : null,
+const [controlsMod, playerMod] = await Promise.all([
+  optional('./ui/controls.js'), playerSurface ? optional('./player/shell.js') : null,
 ]);
 
 // 2. Lenses, feature links, profile.
@@ -211,6 +212,8 @@ export function toggleEngage() {
     audio.standby();
     sessionStart = null;
     pokes.length = 0;
+    // The performance trace goes with the session; the camera and the selected object stay.
+    if (LENSES[12] && typeof LENSES[12].clearTrace === 'function') guard('hand trace', () => LENSES[12].clearTrace());
   } else {
     audio.engage();
     markSessionStart();

@@ -1,0 +1,80 @@
+// HANDMADE: the hand-landmark inference per frame (median of 30, the 640 × 480 fixture) in
+// Chromium and in the desktop window's web view (WebKitGTK), the sensing rate reached while
+// the lens draws (Chromium, fake camera showing the fixture), and the lens's frame cost.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { launchBrowser } from '../test/support/browser.js';
+import { REPO_ROOT } from '../test/support/static-server.js';
+
+const row = (cells) => `| ${cells.join(' | ')} |`;
+const ms = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
+const PROBE = `
+  const kit = await import('/test/pages/handmade-kit.js');
+  const frames = await import('/bench/support/handmade-frames.js');
+  const r = await kit.probeKit({ root: '/web', repeat: 30 });
+  return JSON.stringify({ ...r, frames: frames.measureHandmadeFrames({ frames: 300 }) });`;
+
+const results = [];
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-handbench-'));
+let rate = null;
+try {
+  const b = await launchBrowser();
+  try {
+    const { page } = await b.open('/test/pages/foundation.html');
+    results.push(['Chromium', JSON.parse(await page.evaluate(new Function(`return (async () => {${PROBE}})();`)))]);
+    // A fake camera file of the fixture for the sensing run.
+    const pixels = await page.evaluate(async () => {
+      const { drawFixture, FIXTURE } = await import('/test/pages/handmade-kit.js');
+      await document.fonts.load(`${FIXTURE.size}px "Noto Color Emoji"`, FIXTURE.glyph);
+      return Array.from(drawFixture().getContext('2d').getImageData(0, 0, 640, 480).data);
+    });
+    const { writeY4m } = await import('../test/support/y4m.js');
+    writeY4m(path.join(dir, 'hand.y4m'), Uint8Array.from(pixels), 640, 480, 30);
+  } finally {
+    await b.close();
+  }
+  const cam = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${path.join(dir, 'hand.y4m')}`] });
+  try {
+    const { page, context } = await cam.open(null);
+    await context.grantPermissions(['camera']);
+    await page.goto(`${cam.origin}/web/index.html?path=create`);
+    await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
+    await page.evaluate(() => window.ULMA.setLens(12));
+    const box = await page.locator('#aperture').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.55);
+    await page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING', null, { timeout: 120000 });
+    await page.waitForFunction(() => window.ULMA.lenses[12].trackingPerformance.samples >= 90, null, { timeout: 120000 });
+    rate = await page.evaluate(() => window.ULMA.lenses[12].trackingPerformance);
+  } finally {
+    await cam.close();
+  }
+} catch (e) {
+  results.push(['Chromium', { ok: false, message: e.message.split('\n')[0] }]);
+}
+try {
+  const out = execFileSync(path.join(REPO_ROOT, 'scripts/xvfb-run.sh'), ['/usr/bin/python3', path.join(REPO_ROOT, 'test/desktop/handmade-webkit.py'), REPO_ROOT], {
+    input: PROBE, encoding: 'utf8', timeout: 300000, stdio: ['pipe', 'pipe', 'ignore'],
+  });
+  results.push(['WebKitGTK (desktop web view)', JSON.parse(out.trim().split('\n').pop())]);
+} catch (e) {
+  results.push(['WebKitGTK (desktop web view)', { ok: false, message: e.message.split('\n')[0] }]);
+}
+fs.rmSync(dir, { recursive: true, force: true });
+
+console.log('HANDMADE hand-landmark kit on this machine (CPU delegate, full models, 640 × 480 fixture)');
+console.log(row(['engine', 'landmarker created (ms)', 'inference median of 30 (ms)', 'fastest', 'slowest', 'frame · home idle (ms)', 'frame · aperture, one hand (ms)']));
+console.log(row(['---', '---:', '---:', '---:', '---:', '---:', '---:']));
+for (const [name, r] of results) {
+  if (!r.ok) { console.log(row([name, `unavailable: ${r.message}`, '', '', '', '', ''])); continue; }
+  console.log(row([name, ms(r.createdMs), ms(median(r.times)), ms(Math.min(...r.times)), ms(Math.max(...r.times)),
+    ms(r.frames['home idle']), ms(r.frames['aperture, one hand'])]));
+}
+console.log('');
+console.log('Sensing while the lens draws (Chromium, fake camera of the fixture, ceiling 30 per second)');
+console.log(row(['sensing rate (per s)', 'render rate (per s)', 'inference (ms, blended)', 'samples']));
+console.log(row(['---:', '---:', '---:', '---:']));
+if (rate) console.log(row([rate.sampleFps.toFixed(1), rate.renderFps.toFixed(1), ms(rate.inferenceMs), String(rate.samples)]));
+else console.log(row(['unavailable', '', '', '']));

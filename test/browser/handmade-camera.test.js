@@ -1,0 +1,66 @@
+// HANDMADE end to end in Chromium with a fake camera that shows the hand fixture: a tap opens
+// the sensor, the grammar receives the hand and its readout says so, and the aperture never
+// shows the camera's picture.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser } from '../support/browser.js';
+import { writeY4m } from '../support/y4m.js';
+
+let dir;
+let browser;
+
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-handcam-'));
+  const painter = await launchBrowser();
+  try {
+    const { page } = await painter.open('/test/pages/foundation.html');
+    const pixels = await page.evaluate(async () => {
+      const { drawFixture, FIXTURE } = await import('/test/pages/handmade-kit.js');
+      await document.fonts.load(`${FIXTURE.size}px "Noto Color Emoji"`, FIXTURE.glyph);
+      const c = drawFixture();
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    writeY4m(path.join(dir, 'hand.y4m'), Uint8Array.from(pixels), 640, 480, 30);
+  } finally {
+    await painter.close();
+  }
+  browser = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${path.join(dir, 'hand.y4m')}`] });
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a tap opens the sensor and the grammar receives the fake camera\'s hand; the picture is never drawn', { timeout: 180000 }, async () => {
+  const { page, context, errors } = await browser.open(null);
+  await context.grantPermissions(['camera']);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
+  await page.evaluate(() => window.ULMA.setLens(12));
+  const box = await page.locator('#aperture').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
+  await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING' && window.ULMA.lenses[12].status !== 'IDLE', null, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => window.ULMA.lenses[12].status), 'OBSERVING', await page.evaluate(() => window.ULMA.lenses[12].detail));
+  await page.evaluate(async () => { window.grammar = (await import('/web/src/engine/hand-protocol.js')).handProtocol; });
+  const handle = await page.waitForFunction(() => (window.grammar.observed.length > 0 ? window.grammar.readout() : false), null, { timeout: 120000, polling: 100 });
+  const readout = await handle.jsonValue();
+  assert.doesNotMatch(readout, /^NO HAND/);
+  // The drawing is the instrument's dark aperture; the fixture is mostly white paper.
+  const white = await page.evaluate(() => {
+    const c = document.getElementById('aperture');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 230 && d[i + 1] > 230 && d[i + 2] > 230) n++;
+    return n / (d.length / 4);
+  });
+  assert.ok(white < 0.01, `${(white * 100).toFixed(2)} % of the aperture is white`);
+  const perf = await page.evaluate(() => window.ULMA.lenses[12].trackingPerformance);
+  assert.ok(perf.samples >= 1);
+  // Leaving the lens closes the camera.
+  await page.evaluate(() => window.ULMA.setLens(0));
+  assert.equal(await page.evaluate(() => window.ULMA.lenses[12].status), 'IDLE');
+  assert.deepEqual(errors.map(String), []);
+});

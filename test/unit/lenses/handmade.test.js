@@ -1,0 +1,241 @@
+// The HANDMADE lens over a fake camera, video and kit: one activation per press, the staged
+// failures and their words, the sensing loop's failure ceiling, the camera closed whenever the
+// lens, the page or its visibility goes, and the taps and keys routed as the aperture shows them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
+import { HandTutor } from '../../../web/src/engine/hand-tutor.js';
+import { HandFollow } from '../../../web/src/engine/hand-follow.js';
+import { createHandDiagnostics } from '../../../web/src/engine/hand-diagnostics.js';
+import { createHandmadeLens, MAX_INFERENCE_FAILURES, DETAILS } from '../../../web/src/lenses/handmade.js';
+import { createKit, KitError } from '../../../web/src/lenses/handmade/kit.js';
+import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect } from '../../../web/src/lenses/handmade-visuals.js';
+import { handStationStripRects } from '../../../web/src/engine/hand-navigation.js';
+import { hand } from '../../support/hand-fixture.js';
+
+const flush = () => new Promise((r) => setImmediate(r));
+
+function fakeTrack() {
+  const listeners = {};
+  return {
+    readyState: 'live', muted: false, stopped: false,
+    stop() { this.stopped = true; this.readyState = 'ended'; },
+    addEventListener(type, fn) { listeners[type] = fn; },
+    end() { this.readyState = 'ended'; listeners.ended && listeners.ended(); },
+  };
+}
+
+function setup({ refuse = null, detect = () => ({ landmarks: [] }), kit = null, nav = {} } = {}) {
+  const tracks = [];
+  let requests = 0;
+  const frameCallbacks = [];
+  const video = {
+    videoWidth: 640, videoHeight: 480, readyState: 4, currentTime: 0, srcObject: null,
+    play: async () => {}, addEventListener() {}, removeEventListener() {},
+    requestVideoFrameCallback(cb) { frameCallbacks.push(cb); return frameCallbacks.length; },
+    cancelVideoFrameCallback() {},
+  };
+  const docListeners = {};
+  const winListeners = {};
+  const doc = {
+    visibilityState: 'visible', fullscreenElement: null,
+    createElement: () => video,
+    addEventListener: (t, fn) => { docListeners[t] = fn; },
+    getElementById: () => null,
+  };
+  const win = { addEventListener: (t, fn) => { winListeners[t] = fn; }, dispatchEvent() {}, Event: class {} };
+  let clock = 1000;
+  const media = {
+    async getUserMedia() {
+      requests += 1;
+      await flush();
+      if (refuse) throw Object.assign(new Error('denied'), { name: refuse });
+      const t = fakeTrack();
+      tracks.push(t);
+      return { getTracks: () => [t], getVideoTracks: () => [t] };
+    },
+  };
+  const creations = { n: 0 };
+  const landmarker = { detectForVideo: (v, now) => detect(now) };
+  const theKit = kit || {
+    landmarker: null,
+    async landmarker$() { creations.n += 1; await flush(); this.landmarker = landmarker; return landmarker; },
+  };
+  const logged = [];
+  const env = {
+    doc, win, nav: { platform: 'Linux x86_64', userAgent: 'test', mediaDevices: media, ...nav },
+    now: () => clock, setTimeout: () => 0, clearTimeout() {}, console: { log: (s) => logged.push(s) }, search: () => '',
+  };
+  const protocol = new HandProtocol();
+  const tutor = new HandTutor();
+  const follow = new HandFollow();
+  const diagnostics = createHandDiagnostics({ now: () => clock, log: { log() {}, info() {}, warn() {}, error() {}, debug() {} }, environment: () => ({ userAgent: 'test', platform: 'Linux' }) });
+  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, kit: theKit });
+  lens.init();
+  const frame = (ms = 34) => {
+    clock += ms;
+    video.currentTime += ms / 1000;
+    const cb = frameCallbacks[frameCallbacks.length - 1];
+    cb(clock, { mediaTime: video.currentTime });
+  };
+  return {
+    lens, protocol, tutor, diagnostics, tracks, video, creations, logged, frame,
+    requests: () => requests, hide: () => { doc.visibilityState = 'hidden'; docListeners.visibilitychange(); },
+    unload: () => winListeners.pagehide(), setNav: (k, v) => { env.nav[k] = v; },
+  };
+}
+
+async function settle(lens) {
+  for (let i = 0; i < 20 && lens.status === 'CALIBRATING'; i++) await flush();
+}
+
+test('a press opens the sensor once; a second press while calibrating does nothing', async () => {
+  const s = setup();
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  assert.equal(s.lens.status, 'CALIBRATING');
+  await settle(s.lens);
+  assert.equal(s.lens.status, 'OBSERVING');
+  assert.equal(s.lens.detail, DETAILS.OBSERVING);
+  assert.equal(s.lens.sensingMode, 'video');
+  assert.equal(s.requests(), 1);
+  assert.equal(s.creations.n, 1);
+});
+
+test('the sensed hand reaches the grammar and the presentation', async () => {
+  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.frame();
+  s.frame();
+  assert.equal(s.protocol.observed.length, 1);
+  assert.ok(s.diagnostics.report().includes('HAND DETECTED'));
+  assert.ok(s.lens.trackingPerformance.samples >= 2);
+});
+
+test('each failed stage reads its own status and detail, and offers the diagnosis', async () => {
+  const cases = [
+    [{ refuse: 'NotAllowedError' }, 'CAMERA CLOSED', DETAILS.REFUSED],
+    [{ refuse: 'NotReadableError' }, 'CAMERA STREAM FAILED · NOTREADABLEERROR', DETAILS.STREAM],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('model', 'ModelMissing', 'model missing: not a ZIP'); } } }, 'MODEL LOAD FAILED', DETAILS.MODEL_MISSING],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('runtime', 'WasmLoaderUnavailable', 'x.js -> 200 (a page came back, not a script)'); } } }, 'WASM INITIALIZATION FAILED', DETAILS.RUNTIME],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('engine', 'Error', 'no'); } } }, 'HAND ENGINE FAILED', DETAILS.ENGINE],
+  ];
+  for (const [options, status, detail] of cases) {
+    const s = setup(options);
+    s.lens.onPointer('down', 400, 300, 800, 600);
+    await settle(s.lens);
+    assert.deepEqual([s.lens.status, s.lens.detail], [status, detail]);
+    assert.ok(isFailedStatus(s.lens.status));
+    assert.ok(s.tracks.every((t) => t.stopped), `${status}: the camera is closed`);
+    // COPY DIAGNOSTIC copies, and never starts an activation.
+    let copied = null;
+    s.setNav('clipboard', { writeText: async (t) => { copied = t; } });
+    const r = diagButtonRect(800, 600);
+    s.lens.onPointer('down', r.x + 5, r.y + 5, 800, 600);
+    await flush();
+    assert.match(copied, /status: /);
+    assert.equal(s.lens.detail, DETAILS.COPIED);
+    assert.equal(s.lens.status, status);
+  }
+  const none = setup({ nav: { mediaDevices: undefined } });
+  none.lens.onPointer('down', 400, 300, 800, 600);
+  assert.equal(none.lens.status, 'UNAVAILABLE');
+});
+
+test('30 inference failures in a row stop sensing and say so; fewer are forgiven', async () => {
+  let failing = true;
+  const s = setup({ detect: () => { if (failing) throw new Error('late time stamp'); return { landmarks: [] }; } });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  for (let i = 0; i < MAX_INFERENCE_FAILURES - 1; i++) s.frame();
+  failing = false;
+  s.frame();
+  failing = true;
+  for (let i = 0; i < MAX_INFERENCE_FAILURES - 1; i++) s.frame();
+  assert.equal(s.lens.status, 'OBSERVING');
+  s.frame();
+  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', DETAILS.INFERENCE]);
+  assert.equal(s.lens.active, false);
+  assert.ok(s.tracks[0].stopped);
+});
+
+test('the camera closes when the lens is left (even mid-start), the page is hidden or unloads, or its track ends', async () => {
+  const mid = setup();
+  mid.lens.onPointer('down', 400, 300, 800, 600);
+  mid.lens.deactivate();
+  await flush();
+  await flush();
+  assert.equal(mid.lens.status, 'IDLE');
+  assert.ok(mid.tracks.every((t) => t.stopped));
+  for (const leave of ['hide', 'unload', 'deactivate']) {
+    const s = setup();
+    s.lens.onPointer('down', 400, 300, 800, 600);
+    await settle(s.lens);
+    if (leave === 'deactivate') s.lens.deactivate(); else s[leave]();
+    assert.equal(s.lens.status, 'IDLE', leave);
+    assert.ok(s.tracks[0].stopped, leave);
+  }
+  const s = setup();
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.tracks[0].end();
+  assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', DETAILS.TRACK_TAKEN]);
+});
+
+test('Shift+1 enters APERTURE and opens the sensor; Escape steps back, then falls through', async () => {
+  const s = setup();
+  assert.equal(s.lens.onKey({ code: 'Digit1', key: '!', shiftKey: true }), true);
+  assert.equal(s.protocol.station.id, 'aperture');
+  assert.equal(s.lens.instrumentContext, 'aperture');
+  assert.equal(s.lens.status, 'CALIBRATING');
+  assert.equal(s.lens.onKey({ code: 'Digit5', key: '%', shiftKey: true }), false);
+  assert.equal(s.lens.onKey({ code: 'Escape', key: 'Escape' }), true);
+  assert.equal(s.protocol.phase, 'home');
+  assert.equal(s.lens.onKey({ code: 'Escape', key: 'Escape' }), false);
+  await settle(s.lens);
+});
+
+test('with the codex open a tap on a station only closes it; the strip under the tutor takes no taps', async () => {
+  const s = setup();
+  const [w, h] = [800, 600];
+  const c = codexButtonRect(w);
+  s.lens.onPointer('down', c.x + 5, c.y + 5, w, h);
+  assert.equal(s.lens.codexOpen, true);
+  s.lens.onPointer('down', w * 0.25, h * 0.36, w, h);
+  assert.equal(s.lens.codexOpen, false);
+  assert.equal(s.protocol.phase, 'home');
+  s.protocol.enterStation(0, 'DIRECT');
+  const t = tutorButtonRect(w);
+  s.lens.onPointer('down', t.x + 5, t.y + 5, w, h);
+  assert.equal(s.tutor.active, true);
+  const box = handStationStripRects(w, h)[2];
+  s.lens.onPointer('down', box.x + 5, box.y + 5, w, h);
+  assert.equal(s.protocol.station.id, 'aperture');
+  await settle(s.lens);
+});
+
+test('the kit is made once however many ask, a failure frees the next try, and a page instead of the model is refused', async () => {
+  let made = 0;
+  const zip = new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2]);
+  let modelBytes = new Uint8Array([0x3c, 0x21, 0x64, 0x6f]); // "<!do"
+  let loader = 'var Module=...';
+  const mod = {
+    FilesetResolver: { isSimdSupported: async () => true, forVisionTasks: async (root) => ({ root }) },
+    HandLandmarker: { createFromOptions: async () => { made += 1; await flush(); return { made }; } },
+  };
+  const fetcher = async (url) => (url.endsWith('.task')
+    ? { ok: true, status: 200, arrayBuffer: async () => modelBytes.buffer.slice(0) }
+    : { ok: true, status: 200, text: async () => loader });
+  const kit = createKit({ importer: async () => mod, fetcher, platformText: 'Linux', makeCanvas: () => undefined });
+  await assert.rejects(kit.landmarker$(), (e) => e.stage === 'model' && e.name === 'ModelMissing' && /^model missing/.test(e.message));
+  loader = '<!doctype html>';
+  await assert.rejects(kit.landmarker$(), (e) => e.stage === 'runtime' && /\(a page came back, not a script\)$/.test(e.message));
+  loader = 'var Module=...';
+  modelBytes = zip;
+  const [a, b] = await Promise.all([kit.landmarker$(), kit.landmarker$()]);
+  assert.equal(a, b);
+  assert.equal(made, 1);
+  assert.equal(await kit.landmarker$(), a);
+  assert.equal(made, 1);
+});

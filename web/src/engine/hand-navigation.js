@@ -1,0 +1,40 @@
+// Pure hit tests of the HANDMADE aperture: the Shift+digit station shortcut, the stations of
+// the HOME constellation and the station strip shown while a station plays.
+import { STATIONS } from './hand-protocol.js';
+
+const DIGITS = ['Digit1', 'Digit2', 'Digit3', 'Digit4'];
+
+/** Shift with the digit key 1–4 (by key code, any layout) → station 0–3; otherwise −1. */
+export function handStationShortcutIndex(event) {
+  if (!event || !event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return -1;
+  return DIGITS.indexOf(event.code);
+}
+
+/** The HOME station nearest the point within its reach, or −1. */
+export function handStationAtPoint(x, y, width, height) {
+  const reach = width >= 650 ? 50 : 44;
+  let best = -1;
+  let bestD = Infinity;
+  for (const s of STATIONS) {
+    const d = Math.hypot(x - width * s.x, y - height * s.y);
+    if (d <= reach && d < bestD) {
+      best = s.index;
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+/** The four strip boxes {x, y, w, h} while playing. */
+export function handStationStripRects(width, height) {
+  const wide = width >= 650;
+  const margin = wide ? 24 : 12;
+  const gap = wide ? 6 : 3;
+  const w = (width - 2 * margin - 3 * gap) / 4;
+  return STATIONS.map((_, i) => ({ x: margin + i * (w + gap), y: height - 146, w, h: 24 }));
+}
+
+/** The strip box under the point, or −1. */
+export function handStationStripHit(x, y, width, height) {
+  return handStationStripRects(width, height).findIndex((r) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h);
+}

@@ -1,0 +1,806 @@
+// The HANDMADE aperture, drawn whole each frame from the grammar's state, the sensor's status
+// and the overlay flags. The camera image is never drawn: only the inferred hands, the sound
+// object in play, the readout and the overlays. The codex is drawn from GRAMMAR_CODEX so the
+// manual always matches the grammar it documents.
+import { PIG, wash, star } from './common.js';
+import { STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics } from '../engine/hand-protocol.js';
+import { ETUDES } from '../engine/hand-tutor.js';
+import { handStationStripRects } from '../engine/hand-navigation.js';
+
+const MONO = '"IBM Plex Mono", monospace';
+const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
+const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
+const pct = (v) => Math.round(v * 100);
+const TAU = Math.PI * 2;
+
+export const STATION_COLOURS = Object.freeze({ aperture: PIG.amber, space: PIG.copper, spectrum: PIG.sage, nodes: PIG.ivory });
+export const stationColour = (id) => STATION_COLOURS[id] || PIG.amber;
+
+const row = (glyph, name, meaning) => Object.freeze({ glyph, name, meaning });
+const section = (title, note, rows) => Object.freeze({ title, note, rows: Object.freeze(rows) });
+
+export const GRAMMAR_CODEX = Object.freeze([
+  section('PLAY · ONE OBJECT OWNS THE HAND', 'everything outside the selected object holds', [
+    row('move', 'MOVE', 'THE SELECTED OBJECT ALONE FOLLOWS THE HAND'),
+    row('size', 'NEAR / FAR', 'COMING CLOSER PRESSES HARDER — SCALE AND INTENSITY'),
+    row('pinch', 'PINCH', 'ISOLATES A REGION MOVEMENT REVEALED — FOCUS'),
+    row('twohand', 'TWO HANDS', 'ESTABLISHES A RELATION — DISTANCE, ORBIT, UNION'),
+    row('motion', 'MOTION', 'A FAST PASS STRIKES ONE ACCENT'),
+    row('pose', 'POSE @ NODES', 'ONLY NODES NAMES THE CHORD — VOICE · FIFTH · TRIAD · FIELD'),
+  ]),
+  section('GRAMMAR · MOVEMENT BECOMES A SENTENCE', 'gesture gives meaning; returning develops what was inscribed', [
+    row('enter', 'ENTER', 'AN INTENTIONAL ACT — ADDRESS ONE STATION, HOLD 700MS'),
+    row('pinch', 'INDEX · THUMB', 'SHAPES THE SELECTED OBJECT — AT HOME IT ADDRESSES APERTURE'),
+    row('fist', 'FIST', 'HOLDS NOW — A SHORT HOLD MARKS, A LONG HOLD WRITES THE TRAJECTORY'),
+    row('swipe', 'SWIPE ←→', 'TRAVERSAL — MOVE TO THE NEXT OR PREVIOUS OBJECT'),
+    row('home', 'PINKY · THUMB', 'RETURN — THE PINKY LEAVES; THE INDEX SHAPES. THEY CANNOT COLLIDE'),
+    row('pose', 'OPEN', 'RELEASES THE GRIP AND KEEPS THE OBJECT — COARSE PLAY CONTINUES'),
+  ]),
+  section('STATIONS · FOUR FINGER-ADDRESSABLE OBJECTS', 'index · middle · ring · pinky — inside NODES the finger names the voice',
+    STATIONS.map((s) => row(`station:${s.id}`, s.label,
+      `${STATION_FINGER[s.id] ? STATION_FINGER[s.id] : '2 HANDS'} · ${s.object} · ${s.depth}`))),
+  section('RELATION · SPACE AND NODES ONLY', 'SPACE stretches the room; NODES forms a binaural pair', [
+    row('mirror', 'MIRROR', '2ND HAND OPEN — A SYMMETRIC FIELD, WIDENING AS THE HANDS PART'),
+    row('counterpoint', 'COUNTERPOINT', '2ND HAND PINCH — AN INDEPENDENT PARTNER VOICE'),
+    row('bind', 'BIND', '2ND HAND FIST — THE PARTNER LOCKS TO THE PRIMARY, MOVING TOGETHER'),
+    row('m01', 'M-01 · FOCUS', 'CONTACT + THREE FINGERS — QUANTIZED, PRECISE SHAPING'),
+    row('m02', 'M-02 · UNION', 'TWO HANDS CONVERGE — THE FIELDS BIND, AND SPACE OPENS'),
+  ]),
+]);
+
+// Ghost hands in a unit box, wrist at (0.50, 0.95).
+const P = (x, y) => Object.freeze({ x, y, z: 0 });
+const OPEN = Object.freeze([
+  P(0.50, 0.95), P(0.38, 0.85), P(0.30, 0.75), P(0.25, 0.66), P(0.21, 0.58),
+  P(0.44, 0.62), P(0.43, 0.48), P(0.42, 0.38), P(0.42, 0.30),
+  P(0.52, 0.60), P(0.53, 0.44), P(0.53, 0.33), P(0.53, 0.25),
+  P(0.60, 0.62), P(0.62, 0.47), P(0.63, 0.37), P(0.63, 0.30),
+  P(0.67, 0.66), P(0.70, 0.54), P(0.72, 0.46), P(0.73, 0.40),
+]);
+const FIST = Object.freeze([
+  P(0.50, 0.95), P(0.39, 0.85), P(0.36, 0.76), P(0.43, 0.72), P(0.50, 0.71),
+  P(0.44, 0.62), P(0.43, 0.55), P(0.45, 0.63), P(0.46, 0.67),
+  P(0.52, 0.60), P(0.53, 0.53), P(0.54, 0.62), P(0.54, 0.67),
+  P(0.60, 0.62), P(0.61, 0.56), P(0.61, 0.63), P(0.60, 0.68),
+  P(0.67, 0.66), P(0.68, 0.61), P(0.67, 0.66), P(0.66, 0.68),
+]);
+const PINCH = Object.freeze([
+  P(0.50, 0.95), P(0.38, 0.85), P(0.33, 0.74), P(0.36, 0.63), P(0.40, 0.56),
+  P(0.44, 0.62), P(0.42, 0.52), P(0.40, 0.52), P(0.40, 0.55),
+  P(0.52, 0.60), P(0.53, 0.45), P(0.53, 0.34), P(0.53, 0.26),
+  P(0.60, 0.62), P(0.62, 0.48), P(0.63, 0.38), P(0.63, 0.31),
+  P(0.67, 0.66), P(0.70, 0.55), P(0.72, 0.47), P(0.73, 0.41),
+]);
+export const GHOST_POSES = Object.freeze({ open: OPEN, fist: FIST, pinch: PINCH });
+
+/** The open pose with the thumb and one fingertip (8, 12, 16 or 20) brought together. */
+export function fingerPinchPose(tip) {
+  const pose = OPEN.map((p) => ({ ...p }));
+  const a = pose[4];
+  const b = pose[tip];
+  const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+  const toward = (p, k) => ({ x: p.x + (mid.x - p.x) * k, y: p.y + (mid.y - p.y) * k, z: 0 });
+  pose[4] = toward(a, 0.9);
+  pose[tip] = toward(b, 0.9);
+  pose[tip - 1] = toward(pose[tip - 1], 0.5);
+  return pose;
+}
+
+const lerpPose = (a, b, t) => a.map((p, i) => ({ x: p.x + (b[i].x - p.x) * t, y: p.y + (b[i].y - p.y) * t, z: 0 }));
+
+// Tabs and buttons (CSS pixels of the aperture).
+const rect = (x, y, w, h) => Object.freeze({ x, y, w, h });
+export const codexButtonRect = (w) => rect(w - 110, 12, 96, 22);
+export const tutorButtonRect = (w) => rect(codexButtonRect(w).x - 94, 12, 86, 22);
+export const fullButtonRect = (w) => rect(tutorButtonRect(w).x - 82, 12, 74, 22);
+export const ghostButtonRect = (w) => rect(fullButtonRect(w).x - 88, 12, 80, 22);
+export const replayButtonRect = (w) => rect(ghostButtonRect(w).x - 44, 42, 124, 22);
+export const followButtonRect = (w) => rect(replayButtonRect(w).x, 72, 124, 22);
+export const clearTraceButtonRect = (w) => rect(replayButtonRect(w).x, 102, 124, 22);
+export const diagButtonRect = (w, h) => rect(w / 2 - 75, 0.44 * h + 0.13 * Math.min(w, h) + 84, 150, 22);
+export const breadcrumbRect = () => rect(14, 38, 280, 16);
+export const inRect = (r, x, y) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
+
+/** The breadcrumb's parts. */
+export function crumbPath(protocol, ui = {}) {
+  const parts = ['HANDMADE'];
+  if (ui.fullscreen) parts.push('FULL');
+  if (ui.ghostOn) parts.push('GHOST');
+  if (ui.tutor && ui.tutor.active) parts.push('TUTOR');
+  if (ui.codexOpen) parts.push('CODEX');
+  if (protocol && protocol.phase === 'playing' && protocol.station) {
+    parts.push(protocol.gripFinger ? `${protocol.station.label} · ${String(protocol.gripFinger).toUpperCase()}` : protocol.station.label);
+  }
+  return parts;
+}
+export const crumbHasBack = (protocol, ui) => crumbPath(protocol, ui).length > 1;
+
+const WORKING = ['IDLE', 'CALIBRATING', 'OBSERVING'];
+/** True for a status that names a failed stage. */
+export function isFailedStatus(status) {
+  const s = String(status || '');
+  return !WORKING.includes(s) && /FAILED|CLOSED|ENDED|UNAVAILABLE/.test(s);
+}
+
+function text(ctx, s, x, y, { color = PIG.ivory, size = 9, align = 'left', alpha = 1, weight = 400 } = {}) {
+  ctx.globalAlpha = alpha;
+  ctx.font = font(size, weight);
+  ctx.fillStyle = color;
+  ctx.textAlign = align;
+  ctx.textBaseline = 'middle';
+  ctx.fillText(s, x, y);
+  ctx.globalAlpha = 1;
+}
+function ring(ctx, x, y, r, color, alpha = 1, width = 1) {
+  ctx.globalAlpha = alpha;
+  ctx.strokeStyle = color;
+  ctx.lineWidth = width;
+  ctx.beginPath();
+  ctx.arc(x, y, Math.max(0.5, r), 0, TAU);
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+}
+function line(ctx, x0, y0, x1, y1, color, alpha = 1, width = 1) {
+  ctx.globalAlpha = alpha;
+  ctx.strokeStyle = color;
+  ctx.lineWidth = width;
+  ctx.beginPath();
+  ctx.moveTo(x0, y0);
+  ctx.lineTo(x1, y1);
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+}
+function fitSize(ctx, s, maxWidth, from, to) {
+  for (let size = from; size > to; size--) {
+    ctx.font = font(size);
+    if (ctx.measureText(s).width <= maxWidth) return size;
+  }
+  return to;
+}
+function box(ctx, r, on, label, color = PIG.amber) {
+  ctx.fillStyle = PIG.void;
+  ctx.fillRect(r.x, r.y, r.w, r.h);
+  ctx.strokeStyle = on ? color : PIG.ash;
+  ctx.lineWidth = 1;
+  ctx.strokeRect(r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
+  text(ctx, label, r.x + r.w / 2, r.y + r.h / 2 + 0.5, { color: on ? color : PIG.ivoryDim, align: 'center' });
+}
+
+// Station glyphs: aperture a ring, an inner ring and six blades; space two nested rectangles;
+// spectrum seven bars of three heights; nodes a triangle of three stars.
+function stationGlyph(ctx, id, x, y, r, color, alpha = 1) {
+  ctx.globalAlpha = alpha;
+  ctx.strokeStyle = color;
+  ctx.fillStyle = color;
+  ctx.lineWidth = 1;
+  if (id === 'aperture') {
+    ring(ctx, x, y, r, color, alpha);
+    ring(ctx, x, y, r * 0.4, color, alpha);
+    ctx.globalAlpha = alpha;
+    for (let i = 0; i < 6; i++) {
+      const a = (i / 6) * TAU;
+      ctx.beginPath();
+      ctx.moveTo(x + Math.cos(a) * r * 0.4, y + Math.sin(a) * r * 0.4);
+      ctx.lineTo(x + Math.cos(a + 0.9) * r, y + Math.sin(a + 0.9) * r);
+      ctx.stroke();
+    }
+  } else if (id === 'space') {
+    ctx.strokeRect(x - r, y - r * 0.62, 2 * r, 1.24 * r);
+    ctx.strokeRect(x - r * 0.5, y - r * 0.31, r, 0.62 * r);
+  } else if (id === 'spectrum') {
+    const hs = [0.5, 1, 0.75, 1, 0.5, 0.75, 0.5];
+    hs.forEach((k, i) => ctx.fillRect(x - r + i * (2 * r / 7) + 1, y + r * 0.6 - k * r * 1.2, Math.max(1, r / 7), k * r * 1.2));
+  } else {
+    const pts = [0, 1, 2].map((i) => ({ x: x + Math.cos(-Math.PI / 2 + (i * TAU) / 3) * r * 0.8, y: y + Math.sin(-Math.PI / 2 + (i * TAU) / 3) * r * 0.8 }));
+    ctx.beginPath();
+    pts.forEach((p, i) => (i ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
+    ctx.closePath();
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    pts.forEach((p) => star(ctx, p.x, p.y, 3, color, alpha));
+  }
+  ctx.globalAlpha = 1;
+}
+
+function skeleton(ctx, pts, toXY, color, alpha, width, dashed = false) {
+  ctx.globalAlpha = alpha;
+  ctx.strokeStyle = color;
+  ctx.lineWidth = width;
+  if (dashed) ctx.setLineDash([4, 4]);
+  ctx.beginPath();
+  for (const [a, b] of HAND_CONNECTIONS) {
+    const p = toXY(pts[a]);
+    const q = toXY(pts[b]);
+    ctx.moveTo(p.x, p.y);
+    ctx.lineTo(q.x, q.y);
+  }
+  ctx.stroke();
+  ctx.setLineDash([]);
+  ctx.globalAlpha = 1;
+}
+
+function miniHand(ctx, pose, x, y, size, color, alpha = 0.9) {
+  const to = (p) => ({ x: x + (p.x - 0.5) * size, y: y + (p.y - 0.6) * size });
+  skeleton(ctx, pose, to, color, alpha, 1);
+}
+
+// ---- layers ----
+
+function background(ctx, w, h, t, amp) {
+  ctx.fillStyle = PIG.void;
+  ctx.fillRect(0, 0, w, h);
+  const step = Math.max(46, Math.round(w / 15));
+  ctx.strokeStyle = wash(PIG.ash, 0.065);
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (let x = 0; x <= w; x += step) { ctx.moveTo(x + 0.5, 0); ctx.lineTo(x + 0.5, h); }
+  for (let y = 0; y <= h; y += step) { ctx.moveTo(0, y + 0.5); ctx.lineTo(w, y + 0.5); }
+  ctx.stroke();
+  const p = (17 * t) % step;
+  line(ctx, 0, h / 2 + 0.05 * p, w, h / 2 - 0.05 * p, PIG.amber, 0.07 + 0.12 * clamp(amp || 0));
+}
+
+function homeMark(ctx, w, h, playing) {
+  const x = 0.085 * w;
+  const y = 0.105 * h;
+  const a = playing ? 0.9 : 0.45;
+  ring(ctx, x, y, 20, PIG.ivory, a);
+  line(ctx, x - 7, y, x + 7, y, PIG.ivory, a);
+  line(ctx, x, y - 7, x, y + 7, PIG.ivory, a);
+  text(ctx, 'HOME', x, y + 34, { align: 'center', color: PIG.ivoryDim, alpha: a });
+  if (playing) text(ctx, 'PINKY TO THUMB · OR TAP HERE', x, y + 46, { color: PIG.amber });
+}
+
+function marks(ctx, w, h, list) {
+  const cx = 0.55 * w;
+  const cy = 0.47 * h;
+  const m = Math.min(w, h);
+  (list || []).forEach((mark, i) => {
+    const a = -0.55 * Math.PI + 0.34 * i;
+    const x = cx + Math.cos(a) * 0.34 * m;
+    const y = cy + Math.sin(a) * 0.30 * m;
+    const id = mark && (mark.station || (mark.stationId));
+    stationGlyph(ctx, typeof id === 'string' ? id : 'aperture', x, y, 13, stationColour(id), 0.32);
+    text(ctx, `◆${i + 1}`, x, y + 22, { align: 'center', color: PIG.ivoryDim, alpha: 0.6 });
+  });
+}
+
+const toScreen = (w, h) => (p) => ({ x: p.x * w, y: p.y * h }); // trace points are already mirrored (sx)
+
+function afterimage(ctx, w, h, phrases) {
+  const to = toScreen(w, h);
+  (phrases || []).forEach((ph, i) => {
+    const pts = ph.points || [];
+    if (pts.length < 2) return;
+    const color = stationColour(ph.station);
+    ctx.globalAlpha = i === 0 ? 0.2 : 0.11;
+    ctx.strokeStyle = color;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    pts.forEach((p, k) => { const q = to(p); if (k) ctx.lineTo(q.x, q.y); else ctx.moveTo(q.x, q.y); });
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    const s = to(pts[0]);
+    const e = to(pts[pts.length - 1]);
+    star(ctx, s.x, s.y, 4, color, 0.5);
+    star(ctx, e.x, e.y, 4, PIG.iron, 0.5);
+    if ((ph.generations || 1) > 1) text(ctx, `×${ph.generations}`, e.x + 8, e.y, { color: PIG.ivoryDim, alpha: 0.6 });
+  });
+}
+
+function constellation(ctx, w, h, protocol) {
+  const narrow = w < 650;
+  text(ctx, 'CHOOSE ONE SOUND OBJECT', w / 2, narrow ? 52 : 66, { size: 16, align: 'center' });
+  text(ctx, 'FIELD HOLDS · FOUR OBJECTS · SHIFT 1–4 SELECTS', w / 2, narrow ? 72 : 88, { align: 'center', color: PIG.ivoryDim });
+  const r = narrow ? 28 : 36;
+  for (const s of STATIONS) {
+    const x = w * s.x;
+    const y = h * s.y;
+    const lit = protocol.hoverIndex === s.index;
+    const color = stationColour(s.id);
+    ring(ctx, x, y, r, color, lit ? 0.95 : 0.35, lit ? 1.6 : 1);
+    stationGlyph(ctx, s.id, x, y, r * 0.5, color, lit ? 1 : 0.6);
+    if (lit && protocol.hoverProgress > 0) {
+      ctx.strokeStyle = color;
+      ctx.lineWidth = 2;
+      ctx.beginPath();
+      ctx.arc(x, y, r + 6, -Math.PI / 2, -Math.PI / 2 + TAU * clamp(protocol.hoverProgress));
+      ctx.stroke();
+    }
+    text(ctx, `${s.index + 1} · ${s.label}`, x, y + r + 14, { align: 'center', color: lit ? color : PIG.ivoryDim });
+    if (!narrow || lit) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, x, y + r + 27, { align: 'center', color: PIG.ash });
+  }
+}
+
+function stationObject(ctx, w, h, protocol, t) {
+  const s = protocol.station;
+  if (!s) return;
+  const cx = 0.55 * w;
+  const cy = 0.46 * h;
+  const m = Math.min(w, h);
+  const color = stationColour(s.id);
+  const v = protocol.values || {};
+  if (s.id === 'aperture') {
+    const ap = v.aperture || { cutoff: 2600, resonance: 1.4 };
+    const n = clamp(Math.log(ap.cutoff / 220) / Math.log(34));
+    const outer = m * (0.11 + 0.08 * n);
+    const inner = outer * (0.18 + 0.42 * n);
+    const turn = 0.025 * t;
+    ring(ctx, cx, cy, outer, color, 0.8, protocol.grabbed ? 2.2 : 1.2);
+    ctx.strokeStyle = color;
+    ctx.lineWidth = protocol.grabbed ? 1.8 : 1;
+    ctx.globalAlpha = 0.7;
+    ctx.beginPath();
+    for (let i = 0; i < 8; i++) {
+      const a = turn + (i / 8) * TAU;
+      ctx.moveTo(cx + Math.cos(a) * inner, cy + Math.sin(a) * inner);
+      ctx.lineTo(cx + Math.cos(a + 1.1) * outer, cy + Math.sin(a + 1.1) * outer);
+    }
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    text(ctx, `${Math.round(ap.cutoff)} HZ`, cx, cy - 6, { align: 'center', color });
+    text(ctx, `Q ${Number(ap.resonance).toFixed(2)}`, cx, cy + 8, { align: 'center', color: PIG.ivoryDim });
+  } else if (s.id === 'space') {
+    const sp = v.space || { chamber: 0.28, echo: 0.1, spread: 0.35 };
+    const d = 40 + sp.chamber * 0.18 * m;
+    for (let i = 0; i < 5; i++) {
+      const f = i / 4;
+      const hw = 80 + d * f;
+      const hh = 45 + 0.62 * d * f;
+      ctx.globalAlpha = 0.14 + 0.12 * f;
+      ctx.strokeStyle = PIG.copper;
+      ctx.strokeRect(cx - hw, cy - hh, 2 * hw, 2 * hh);
+    }
+    ctx.globalAlpha = 1;
+    const dx = d * sp.spread;
+    line(ctx, cx - dx, cy, cx + dx, cy, PIG.copper, 0.5);
+    star(ctx, cx - dx, cy, 4, PIG.copper, 0.9);
+    star(ctx, cx + dx, cy, 4, PIG.copper, 0.9);
+    text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, cy + 45 + 0.62 * d + 18, { align: 'center', color: PIG.copper });
+  } else if (s.id === 'spectrum') {
+    const parts = protocol.partials || [];
+    const span = Math.min(0.5 * w, 540);
+    const base = 0.61 * h;
+    const shaped = v.spectrum ? v.spectrum.partial : -1;
+    parts.slice(0, 12).forEach((a, i) => {
+      const x = cx - span / 2 + (i / 11) * span;
+      const top = base - (18 + a * 0.25 * h);
+      const on = i === shaped;
+      line(ctx, x, base, x, top, on ? PIG.sage : PIG.ivoryDim, on ? 1 : 0.5, on ? 3 : 1);
+      if (on) star(ctx, x, top, 4, PIG.sage, 1);
+      text(ctx, String(i + 1), x, base + 12, { align: 'center', color: PIG.ash });
+    });
+  } else {
+    const nodes = protocol.nodes || [];
+    ctx.globalAlpha = 0.2;
+    ctx.strokeStyle = PIG.ivory;
+    ctx.beginPath();
+    nodes.forEach((n, i) => (i ? ctx.lineTo(n.x * w, n.y * h) : ctx.moveTo(n.x * w, n.y * h)));
+    ctx.closePath();
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    nodes.forEach((n, i) => {
+      const sel = protocol.selectedNode === i;
+      const c = sel ? PIG.amber : PIG.ivory;
+      ring(ctx, n.x * w, n.y * h, 14 + 24 * clamp(n.level), c, 0.8);
+      star(ctx, n.x * w, n.y * h, 4, c, 1);
+      text(ctx, `N${i + 1} ${Number(n.freq).toFixed(1)}`, n.x * w, n.y * h + 46, { align: 'center', color: c });
+      text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, n.y * h + 58, { align: 'center', color: PIG.ash });
+    });
+    if ((protocol.observed || []).length >= 2 && v.nodes) {
+      text(ctx, `BINAURAL · ${Number(v.nodes.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
+    }
+  }
+}
+
+function strip(ctx, w, h, protocol) {
+  const narrow = w < 650;
+  handStationStripRects(w, h).forEach((r, i) => {
+    const s = STATIONS[i];
+    const current = protocol.stationIndex === i;
+    const color = stationColour(s.id);
+    ctx.fillStyle = PIG.void;
+    ctx.fillRect(r.x, r.y, r.w, r.h);
+    ctx.strokeStyle = current ? color : PIG.ash;
+    ctx.strokeRect(r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
+    const label = narrow ? String(i + 1) : `${i + 1} ${s.label} · ${STATION_FINGER[s.id]}`;
+    text(ctx, label, r.x + r.w / 2, r.y + r.h / 2, { align: 'center', color: current ? color : PIG.ivoryDim });
+  });
+}
+
+function liveTrace(ctx, w, h, protocol) {
+  const trace = (protocol.recorder && protocol.recorder.trace) || [];
+  const now = protocol.now || 0;
+  for (let i = 1; i < trace.length; i++) {
+    const a = trace[i - 1];
+    const b = trace[i];
+    const fresh = clamp(1 - (now - b.t) / 14);
+    const color = stationColour(b.station);
+    const width = b.pinch > 0.5 ? Math.max(1, 0.9 + 1.2 * b.intensity) : 0.9 + 2.6 * b.intensity;
+    line(ctx, a.x * w, a.y * h, b.x * w, b.y * h, color, 0.08 + 0.5 * fresh, width);
+    if (b.pinch > 0.5 && i % 4 === 0) star(ctx, b.x * w, b.y * h, 2.5, color, 0.5 * fresh + 0.1);
+  }
+  if (trace.length) {
+    const head = trace[trace.length - 1];
+    star(ctx, head.x * w, head.y * h, 4, stationColour(head.station), 0.9);
+  }
+  for (const m of protocol.marks || []) {
+    if (m && Number.isFinite(m.x) && Number.isFinite(m.y)) star(ctx, m.x * w, m.y * h, 4, PIG.iron, 0.8);
+  }
+}
+
+function pathOf(ctx, w, h, phrase, color, alpha) {
+  const pts = (phrase && phrase.points) || [];
+  if (pts.length < 2) return;
+  ctx.globalAlpha = alpha;
+  ctx.strokeStyle = color;
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  pts.forEach((p, k) => (k ? ctx.lineTo(p.x * w, p.y * h) : ctx.moveTo(p.x * w, p.y * h)));
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+}
+
+function replayGhost(ctx, w, h, frame) {
+  const color = stationColour(frame.phrase && frame.phrase.station);
+  pathOf(ctx, w, h, frame.phrase, color, 0.3);
+  ring(ctx, frame.x * w, frame.y * h, 10 + 22 * clamp(frame.intensity || 0), color, 0.7);
+  star(ctx, frame.x * w, frame.y * h, 5, color, 1);
+  text(ctx, `GHOST · RETRACING ${pct(clamp(frame.progress || 0))}%`, w / 2, 46, { align: 'center', color });
+}
+
+function followScene(ctx, w, h, f, hands) {
+  const stationId = f.phrase && f.phrase.station;
+  const color = stationColour(stationId);
+  pathOf(ctx, w, h, f.phrase, color, 0.3);
+  if (f.active) {
+    const tx = f.target.x * w;
+    const ty = f.target.y * h;
+    ring(ctx, tx, ty, 20 - 8 * clamp(f.closeness), color, 0.8);
+    star(ctx, tx, ty, 5, color, 1);
+    const primary = hands[0];
+    if (primary) {
+      const m = handMetrics(primary);
+      const close = f.closeness > 0.5;
+      line(ctx, m.sx * w, m.py * h, tx, ty, close ? color : PIG.ash, close ? 0.7 : 0.3);
+    }
+    text(ctx, `FOLLOW · ${String(stationId || 'home').toUpperCase()} · TRACE ${pct(f.accuracy)}%`, w / 2, 46, { align: 'center', color });
+    const x0 = w / 2 - 120;
+    ctx.fillStyle = wash(PIG.ash, 0.6);
+    ctx.fillRect(x0, 60, 240 * clamp(f.progress), 2);
+    ctx.fillStyle = color;
+    ctx.fillRect(x0, 63, 240 * clamp(f.accuracy), 2);
+  } else if (f.verdict) {
+    text(ctx, f.verdict === 'traced' ? 'TRACED · THE PHRASE DEEPENS' : 'DRIFTED · FOLLOW AGAIN', w / 2, h / 2, { size: 16, align: 'center', color });
+    text(ctx, `TRACE ${pct(f.accuracy)}%`, w / 2, h / 2 + 22, { align: 'center', color: PIG.ivoryDim });
+  }
+}
+
+const STAGE_WORDS = { demonstrate: 'WATCH', practice: 'YOUR TURN', exercise: 'EXERCISE', done: 'DONE', complete: 'COMPLETE' };
+const etudePose = (e) => (e.name === 'FIST' ? FIST : e.name === 'PINCH' ? PINCH : OPEN);
+
+function tutorLayer(ctx, w, h, tutor) {
+  ctx.fillStyle = wash(PIG.void, 0.45);
+  ctx.fillRect(0, 0, w, h);
+  const e = ETUDES[tutor.index] || ETUDES[0];
+  if (tutor.stage === 'demonstrate' || tutor.stage === 'practice') {
+    const size = 0.32 * Math.min(w, h);
+    const pose = lerpPose(OPEN, etudePose(e), clamp(tutor.demoAmt));
+    const to = (p) => ({ x: 0.5 * w + (p.x - 0.5) * size, y: 0.48 * h + (p.y - 0.6) * size });
+    const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
+    skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
+    if (e.name === 'OPEN') ring(ctx, 0.085 * w, 0.105 * h, 26, PIG.amber, alpha);
+    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
+  }
+  const pw = Math.min(w - 120, 560);
+  const px = (w - pw) / 2;
+  ctx.fillStyle = wash(PIG.void, 0.9);
+  ctx.fillRect(px, 52, pw, 96);
+  ctx.strokeStyle = PIG.ash;
+  ctx.strokeRect(px + 0.5, 52.5, pw - 1, 95);
+  if (tutor.stage === 'complete') {
+    text(ctx, 'TUTOR', px + 16, 72, { color: PIG.amber, size: 11 });
+    text(ctx, tutor.instruction, px + 16, 96);
+  } else {
+    const two = (n) => String(n).padStart(2, '0');
+    text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, 68, { color: PIG.amber });
+    text(ctx, e.title, px + 16, 86, { size: 11 });
+    text(ctx, STAGE_WORDS[tutor.stage] || '', px + pw - 16, 68, { align: 'right', color: PIG.copper });
+    text(ctx, tutor.instruction, px + 16, 106, { color: PIG.ivoryDim });
+    ctx.fillStyle = wash(PIG.ash, 0.5);
+    ctx.fillRect(px + 16, 128, pw - 32, 2);
+    ctx.fillStyle = PIG.amber;
+    ctx.fillRect(px + 16, 128, (pw - 32) * clamp(tutor.progress), 2);
+  }
+  ETUDES.forEach((et, i) => {
+    const x = w / 2 + (i - 1) * 18;
+    const y = 162;
+    if (tutor.completed && tutor.completed.has(et.id)) star(ctx, x, y, 4, PIG.amber, 1);
+    else ring(ctx, x, y, 4, i === tutor.index ? PIG.amber : PIG.ash, 1);
+  });
+}
+
+function handsLayer(ctx, w, h, hands, protocol) {
+  const to = (p) => ({ x: (1 - p.x) * w, y: p.y * h });
+  hands.forEach((lm, i) => {
+    if (!Array.isArray(lm) || lm.length < 21) return;
+    const primary = i === (protocol.primaryIndex || 0);
+    const color = primary ? PIG.amber : PIG.copper;
+    const grab = primary && protocol.grabbed;
+    skeleton(ctx, lm, to, color, grab ? 0.92 : 0.58, grab ? 1.8 : 1.1);
+    for (const p of lm) { const q = to(p); star(ctx, q.x, q.y, 2, color, 0.8); }
+    const m = handMetrics(lm);
+    const palm = { x: m.sx * w, y: m.py * h };
+    const r = Math.max(17, 0.40 * m.size * h);
+    ring(ctx, palm.x, palm.y, r, color, 0.6);
+    text(ctx, primary ? 'INTENT' : 'RELATION', palm.x + r + 6, palm.y, { color, alpha: 0.8 });
+  });
+  return hands.map((lm) => (Array.isArray(lm) && lm.length >= 21 ? handMetrics(lm) : null));
+}
+
+function bridge(ctx, w, h, relation, metrics) {
+  if (!relation || relation === 'SOLO' || metrics.length < 2 || !metrics[0] || !metrics[1]) return;
+  const a = { x: metrics[0].sx * w, y: metrics[0].py * h };
+  const b = { x: metrics[1].sx * w, y: metrics[1].py * h };
+  const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+  if (relation === 'MIRROR') {
+    line(ctx, a.x, a.y, b.x, b.y, PIG.dust, 0.7);
+    line(ctx, a.x, a.y - 5, b.x, b.y - 5, PIG.dust, 0.25);
+    line(ctx, a.x, a.y + 5, b.x, b.y + 5, PIG.dust, 0.25);
+  } else if (relation === 'COUNTERPOINT') {
+    for (const side of [-1, 1]) {
+      ctx.strokeStyle = PIG.sage;
+      ctx.globalAlpha = 0.7;
+      ctx.beginPath();
+      ctx.moveTo(a.x, a.y);
+      ctx.quadraticCurveTo(mid.x, mid.y + side * 34 * 2, b.x, b.y);
+      ctx.stroke();
+      ctx.globalAlpha = 1;
+    }
+  } else {
+    line(ctx, a.x, a.y, b.x, b.y, PIG.iron, 0.8, 3);
+    ring(ctx, mid.x, mid.y, 6, PIG.iron, 0.9);
+  }
+  const color = relation === 'MIRROR' ? PIG.dust : relation === 'COUNTERPOINT' ? PIG.sage : PIG.iron;
+  text(ctx, relation, mid.x, mid.y - 14, { align: 'center', color });
+}
+
+function header(ctx, w, protocol) {
+  const s = protocol.phase === 'playing' ? protocol.station : null;
+  const color = s ? stationColour(s.id) : PIG.ivory;
+  text(ctx, s ? `L·13 / ${s.label} · SHIFT ${s.index + 1}` : 'L·13 / HOME', w / 2, 28, { align: 'center', color });
+  const mudras = [protocol.focused ? 'M-01 FOCUS' : null, protocol.united ? 'M-02 UNION' : null].filter(Boolean);
+  if (mudras.length) text(ctx, mudras.join(' + '), w / 2, 45, { align: 'center', color: PIG.amber });
+}
+
+function footer(ctx, w, h, protocol, status, detail) {
+  const line1 = protocol.readout();
+  const f = protocol.feedback || {};
+  const size = fitSize(ctx, line1, w - 48, 15, 10);
+  const present = (protocol.observed || []).length > 0;
+  const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
+  text(ctx, line1, w / 2, h - 102, { size, align: 'center', color });
+  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - 82, { align: 'center', color: PIG.ivoryDim });
+  const n = (protocol.observed || []).length;
+  const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
+  const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
+  const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
+  text(ctx, statusLine, w / 2, h - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  text(ctx, detail || '', w / 2, h - 52, { align: 'center', color: PIG.ash });
+}
+
+function onset(ctx, w, h, status, t, failed) {
+  const idle = status === 'IDLE';
+  ctx.fillStyle = wash(PIG.void, idle || failed ? 0.6 : 0.32);
+  ctx.fillRect(0, 0, w, h);
+  const cx = w / 2;
+  const cy = 0.44 * h;
+  const r = 0.13 * Math.min(w, h);
+  const searching = status === 'OBSERVING';
+  const open = idle ? 0.1 : status === 'CALIBRATING' ? 0.1 + 0.5 * (0.5 + 0.5 * Math.sin(t * 2.4)) : searching ? 0.6 : 0.3;
+  ring(ctx, cx, cy, r, PIG.ivoryDim, 0.7);
+  ctx.strokeStyle = PIG.ivoryDim;
+  ctx.globalAlpha = 0.6;
+  ctx.beginPath();
+  for (let i = 0; i < 8; i++) {
+    const a = (i / 8) * TAU;
+    ctx.moveTo(cx + Math.cos(a) * r * open, cy + Math.sin(a) * r * open);
+    ctx.lineTo(cx + Math.cos(a + 1.2) * r, cy + Math.sin(a + 1.2) * r);
+  }
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+  if (searching) {
+    line(ctx, cx - 8, cy, cx + 8, cy, PIG.copper);
+    line(ctx, cx, cy - 8, cx, cy + 8, PIG.copper);
+  }
+  let title;
+  if (idle) title = 'OPEN THE HAND SENSOR';
+  else if (status === 'CALIBRATING') title = 'OPENING THE LENS';
+  else if (searching) title = 'PRESENT YOUR HAND';
+  else if (status === 'UNAVAILABLE') title = 'NO CAMERA ON THIS DEVICE';
+  else if (failed && status !== 'CAMERA CLOSED') title = status;
+  else title = 'THE SENSOR IS CLOSED';
+  const size = fitSize(ctx, title, w - 48, 16, 9);
+  text(ctx, title, cx, cy + r + 26, { size, align: 'center' });
+  if (failed && title === status) text(ctx, status, cx, cy + r + 72, { align: 'center', color: PIG.copper });
+  const sub = idle ? 'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN'
+    : status === 'CALIBRATING' ? 'THE CAMERA STAYS ON THIS DEVICE'
+      : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR' : 'TAP TO TRY AGAIN';
+  text(ctx, sub, cx, cy + r + 46, { align: 'center', color: PIG.ivoryDim });
+  if (failed) box(ctx, diagButtonRect(w, h), true, 'COPY DIAGNOSTIC');
+  if (idle) {
+    text(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, cy + r + 96, { align: 'center', color: PIG.ivoryDim });
+    text(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, cy + r + 110, { align: 'center', color: PIG.amber });
+  }
+}
+
+/** The lamp's word and colour for a status. */
+export function lampOf(status, handInView) {
+  if (status === 'OBSERVING') return handInView ? ['TRACKING', PIG.copper, false] : ['SEARCHING', PIG.amber, true];
+  if (status === 'CALIBRATING') return ['OPENING', PIG.amber, true];
+  if (status === 'UNAVAILABLE') return ['NO CAMERA', PIG.iron, false];
+  if (status === 'CAMERA CLOSED') return ['CLOSED', PIG.iron, false];
+  return ['OFF', PIG.ash, false];
+}
+
+function lamp(ctx, status, handInView, t) {
+  const [word, color, pulse] = lampOf(status, handInView);
+  const a = pulse ? 0.5 + 0.5 * Math.sin(t * 4) : 1;
+  star(ctx, 24, 26, 4, color, a);
+  ring(ctx, 24, 26, 7, color, 0.6 * a);
+  text(ctx, `SENSOR · ${word}`, 38, 26, { color });
+}
+
+function crumb(ctx, protocol, ui) {
+  const parts = crumbPath(protocol, ui);
+  if (parts.length > 1) {
+    text(ctx, `‹ ${parts.join(' › ')}`, 24, 47, { color: PIG.ivory });
+    text(ctx, 'TAP TO STEP BACK', 24, 60, { color: PIG.amber });
+  } else text(ctx, 'HANDMADE', 24, 47, { color: PIG.ash });
+}
+
+// Which codex rows describe what the operator does now.
+function litRows(protocol) {
+  const lit = new Set();
+  if (protocol.phase === 'playing' && protocol.station) lit.add(`station:${protocol.station.id}`);
+  const g = protocol.feedback && protocol.feedback.gesture;
+  const byGesture = { MOVE: 'move', ENTER: 'enter', PINCH: 'pinch', HOLD: 'fist', RELEASE: 'home' };
+  if (byGesture[g]) lit.add(byGesture[g]);
+  if (protocol.focused) lit.add('m01');
+  if (protocol.united) lit.add('m02');
+  return lit;
+}
+
+function codexGlyph(ctx, glyph, x, y, color) {
+  const s = 22;
+  if (glyph.startsWith('station:')) { stationGlyph(ctx, glyph.slice(8), x, y, 8, color); return; }
+  const two = { twohand: OPEN, mirror: OPEN, counterpoint: PINCH, bind: FIST, m02: OPEN };
+  if (two[glyph]) {
+    miniHand(ctx, OPEN, x - 6, y, s * 0.8, color);
+    miniHand(ctx, two[glyph], x + 6, y, s * 0.8, color);
+    return;
+  }
+  if (glyph === 'pinch' || glyph === 'm01') {
+    miniHand(ctx, PINCH, x, y, s, color);
+    star(ctx, x + (0.40 - 0.5) * s, y + (0.555 - 0.6) * s, 2, color, 1);
+    return;
+  }
+  if (glyph === 'fist') { miniHand(ctx, FIST, x, y, s, color); return; }
+  if (glyph === 'home') {
+    const pose = fingerPinchPose(20);
+    miniHand(ctx, pose, x, y, s, color);
+    star(ctx, x + (pose[20].x - 0.5) * s, y + (pose[20].y - 0.6) * s, 2, color, 1);
+    return;
+  }
+  ctx.strokeStyle = color;
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  if (glyph === 'move') {
+    ctx.moveTo(x - 8, y); ctx.lineTo(x + 8, y); ctx.moveTo(x, y - 8); ctx.lineTo(x, y + 8);
+  } else if (glyph === 'swipe') {
+    ctx.moveTo(x - 9, y); ctx.lineTo(x + 9, y); ctx.lineTo(x + 5, y - 4); ctx.moveTo(x + 9, y); ctx.lineTo(x + 5, y + 4);
+  } else if (glyph === 'pose') {
+    for (const dx of [-4, 0, 4]) { ctx.moveTo(x + dx, y - 7); ctx.lineTo(x + dx, y + 7); }
+  } else if (glyph === 'motion') {
+    ctx.moveTo(x - 9, y + 5); ctx.lineTo(x + 5, y - 3);
+  }
+  ctx.stroke();
+  if (glyph === 'size') { ring(ctx, x, y, 4, color); ring(ctx, x, y, 8, color); }
+  if (glyph === 'enter') { ring(ctx, x, y, 7, color); line(ctx, x - 12, y, x - 3, y, color); }
+  if (glyph === 'motion') star(ctx, x + 6, y - 4, 2.5, color, 1);
+}
+
+function codexPlate(ctx, w, h, protocol) {
+  ctx.fillStyle = wash(PIG.void, 0.9);
+  ctx.fillRect(0, 0, w, h);
+  const twoCols = w >= 720;
+  const pw = Math.min(w - 48, twoCols ? 760 : 440);
+  const colW = twoCols ? (pw - 40) / 2 : pw;
+  const sectionH = (s) => 36 + 26 * s.rows.length;
+  const cols = twoCols ? [GRAMMAR_CODEX.slice(0, 2), GRAMMAR_CODEX.slice(2)] : [GRAMMAR_CODEX];
+  const colH = (c) => c.reduce((sum, s) => sum + sectionH(s), 0) + 16 * (c.length - 1);
+  const bodyH = Math.max(...cols.map(colH));
+  const plateH = 52 + bodyH;
+  const top = Math.max(56, (h - plateH) / 2);
+  const left = (w - pw) / 2;
+  ctx.fillStyle = wash('#1c1922', 0.74);
+  ctx.fillRect(left - 22, top - 22, pw + 44, plateH + 44);
+  ctx.strokeStyle = PIG.ash;
+  ctx.strokeRect(left - 21.5, top - 21.5, pw + 43, plateH + 43);
+  for (const [cx, cy] of [[left - 22, top - 22], [left + pw + 22, top - 22], [left - 22, top + plateH + 22], [left + pw + 22, top + plateH + 22]]) {
+    line(ctx, cx - 5, cy, cx + 5, cy, PIG.ash);
+    line(ctx, cx, cy - 5, cx, cy + 5, PIG.ash);
+  }
+  text(ctx, 'HAND GRAMMAR · CODEX', left, top + 8, { size: 16 });
+  text(ctx, `v${HAND_GRAMMAR_VERSION} · the language the field answers to`, left, top + 28, { color: PIG.ivoryDim });
+  const lit = litRows(protocol);
+  cols.forEach((col, ci) => {
+    let y = top + 52;
+    const x = left + ci * (colW + 40);
+    for (const s of col) {
+      text(ctx, s.title, x, y + 6, { size: 11, color: PIG.amber });
+      text(ctx, s.note, x, y + 20, { color: PIG.ash });
+      line(ctx, x, y + 30, x + colW, y + 30, PIG.ash, 0.5);
+      s.rows.forEach((r, i) => {
+        const ry = y + 36 + 26 * i + 12;
+        const on = lit.has(r.glyph);
+        const color = on ? PIG.amber : PIG.ivoryDim;
+        if (on) ring(ctx, x + 12, ry, 12, PIG.amber, 0.8);
+        codexGlyph(ctx, r.glyph, x + 12, ry, color);
+        text(ctx, r.name, x + 32, ry - 5, { size: 10, color: on ? PIG.amber : PIG.ivory });
+        text(ctx, r.meaning, x + 32, ry + 7, { color });
+      });
+      y += sectionH(s) + 16;
+    }
+  });
+}
+
+function tabs(ctx, w, ui, status) {
+  box(ctx, ghostButtonRect(w), ui.ghostOn, '◈ GHOST');
+  box(ctx, fullButtonRect(w), ui.fullscreen, ui.fullscreen ? '□ EXIT' : '□ FULL');
+  const tutorOn = Boolean(ui.tutor && ui.tutor.active);
+  box(ctx, tutorButtonRect(w), tutorOn || status === 'IDLE', tutorOn ? '△ EXIT' : '△ TUTOR');
+  box(ctx, codexButtonRect(w), ui.codexOpen, ui.codexOpen ? '⌗ CLOSE' : '⌗ CODEX');
+}
+
+function ghostButtons(ctx, w, rec, following) {
+  if (rec && rec.lastPhrase) {
+    const replaying = rec.isReplaying;
+    box(ctx, replayButtonRect(w), true, replaying ? '■ STOP GHOST' : '▷ REPLAY PHRASE', replaying ? PIG.iron : PIG.amber);
+    box(ctx, followButtonRect(w), true, following ? '■ STOP FOLLOW' : '▷▷ FOLLOW PHRASE', following ? PIG.iron : PIG.sage);
+  }
+  if (rec && rec.trace && rec.trace.length >= 2) box(ctx, clearTraceButtonRect(w), true, '× CLEAR TRACE');
+}
+
+/** One frame of the HANDMADE aperture. */
+export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = {}) {
+  const t = state && Number.isFinite(state.t) ? state.t : 0;
+  const hands = Array.isArray(ui.presentationHands) ? ui.presentationHands : (protocol.hands || []);
+  const playing = protocol.phase === 'playing';
+  const failed = isFailedStatus(status);
+  background(ctx, w, h, t, state && state.amp);
+  homeMark(ctx, w, h, playing);
+  marks(ctx, w, h, protocol.marks);
+  if (ui.ghostOn) afterimage(ctx, w, h, protocol.recorder && protocol.recorder.phrases);
+  if (playing) stationObject(ctx, w, h, protocol, t);
+  else constellation(ctx, w, h, protocol);
+  const tutorOn = Boolean(ui.tutor && ui.tutor.active);
+  if (playing && !ui.codexOpen && !tutorOn) strip(ctx, w, h, protocol);
+  if (ui.ghostOn) {
+    liveTrace(ctx, w, h, protocol);
+    if (ui.replayFrame) replayGhost(ctx, w, h, ui.replayFrame);
+    if (ui.followFrame) followScene(ctx, w, h, ui.followFrame, hands);
+  }
+  if (tutorOn) tutorLayer(ctx, w, h, ui.tutor);
+  const metrics = handsLayer(ctx, w, h, hands, protocol);
+  bridge(ctx, w, h, protocol.relation, metrics);
+  header(ctx, w, protocol);
+  footer(ctx, w, h, protocol, status, detail);
+  const handInView = hands.length > 0;
+  if (!(status === 'OBSERVING' && handInView)) onset(ctx, w, h, status, t, failed);
+  lamp(ctx, status, handInView, t);
+  crumb(ctx, protocol, ui);
+  if (ui.codexOpen) codexPlate(ctx, w, h, protocol);
+  tabs(ctx, w, ui, status);
+  if (ui.ghostOn && !ui.codexOpen) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
+}

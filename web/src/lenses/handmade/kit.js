@@ -1,0 +1,154 @@
+// The hand-landmark kit: the runtime module, its WebAssembly loader, the model and the
+// landmarker, each a named stage so a failure says exactly where the start stopped. The
+// landmarker is made once per page; a second activation while it is being made waits for the
+// same creation, and a failed creation leaves the next press free to try again.
+
+export const KIT_ROOT = 'assets/mediapipe';
+export const KIT_MODULE = `${KIT_ROOT}/vision_bundle.mjs`;
+export const KIT_RUNTIME = `${KIT_ROOT}/wasm`; // no trailing slash: the resolver adds one
+export const KIT_MODEL = `${KIT_ROOT}/hand_landmarker.task`;
+
+// 0.5 missed a plainly visible hand on this runtime and model; 0.3 still refuses an empty frame.
+export const KIT_OPTIONS = Object.freeze({
+  numHands: 2, minHandDetectionConfidence: 0.3, minHandPresenceConfidence: 0.3, minTrackingConfidence: 0.3,
+});
+
+/** A failure of one stage: `stage` is module, runtime, model or engine. */
+export class KitError extends Error {
+  constructor(stage, name, message, cause) {
+    super(message);
+    this.stage = stage;
+    this.name = name;
+    if (cause !== undefined) this.cause = cause;
+  }
+}
+
+const ZIP_SIGNATURE = [0x50, 0x4b, 0x03, 0x04];
+/** True for bytes that begin as a ZIP archive does (a .task model is one). */
+export function isZipBytes(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes || new ArrayBuffer(0));
+  return b.length >= 4 && ZIP_SIGNATURE.every((v, i) => b[i] === v);
+}
+
+/** True where the delegate order starts with the CPU (macOS and Linux web views). */
+export function prefersCpu(platformText) {
+  return /mac|iphone|ipad|ipod|linux|x11/i.test(String(platformText || ''));
+}
+
+/** "macos" or "other", as the diagnosis names the platform. */
+export const platformWord = (platformText) => (/mac|iphone|ipad|ipod/i.test(String(platformText || '')) ? 'macos' : 'other');
+
+const stageError = (stage, error) => (error instanceof KitError ? error
+  : new KitError(stage, (error && error.name) || 'Error', (error && error.message) || String(error), error));
+
+/**
+ * The kit loader. `importer(url)` imports a module, `fetcher(url)` fetches, `base` resolves the
+ * kit's paths, `platformText` picks the delegate order, `makeCanvas()` gives the HTML canvas the
+ * runtime draws with (without one WebKitGTK's runtime picks an OffscreenCanvas it cannot use).
+ */
+export function createKit({
+  importer = (url) => import(url), fetcher = (url) => fetch(url), base = '',
+  platformText = globalThis.navigator ? `${navigator.platform || ''} ${navigator.userAgent || ''}` : '',
+  makeCanvas = () => (globalThis.document ? document.createElement('canvas') : undefined),
+  runningMode = 'VIDEO', options = KIT_OPTIONS,
+} = {}) {
+  let made = null;
+  let pending = null;
+  // Absolute, since a module import resolves a relative path against this file, not the page.
+  const at = (p) => {
+    const rel = base ? `${base.replace(/\/$/, '')}/${p}` : p;
+    const page = globalThis.document && globalThis.document.baseURI;
+    try { return page ? new URL(rel, page).href : rel; } catch { return rel; }
+  };
+
+  async function create(note) {
+    note('MEDIAPIPE MODULE RESOLVED', { url: KIT_MODULE });
+    let mod;
+    try {
+      mod = await importer(at(KIT_MODULE));
+      if (!mod || !mod.FilesetResolver || !mod.HandLandmarker) throw new KitError('module', 'ModuleIncomplete', 'the module has no FilesetResolver or HandLandmarker');
+    } catch (error) {
+      throw stageError('module', error);
+    }
+    note('MEDIAPIPE MODULE IMPORTED');
+    let vision;
+    try {
+      let simd = null;
+      try {
+        if (typeof mod.FilesetResolver.isSimdSupported === 'function') simd = await mod.FilesetResolver.isSimdSupported();
+      } catch {
+        simd = null;
+      }
+      const variant = simd === false ? 'vision_wasm_nosimd_internal' : 'vision_wasm_internal';
+      let head = '';
+      let status = 0;
+      try {
+        const reply = await fetcher(at(`${KIT_RUNTIME}/${variant}.js`));
+        status = reply.status;
+        if (reply.ok) head = (await reply.text()).slice(0, 24);
+      } catch {
+        status = 0;
+      }
+      if (!head || head.trimStart().startsWith('<')) {
+        const page = head.trimStart().startsWith('<') ? ' (a page came back, not a script)' : '';
+        throw new KitError('runtime', 'WasmLoaderUnavailable', `${variant}.js -> ${status}${page}`);
+      }
+      note('WASM LOADER RESOLVED', { simd: simd === null ? 'unknown' : simd, variant });
+      vision = await mod.FilesetResolver.forVisionTasks(at(KIT_RUNTIME), simd === false);
+    } catch (error) {
+      throw stageError('runtime', error);
+    }
+    note('WASM RESOLVER READY');
+    let model;
+    try {
+      const reply = await fetcher(at(KIT_MODEL));
+      if (!reply.ok) throw new KitError('model', 'ModelFetchError', `model fetch returned ${reply.status}`);
+      model = new Uint8Array(await reply.arrayBuffer());
+    } catch (error) {
+      throw stageError('model', error);
+    }
+    if (!model.length) throw new KitError('model', 'ModelEmpty', 'the hand model file is empty');
+    // A missing file behind a fallback route can come back as a page with status 200.
+    if (!isZipBytes(model)) throw new KitError('model', 'ModelMissing', 'model missing: the reply is not a hand model (no ZIP signature)');
+    note('MODEL FETCHED', { bytes: model.length });
+    const cpuFirst = prefersCpu(platformText);
+    const [primary, secondary] = cpuFirst ? ['CPU', 'GPU'] : ['GPU', 'CPU'];
+    const canvas = makeCanvas();
+    const attempt = (delegate) => mod.HandLandmarker.createFromOptions(vision, {
+      baseOptions: { modelAssetBuffer: model.slice(), delegate },
+      runningMode, ...options, ...(canvas ? { canvas } : {}),
+    });
+    note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText) });
+    try {
+      const lm = await attempt(primary);
+      note(`${primary} DELEGATE READY`);
+      return lm;
+    } catch (error) {
+      note(`${primary} DELEGATE FAILED`, { reason: (error && error.message) || String(error) });
+    }
+    note(`${secondary} FALLBACK STARTED`);
+    try {
+      const lm = await attempt(secondary);
+      note(`${secondary} FALLBACK READY`);
+      return lm;
+    } catch (error) {
+      note(`${secondary} FALLBACK FAILED`, { reason: (error && error.message) || String(error) });
+      throw stageError('engine', error);
+    }
+  }
+
+  return {
+    get landmarker() { return made; },
+    /** The landmarker, made at most once; `note(stage, details)` hears each step of a creation. */
+    landmarker$(note = () => {}) {
+      if (made) return Promise.resolve(made);
+      if (!pending) {
+        pending = create(note).then((lm) => {
+          made = lm;
+          return lm;
+        }).finally(() => { pending = null; });
+      }
+      return pending;
+    },
+  };
+}
