@@ -60,7 +60,7 @@ test('the digit keys open NEURAL, BREATH, SPECIMEN, CONSOLE and CYCLE; 6 opens n
   await page.keyboard.press('6');
   assert.equal(await page.locator('#lens-caption-id').textContent(), 'L·10');
   const rail = await page.locator('#lens-list .li-name').allTextContents();
-  assert.deepEqual(rail, ['FIELD', 'TOPOLOGY', 'ORBITAL', 'CYMATICS', 'NEURAL', 'BREATH', 'SPECIMEN', 'CONSOLE', 'CYCLE', 'CHAIN', 'SPATIAL']);
+  assert.deepEqual(rail, ['FIELD', 'TOPOLOGY', 'ORBITAL', 'CYMATICS', 'NEURAL', 'BREATH', 'SPECIMEN', 'CONSOLE', 'CYCLE', 'CHAIN', 'SPATIAL', 'HANDMADE']);
   await page.locator('#lens-list .lens-item', { hasText: 'SPATIAL' }).click();
   assert.equal(await page.locator('#lens-caption-id').textContent(), 'L·12');
   assert.deepEqual(errors, []);

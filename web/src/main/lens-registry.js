@@ -1,7 +1,6 @@
 // The thirteen lens slots of the page, in their fixed order: a lens index is a position here,
-// stored by recipes, experiences and catalogue entries. A built lens is imported here, so a
-// broken lens module fails the page's load instead of quietly losing its slot; a lens whose
-// module is not there yet keeps its slot empty: it has no rail button and its key does nothing.
+// stored by recipes, experiences and catalogue entries. Every lens is imported here, so a
+// broken lens module fails the page's load instead of quietly losing its slot.
 import { FIELD } from '../lenses/field.js';
 import { TOPOLOGY } from '../lenses/topology.js';
 import { ORBITAL } from '../lenses/orbital.js';
@@ -14,6 +13,7 @@ import { CONSOLE } from '../lenses/console.js';
 import { CYCLE } from '../lenses/cyclelens.js';
 import { CHAIN } from '../lenses/chainlens.js';
 import { SPATIAL } from '../lenses/spatial.js';
+import { HANDMADE } from '../lenses/handmade.js';
 
 const slot = (id, name, module, { rail = true, railClass = null, lens = null } = {}) => Object.freeze({ id, name, module, rail, railClass, lens });
 
@@ -30,7 +30,7 @@ export const LENS_SLOTS = Object.freeze([
   slot('L·10', 'CYCLE', './lenses/cyclelens.js', { lens: CYCLE }),
   slot('L·11', 'CHAIN', './lenses/chainlens.js', { lens: CHAIN }),
   slot('L·12', 'SPATIAL', './lenses/spatial.js', { lens: SPATIAL }),
-  slot('L·13', 'HANDMADE', './lenses/handmade.js'),
+  slot('L·13', 'HANDMADE', './lenses/handmade.js', { lens: HANDMADE }),
 ]);
 
 export const HIDDEN_LENS = 5;
