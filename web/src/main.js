@@ -36,6 +36,7 @@ import { RecentSessions } from './recent.js';
 import { ENGINE } from './engine/engine-contract.js';
 import { mountCatalogueModes } from './main/catalogue-mount.js';
 import { hasCapability } from './runtime/profile.js';
+import { buildControls } from './ui/controls.js';
 
 const doc = document;
 const win = window;
@@ -57,9 +58,9 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [playedMod, inputMod, seanceMod, stateMod, controlsMod, depthMod, spineMod, playerMod] = await Promise.all([
+const [playedMod, inputMod, seanceMod, stateMod, depthMod, spineMod, playerMod] = await Promise.all([
   optional('./played.js'), optional('./audio-input.js'), optional('./engine/seance.js'),
-  optional('./engine/state-engine.js'), optional('./ui/controls.js'), optional('./ui/instrument-depth.js'),
+  optional('./engine/state-engine.js'), optional('./ui/instrument-depth.js'),
   optional('./ui/spine.js'), playerSurface ? optional('./player/shell.js') : null,
 ]);
 
@@ -241,8 +242,8 @@ const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'f
 
 function rebuildControls() {
   const root = $('controls');
-  if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
-  bench = guard('bench', () => controlsMod.buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, updateCarrierReadout, inputController)) || null;
+  if (!root) return;
+  bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, updateCarrierReadout, inputController)) || null;
 }
 
 const recipeDeps = {
