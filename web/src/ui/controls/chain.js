@@ -1,5 +1,6 @@
 // The CHAIN page's TIMBRE section.
 import { CHAMBERS } from '../../engine/chamber.js';
+import { quietly } from './dom.js';
 import { cutoffAt, cutoffPosition, cutoffText, echoLit } from './bench-math.js';
 
 const ECHO_TIMES = Object.freeze([250, 375, 500]);
@@ -24,7 +25,7 @@ export function buildTimbre(c, body) {
   const rooms = CHAMBERS.map((room) => {
     const b = button(room.label);
     b.addEventListener('click', () => {
-      Promise.resolve().then(() => audio.setChamberIR(room.id)).catch(() => {});
+      quietly(() => audio.setChamberIR(room.id));
       for (const x of rooms) lit(x.b, x.id === room.id);
     });
     return { b, id: room.id };

@@ -49,3 +49,12 @@ export function setText(node, text) {
   const t = String(text);
   if (node.textContent !== t) node.textContent = t;
 }
+
+/** Calls an engine operation that may answer a promise; a failure, now or later, is dropped. */
+export function quietly(fn) {
+  try {
+    const p = fn();
+    if (p && typeof p.then === 'function') return p.then(() => true, () => false);
+  } catch { /* a refused operation leaves the control as it was */ }
+  return Promise.resolve(false);
+}

@@ -1,7 +1,7 @@
 // The FIELD page's sections: HARMONIC SUITES, ARRANGEMENT, ARPEGGIATOR and FIELD LIBRARY.
 import { FAMILIES, SUITE_CLOCKS, familySuites } from '../../engine/suites.js';
 import { ARP_DIRS, ARP_RATES } from '../../engine/arranger.js';
-import { setText } from './dom.js';
+import { setText, quietly } from './dom.js';
 import { signedSemitones } from './bench-math.js';
 
 const SUITE_WAVES = Object.freeze([
@@ -221,7 +221,7 @@ export function buildFieldLibrary(c, body) {
         lit(b, active.has(l.id));
         b.addEventListener('click', () => {
           if (active.has(l.id)) audio.ambienceRemove(l.id);
-          else Promise.resolve().then(() => audio.ambienceAdd(l.id, `assets/bank/${l.file}`, 0.5)).catch(() => {}).finally(() => { if (c.current()) render(); });
+          else quietly(() => audio.ambienceAdd(l.id, `assets/bank/${l.file}`, 0.5)).then(() => { if (c.current()) render(); });
           render();
         });
         return b;

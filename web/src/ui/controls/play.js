@@ -3,7 +3,7 @@ import { EXPERIENCES } from '../../experiences.js';
 import { BREATH_RATIOS } from '../../presets.js';
 import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../engine/vororuz.js';
 import { saveSession } from '../../library.js';
-import { setText } from './dom.js';
+import { setText, quietly } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';
 import { SAVE_FAILURE_LINE } from './capture-wording.js';
 
@@ -102,13 +102,9 @@ export function buildSeance(c, body) {
     setText(readout, statusText());
   }
   sync();
-  let last = readout.textContent;
   return {
     tick() {
-      const now = statusText();
-      if (now === last) return;
-      last = now;
-      sync();
+      if (statusText() !== readout.textContent) sync();
     },
   };
 }
@@ -178,10 +174,10 @@ export function buildVororuz(c, body) {
     suite.select(r.suiteId);
     audio.setCutoff(r.cutoff);
     audio.setSuiteSpread(r.spread);
-    Promise.resolve().then(() => audio.setChamberIR(r.chamber)).catch(() => {});
+    quietly(() => audio.setChamberIR(r.chamber));
     audio.ambienceClear();
     if (c.allowed(r.layer.id)) {
-      Promise.resolve().then(() => audio.ambienceAdd(r.layer.id, `assets/bank/${r.layer.file}`, r.layerLevel)).catch(() => {});
+      quietly(() => audio.ambienceAdd(r.layer.id, `assets/bank/${r.layer.file}`, r.layerLevel));
     }
     showField();
     c.voicesChanged();

@@ -1,6 +1,6 @@
 // The VOICES page's sections: OSCILLATOR BANK and BEAT.
 import { WAVEFORMS } from '../../core/field-store.js';
-import { setText } from './dom.js';
+import { setText, quietly } from './dom.js';
 import { stepFrequency, panText, beatLit } from './bench-math.js';
 
 export const WAVES = Object.freeze([
@@ -111,7 +111,7 @@ export function buildOscillators(c, body) {
   });
   const strike = button('STRIKE', { title: 'strike one real Prophet-5 note at the carrier’s pitch — a manual gesture, never automatic, so the field still arrives in silence' });
   strike.addEventListener('click', () => {
-    Promise.resolve().then(() => audio.strike(audio.voices[0].freq)).catch(() => {});
+    quietly(() => audio.strike(audio.voices[0].freq));
   });
   body.append(grid('bench-grid-2', [real, strike]), realStatus);
   return { repaint: () => rows.forEach((r) => r.repaint()) };
