@@ -82,8 +82,9 @@ export function benchHarness({ url = 'http://localhost/web/index.html?path=creat
     dom, win, doc: win.document, root, audio, breath, suite, arranger, field, timers, fetched, started,
     get carrierCalls() { return carrierCalls; },
     bench: null,
+    input,
     build() {
-      h.bench = buildControls(root, audio, breath, suite, arranger, seanceCtl, (x) => started.push(x), () => { carrierCalls += 1; }, input);
+      h.bench = buildControls(root, audio, breath, suite, arranger, seanceCtl, (x) => started.push(x), () => { carrierCalls += 1; }, h.input);
       return h.bench;
     },
     setStorage(s) { store = s; },
