@@ -629,6 +629,8 @@ win.ULMA = {
   get frame() { return frame; },
   toggleEngage,
   get catalogue() { return catalogue; },
+  get bench() { return bench; },
+  rebuildControls,
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.
