@@ -79,8 +79,8 @@ export function buildSeance(c, body) {
   });
   const reading = el('div', 'bench-reading');
   const readout = el('div', 'bench-readout', '—');
+  if (protocolButtons.length) body.append(label('PROTOCOL'), grid('bench-grid-3', protocolButtons.map((x) => x.b)));
   body.append(
-    label('PROTOCOL'), grid('bench-grid-3', protocolButtons.map((x) => x.b)),
     label('DURATION'), grid('bench-grid-4', minuteButtons.map((x) => x.b)),
     grid('bench-grid-2', [read, begin]), reading, readout,
   );
