@@ -209,7 +209,10 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
 
   function showPage(id) {
     const page = clampBenchPage(id);
-    for (const b of pageButtons) kit.lit(b, b.dataset.page === page);
+    for (const b of pageButtons) {
+      kit.lit(b, b.dataset.page === page);
+      b.setAttribute('aria-selected', b.dataset.page === page ? 'true' : 'false');
+    }
     setText(pageNote, BENCH_PAGES.find((p) => p.id === page).note);
     for (const s of sections) s.box.hidden = s.page !== page;
     root.dataset.page = page;
