@@ -87,6 +87,8 @@ test('FIELD: BPM, complexity, arpeggio rate, a field-library layer', async () =>
   await exact('arpeggiator', '1/16').click();
   assert.equal(await engine(() => window.ULMA.arranger.arp.subdiv), 4);
   await page.waitForSelector(`${sec('library')} .bench-btn`);
+  // The VORORUZ field of an earlier step may still be loading its layer: start from none.
+  await engine(() => window.ULMA.audio.ambienceClear());
   const layer = page.locator(`${sec('library')} .bench-btn:not(.lit)`).first();
   const label = await layer.textContent();
   const layers = await engine(() => window.ULMA.audio.ambienceList().length);

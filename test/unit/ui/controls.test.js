@@ -283,6 +283,10 @@ test('FIELD LIBRARY: groups, toggles and faders; a manifest that fails is tried 
     assert.equal(h.audio.ambienceList()[0].level, 0.3);
     h.button('library', 'PINK').click();
     assert.deepEqual(h.audio.ambienceList(), []);
+    // A layer laid down elsewhere since the render: the click acts on the engine's list.
+    await h.audio.ambienceAdd('brown-smooth', 'assets/bank/brown_noise_smoothed.ogg', 0.5);
+    h.button('library', 'BROWN').click();
+    assert.deepEqual(h.audio.ambienceList(), []);
     const before = h.fetched.length;
     h.build();
     await settle();

@@ -220,7 +220,9 @@ export function buildFieldLibrary(c, body) {
         const b = button(text(l.label) || l.id, { title: `${text(l.note)} · ${text(l.origin)}` });
         lit(b, active.has(l.id));
         b.addEventListener('click', () => {
-          if (active.has(l.id)) audio.ambienceRemove(l.id);
+          // The engine's list at the click, not at the render: another section may have
+          // laid a layer down since.
+          if (audio.ambienceList().some((a) => a.id === l.id)) audio.ambienceRemove(l.id);
           else quietly(() => audio.ambienceAdd(l.id, `assets/bank/${l.file}`, 0.5)).then(() => { if (c.current()) render(); });
           render();
         });
