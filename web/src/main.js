@@ -44,6 +44,7 @@ import { PlayController, PLAYED } from './played.js';
 import { AudioInputController } from './audio-input.js';
 import { mountSpine } from './ui/spine.js';
 import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './main/performance.js';
+import { buildControls } from './ui/controls.js';
 
 const doc = document;
 const win = window;
@@ -65,8 +66,8 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // The parts of the page that come from modules of their own; each may be missing.
-const [controlsMod, playerMod] = await Promise.all([
-  optional('./ui/controls.js'), playerSurface ? optional('./player/shell.js') : null,
+const [playerMod] = await Promise.all([
+  playerSurface ? optional('./player/shell.js') : null,
 ]);
 
 // 2. Lenses, feature links, profile.
@@ -255,8 +256,8 @@ const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'f
 // turns the bench through setPage.
 function rebuildControls() {
   const root = $('controls');
-  if (!root || !controlsMod || typeof controlsMod.buildControls !== 'function') return;
-  bench = guard('bench', () => controlsMod.buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, updateCarrierReadout, inputController)) || null;
+  if (!root) return;
+  bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, updateCarrierReadout, inputController)) || null;
 }
 
 const recipeDeps = {
@@ -660,6 +661,8 @@ win.ULMA = {
   toggleEngage,
   get catalogue() { return catalogue; },
   play: performanceInputs.console,
+  get bench() { return bench; },
+  rebuildControls,
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.

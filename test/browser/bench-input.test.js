@@ -1,0 +1,129 @@
+// The bench's input section on the real page against Chromium's fake microphone playing a
+// 330 Hz tone the test writes: arm, meter, capture, preview, the capture placed as a bed (heard
+// at the tone's pitch in the output) and as the chamber (the tail lengthens), and the field
+// recorded to a WAV that Python reads.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { launchBrowser } from '../support/browser.js';
+
+const RATE = 48000;
+
+function toneWav(file, hz = 330, seconds = 10) {
+  const frames = RATE * seconds;
+  const data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; i++) {
+    const v = Math.round(Math.sin((2 * Math.PI * hz * i) / RATE) * 0x3fff);
+    data.writeInt16LE(v, i * 4);
+    data.writeInt16LE(v, i * 4 + 2);
+  }
+  const h = Buffer.alloc(44);
+  h.write('RIFF', 0); h.writeUInt32LE(36 + data.length, 4); h.write('WAVE', 8);
+  h.write('fmt ', 12); h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(2, 22);
+  h.writeUInt32LE(RATE, 24); h.writeUInt32LE(RATE * 4, 28); h.writeUInt16LE(4, 32); h.writeUInt16LE(16, 34);
+  h.write('data', 36); h.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([h, data]));
+}
+
+let dir;
+let b;
+let page;
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-input-'));
+  const wav = path.join(dir, 'tone-330.wav');
+  toneWav(wav);
+  b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
+  ({ page } = await b.open('/web/index.html?path=create'));
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('.bench-page[data-page="chain"]');
+});
+after(async () => {
+  await b.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+const section = '[data-section="input"]';
+const statusIs = (text) => page.waitForFunction(([sel, t]) => document.querySelector(`${sel} .bench-input-status`).textContent === t, [section, text]);
+const button = (text) => page.locator(`${section} button`, { hasText: text }).first();
+
+
+test('ARM, the meter above 0, CAPTURE, PREVIEW: the held capture', async () => {
+  await button('ARM').click();
+  await page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent), section);
+  await page.waitForFunction((sel) => document.querySelector(`${sel} .bench-input-db`).textContent.endsWith(' dB')
+    && parseFloat(document.querySelector(`${sel} .bench-input-bar`).style.width) > 0, section);
+  await button('CAPTURE INPUT').click();
+  await page.waitForFunction((sel) => /^RECORDING · \d\.\ds$/.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+  await statusIs('READY TO PREVIEW OR PLACE');
+  assert.equal(await page.textContent(`${section} .bench-held`), 'HELD INPUT CAPTURE · TEMPORARY');
+  await button('PREVIEW CAPTURE').click();
+  await statusIs('PREVIEW READY · ENGAGE OUTPUT TO HEAR IT');
+});
+
+test('LOOP AS LAYER: the bed sounds at the tone\'s pitch in the output', async () => {
+  await page.evaluate(() => {
+    const { bus, audio } = window.ULMA;
+    audio.stopPreview();
+    for (const id of ['A', 'B', 'C']) bus.publish('intent/param', { target: `voice:${id}`, param: 'muted', value: true, source: 'test' }, 'shell');
+    if (!audio.engaged) window.ULMA.toggleEngage();
+  });
+  await button('LOOP AS LAYER').click();
+  await statusIs('PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD');
+  const peak = await page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const audio = window.ULMA.audio;
+    audio.startTape();
+    await new Promise((r) => { setTimeout(r, 1500); });
+    const buf = audio.stopTape();
+    const L = buf.getChannelData(0);
+    return { peak: M.peakFrequency(L, buf.sampleRate, 100, 1000, 0.5, Math.floor(L.length / 3), L.length).freq, rms: M.rms(L) };
+  });
+  assert.ok(peak.rms > 0.001, `output rms ${peak.rms}`);
+  assert.ok(Math.abs(peak.peak - 330) < 2, `output peak at ${peak.peak} Hz`);
+});
+
+test('USE AS SPACE: the chamber rings longer after the voice stops', async () => {
+  // The late level after a tone at the capture's pitch falls silent, against its level while
+  // it sounded.
+  const tail = () => page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const audio = window.ULMA.audio;
+    const wait = (ms) => new Promise((r) => { setTimeout(r, ms); });
+    audio.stopBed();
+    audio.setChamber(0.8);
+    audio.setVoice(0, { on: true, freq: 330, level: 0.5, wave: 'sine' });
+    await wait(1500);
+    audio.startTape();
+    await wait(300);
+    audio.setVoice(0, { on: false });
+    await wait(2200);
+    const buf = audio.stopTape();
+    const L = buf.getChannelData(0);
+    const at = (t) => Math.floor(t * buf.sampleRate);
+    return M.rms(L, at(1.6), at(2.3)) / M.rms(L, at(0), at(0.3));
+  });
+  const before = await tail();
+  await page.click(`${section} details summary`);
+  await button('USE AS SPACE').click();
+  await statusIs('PLACED AS SPACE · SHAPING CONTINUES IN THE CURRENT FIELD');
+  const afterSpace = await tail();
+  assert.ok(afterSpace > before * 2, `late/early ${before.toFixed(4)} → ${afterSpace.toFixed(4)}`);
+});
+
+test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () => {
+  await button('RECORD FIELD WAV').click();
+  await page.waitForFunction((sel) => [...document.querySelectorAll(`${sel} button`)].some((x) => x.textContent === 'RECORDING FIELD WAV'), section);
+  await page.waitForFunction(() => window.ULMA.audio.taping);
+  const download = page.waitForEvent('download');
+  await button('STOP WAV').click();
+  const file = path.join(dir, 'field.wav');
+  await (await download).saveAs(file);
+  await page.waitForFunction((sel) => /^FILED/.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+  const out = execFileSync('python3', ['-c', 'import sys, wave\nw = wave.open(sys.argv[1])\nprint(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())', file]).toString().trim().split(' ').map(Number);
+  assert.equal(out[1], 2, '16-bit');
+  assert.ok(out[2] >= 8000, `rate ${out[2]}`);
+  assert.ok(out[3] > 0, 'frames');
+});

@@ -1,0 +1,220 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { benchHarness, settle } from './controls-harness.js';
+import { AudioInputController } from '../../../web/src/audio-input.js';
+
+// The line-in controller over the engine, its platform answered by the test.
+function lineIn(h, { devices = [], open = async () => {} } = {}) {
+  const { audio } = h;
+  audio.openInput = async (id) => {
+    await open(id);
+    audio.inputOpen = true;
+  };
+  audio.closeInput = () => { audio.inputOpen = false; };
+  audio.listInputDevices = async () => devices;
+  audio.inputMeter = () => 0.1;
+  const delivered = [];
+  const ctl = new AudioInputController(audio, { storage: null, mediaDevices: null, deliver: async (bytes, name) => { delivered.push(name); return { name }; } });
+  return { ctl, delivered };
+}
+
+const deferred = () => {
+  let resolve;
+  let reject;
+  const promise = new Promise((a, b) => { resolve = a; reject = b; });
+  return { promise, resolve, reject };
+};
+
+async function withBench(fn, { devices, open } = {}) {
+  const h = benchHarness();
+  try {
+    const made = lineIn(h, { devices, open });
+    h.input = made.ctl;
+    const parts = () => {
+      const s = h.section('input');
+      const find = (text) => [...s.querySelectorAll('button')].find((b) => b.textContent === text);
+      return {
+        s, find,
+        status: () => s.querySelector('.bench-input-status').textContent,
+        badge: () => s.querySelector('.bench-held').textContent,
+        select: () => s.querySelector('select'),
+        capture: () => s.querySelector('.bench-capture'),
+      };
+    };
+    await fn({ h, ctl: made.ctl, delivered: made.delivered, parts });
+  } finally {
+    h.close();
+  }
+}
+
+test('CAPTURE with no input and permission refused: the refusal line, the badge as it was', async () => {
+  const refused = Object.assign(new Error('denied'), { name: 'NotAllowedError' });
+  await withBench(async ({ h, parts }) => {
+    h.build();
+    const p = parts();
+    assert.equal(p.status(), 'READY TO CAPTURE');
+    assert.equal(p.badge(), 'NO HELD CAPTURE');
+    p.capture().click();
+    await settle();
+    assert.equal(p.status(), 'CAPTURE REFUSED — no device or permission');
+    assert.equal(p.badge(), 'NO HELD CAPTURE');
+    assert.equal(p.capture().textContent, '● CAPTURE INPUT · 3s');
+    assert.equal(p.capture().disabled, false);
+  }, { open: async () => { throw refused; } });
+});
+
+test('ARM reads the devices as text; an unnamed second input is INPUT 2', async () => {
+  const devices = [{ deviceId: 'mic-1', label: '<img src=x onerror=alert(1)> Desk mic' }, { deviceId: 'mic-2', label: '' }];
+  await withBench(async ({ h, ctl, parts }) => {
+    h.build();
+    const p = parts();
+    assert.deepEqual([...p.select().options].map((o) => o.textContent), ['ARM TO READ INPUT DEVICES']);
+    p.find('ARM').click();
+    await settle();
+    assert.equal(ctl.armed, true);
+    assert.deepEqual([...p.select().options].map((o) => o.textContent), ['SYSTEM DEFAULT INPUT', '<img src=x onerror=alert(1)> Desk mic', 'INPUT 2']);
+    assert.equal(p.s.querySelector('img'), null);
+    assert.equal(p.s.querySelector('.bench-source').textContent, 'INPUT SOURCE · SYSTEM DEFAULT · ARMED');
+    assert.ok(p.find('DISARM'));
+    assert.equal(p.find('MONITOR · OFF').disabled, false);
+    assert.equal(p.find('RECORD FIELD WAV').disabled, false);
+    assert.equal(p.find('STOP WAV').disabled, true);
+    h.timers.advance(120);
+    assert.equal(p.s.querySelector('.bench-input-db').textContent, '-20 dB');
+  }, { devices });
+});
+
+test('the capture counts down, completes, holds; a second click does nothing; a later line is never overwritten', async () => {
+  await withBench(async ({ h, parts }) => {
+    const take = deferred();
+    let calls = 0;
+    h.audio.captureInput = () => { calls += 1; return take.promise; };
+    h.audio.previewCapture = () => true;
+    h.build();
+    const p = parts();
+    p.capture().click();
+    await settle();
+    p.capture().click();
+    await settle();
+    assert.equal(calls, 1);
+    assert.equal(p.status(), 'RECORDING · 3.0s');
+    h.timers.advance(100);
+    assert.equal(p.status(), 'RECORDING · 2.9s');
+    assert.equal(p.capture().textContent, '● 2.9s');
+    h.timers.advance(5000);
+    assert.equal(p.status(), 'RECORDING · 0.0s');
+    take.resolve({ duration: 3 });
+    await settle();
+    assert.equal(p.status(), 'CAPTURE COMPLETE');
+    assert.equal(p.badge(), 'HELD INPUT CAPTURE · TEMPORARY');
+    assert.equal(p.capture().textContent, '● CAPTURE INPUT · 3s');
+    h.timers.advance(350);
+    assert.equal(p.status(), 'READY TO PREVIEW OR PLACE');
+    // Again, with a line written inside the 350 ms.
+    h.audio.captureInput = async () => ({ duration: 3 });
+    p.capture().click();
+    await settle();
+    assert.equal(p.status(), 'CAPTURE COMPLETE');
+    p.find('► PREVIEW CAPTURE').click();
+    assert.equal(p.status(), 'PREVIEW READY · ENGAGE OUTPUT TO HEAR IT');
+    h.timers.advance(400);
+    assert.equal(p.status(), 'PREVIEW READY · ENGAGE OUTPUT TO HEAR IT');
+    h.build();
+    assert.equal(parts().badge(), 'NO HELD CAPTURE', 'a rebuild drops the held capture');
+  });
+});
+
+test('a capture that fails stops its countdown', async () => {
+  await withBench(async ({ h, parts }) => {
+    const take = deferred();
+    h.audio.captureInput = () => take.promise;
+    h.build();
+    const p = parts();
+    p.capture().click();
+    await settle();
+    h.timers.advance(300);
+    take.reject(new Error('device gone'));
+    await settle();
+    assert.equal(p.status(), 'CAPTURE REFUSED — no device or permission');
+    h.timers.advance(1000);
+    assert.equal(p.status(), 'CAPTURE REFUSED — no device or permission');
+  });
+});
+
+test('placements of the held capture, one at a time; without a capture a file is asked for', async () => {
+  await withBench(async ({ h, parts }) => {
+    h.audio.captureInput = async () => ({ duration: 3 });
+    const bed = deferred();
+    let beds = 0;
+    h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
+    h.audio.waveFromBuffer = () => null;
+    h.audio.chamberFromBuffer = () => {};
+    h.audio.loadBed = async () => { throw new Error('cannot decode'); };
+    h.build();
+    let p = parts();
+    // No capture: the chooser opens, and the chosen file's name comes back as text.
+    const chooser = p.s.querySelector('input[type=file]');
+    let opened = 0;
+    chooser.click = () => { opened += 1; };
+    p.find('LOOP AS LAYER').click();
+    assert.equal(opened, 1);
+    Object.defineProperty(chooser, 'files', { configurable: true, value: [{ name: '<b>noise</b>.wav', arrayBuffer: async () => new ArrayBuffer(8) }] });
+    chooser.dispatchEvent(new h.win.Event('change'));
+    await settle();
+    assert.equal(p.status(), 'UNREADABLE RECORDING');
+    h.audio.loadBed = async () => true;
+    p.find('LOOP AS LAYER').click();
+    chooser.dispatchEvent(new h.win.Event('change'));
+    await settle();
+    assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD · <b>noise</b>.wav');
+    assert.equal(p.s.querySelector('.bench-input-status b'), null);
+
+    p.capture().click();
+    await settle();
+    p = parts();
+    p.find('PLAY AS INSTRUMENT').click();
+    await settle();
+    assert.equal(p.status(), 'NO STABLE PITCH — capture ONE held note, dry (no reverb)');
+    h.audio.waveFromBuffer = () => ({ partials: [1], freq: 220.5 });
+    p.find('PLAY AS INSTRUMENT').click();
+    await settle();
+    assert.equal(p.status(), 'PLACED AS INSTRUMENT · SHAPING CONTINUES IN THE CURRENT FIELD · fundamental 220.5 Hz');
+    p.find('LOOP AS LAYER').click();
+    p.find('LOOP AS LAYER').click();
+    p.find('USE AS SPACE · EXPERIMENTAL').click();
+    await settle();
+    assert.equal(beds, 1, 'a placement while one runs does nothing');
+    bed.resolve(true);
+    await settle();
+    assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD');
+    p.find('USE AS SPACE · EXPERIMENTAL').click();
+    await settle();
+    assert.equal(p.status(), 'PLACED AS SPACE · SHAPING CONTINUES IN THE CURRENT FIELD');
+    assert.equal(p.badge(), 'HELD INPUT CAPTURE · TEMPORARY', 'a placement keeps the capture');
+  });
+});
+
+test('INPUT while not monitoring only remembers the level; RECORD and STOP go through the controller', async () => {
+  await withBench(async ({ h, ctl, delivered, parts }) => {
+    h.audio.startTape = () => true;
+    h.audio.stopTape = () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
+    let gain = null;
+    h.audio.setInputLevel = (v) => { gain = v; };
+    h.build();
+    const p = parts();
+    const input = [...p.s.querySelectorAll('.bench-slider')].find((r) => r.textContent.startsWith('INPUT')).querySelector('input');
+    input.value = '120';
+    input.dispatchEvent(new h.win.Event('input'));
+    assert.equal(ctl.monitorLevel, 1.2);
+    assert.equal(gain, null, 'nothing becomes audible');
+    p.find('ARM').click();
+    await settle();
+    p.find('RECORD FIELD WAV').click();
+    assert.equal(ctl.recording, true);
+    assert.ok(p.find('RECORDING FIELD WAV').classList.contains('taping'));
+    p.find('STOP WAV').click();
+    await settle();
+    assert.equal(delivered.length, 1);
+    assert.match(p.status(), /^FILED · rararevi-input-/);
+  });
+});
