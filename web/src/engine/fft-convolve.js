@@ -87,6 +87,45 @@ function splitSpectra(re, im, k, n) {
   };
 }
 
+// The impulse's spectrum, kept while passes follow each other (the stems of one archive
+// share their room), and let go once nothing has asked for it for a while.
+const KEEP_SPECTRUM_MS = 5000;
+let kept = null; // {key, impulse, H, timer}
+
+function sameImpulse(a, b) {
+  for (let c = 0; c < 2; c++) {
+    if (a[c] === b[c]) continue;
+    if (a[c].length !== b[c].length) return false;
+    for (let i = 0; i < a[c].length; i++) if (a[c][i] !== b[c][i]) return false;
+  }
+  return true;
+}
+
+function spectrumOf(impulse, scale, n) {
+  const key = `${n}:${scale}`;
+  if (!(kept && kept.key === key && sameImpulse(kept.impulse, impulse))) {
+    const taps = impulse[0].length;
+    const hr = new Float64Array(n);
+    const hi = new Float64Array(n);
+    for (let i = 0; i < taps; i++) {
+      hr[i] = impulse[0][i] * scale;
+      hi[i] = impulse[1][i] * scale;
+    }
+    fft(hr, hi);
+    const H = new Float64Array(4 * n); // left re, im, right re, im per bin
+    for (let k = 0; k < n; k++) {
+      const s = splitSpectra(hr, hi, k, n);
+      H[4 * k] = s.ar; H[4 * k + 1] = s.ai; H[4 * k + 2] = s.br; H[4 * k + 3] = s.bi;
+    }
+    if (kept) clearTimeout(kept.timer);
+    kept = { key, impulse: [impulse[0].slice(), impulse[1].slice()], H, timer: null };
+  }
+  clearTimeout(kept.timer);
+  kept.timer = setTimeout(() => { kept = null; }, KEEP_SPECTRUM_MS);
+  kept.timer.unref?.(); // in node, a kept spectrum does not hold the process open
+  return kept.H;
+}
+
 const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
@@ -100,18 +139,7 @@ export async function convolveStereo(input, impulse, scale, { pause = yieldToPag
   const taps = impulse[0].length;
   const n = nextPow2(2 * taps);
   const block = n - taps + 1;
-  const hr = new Float64Array(n);
-  const hi = new Float64Array(n);
-  for (let i = 0; i < taps; i++) {
-    hr[i] = impulse[0][i] * scale;
-    hi[i] = impulse[1][i] * scale;
-  }
-  fft(hr, hi);
-  const H = new Float64Array(4 * n); // left re, im, right re, im per bin
-  for (let k = 0; k < n; k++) {
-    const s = splitSpectra(hr, hi, k, n);
-    H[4 * k] = s.ar; H[4 * k + 1] = s.ai; H[4 * k + 2] = s.br; H[4 * k + 3] = s.bi;
-  }
+  const H = spectrumOf(impulse, scale, n);
   const acc = [new Float64Array(frames), new Float64Array(frames)];
   const re = new Float64Array(n);
   const im = new Float64Array(n);
