@@ -7,7 +7,7 @@ import { softClipCurve } from './audio/curves.js';
 import { CONVOLVER_NORMALIZE } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
 import { startRendering, holdNodes } from './render-queue.js';
-import { convolveStereo, normalizationScale } from './fft-convolve.js';
+import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;
@@ -89,7 +89,7 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
   if (method === 'fft') {
     const ir = stereo(channelsOf(impulse));
     const scale = CONVOLVER_NORMALIZE ? normalizationScale(channelsOf(impulse), impulse.sampleRate) : 1;
-    return convolveStereo(stereo(channelsOf(input)), ir, scale);
+    return convolveStereoAside(stereo(channelsOf(input)), ir, scale);
   }
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
   const seg = Math.ceil(frames / segments);
