@@ -34,16 +34,52 @@ export async function setChamberIR(engine, id) {
   return id;
 }
 
-// Decoded anchors live as long as the engine; a failed load is not kept.
-function loadAnchor(engine, anchorId) {
+// A decoded anchor is kept while a pad or a struck note holds it, and for a while after (the
+// next strike near the same pitch does not decode again); then it is let go. A failed load
+// is not kept.
+export const ANCHOR_KEEP_MS = 30000;
+
+function anchorEntry(engine, anchorId) {
   if (!engine._anchorCache) engine._anchorCache = new Map();
   const cache = engine._anchorCache;
-  if (!cache.has(anchorId)) {
-    const p = decodeCompatibleAudio(engine.ctx, bankUrl(`${anchorId}.ogg`));
-    cache.set(anchorId, p);
-    p.catch(() => { if (cache.get(anchorId) === p) cache.delete(anchorId); });
+  let entry = cache.get(anchorId);
+  if (!entry) {
+    entry = { buffer: decodeCompatibleAudio(engine.ctx, bankUrl(`${anchorId}.ogg`)), holders: 0, timer: null };
+    cache.set(anchorId, entry);
+    const failed = entry;
+    entry.buffer.catch(() => { if (cache.get(anchorId) === failed) cache.delete(anchorId); });
   }
-  return cache.get(anchorId);
+  return entry;
+}
+
+// {buffer (a promise), release()}: release once the sound that used it has ended.
+function holdAnchor(engine, anchorId) {
+  const entry = anchorEntry(engine, anchorId);
+  entry.holders += 1;
+  clearTimeout(entry.timer);
+  entry.timer = null;
+  let held = true;
+  return {
+    buffer: entry.buffer,
+    release() {
+      if (!held) return;
+      held = false;
+      entry.holders -= 1;
+      if (entry.holders > 0) return;
+      entry.timer = setTimeout(() => {
+        if (entry.holders === 0 && engine._anchorCache.get(anchorId) === entry) engine._anchorCache.delete(anchorId);
+      }, ANCHOR_KEEP_MS);
+      entry.timer.unref?.();
+    },
+  };
+}
+
+// A finished one-shot leaves the graph and lets go of what it held.
+function whenEnded(source, gain, hold) {
+  source.onended = () => {
+    try { source.disconnect(); gain.disconnect(); } catch {}
+    hold.release();
+  };
 }
 
 function releasePad(engine, now) {
@@ -67,8 +103,18 @@ export async function setProphetReal(engine, on) {
     return false;
   }
   const anchor = nearestAnchor('prophet1', engine.voices[0].freq);
-  const buf = await loadAnchor(engine, anchor.id);
-  if (!engine.prophetReal || engine._padToken !== token) return false; // turned off meanwhile
+  const hold = holdAnchor(engine, anchor.id);
+  let buf;
+  try {
+    buf = await hold.buffer;
+  } catch (e) {
+    hold.release();
+    throw e;
+  }
+  if (!engine.prophetReal || engine._padToken !== token) { // turned off meanwhile
+    hold.release();
+    return false;
+  }
   const ctx = engine.ctx;
   const now = ctx.currentTime;
   if (engine._pad) {
@@ -85,6 +131,7 @@ export async function setProphetReal(engine, on) {
   source.connect(gain);
   gain.connect(nodes.bankGain);
   source.start(now);
+  whenEnded(source, gain, hold);
   p.to(gain.gain, 0.5, now, 0.6, 'pad.level');
   nodes.voiceNodes.forEach((stack) => p.to(stack.gain.gain, 0, now, 0.4, 'voice.level'));
   engine._pad = { source, gain, anchor };
@@ -100,7 +147,14 @@ export async function strike(engine, freq, level = 0.6) {
     return false;
   }
   const anchor = nearestAnchor('prophet1Strike', f);
-  const buf = await loadAnchor(engine, anchor.id);
+  const hold = holdAnchor(engine, anchor.id);
+  let buf;
+  try {
+    buf = await hold.buffer;
+  } catch (e) {
+    hold.release();
+    throw e;
+  }
   const ctx = engine.ctx;
   const now = ctx.currentTime;
   const rate = f / anchor.freq;
@@ -113,5 +167,6 @@ export async function strike(engine, freq, level = 0.6) {
   gain.connect(nodes.bankGain);
   source.start(now);
   source.stop(now + buf.duration / rate + 0.1);
+  whenEnded(source, gain, hold);
   return true;
 }
