@@ -4,7 +4,7 @@
 // (the host and the web and network processes it starts) and their peak resident memory.
 import fs from 'node:fs';
 import os from 'node:os';
-import { processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
+import { cpuSeconds, processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
 
 const SECONDS = Number(process.env.ULMA_BENCH_SECONDS || 60);
 const TICK = 100; // clock ticks per second in /proc
@@ -16,6 +16,9 @@ function windowPids(root) {
   const host = processTree(root).find((p) => /^ulma-selftest/.test(comm(`/proc/${p}/comm`)));
   return host ? processTree(host) : [];
 }
+
+// The virtual display the window draws into (none when the bench runs on a real display).
+const displayPids = (root) => processTree(root).filter((p) => comm(`/proc/${p}/comm`) === 'Xvfb');
 
 // CPU ticks of every thread of `pids`, by "process / thread" name (threads of one name summed).
 function threadTicks(pids) {
@@ -51,6 +54,7 @@ async function measure(page) {
       if (line === 'bench: start live') {
         pids = windowPids(child.pid);
         before = threadTicks(pids);
+        span.display0 = cpuSeconds(displayPids(child.pid));
         span.t0 = performance.now();
         peak = rssMiB(pids);
         timer = setInterval(() => { peak = Math.max(peak, rssMiB(windowPids(child.pid))); }, 100);
@@ -58,6 +62,7 @@ async function measure(page) {
         clearInterval(timer);
         const after = threadTicks(windowPids(child.pid));
         span.wall = (performance.now() - span.t0) / 1000;
+        span.display = cpuSeconds(displayPids(child.pid)) - span.display0;
         const byName = new Map();
         for (const [id, a] of after) {
           const cpu = (a.ticks - (before.get(id)?.ticks ?? 0)) / TICK;
@@ -84,6 +89,7 @@ for (const [label, r] of [['engaged, FIELD lens', field], ['bare view, one oscil
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
   console.log(`| ${label} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
   for (const [name, cpu] of r.threads.filter(([, cpu]) => cpu >= 0.2)) console.log(`| | ${name} | ${cpu.toFixed(1)} | ${((100 * cpu) / r.wall).toFixed(0)} % |`);
+  if (r.display > 0) console.log(`| | (the display server, Xvfb: not the window's) | ${r.display.toFixed(1)} | ${((100 * r.display) / r.wall).toFixed(0)} % |`);
 }
 console.log('');
 console.log('| view | peak RSS MiB (window processes) |');

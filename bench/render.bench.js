@@ -91,6 +91,7 @@ async function desktop() {
 const chrome = await chromium();
 const webkit = await desktop();
 const { PASSES } = await import(`..${MODULE}`);
+const load = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' / ');
 const room = (r) => (r.room ? `"${r.room}"${r.room === 'synth' ? ' (recorded rooms not available)' : ''}` : '—');
 const cells = (r) => {
   if (!r) return ['—', '—', '—', '—', '—'];
@@ -99,12 +100,17 @@ const cells = (r) => {
   return [wall.toFixed(2), (LOOP_S / wall).toFixed(2), cpu, r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—'];
 };
 console.log(`render bench: ${LOOP_S} s loop, suite noct-2, bass, figure; room ${room(chrome)} in Chromium (headless), ${room(webkit)} in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
+console.log(`Load average before the run: ${load} on ${(await import('node:os')).cpus().length} cores (the machine is shared with other builds); ÷ bare: the pass's speed over the bare graph's in the same engine.`);
 console.log('CPU s: processor time of the engine\'s processes during the pass, and in brackets how many threads that kept busy on average.');
-console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | ÷ bare | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB | ÷ bare |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+const ratio = (rows, r) => {
+  const bare = rows?.find((x) => x.pass === 'bare');
+  return r && bare ? (bare.ms / r.ms).toFixed(2) : '—';
+};
 for (const [pass, label] of PASSES) {
   const c = chrome.rows.find((r) => r.pass === pass);
   const w = webkit.rows?.find((r) => r.pass === pass);
-  console.log(`| ${label} | ${cells(c).join(' | ')} | ${cells(w).join(' | ')} |`);
+  console.log(`| ${label} | ${cells(c).join(' | ')} | ${ratio(chrome.rows, c)} | ${cells(w).join(' | ')} | ${ratio(webkit.rows, w)} |`);
 }
 if (webkit.error) console.log(`Desktop window: ${webkit.error}`);

@@ -3,6 +3,7 @@
 // bass, figure and a recorded room. `root` is where the web folder is served ('' in the window,
 // '/web' on the test server).
 export const PASSES = Object.freeze([
+  ['bare', 'bare graph: 44 sines into one gain, same length and rate'],
   ['mix', 'renderMix'],
   ['stems', 'renderStems (parallel)'],
   ['stems-serial', 'renderStems (one by one)'],
@@ -30,7 +31,20 @@ export async function benchRoom(root) {
 // One pass; answers its wall time in ms.
 export async function runPass(root, pass, recipe) {
   const t = performance.now();
-  if (pass === 'mix') {
+  if (pass === 'bare') {
+    const rate = 44100;
+    const ctx = new OfflineAudioContext(2, Math.ceil(recipe.suite.clock * 4 * rate), rate);
+    const sum = ctx.createGain();
+    sum.gain.value = 0.01;
+    sum.connect(ctx.destination);
+    for (let i = 0; i < 44; i++) {
+      const o = ctx.createOscillator();
+      o.frequency.value = 100 + i * 7;
+      o.connect(sum);
+      o.start();
+    }
+    await ctx.startRendering();
+  } else if (pass === 'mix') {
     const { renderMix } = await import(`${root}/src/engine/renderer.js`);
     await renderMix(recipe);
   } else if (pass === 'stems' || pass === 'stems-serial') {
