@@ -40,11 +40,11 @@ async function chromium() {
       const tree = processTree(process.pid).filter((p) => p !== process.pid);
       const s = sampler(() => tree);
       s.start();
-      const ms = await page.evaluate(async ([m, p, r, loop]) => {
+      const r = await page.evaluate(async ([m, p, rm, loop]) => {
         const { runPass, benchRecipe } = await import(m);
-        return runPass('/web', p, benchRecipe(r, loop));
+        return runPass('/web', p, benchRecipe(rm, loop));
       }, [MODULE, pass, room, LOOP_S]);
-      rows.push({ pass, ms, ...s.stop() });
+      rows.push({ pass, ...r, ...s.stop() });
     }
     return { room, rows };
   } finally {
@@ -112,5 +112,11 @@ for (const [pass, label] of PASSES) {
   const c = chrome.rows.find((r) => r.pass === pass);
   const w = webkit.rows?.find((r) => r.pass === pass);
   console.log(`| ${label} | ${cells(c).join(' | ')} | ${ratio(chrome.rows, c)} | ${cells(w).join(' | ')} | ${ratio(webkit.rows, w)} |`);
+}
+const shas = (r) => ['archive', 'archive-two'].map((p) => r.rows?.find((x) => x.pass === p)?.sha ?? '—');
+for (const [name, r] of [['Chromium', chrome], ['Desktop window', webkit]]) {
+  const [one, two] = shas(r);
+  if (one === '—' || two === '—') continue;
+  console.log(`${name}: archive SHA-256 ${one}… at the default concurrency, ${two}… two at a time: ${one === two ? 'the same bytes' : 'different bytes'}`);
 }
 if (webkit.error) console.log(`Desktop window: ${webkit.error}`);
