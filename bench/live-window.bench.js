@@ -86,8 +86,9 @@ console.log('| view | thread (process / thread) | CPU s | share of one core |');
 console.log('|---|---|---:|---:|');
 for (const [label, r] of [['engaged, FIELD lens', field], ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
+  const state = r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '';
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
-  console.log(`| ${label} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
+  console.log(`| ${label}${state} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
   for (const [name, cpu] of r.threads.filter(([, cpu]) => cpu >= 0.2)) console.log(`| | ${name} | ${cpu.toFixed(1)} | ${((100 * cpu) / r.wall).toFixed(0)} % |`);
   if (r.display > 0) console.log(`| | (the display server, Xvfb: not the window's) | ${r.display.toFixed(1)} | ${((100 * r.display) / r.wall).toFixed(0)} % |`);
 }
