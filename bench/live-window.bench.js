@@ -79,12 +79,16 @@ async function measure(page) {
 }
 
 const load = os.loadavg().map((x) => x.toFixed(1)).join(' / ');
+// ULMA_BENCH_CUTS="chamber;chamber,oversampling;lens" adds runs with those parts taken out.
+const CUTS = (process.env.ULMA_BENCH_CUTS || '').split(';').filter(Boolean);
 const field = await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}`);
+const cuts = [];
+for (const cut of CUTS) cuts.push([`engaged, without ${cut.replace(/,/g, ' and ')}`, await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}&cut=${cut}`)]);
 const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
 console.log(`Live instrument in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}), ${SECONDS} s; load average at the start ${load} on ${os.cpus().length} cores`);
 console.log('| view | thread (process / thread) | CPU s | share of one core |');
 console.log('|---|---|---:|---:|');
-for (const [label, r] of [['engaged, FIELD lens', field], ['bare view, one oscillator', bare]]) {
+for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
   const state = r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '';
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);

@@ -20,6 +20,12 @@ async function field() {
   document.getElementById('engage').click();
   document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '1', code: 'Digit1', bubbles: true }));
   await until(() => Boolean(window.ULMA?.audio?.engaged), 10000, 'engaged instrument');
+  // Parts of the live graph taken out, to show what the audio thread spends on them.
+  const n = window.ULMA.audio.nodes;
+  const cut = (query.get('cut') || '').split(',');
+  if (cut.includes('chamber')) n.preDelay.disconnect();
+  if (cut.includes('oversampling')) n.shaper.oversample = 'none';
+  if (cut.includes('lens')) document.body.style.visibility = 'hidden';
   return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight] });
 }
 
