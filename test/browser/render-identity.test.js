@@ -69,3 +69,8 @@ test('the FFT chamber against the convolver node in one graph: below -90 dBFS; t
     assert.equal(old, PRINTED_BY_THE_NODE[name], name);
   }
 });
+
+test('the chamber convolves in a worker, with the samples the page would compute', async () => {
+  const r = await page.evaluate(async () => (await import('/test/support/worker-convolve.js')).workerConvolveCheck());
+  assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
+});
