@@ -30,13 +30,20 @@ async function main() {
   const chrome = await chromium();
   const webkit = await desktop();
   const cell = (r) => (r ? `${r.wall.toFixed(2)} | ${r.speed.toFixed(1)}` : '— | —');
+  const os = await import('node:os');
+  console.log(`Load average before the run: ${os.loadavg().map((x) => x.toFixed(1)).join(' / ')} on ${os.cpus().length} cores (shared with other builds). Share of a core: 1 / the multiple of real time.`);
   console.log(`Offline render, ${SECONDS} s at 48 kHz stereo: Chromium (headless) | desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
-  console.log('| graph | oscillators | Chromium wall s | × real time | window wall s | × real time | note |');
-  console.log('|---|---:|---:|---:|---:|---:|---|');
+  console.log('| graph | oscillators | Chromium wall s | × real time | ÷ bare | share of a core | window wall s | × real time | ÷ bare | share of a core | note |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|');
+  const bareOf = (rows) => rows?.find((r) => r.label.startsWith('bare graph'));
+  const extra = (rows, r) => {
+    const bare = bareOf(rows);
+    return r ? `${bare ? (r.speed / bare.speed).toFixed(2) : '—'} | ${(100 / r.speed).toFixed(0)} %` : '— | —';
+  };
   chrome.forEach((r, i) => {
     const w = webkit.rows?.[i];
     const osc = w && w.oscillators !== r.oscillators ? `${r.oscillators} / ${w.oscillators}` : r.oscillators;
-    console.log(`| ${r.label} | ${osc} | ${cell(r)} | ${cell(w)} | ${r.note} |`);
+    console.log(`| ${r.label} | ${osc} | ${cell(r)} | ${extra(chrome, r)} | ${cell(w)} | ${extra(webkit.rows, w)} | ${r.note} |`);
   });
   if (webkit.error) console.log(`Desktop window: ${webkit.error}`);
 }

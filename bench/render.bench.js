@@ -40,11 +40,11 @@ async function chromium() {
       const tree = processTree(process.pid).filter((p) => p !== process.pid);
       const s = sampler(() => tree);
       s.start();
-      const ms = await page.evaluate(async ([m, p, r, loop]) => {
+      const r = await page.evaluate(async ([m, p, rm, loop]) => {
         const { runPass, benchRecipe } = await import(m);
-        return runPass('/web', p, benchRecipe(r, loop));
+        return runPass('/web', p, benchRecipe(rm, loop));
       }, [MODULE, pass, room, LOOP_S]);
-      rows.push({ pass, ms, ...s.stop() });
+      rows.push({ pass, ...r, ...s.stop() });
     }
     return { room, rows };
   } finally {
@@ -91,6 +91,7 @@ async function desktop() {
 const chrome = await chromium();
 const webkit = await desktop();
 const { PASSES } = await import(`..${MODULE}`);
+const load = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' / ');
 const room = (r) => (r.room ? `"${r.room}"${r.room === 'synth' ? ' (recorded rooms not available)' : ''}` : '—');
 const cells = (r) => {
   if (!r) return ['—', '—', '—', '—', '—'];
@@ -99,12 +100,23 @@ const cells = (r) => {
   return [wall.toFixed(2), (LOOP_S / wall).toFixed(2), cpu, r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—'];
 };
 console.log(`render bench: ${LOOP_S} s loop, suite noct-2, bass, figure; room ${room(chrome)} in Chromium (headless), ${room(webkit)} in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
+console.log(`Load average before the run: ${load} on ${(await import('node:os')).cpus().length} cores (the machine is shared with other builds); ÷ bare: the pass's speed over the bare graph's in the same engine.`);
 console.log('CPU s: processor time of the engine\'s processes during the pass, and in brackets how many threads that kept busy on average.');
-console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | ÷ bare | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB | ÷ bare |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+const ratio = (rows, r) => {
+  const bare = rows?.find((x) => x.pass === 'bare');
+  return r && bare ? (bare.ms / r.ms).toFixed(2) : '—';
+};
 for (const [pass, label] of PASSES) {
   const c = chrome.rows.find((r) => r.pass === pass);
   const w = webkit.rows?.find((r) => r.pass === pass);
-  console.log(`| ${label} | ${cells(c).join(' | ')} | ${cells(w).join(' | ')} |`);
+  console.log(`| ${label} | ${cells(c).join(' | ')} | ${ratio(chrome.rows, c)} | ${cells(w).join(' | ')} | ${ratio(webkit.rows, w)} |`);
+}
+const shas = (r) => ['archive', 'archive-two'].map((p) => r.rows?.find((x) => x.pass === p)?.sha ?? '—');
+for (const [name, r] of [['Chromium', chrome], ['Desktop window', webkit]]) {
+  const [one, two] = shas(r);
+  if (one === '—' || two === '—') continue;
+  console.log(`${name}: archive SHA-256 ${one}… at the default concurrency, ${two}… two at a time: ${one === two ? 'the same bytes' : 'different bytes'}`);
 }
 if (webkit.error) console.log(`Desktop window: ${webkit.error}`);

@@ -65,3 +65,16 @@ test('WebKitGTK: the mix and the stems render the same samples twice', { skip: !
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('WebKitGTK: the chamber convolves in a worker, with the samples the page would compute', { skip: !available && 'no WebKitGTK introspection' }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-worker-'));
+  try {
+    const r = inWebKit(dir, `
+      const { workerConvolveCheck } = await import('/test/support/worker-convolve.js');
+      return JSON.stringify(await workerConvolveCheck());
+    `);
+    assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

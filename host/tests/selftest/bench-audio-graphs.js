@@ -35,10 +35,17 @@ export async function measureAudioRender({ root, seconds = 60 }) {
 
   function countingContext() {
     const ctx = new OfflineAudioContext(2, seconds * rate, rate);
-    let oscillators = 0;
+    const made = [];
     const make = ctx.createOscillator.bind(ctx);
-    ctx.createOscillator = () => { oscillators++; return make(); };
-    return { ctx, count: () => oscillators };
+    ctx.createOscillator = () => { const o = make(); made.push(o); return o; };
+    ctx.oscillatorsMade = made;
+    return { ctx, count: () => made.length };
+  }
+
+  // The graph as it was before its pitches and aperture ran k-rate, for the comparison.
+  function aRate(engine, ctx) {
+    for (const o of ctx.oscillatorsMade) for (const p of [o.frequency, o.detune]) p.automationRate = 'a-rate';
+    for (const p of [engine.nodes.filter.frequency, engine.nodes.filter.Q]) p.automationRate = 'a-rate';
   }
 
   async function time(label, build) {
@@ -58,6 +65,12 @@ export async function measureAudioRender({ root, seconds = 60 }) {
     const engine = new AudioEngine({ createContext: () => ctx });
     const n = playField(engine, ctx);
     return `${n} scheduled stops`;
+  }));
+  rows.push(await time('full graph, playing, pitches and aperture a-rate', (ctx) => {
+    const engine = new AudioEngine({ createContext: () => ctx });
+    const n = playField(engine, ctx);
+    aRate(engine, ctx);
+    return `${n} scheduled stops; as before k-rate`;
   }));
   rows.push(await time('full graph, no events', (ctx) => {
     const engine = new AudioEngine({ createContext: () => ctx });

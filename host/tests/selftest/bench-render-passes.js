@@ -3,10 +3,12 @@
 // bass, figure and a recorded room. `root` is where the web folder is served ('' in the window,
 // '/web' on the test server).
 export const PASSES = Object.freeze([
+  ['bare', 'bare graph: 44 sines into one gain, same length and rate'],
   ['mix', 'renderMix'],
   ['stems', 'renderStems (parallel)'],
   ['stems-serial', 'renderStems (one by one)'],
   ['archive', 'STEMS archive (mix+stems+plate+zip)'],
+  ['archive-two', 'STEMS archive, two renders at a time'],
 ]);
 
 export const benchRecipe = (room, loopS) => ({
@@ -27,20 +29,50 @@ export async function benchRoom(root) {
   try { await getImpulse(new OfflineAudioContext(2, 128, 44100), 'deep'); return 'deep'; } catch { return 'synth'; }
 }
 
-// One pass; answers its wall time in ms.
+async function sha256(bytes) {
+  const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(d.subarray(0, 6), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The plate is signed with the page's own key: a fixed stand-in keeps the archive's bytes
+// comparable between engines and runs.
+const fixedPlate = async () => ({ plate: 'bench' });
+
+// One pass; answers its wall time in ms (and for an archive the start of its SHA-256).
 export async function runPass(root, pass, recipe) {
   const t = performance.now();
-  if (pass === 'mix') {
+  if (pass === 'bare') {
+    const rate = 44100;
+    const ctx = new OfflineAudioContext(2, Math.ceil(recipe.suite.clock * 4 * rate), rate);
+    const sum = ctx.createGain();
+    sum.gain.value = 0.01;
+    sum.connect(ctx.destination);
+    for (let i = 0; i < 44; i++) {
+      const o = ctx.createOscillator();
+      o.frequency.value = 100 + i * 7;
+      o.connect(sum);
+      o.start();
+    }
+    await ctx.startRendering();
+  } else if (pass === 'mix') {
     const { renderMix } = await import(`${root}/src/engine/renderer.js`);
     await renderMix(recipe);
   } else if (pass === 'stems' || pass === 'stems-serial') {
     const { renderStems } = await import(`${root}/src/engine/renderer.js`);
     await renderStems(recipe, { parallel: pass === 'stems' });
-  } else if (pass === 'archive') {
+  } else if (pass === 'archive' || pass === 'archive-two') {
     const { stemsArchive } = await import(`${root}/src/engine/stems-archive.js`);
-    await stemsArchive(recipe);
+    const { setRenderConcurrency } = await import(`${root}/src/engine/render-queue.js`);
+    if (pass === 'archive-two') setRenderConcurrency(2);
+    try {
+      const zip = await stemsArchive(recipe, { filePlate: fixedPlate });
+      const ms = performance.now() - t;
+      return { ms, sha: await sha256(zip) };
+    } finally {
+      setRenderConcurrency(null);
+    }
   } else {
     throw new Error(`no pass ${pass}`);
   }
-  return performance.now() - t;
+  return { ms: performance.now() - t };
 }

@@ -14,9 +14,9 @@ finish(async () => {
   for (const [pass] of PASSES) {
     if (only && !only.split(',').includes(pass)) continue;
     await report(`bench: start ${pass}`);
-    const ms = await runPass('', pass, recipe);
+    const r = await runPass('', pass, recipe);
     await report(`bench: end ${pass}`);
-    rows.push({ pass, ms });
+    rows.push({ pass, ...r });
   }
   return { room, rows };
 });

@@ -1,18 +1,18 @@
-// The shared chain of an offline pass, in three stages so the costly part runs on several
-// threads: (1) sum → aperture → soft clip → breath gain, rendered once; (2) the chamber,
-// a convolution and so linear, computed in time segments by parallel contexts and added
-// back together where contexts may render side by side; (3) dry, chamber and echo →
-// master → limiter. The signal is the one the single graph gives; only the work is spread.
+// The shared chain of an offline pass, in three stages: (1) sum → aperture → soft clip →
+// breath gain, rendered in one context; (2) the chamber, a linear and time-invariant
+// convolution, computed on the whole signal by one FFT pass (or, as the reference, by the
+// platform's convolver node); (3) dry, chamber and echo → master → limiter. The signal is
+// the one the single graph gives; only the work is done another way.
 import { softClipCurve } from './audio/curves.js';
 import { CONVOLVER_NORMALIZE } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
-import { startRendering, renderConcurrency } from './render-queue.js';
+import { startRendering, holdNodes } from './render-queue.js';
+import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;
 const ECHO_TONE_HZ = 2800;
 const ECHO_FEEDBACK = 0.38;
-const CHAMBER_SEGMENTS = 4;
 
 export function gain(ctx, value) {
   const g = ctx.createGain();
@@ -72,17 +72,32 @@ function isSilent(buffer) {
   return true;
 }
 
-/** Stage 2: `input` through a convolver with `impulse`, cut to the input's length. */
-export async function convolve(input, impulse, createContext, segments = renderConcurrency() > 1 ? CHAMBER_SEGMENTS : 1) {
+const channelsOf = (buffer) => Array.from({ length: buffer.numberOfChannels }, (_, c) => buffer.getChannelData(c));
+
+// A stereo pair from a buffer of one or more channels (the convolver's up-mix of a mono one).
+const stereo = (list) => [list[0], list[Math.min(1, list.length - 1)]];
+
+/**
+ * Stage 2: `input` through the chamber `impulse`, cut to the input's length. `method` "fft"
+ * (the default) convolves the whole signal at once; "graph" renders the platform's convolver
+ * node in `segments` time segments (the reference the FFT pass is measured against). Neither
+ * depends on how many renders may run at once, so a pass prints the same bytes everywhere.
+ */
+export async function convolve(input, impulse, createContext, { method = 'fft', segments = 1 } = {}) {
   const { length: frames, sampleRate: rate, numberOfChannels: channels } = input;
+  if (isSilent(input)) return Array.from({ length: channels }, () => new Float32Array(frames));
+  if (method === 'fft') {
+    const ir = stereo(channelsOf(impulse));
+    const scale = CONVOLVER_NORMALIZE ? normalizationScale(channelsOf(impulse), impulse.sampleRate) : 1;
+    return convolveStereoAside(stereo(channelsOf(input)), ir, scale);
+  }
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
-  if (isSilent(input)) return out;
   const seg = Math.ceil(frames / segments);
   const tail = Math.ceil((impulse.length / impulse.sampleRate) * rate) + 128;
   const jobs = [];
   for (let from = 0; from < frames; from += seg) {
     const len = Math.min(seg, frames - from);
-    const ctx = createContext(channels, Math.min(len + tail, frames - from), rate);
+    const ctx = holdNodes(createContext(channels, Math.min(len + tail, frames - from), rate));
     const src = ctx.createBufferSource();
     src.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)), len, rate);
     const convolver = ctx.createConvolver();
@@ -107,7 +122,7 @@ export async function convolve(input, impulse, createContext, segments = renderC
 /** Stage 3: dry and chamber (already computed) and the echo → master → limiter. */
 export function renderFinish(s, dry, wet, createContext) {
   const { length: frames, sampleRate: rate, numberOfChannels: channels } = dry;
-  const ctx = createContext(channels, frames, rate);
+  const ctx = holdNodes(createContext(channels, frames, rate));
   const drySrc = ctx.createBufferSource();
   drySrc.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => dry.getChannelData(c)), frames, rate);
   const wetSrc = ctx.createBufferSource();

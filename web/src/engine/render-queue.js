@@ -18,11 +18,39 @@ export function setRenderConcurrency(n) {
   limit = n === null ? null : Math.max(1, n);
 }
 
+// Chromium lets a node's wrapper be collected while the render still runs, and the
+// collection changes the printed samples (by when it happens, so from run to run). Every
+// node a pass makes is held here until its render has finished.
+const held = new WeakMap();
+
+/** `ctx`, with every node made through its factory methods held until it has rendered. */
+export function holdNodes(ctx) {
+  if (held.has(ctx)) return ctx;
+  const nodes = [];
+  held.set(ctx, nodes);
+  for (const name of FACTORIES) {
+    const make = ctx[name];
+    if (typeof make !== 'function') continue;
+    ctx[name] = (...args) => {
+      const node = make.apply(ctx, args);
+      nodes.push(node);
+      return node;
+    };
+  }
+  return ctx;
+}
+
+const FACTORIES = [
+  'createGain', 'createOscillator', 'createStereoPanner', 'createBiquadFilter', 'createWaveShaper',
+  'createConvolver', 'createDelay', 'createDynamicsCompressor', 'createBufferSource', 'createBuffer', 'createPeriodicWave',
+];
+
 function next() {
   while (active < renderConcurrency() && waiting.length > 0) {
     const { ctx, resolve, reject } = waiting.shift();
     active += 1;
     ctx.startRendering().then(resolve, reject).finally(() => {
+      held.delete(ctx);
       active -= 1;
       next();
     });

@@ -8,7 +8,7 @@ import {
 import { makeWaves, applyWave } from './audio/waves.js';
 import { getImpulse } from './chamber.js';
 import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
-import { startRendering } from './render-queue.js';
+import { startRendering, holdNodes } from './render-queue.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -179,12 +179,13 @@ function addAir(ctx, out, curves, loop) {
 
 /**
  * One pass: the stems named in `stems` through the shared chain. `createContext(channels,
- * frames, rate)` makes each offline context (injected so tests and benches can watch them).
+ * frames, rate)` makes each offline context (injected so tests and benches can watch them);
+ * `chamber` chooses how the chamber is computed (see `convolve`).
  */
-export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext } = {}) {
+export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext, chamber = {} } = {}) {
   const s = readRecipe(recipe);
   const loop = loopDuration(recipe);
-  const ctx = createContext(RENDER_CHANNELS, passFrames(loop), RENDER_RATE);
+  const ctx = holdNodes(createContext(RENDER_CHANNELS, passFrames(loop), RENDER_RATE));
   const curves = breathCurves(s, loop);
   const timeline = chordTimeline(s, loop);
   const impulse = await getImpulse(ctx, s.chamberIR);
@@ -200,7 +201,7 @@ export async function renderPass(recipe, stems = STEM_NAMES, { createContext = d
   mixInto(ctx, sources, sum);
   const dry = await startRendering(ctx);
   const wet = s.chamber > 0
-    ? await convolve(dry, impulse, createContext)
+    ? await convolve(dry, impulse, createContext, chamber)
     : Array.from({ length: dry.numberOfChannels }, () => new Float32Array(dry.length));
   return renderFinish(s, dry, wet, createContext);
 }

@@ -71,7 +71,7 @@ test('a layer that fails to load rejects and frees its slot for another try', as
   assert.equal(sources(ctx).length, 1);
 });
 
-test('remove fades and stops 2.5 s later; set-level clamps and ignores unknown ids; clear empties', async () => {
+test('remove fades, stops 2.5 s later and leaves the graph; set-level clamps and ignores unknown ids; clear empties', async () => {
   const { engine, ctx } = setup();
   const adds = ['a', 'b'].map((id) => engine.ambienceAdd(id, `assets/bank/${id}.ogg`));
   await answer('assets/bank/a.ogg');
@@ -90,4 +90,7 @@ test('remove fades and stops 2.5 s later; set-level clamps and ignores unknown i
   engine.ambienceClear();
   assert.equal(sb.stoppedAt, 12.5);
   assert.deepEqual(engine.ambienceList(), []);
+  const gain = sa.outputs[0];
+  sa.onended();
+  assert.deepEqual([sa.outputs, gain.outputs], [[], []], 'a faded layer leaves the graph');
 });

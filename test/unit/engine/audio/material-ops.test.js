@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { AudioEngine } from '../../../../web/src/engine/audio.js';
 import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../../support/fake-audio-context.js';
 import { forgetRoomBytes } from '../../../../web/src/engine/chamber-rooms.js';
+import { ANCHOR_KEEP_MS } from '../../../../web/src/engine/audio/material-ops.js';
 
 // fetch answers are held until the test releases them, so load races can be staged.
 let pending;
@@ -129,4 +130,44 @@ test('strike plays the nearest take once at the asked pitch', async () => {
   assert.ok(Math.abs(src.stoppedAt - (1 + 2 / rate + 0.1)) < 1e-9);
   const gain = src.outputs[0];
   assert.equal(gain.gain.value, 1); // level clamped
+});
+
+test('a decoded take is kept while a note or the pad holds it and a while after, then decoded afresh', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { engine, ctx } = engineWith();
+  const decodes = () => pending.filter((p) => p.url.includes('prophet_strike_med.ogg')).length;
+  const first = engine.strike(130.81);
+  await answer('prophet_strike_med.ogg');
+  await first;
+  const second = engine.strike(130.81); // the same take, still held: no second fetch
+  await second;
+  assert.equal(decodes(), 0);
+  const notes = ctx.created.filter((n) => n.kind === 'bufferSource' && n !== engine.nodes.noiseSource);
+  assert.equal(notes.length, 2);
+  notes[0].onended();
+  assert.deepEqual(notes[0].outputs, [], 'an ended note leaves the graph');
+  t.mock.timers.tick(ANCHOR_KEEP_MS + 1);
+  assert.equal(engine._anchorCache.has('prophet_strike_med'), true, 'the other note still holds it');
+  notes[1].onended();
+  t.mock.timers.tick(ANCHOR_KEEP_MS - 1);
+  assert.equal(engine._anchorCache.has('prophet_strike_med'), true);
+  t.mock.timers.tick(2);
+  assert.equal(engine._anchorCache.has('prophet_strike_med'), false);
+  const third = engine.strike(130.81);
+  await answer('prophet_strike_med.ogg');
+  assert.equal(await third, true);
+});
+
+test('the pad lets go of its take once it has faded out', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { engine } = engineWith();
+  const on = engine.setProphetReal(true);
+  await answer('prophet_bas.ogg');
+  await on;
+  const pad = engine._pad;
+  await engine.setProphetReal(false);
+  pad.source.onended();
+  assert.deepEqual(pad.gain.outputs, []);
+  t.mock.timers.tick(ANCHOR_KEEP_MS + 1);
+  assert.equal(engine._anchorCache.has('prophet_bas'), false);
 });

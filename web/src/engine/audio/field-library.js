@@ -63,7 +63,12 @@ export function ambienceRemove(engine, id) {
   if (!slot.gain) return;
   const now = engine.ctx.currentTime;
   engine.params.to(slot.gain.gain, 0, now, 0.5, 'ambience.level');
-  try { slot.source.stop(now + 2.5); } catch {}
+  // Once faded out, the layer leaves the graph, and its decoded file goes with it.
+  const { source, gain } = slot;
+  source.onended = () => {
+    try { source.disconnect(); gain.disconnect(); } catch {}
+  };
+  try { source.stop(now + 2.5); } catch {}
 }
 
 export function ambienceSetLevel(engine, id, v) {

@@ -4,7 +4,7 @@
 import { LIMITER, POOL_SIZE } from './constants.js';
 import { softClipCurve, dryGainFor, wetGain, shimmerHz } from './curves.js';
 import { makeWaves } from './waves.js';
-import { buildStack, gainNode, oscillator, panner, lfo } from './stack.js';
+import { buildStack, gainNode, oscillator, panner, lfo, kRate } from './stack.js';
 import { routingTargets, routingStateOf } from './routing.js';
 import { buildImpulse, CONVOLVER_NORMALIZE } from '../chamber.js';
 
@@ -65,6 +65,10 @@ export function buildGraph(engine, ctx) {
 
   // Chain and master.
   n.filter = filterNode(ctx, 'lowpass', pick('cutoff', engine.cutoff, 2600), pick('resonance', engine.resonance, 0.8));
+  // The aperture follows the breath ten times a second: coefficients once a quantum, not
+  // once a sample while every move glides.
+  kRate(n.filter.frequency);
+  kRate(n.filter.Q);
   n.shaper = ctx.createWaveShaper();
   n.shaper.curve = softClipCurve(pick('drive', engine.drive, 1.15));
   n.shaper.oversample = '4x';

@@ -34,18 +34,61 @@ export async function setChamberIR(engine, id) {
   return id;
 }
 
-// Decoded anchors live as long as the engine; a failed load is not kept. The played voices
-// share this cache; an engine made with a `fetcher` decodes through its own decoder.
-export function loadAnchor(engine, anchorId) {
+// A decoded anchor is kept while a pad or a struck note holds it, and for a while after (the
+// next strike near the same pitch does not decode again); then it is let go. A failed load
+// is not kept. An engine made with a `fetcher` decodes through its own decoder.
+export const ANCHOR_KEEP_MS = 30000;
+
+function anchorEntry(engine, anchorId) {
   if (!engine._anchorCache) engine._anchorCache = new Map();
   const cache = engine._anchorCache;
-  if (!cache.has(anchorId)) {
+  let entry = cache.get(anchorId);
+  if (!entry) {
     const url = bankUrl(`${anchorId}.ogg`);
-    const p = engine._decoder ? engine._decoder.decode(engine.ctx, url) : decodeCompatibleAudio(engine.ctx, url);
-    cache.set(anchorId, p);
-    p.catch(() => { if (cache.get(anchorId) === p) cache.delete(anchorId); });
+    const buffer = engine._decoder ? engine._decoder.decode(engine.ctx, url) : decodeCompatibleAudio(engine.ctx, url);
+    entry = { buffer, holders: 0, timer: null };
+    cache.set(anchorId, entry);
+    const failed = entry;
+    entry.buffer.catch(() => { if (cache.get(anchorId) === failed) cache.delete(anchorId); });
   }
-  return cache.get(anchorId);
+  return entry;
+}
+
+// {buffer (a promise), release()}: release once the sound that used it has ended.
+function holdAnchor(engine, anchorId) {
+  const entry = anchorEntry(engine, anchorId);
+  entry.holders += 1;
+  clearTimeout(entry.timer);
+  entry.timer = null;
+  let held = true;
+  return {
+    buffer: entry.buffer,
+    release() {
+      if (!held) return;
+      held = false;
+      entry.holders -= 1;
+      if (entry.holders > 0) return;
+      entry.timer = setTimeout(() => {
+        if (entry.holders === 0 && engine._anchorCache.get(anchorId) === entry) engine._anchorCache.delete(anchorId);
+      }, ANCHOR_KEEP_MS);
+      entry.timer.unref?.();
+    },
+  };
+}
+
+/** The decoded anchor for a played note: held while it decodes, then kept for a while. */
+export function loadAnchor(engine, anchorId) {
+  const hold = holdAnchor(engine, anchorId);
+  hold.buffer.then(() => hold.release(), () => hold.release());
+  return hold.buffer;
+}
+
+// A finished one-shot leaves the graph and lets go of what it held.
+function whenEnded(source, gain, hold) {
+  source.onended = () => {
+    try { source.disconnect(); gain.disconnect(); } catch {}
+    hold.release();
+  };
 }
 
 function releasePad(engine, now) {
@@ -69,8 +112,18 @@ export async function setProphetReal(engine, on) {
     return false;
   }
   const anchor = nearestAnchor('prophet1', engine.voices[0].freq);
-  const buf = await loadAnchor(engine, anchor.id);
-  if (!engine.prophetReal || engine._padToken !== token) return false; // turned off meanwhile
+  const hold = holdAnchor(engine, anchor.id);
+  let buf;
+  try {
+    buf = await hold.buffer;
+  } catch (e) {
+    hold.release();
+    throw e;
+  }
+  if (!engine.prophetReal || engine._padToken !== token) { // turned off meanwhile
+    hold.release();
+    return false;
+  }
   const ctx = engine.ctx;
   const now = ctx.currentTime;
   if (engine._pad) {
@@ -87,6 +140,7 @@ export async function setProphetReal(engine, on) {
   source.connect(gain);
   gain.connect(nodes.bankGain);
   source.start(now);
+  whenEnded(source, gain, hold);
   p.to(gain.gain, 0.5, now, 0.6, 'pad.level');
   nodes.voiceNodes.forEach((stack) => p.to(stack.gain.gain, 0, now, 0.4, 'voice.level'));
   engine._pad = { source, gain, anchor };
@@ -102,7 +156,14 @@ export async function strike(engine, freq, level = 0.6) {
     return false;
   }
   const anchor = nearestAnchor('prophet1Strike', f);
-  const buf = await loadAnchor(engine, anchor.id);
+  const hold = holdAnchor(engine, anchor.id);
+  let buf;
+  try {
+    buf = await hold.buffer;
+  } catch (e) {
+    hold.release();
+    throw e;
+  }
   const ctx = engine.ctx;
   const now = ctx.currentTime;
   const rate = f / anchor.freq;
@@ -115,5 +176,6 @@ export async function strike(engine, freq, level = 0.6) {
   gain.connect(nodes.bankGain);
   source.start(now);
   source.stop(now + buf.duration / rate + 0.1);
+  whenEnded(source, gain, hold);
   return true;
 }

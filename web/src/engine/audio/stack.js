@@ -10,10 +10,15 @@ export function gainNode(ctx, value) {
   return g;
 }
 
+// No oscillator of the live graph has an audio-rate input on its pitch; its glides are
+// smooth at one value per render quantum, and the platform then computes the phase once a
+// quantum instead of once a sample.
 export function oscillator(ctx, type, freq) {
   const o = ctx.createOscillator();
   o.type = type;
   o.frequency.value = freq;
+  kRate(o.frequency);
+  kRate(o.detune);
   return o;
 }
 

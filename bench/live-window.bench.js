@@ -1,0 +1,103 @@
+// The live instrument's cost in the desktop window (the test build's real window, WebKitGTK):
+// the instrument page engaged on the FIELD lens for 60 s, beside a bare view playing one
+// oscillator, in one run. Prints the CPU seconds of every thread of the window's processes
+// (the host and the web and network processes it starts) and their peak resident memory.
+import fs from 'node:fs';
+import os from 'node:os';
+import { cpuSeconds, processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
+
+const SECONDS = Number(process.env.ULMA_BENCH_SECONDS || 60);
+const TICK = 100; // clock ticks per second in /proc
+
+const comm = (file) => { try { return fs.readFileSync(file, 'utf8').trim(); } catch { return '?'; } };
+
+// The host executable and everything it started, without the display and bus around it.
+function windowPids(root) {
+  const host = processTree(root).find((p) => /^ulma-selftest/.test(comm(`/proc/${p}/comm`)));
+  return host ? processTree(host) : [];
+}
+
+// The virtual display the window draws into (none when the bench runs on a real display).
+const displayPids = (root) => processTree(root).filter((p) => comm(`/proc/${p}/comm`) === 'Xvfb');
+
+// CPU ticks of every thread of `pids`, by "process / thread" name (threads of one name summed).
+function threadTicks(pids) {
+  const out = new Map();
+  for (const p of pids) {
+    const proc = comm(`/proc/${p}/comm`);
+    let tids = [];
+    try { tids = fs.readdirSync(`/proc/${p}/task`); } catch {}
+    for (const t of tids) {
+      try {
+        const f = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8').split(') ')[1].split(' ');
+        const key = `${proc} / ${comm(`/proc/${p}/task/${t}/comm`)}`;
+        out.set(`${p}:${t}`, { key, ticks: Number(f[11]) + Number(f[12]) });
+      } catch {}
+    }
+  }
+  return out;
+}
+
+async function measure(page) {
+  const why = windowUnavailable();
+  if (why) return { error: why };
+  let pids = [];
+  let before = null;
+  let timer = null;
+  let peak = 0;
+  const span = {};
+  const run = await runInWindow({
+    page,
+    probe: '/__selftest/bench-live.js',
+    timeoutMs: (SECONDS + 60) * 1000,
+    onLine: (line, child) => {
+      if (line === 'bench: start live') {
+        pids = windowPids(child.pid);
+        before = threadTicks(pids);
+        span.display0 = cpuSeconds(displayPids(child.pid));
+        span.t0 = performance.now();
+        peak = rssMiB(pids);
+        timer = setInterval(() => { peak = Math.max(peak, rssMiB(windowPids(child.pid))); }, 100);
+      } else if (line === 'bench: end live' && before) {
+        clearInterval(timer);
+        const after = threadTicks(windowPids(child.pid));
+        span.wall = (performance.now() - span.t0) / 1000;
+        span.display = cpuSeconds(displayPids(child.pid)) - span.display0;
+        const byName = new Map();
+        for (const [id, a] of after) {
+          const cpu = (a.ticks - (before.get(id)?.ticks ?? 0)) / TICK;
+          byName.set(a.key, (byName.get(a.key) ?? 0) + cpu);
+        }
+        span.threads = [...byName].filter(([, cpu]) => cpu > 0).sort((x, y) => y[1] - x[1]);
+        span.peak = Math.max(peak, rssMiB(windowPids(child.pid)));
+      }
+    },
+  });
+  clearInterval(timer);
+  if (run.error) return { error: run.error };
+  return { ...span, state: run.result };
+}
+
+const load = os.loadavg().map((x) => x.toFixed(1)).join(' / ');
+// ULMA_BENCH_CUTS="chamber;chamber,oversampling;lens" adds runs with those parts taken out.
+const CUTS = (process.env.ULMA_BENCH_CUTS || '').split(';').filter(Boolean);
+const field = await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}`);
+const cuts = [];
+for (const cut of CUTS) cuts.push([`engaged, without ${cut.replace(/,/g, ' and ')}`, await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}&cut=${cut}`)]);
+const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
+console.log(`Live instrument in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}), ${SECONDS} s; load average at the start ${load} on ${os.cpus().length} cores`);
+console.log('| view | thread (process / thread) | CPU s | share of one core |');
+console.log('|---|---|---:|---:|');
+for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ['bare view, one oscillator', bare]]) {
+  if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
+  const state = r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '';
+  const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
+  console.log(`| ${label}${state} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
+  for (const [name, cpu] of r.threads.filter(([, cpu]) => cpu >= 0.2)) console.log(`| | ${name} | ${cpu.toFixed(1)} | ${((100 * cpu) / r.wall).toFixed(0)} % |`);
+  if (r.display > 0) console.log(`| | (the display server, Xvfb: not the window's) | ${r.display.toFixed(1)} | ${((100 * r.display) / r.wall).toFixed(0)} % |`);
+}
+console.log('');
+console.log('| view | peak RSS MiB (window processes) |');
+console.log('|---|---:|');
+for (const [label, r] of [['engaged, FIELD lens', field], ['bare view, one oscillator', bare]]) console.log(`| ${label} | ${r.peak ? r.peak.toFixed(0) : '—'} |`);
+if (field.peak && bare.peak) console.log(`Engaged over bare: +${((100 * (field.peak - bare.peak)) / bare.peak).toFixed(0)} %`);

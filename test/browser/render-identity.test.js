@@ -1,0 +1,76 @@
+// The printed bytes stay fixed: three built-in fields (their mixes) and one STEMS archive
+// hash to stored SHA-256 values, the same at render concurrency 1 and 4; the chamber's FFT
+// pass stays below -90 dBFS of the convolver node it replaces, and that node, rendered in the
+// four segments it used to be split into, still prints the bytes printed before the FFT pass.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../support/browser.js';
+
+const PRINTED = {
+  'noct-2': '06e7cac6582f0d206f0cb36a83498413ac3ed45f9b55042db030472b2b8372ef',
+  theta: 'c7d0792c101c54f4ec86171fddde8820d7cd28bd4a0deb045e79015431f56116',
+  flow: 'e7ccbc8562bdbad96ced3c5596f494d65b2fb8daccab9724d42030821f729ef7',
+  archive: 'f69bf78c7bcb93411f7cd2888c198b8b2f44f980780b85b8fe138860a06691e3',
+};
+
+// The mixes as the convolver node printed them (four segments), before the FFT pass.
+const PRINTED_BY_THE_NODE = {
+  'noct-2': '9c03256ea85153ab9d3150d97548aaa06c94647e02f07fe9689f4606b6ab5769',
+  theta: '1015e8ca8acbbaced6dbb92b394541155fee8226eacc55b898bd790d0fab0fa5',
+  flow: '9e5e1a3c24d3b635840ba8cbb3cb204518ad79a74bba4265abb753a3dc157f35',
+};
+
+let browser;
+let page;
+before(async () => {
+  browser = await launchBrowser();
+  ({ page } = await browser.open('/test/browser/seal-page.html'));
+});
+after(() => browser.close());
+
+for (const concurrency of [1, 4]) {
+  test(`at render concurrency ${concurrency} the mixes and the archive print their stored bytes`, async () => {
+    const hashes = await page.evaluate(async (n) => {
+      const { setRenderConcurrency } = await import('/web/src/engine/render-queue.js');
+      const { referenceHashes } = await import('/test/support/render-identity.js');
+      setRenderConcurrency(n);
+      try {
+        return await referenceHashes();
+      } finally {
+        setRenderConcurrency(null);
+      }
+    }, concurrency);
+    assert.deepEqual(hashes, PRINTED);
+  });
+}
+
+test('the FFT chamber against the convolver node in one graph: below -90 dBFS; the node in four segments prints the old bytes', async () => {
+  const r = await page.evaluate(async () => {
+    const { REFERENCE_FIELDS, sha256 } = await import('/test/support/render-identity.js');
+    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const { encodeWav } = await import('/web/src/util/wav.js');
+    const out = {};
+    for (const [name, recipe] of Object.entries(REFERENCE_FIELDS)) {
+      const fft = await renderMix(recipe);
+      const node = await renderMix(recipe, { chamber: { method: 'graph' } });
+      const old = await renderMix(recipe, { chamber: { method: 'graph', segments: 4 } });
+      let diff = 0;
+      for (let c = 0; c < 2; c++) {
+        const a = fft.getChannelData(c);
+        const b = node.getChannelData(c);
+        for (let i = 0; i < a.length; i++) diff = Math.max(diff, Math.abs(a[i] - b[i]));
+      }
+      out[name] = { db: 20 * Math.log10(diff), old: await sha256(encodeWav(old)) };
+    }
+    return out;
+  });
+  for (const [name, { db, old }] of Object.entries(r)) {
+    assert.ok(db < -90, `${name}: ${db.toFixed(1)} dBFS`);
+    assert.equal(old, PRINTED_BY_THE_NODE[name], name);
+  }
+});
+
+test('the chamber convolves in a worker, with the samples the page would compute', async () => {
+  const r = await page.evaluate(async () => (await import('/test/support/worker-convolve.js')).workerConvolveCheck());
+  assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
+});
