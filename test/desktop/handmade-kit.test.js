@@ -32,3 +32,37 @@ test('WebKitGTK: a HandLandmarker from the built model finds the fixture hand, a
   assert.ok(near(r.indexTip, { x: 0.55, y: 0.46 }, 0.06), JSON.stringify(r.indexTip));
   assert.equal(r.blankHands, 0);
 });
+
+test('the real window: the kit of the test build finds the fixture hand in IMAGE mode, and none in a blank frame', { timeout: 300000 }, async (t) => {
+  const { spawn } = await import('node:child_process');
+  const fs = await import('node:fs');
+  const os = await import('node:os');
+  const { eachLine } = await import('../support/lines.js');
+  const exe = path.join(process.env.ULMA_BUILD || path.join(root, 'build'), 'host', 'ulma-selftest');
+  if (!fs.existsSync(exe) || !process.env.DISPLAY) return t.skip('no test build or no display');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-handmade-'));
+  const child = spawn(exe, [], {
+    env: {
+      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
+      XDG_CACHE_HOME: path.join(home, 'cache'), WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1',
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:', ULMA_SELFTEST_PAGE: '/__selftest/bench-blank.html', ULMA_SELFTEST_PROBE: '/__selftest/handmade-probe.js',
+    },
+    cwd: home, stdio: ['ignore', 'pipe', 'ignore'], detached: true,
+  });
+  try {
+    const line = await new Promise((resolve, reject) => {
+      child.on('exit', (code) => reject(new Error(`the window exited (${code}) before reporting`)));
+      eachLine(child.stdout, (l) => { if (l.startsWith('handmade: ')) resolve(l.slice(10)); });
+    });
+    const r = JSON.parse(line);
+    assert.equal(r.ok, true, line);
+    assert.equal(r.hands, 1);
+    assert.equal(r.points, 21);
+    assert.ok(near(r.wrist, { x: 0.39, y: 0.60 }, 0.06), JSON.stringify(r.wrist));
+    assert.ok(near(r.indexTip, { x: 0.55, y: 0.46 }, 0.06), JSON.stringify(r.indexTip));
+    assert.equal(r.blankHands, 0);
+  } finally {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch {}
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
