@@ -32,6 +32,7 @@ struct App {
   GtkWidget* window = nullptr;
   std::unique_ptr<HostView> view;
   std::optional<std::chrono::steady_clock::time_point> close_asked;
+  bool settling = false;
 };
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* cl) {
@@ -70,7 +71,36 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-void on_view_close(WebKitWebView*, gpointer data) { destroy_window(*static_cast<App*>(data)); }
+// The page's close work ran inside the web process; its storage writes travel on to the
+// website data store on their own. The window goes once the store has answered a request made
+// after them (or after a few seconds), so the process does not end with those writes in flight.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto& app = *static_cast<App*>(data);
+  if (!app.view || app.settling) {
+    destroy_window(app);
+    return;
+  }
+  app.settling = true;
+  GApplication* gapp = g_application_get_default();
+  if (gapp) g_application_hold(gapp);
+  auto finish = std::make_shared<bool>(false);
+  auto done = [&app, gapp, finish]() {
+    if (*finish) return;
+    *finish = true;
+    destroy_window(app);
+    if (gapp) g_application_release(gapp);
+  };
+  app.view->settle_storage(done);
+  g_timeout_add_seconds(
+      3,
+      [](gpointer p) -> gboolean {
+        auto* f = static_cast<std::function<void()>*>(p);
+        (*f)();
+        delete f;
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(done));
+}
 
 gboolean on_terminate_signal(gpointer data) {
   auto& app = *static_cast<App*>(data);
@@ -105,7 +135,8 @@ bool selftest_command(App& app, const std::string& name, const Json& args) {
 // The product mark drawn by the asset generator, in the sizes it made.
 void set_window_icon(GtkWindow* win, const AssetTable& assets) {
   GList* icons = nullptr;
-  for (const char* key : {"/__icons/32x32.png", "/__icons/128x128.png", "/__icons/128x128@2x.png"}) {
+  for (const char* key :
+       {"/__icons/32x32.png", "/__icons/128x128.png", "/__icons/128x128@2x.png"}) {
     const AssetEntry* e = assets.find(key);
     if (!e) continue;
     auto bytes = decode_entry(*e);
@@ -145,8 +176,8 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
 
   app.dialogs = make_native_dialog_service(win);
   app.reveal = make_native_reveal_service();
-  app.ctx = std::make_unique<HostContext>(
-      HostContext{app.state, app.env, *app.dialogs, *app.reveal});
+  app.ctx =
+      std::make_unique<HostContext>(HostContext{app.state, app.env, *app.dialogs, *app.reveal});
 
   // The setup hook runs before the page exists, so the launch document is in place before the
   // page's first command.
@@ -214,8 +245,8 @@ GtkApplication* make_application(const Flavour& f) {
             << (error ? error->message : "registration failed") << std::endl;
   g_clear_error(&error);
   g_object_unref(gtk);
-  return gtk_application_new(id.c_str(), GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                           G_APPLICATION_NON_UNIQUE));
+  return gtk_application_new(
+      id.c_str(), GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
 }
 
 struct ContextJob {

@@ -66,8 +66,8 @@ void finish_with_bytes(WebKitURISchemeRequest* request, std::vector<std::uint8_t
                        const std::string& type, int status) {
   auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
   GBytes* b = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-      owned);
+      owned->data(), owned->size(),
+      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
   const gint64 size = static_cast<gint64>(g_bytes_get_size(b));
   GRef<GInputStream> stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(b));
   g_bytes_unref(b);
@@ -133,9 +133,9 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
     // The path travels as a JSON string literal, never pasted into script text as it is.
     const std::string probe =
         "import(" + Json(std::string(kOrigin) + config_.probe_module).dump() + ");";
-    WebKitUserScript* probe_script = webkit_user_script_new(
-        probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+    WebKitUserScript* probe_script =
+        webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
     webkit_user_content_manager_add_script(content_.get(), probe_script);
     webkit_user_script_unref(probe_script);
   }
@@ -143,17 +143,16 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-media-stream", TRUE, "enable-mediasource", TRUE, "enable-webaudio", TRUE,
       "enable-developer-extras", g_getenv("ULMA_DEVTOOLS") != nullptr,
-      "enable-write-console-messages-to-stdout", TRUE,
-      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
-      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-      nullptr);
+      "enable-write-console-messages-to-stdout", TRUE, "javascript-can-access-clipboard", TRUE,
+      "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
+      "allow-universal-access-from-file-urls", FALSE, nullptr);
   // Without this the AudioContext stays suspended for ever; the page itself still starts sound
   // only on an operator's act.
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                       "user-content-manager", content_.get(), "settings",
-                                       settings, "website-policies", policies, nullptr));
+                                       "user-content-manager", content_.get(), "settings", settings,
+                                       "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&HostView::on_user_message), this);
@@ -164,8 +163,9 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   g_signal_connect(view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
                                   gpointer) -> gboolean {
-                     std::cerr << "ULMA: " << (uri ? uri : "a page") << " did not load: "
-                               << (error ? error->message : "unknown failure") << std::endl;
+                     std::cerr << "ULMA: " << (uri ? uri : "a page")
+                               << " did not load: " << (error ? error->message : "unknown failure")
+                               << std::endl;
                      return FALSE;
                    }),
                    nullptr);
@@ -216,14 +216,13 @@ void HostView::serve(WebKitURISchemeRequest* request) {
   }
   auto bytes = decode_entry(*d.entry);
   if (!bytes) {
-    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "damaged asset %s",
-                                d.key.c_str()));
+    GErrorPtr error(
+        g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "damaged asset %s", d.key.c_str()));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const std::size_t head = std::min<std::size_t>(bytes->size(), 64);
-  const std::string type =
-      content_type(d.key, std::span<const std::uint8_t>(bytes->data(), head));
+  const std::string type = content_type(d.key, std::span<const std::uint8_t>(bytes->data(), head));
   finish_with_bytes(request, std::move(*bytes), type, d.status);
 }
 
@@ -298,6 +297,21 @@ void HostView::emit(const std::string& event, const Json& payload) {
 
 void HostView::try_close() { webkit_web_view_try_close(view_); }
 
+void HostView::settle_storage(std::function<void()> done) {
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_.get());
+  auto* pending = new std::function<void()>(std::move(done));
+  webkit_website_data_manager_fetch(
+      manager, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> finish(static_cast<std::function<void()>*>(data));
+        GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                               result, nullptr);
+        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+        (*finish)();
+      },
+      pending);
+}
+
 // ---- policies --------------------------------------------------------------------------------
 
 namespace {
@@ -314,9 +328,10 @@ void open_outside(WebKitWebView* view, WebKitNavigationAction* action, const cha
   }
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GError* error = nullptr;
-  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri,
-                              GDK_CURRENT_TIME, &error)) {
-    std::cerr << "ULMA: could not open " << uri << ": " << (error ? error->message : "") << std::endl;
+  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri, GDK_CURRENT_TIME,
+                              &error)) {
+    std::cerr << "ULMA: could not open " << uri << ": " << (error ? error->message : "")
+              << std::endl;
     g_clear_error(&error);
   }
 }
@@ -358,8 +373,8 @@ gboolean HostView::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* d
 // carries only the types), so a dropped document is opened the way a second launch opens one:
 // granted, then announced with "ulma://open-document". Drags that start in the page itself are
 // not the operator's choice of a file and grant nothing.
-void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint,
-                            GtkSelectionData* data, guint, guint, gpointer self) {
+void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                            guint, guint, gpointer self) {
   auto* v = static_cast<HostView*>(self);
   if (!v->is_our_page() || gtk_drag_get_source_widget(context) != nullptr) return;
   gchar** uris = gtk_selection_data_get_uris(data);
@@ -418,8 +433,7 @@ gboolean HostView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkE
   return TRUE;
 }
 
-gboolean HostView::on_permission(WebKitWebView* view, WebKitPermissionRequest* request,
-                                 gpointer) {
+gboolean HostView::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
   const bool ours = is_our_uri(webkit_web_view_get_uri(view));
   if (ours && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
                WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))) {

@@ -46,6 +46,9 @@ class HostView {
   void emit(const std::string& event, const Json& payload);
   // Asks the page to close; the view's "close" signal follows when it agrees.
   void try_close();
+  // Calls `done` once the website data store has answered a request issued after the page's
+  // close work, so what that work stored has reached the store before the process ends.
+  void settle_storage(std::function<void()> done);
   bool web_process_gone() const { return web_process_gone_; }
 
  private:
