@@ -49,8 +49,11 @@ async function measure() {
     await page.waitForSelector('#pathway-threshold:not([hidden])');
     const out = { threshold: await rect('#pathway-threshold button.pathway-choice'), create: await rect('#pathway-threshold button[data-path="create"]') };
     await page.click('#pathway-threshold button[data-path="create"]');
-    await page.waitForSelector('#save-session');
+    await page.waitForSelector('#spine-capture');
     out.lens = await rect('#lens-list .lens-item.active');
+    out.capture = await rect('#spine-capture');
+    await page.click('#spine-capture');
+    await page.waitForSelector('#save-session', { state: 'visible' });
     out.save = await rect('#save-session');
     await page.click('#save-session');
     out.panel = await rect('#session-drawer .keeping-panel');
@@ -165,7 +168,10 @@ class Studio {
   }
 
   async openDrawer() {
-    await until('the save drawer', () => {
+    // SAVE FIELD sits in the CAPTURE drawer.
+    await until('the save drawer', async () => {
+      this.click(layout.capture);
+      await sleep(400);
       this.click(layout.save);
       return this.near(layout.panel, AMBER, 2) > 200;
     }, 20000, 600);

@@ -611,7 +611,10 @@ if (!playerSurface) {
       filePlate: (b) => plates && plates.filePlateButton(b),
       loadPlate: () => plates && plates.load(),
       catalogueHref: () => pathwayLink('library.html', currentPathway || 'create'),
+      closeDrawer: () => (spine && spine.closeDrawers ? spine.closeDrawers() : (root.hidden = true)),
     });
+    // Without the console's drawer mechanics the CAPTURE block still opens its drawer.
+    if (!spine) $('spine-capture')?.addEventListener('click', () => { root.hidden = !root.hidden; });
     applyProfileCapabilities(root, { profile });
     mountFeatureLinks(root);
     return ctl;

@@ -41,6 +41,7 @@ export function mountCapture(deps) {
   const clearTimer = deps.clearTimer || ((t) => win.clearTimeout(t));
   const now = deps.now || (() => new Date());
   const changed = deps.changed || (() => {});
+  const closeDrawer = () => { if (deps.closeDrawer) deps.closeDrawer(); };
   const withRenderLock = createRenderLock({ setTimer, onError: (error) => status.showError(error, RENDER_FAILURE) });
   let drawer = null;
   let holdTimer = null;
@@ -213,9 +214,11 @@ export function mountCapture(deps) {
   const actions = {
     tape, saveMix, saveStems,
     mark: (btn) => deps.mark(btn),
-    openBank: () => deps.openBank(),
+    // A panel opened from the drawer takes the drawer's place.
+    openBank: () => { closeDrawer(); deps.openBank(); },
     filePlate: (btn) => deps.filePlate(btn),
-    loadPlate: () => deps.loadPlate(),
+    loadPlate: () => { closeDrawer(); deps.loadPlate(); },
+    closeDrawer: () => closeDrawer(),
     freezeArm, freezeUndo, setFreezeMode, setFreezeMonitor, setFreezeRoom, setFreezeTapePitch, setFreezeLevel,
     clearHoldStart, clearHoldCancel,
   };

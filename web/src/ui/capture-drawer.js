@@ -108,6 +108,7 @@ export function buildCaptureDrawer(root, ctx) {
   plateFile.addEventListener('click', () => actions.filePlate(plateFile));
   plateLoad.addEventListener('click', () => actions.loadPlate());
   bank.addEventListener('click', () => actions.openBank());
+  saveField.addEventListener('click', () => actions.closeDrawer());
   loop.addEventListener('click', () => actions.freezeArm());
   undo.addEventListener('click', () => actions.freezeUndo());
   free.addEventListener('click', () => actions.setFreezeMode('free'));
