@@ -82,6 +82,9 @@ export function mountPlates(deps) {
     if (e.key === 'Enter') {
       e.preventDefault();
       reproduce();
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      close();
     }
   });
 
