@@ -141,3 +141,29 @@ test('COPY OPEN LINK: the link opened in a fresh page stages the same field', as
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the console object: captureFieldWav tapes a launched catalogue field; freeze arms and closes a layer', async () => {
+  const { page, context, errors } = await openPage();
+  const take = await page.evaluate(async () => {
+    const out = await window.ULMA.captureFieldWav('cf-aube', { seconds: 1, settle: 0 });
+    return out && { seconds: out.seconds, riff: String.fromCharCode(...out.wav.slice(0, 4)), bytes: out.wav.length, session: window.ULMA.catalogue.modes.activeCatalogueSession?.id };
+  });
+  assert.equal(take.riff, 'RIFF');
+  assert.equal(take.session, 'cf-aube');
+  assert.ok(take.seconds >= 0.9 && take.seconds < 5, `${take.seconds} s`);
+  assert.equal(await page.evaluate(() => window.ULMA.captureFieldWav('no-such-field', { seconds: 1, settle: 0 })), null);
+
+  assert.deepEqual(await page.evaluate(() => Object.keys(window.ULMA.freeze)), ['arm', 'undo', 'clear', 'setMonitor', 'setTapePitchSpeed']);
+  await page.evaluate(() => window.ULMA.freeze.arm());
+  await page.waitForFunction(() => window.ULMA.audio.looperRecording && document.getElementById('loop').textContent === '● CAPTURING');
+  const t0 = await page.evaluate(() => window.ULMA.audio.ctx.currentTime);
+  await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 0.5, t0);
+  assert.equal(await page.evaluate(() => window.ULMA.freeze.arm()), 1);
+  assert.equal(await page.textContent('#loop-count'), '1 LAYER HELD');
+  assert.equal(await page.textContent('#loop'), '◉ FREEZE +');
+  assert.deepEqual(await page.evaluate(() => window.ULMA.freeze.setTapePitchSpeed(3)), { ok: true, semitones: 3, reason: null });
+  assert.equal(await page.textContent('#freeze-tape-pitch-v'), '+3 ST / 1.19x');
+  assert.equal(await page.evaluate(() => window.ULMA.freeze.undo()), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
