@@ -3,6 +3,7 @@
 // links reopened in a fresh page.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
 import { peakFrequency } from '../support/offline-render.js';
 import { readWave, readZip, zipEntry } from '../support/wav-peer.js';
@@ -164,6 +165,39 @@ test('the console object: captureFieldWav tapes a launched catalogue field; free
   assert.deepEqual(await page.evaluate(() => window.ULMA.freeze.setTapePitchSpeed(3)), { ok: true, semitones: 3, reason: null });
   assert.equal(await page.textContent('#freeze-tape-pitch-v'), '+3 ST / 1.19x');
   assert.equal(await page.evaluate(() => window.ULMA.freeze.undo()), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('EXPORT PLATE: two quick clicks file one plate named by its issue time, its token copied; LOAD reproduces it', async () => {
+  const { page, context, errors } = await openPage('/web/index.html?path=create', { permissions: ['clipboard-read', 'clipboard-write'] });
+  const recipe = await page.evaluate(() => {
+    window.ULMA.applyRecipe({ ...window.ULMA.captureRecipe(), cutoff: 1500, lens: 1 });
+    return window.ULMA.captureRecipe();
+  });
+  await openDrawer(page);
+  const downloads = [];
+  page.on('download', (d) => downloads.push(d));
+  await page.dblclick('#plate-file');
+  await page.waitForFunction(() => document.getElementById('plate-file').textContent === 'PLATE FILED');
+  await page.waitForFunction(() => document.getElementById('plate-file').textContent === 'EXPORT PLATE');
+  assert.equal(downloads.length, 1);
+  const plate = JSON.parse(fs.readFileSync(await downloads[0].path(), 'utf8'));
+  assert.equal(downloads[0].suggestedFilename(), `rararevi-plate-${plate.issued.replace(/[:.]/g, '-').slice(0, 19)}.json`);
+  assert.equal(await verifyPlate(plate), true);
+  assert.deepEqual(plate.record, recipe);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), plate.token);
+
+  await page.evaluate(() => window.ULMA.applyRecipe({ ...window.ULMA.captureRecipe(), cutoff: 3000, lens: 4 }));
+  await openDrawer(page);
+  await page.click('#plate-load');
+  await page.fill('#plate-input', 'not a token');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#plate-status'), 'NOT A PLATE — token unreadable');
+  await page.fill('#plate-input', JSON.stringify(plate));
+  await page.click('#plate-reproduce');
+  await page.waitForFunction(() => document.getElementById('plate-drawer').hidden);
+  assert.deepEqual(await page.evaluate(() => window.ULMA.captureRecipe()), recipe);
   assert.deepEqual(errors, []);
   await context.close();
 });
