@@ -104,6 +104,7 @@ test('CLEAR ALL is held: released early it cancels, held 900 ms it clears; W arm
   m.key('keydown', { key: 'w' });
   assert.equal(m.audio.looperCount, 1);
   assert.equal(m.$('loop-count').textContent, '1 LAYER HELD');
+  assert.equal(m.$('freeze-state-v').textContent, '1 FROZEN');
   m.key('keydown', { key: 'X', shiftKey: true });
   assert.ok(m.$('loop-clear').classList.contains('holding'));
   assert.deepEqual(m.status.at(-1), ['HOLD TO CLEAR ALL LAYERS…', 'info', 1300]);

@@ -137,6 +137,9 @@ export function buildCaptureDrawer(root, ctx) {
     undo.disabled = n === 0;
     clear.disabled = n === 0 && !capturing;
     setText(count, layerCountText(n));
+    // The console writes the same state words once it is mounted; until then the drawer does.
+    setText(state, capturing ? 'CAPTURING' : n === 0 ? 'NO LAYERS' : `${n} FROZEN`);
+    if (state.classList.contains('live') !== capturing) state.classList.toggle('live', capturing);
     const locked = audio.freezeMode === 'lock';
     setLit(free, !locked);
     setLit(lock, locked);
