@@ -22,6 +22,7 @@ test('save "Morning Field": a download in the session format, the FILED line, th
   await page.keyboard.press('4');
   await page.waitForFunction(() => document.getElementById('lens-caption-id').textContent === 'L·04');
 
+  await page.click('#spine-capture');
   await page.click('#save-session');
   assert.equal(await page.locator('#session-drawer').isVisible(), true);
   await page.fill('#session-name', 'Morning Field');
@@ -46,6 +47,7 @@ test('save "Morning Field": a download in the session format, the FILED line, th
   assert.equal(stored.library.length, 1);
   assert.deepEqual([stored.library[0].name, stored.library[0].kind, stored.library[0].tier, stored.library[0].recipe.lens], ['Morning Field', 'recipe', 'operator', 3]);
   assert.deepEqual(stored.recent.map((e) => [e.title, e.reference, e.name]), [['Morning Field', `library:${stored.library[0].id}`, 'Morning Field.ulma']]);
+  await page.click('#spine-capture');
   await page.click('#save-session');
   assert.equal(await page.locator('#recent-sessions .recent-session-open').first().textContent(), 'Morning Field');
   await page.click('#session-save-cancel');

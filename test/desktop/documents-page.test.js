@@ -54,8 +54,11 @@ async function measure() {
     await page.waitForSelector('#pathway-threshold:not([hidden])');
     const out = { create: await rect('#pathway-threshold button[data-path="create"]') };
     await page.click('#pathway-threshold button[data-path="create"]');
-    await page.waitForSelector('#save-session');
+    await page.waitForSelector('#spine-capture');
     out.lens = await rect('#lens-list .lens-item.active');
+    out.capture = await rect('#spine-capture');
+    await page.click('#spine-capture');
+    await page.waitForSelector('#save-session', { state: 'visible' });
     out.save = await rect('#save-session');
     await page.evaluate(() => { document.getElementById('recovery-offer').hidden = false; });
     out.restore = await rect('#recovery-restore');
@@ -157,8 +160,11 @@ class Studio {
     }
   }
 
-  // SAVE FIELD opens the drawer; the name field then holds the keyboard, holding `name`.
+  // SAVE FIELD sits in the CAPTURE drawer; it opens the save drawer, whose name field then
+  // holds the keyboard, holding `name`.
   async openDrawer(run, name = null) {
+    this.click(layout.capture);
+    await run.waitFor('save', 'shown');
     this.click(layout.save);
     await run.waitFor('drawer', 'open');
     await run.waitFor('focus', 'session-name');

@@ -45,6 +45,16 @@ import { AudioInputController } from './audio-input.js';
 import { mountSpine } from './ui/spine.js';
 import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './main/performance.js';
 import { buildControls } from './ui/controls.js';
+import { mountCapture, captureDrawerRoot, linkCaptureSheet } from './main/capture.js';
+import { mountBank } from './main/bank.js';
+import { mountPlates } from './main/plates.js';
+import { makeCaptureFieldWav } from './main/operator-console.js';
+import { renderMix, renderStems, loopDuration } from './engine/renderer.js';
+import { stemsArchive } from './engine/stems-archive.js';
+import { filePlate } from './engine/plate.js';
+import { encodeWav } from './util/wav.js';
+import * as platform from './platform.js';
+import { getSession } from './library.js';
 
 const doc = document;
 const win = window;
@@ -145,6 +155,9 @@ let sessionStart = null;
 let engageLabel = $('engage-label');
 let keeping = null;
 let catalogue = null;
+let moments = null;
+let capturing = null;
+let plates = null;
 
 function addPoke(x, y) {
   pokes.push({ x, y, age: 0 });
@@ -202,6 +215,7 @@ function showTransport() {
 
 function markSessionStart() {
   sessionStart = performance.now();
+  if (moments) guard('mark count', () => moments.resetSessionMarks());
 }
 
 /** ENGAGE or STANDBY; the engine's flag is the only truth. */
@@ -210,6 +224,7 @@ export function toggleEngage() {
   if (catalogue && guard('staged field', () => catalogue.takeEngage())) return;
   if (audio.engaged) {
     if (seance.active) guard('séance end', () => seance.end());
+    if (moments) guard('mark summary', () => moments.standbySummary());
     audio.standby();
     sessionStart = null;
     pokes.length = 0;
@@ -287,7 +302,8 @@ function safeBack() {
     const bare = { code: 'Escape', key: 'Escape', preventDefault() {} };
     if (guard('lens key', () => lens.onKey(bare))) return true;
   }
-  const saveDrawer = Boolean(keeping && keeping.closeDrawer());
+  // Every open panel closes in the same step.
+  const saveDrawer = [keeping && keeping.closeDrawer(), moments && moments.closeBank(), plates && plates.close()].some(Boolean);
   const consoleDrawers = Boolean(spine && typeof spine.closeDrawers === 'function' && guard('console drawers', () => spine.closeDrawers()));
   if (saveDrawer || consoleDrawers) return true;
   return Boolean(catalogue && guard('safe back', () => catalogue.backStep()));
@@ -446,6 +462,7 @@ function refreshReadouts() {
   $('ro-ratio').textContent = c.ratio ?? '—';
   $('ro-coherence').textContent = c.coherence === null || c.coherence === undefined ? '—' : c.coherence.toFixed(2);
   if (spine && spine.refresh) guard('console', () => spine.refresh());
+  if (capturing) guard('freeze controls', () => capturing.refreshLoopUi());
   if (audio.engaged && sessionStart !== null) {
     const s = Math.floor((performance.now() - sessionStart) / 1000);
     $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
@@ -488,6 +505,7 @@ function loop(now) {
     const box = { w: scope.width / aperture.geo.DPR, h: scope.height / aperture.geo.DPR };
     guard('scope', () => drawScope(scope.getContext('2d'), box.w, box.h, { waveform: audio.nodes ? audio.getWaveform() : null, breathValue: breath.value, nowMs: now }));
   }
+  if (capturing) guard('freeze rings', () => capturing.drawRings());
   frame++;
   win.requestAnimationFrame(loop);
 }
@@ -589,12 +607,44 @@ keeping = guard('keeping', () => mountKeeping({
     deactivateHandmade: () => LENSES[12] && typeof LENSES[12].deactivate === 'function' && LENSES[12].deactivate(),
   },
 })) || null;
+// 7. Marks, My Library, plates, and the CAPTURE drawer with SAVE FIELD in its FILE row.
+if (!playerSurface) {
+  const currentFieldName = () => {
+    const named = catalogue && catalogue.modes.activeCatalogueSession;
+    if (named) return typeof named.name === 'string' && named.name ? named.name : 'FIELD';
+    return (suite.suite && suite.suite.name) || 'FIELD';
+  };
+  moments = guard('moment bank', () => mountBank({
+    doc, win, storage, captureRecipe, applyRecipe, audio, fieldName: currentFieldName, status: statusLine, platform, engine: ENGINE,
+    canFile: () => profile.id !== PROFILE_IDS.WEB_DEMO,
+    pathway: () => currentPathway || 'create',
+    sessionElapsed: () => (sessionStart === null ? 0 : performance.now() - sessionStart),
+  })) || null;
+  if (moments) guard('observe marks', () => moments.wireObserveBar());
+  plates = guard('plates', () => mountPlates({ doc, win, captureRecipe, applyRecipe, filePlate, status: statusLine, platform })) || null;
+  capturing = guard('capture', () => {
+    linkCaptureSheet(doc);
+    const root = captureDrawerRoot(doc);
+    const ctl = mountCapture({
+      doc, win, root, audio, suite, captureRecipe, ensureEngaged, status: statusLine, platform,
+      render: { renderMix, stemsArchive }, encodeWav,
+      changed: () => { if (spine && spine.refresh) guard('console', () => spine.refresh()); },
+      mark: (b) => moments && moments.markButton(b),
+      openBank: () => moments && moments.openBank(),
+      filePlate: (b) => plates && plates.filePlateButton(b),
+      loadPlate: () => plates && plates.load(),
+      catalogueHref: () => pathwayLink('library.html', currentPathway || 'create'),
+      closeDrawer: () => (spine && spine.closeDrawers ? spine.closeDrawers() : (root.hidden = true)),
+    });
+    // Without the console's drawer mechanics the CAPTURE block still opens its drawer.
+    if (!spine) $('spine-capture')?.addEventListener('click', () => { root.hidden = !root.hidden; });
+    applyProfileCapabilities(root, { profile });
+    mountFeatureLinks(root);
+    return ctl;
+  }) || null;
+}
 if (keeping && !playerSurface) {
-  guard('save field', () => {
-    const home = doc.querySelector('.masthead-right');
-    keeping.placeSaveButton(home);
-    applyProfileCapabilities(home, { profile });
-  });
+  guard('save field', () => keeping.placeSaveButton());
   keeping.startLifecycle();
 }
 const documents = keeping ? keeping.documents : guard('document service', () => new UlmaDocumentService({
@@ -663,6 +713,14 @@ win.ULMA = {
   play: performanceInputs.console,
   get bench() { return bench; },
   rebuildControls,
+  composeSeance: seanceMod.composeSeance,
+  filePlate, renderMix, renderStems, loopDuration,
+  captureFieldWav: makeCaptureFieldWav({
+    win, audio, getSession: (id) => getSession(id), encodeWav,
+    launch: (entry) => Boolean(catalogue && catalogue.modes.launchSession(entry)),
+  }),
+  get freeze() { return capturing ? capturing.freeze : null; },
+  get bank() { return moments; },
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.

@@ -1,6 +1,6 @@
 // Watches the real instrument page from inside the test build's window and reports, one line
 // each time it changes, the states the window tests wait for before they act:
-//   booted · threshold shown|hidden · drawer open|closed · offer shown|hidden
+//   booted · threshold shown|hidden · drawer open|closed · save shown|hidden · offer shown|hidden
 //   focus <the focused element's id, or -> · keyboard <whether the window has the keyboard>
 //   name <the drawer's name field>
 //   status <the status line's text> · engage <the transport's label>
@@ -35,6 +35,7 @@ const shown = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 
     return t ? `threshold ${shown(t) ? 'shown' : 'hidden'}` : null;
   });
   watch(() => `drawer ${shown(document.getElementById('session-drawer')) ? 'open' : 'closed'}`);
+  watch(() => `save ${shown(document.getElementById('save-session')) ? 'shown' : 'hidden'}`);
   watch(() => `offer ${shown(document.getElementById('recovery-offer')) ? 'shown' : 'hidden'}`);
   watch(() => `focus ${document.activeElement?.id || '-'}`);
   watch(() => `keyboard ${document.hasFocus()}`);

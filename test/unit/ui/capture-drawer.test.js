@@ -1,0 +1,123 @@
+// The CAPTURE drawer over a stand-in engine: the freeze words and laws, TAPE's refusals and its
+// empty take, the held CLEAR ALL and the footswitch keys.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { JSDOM } from 'jsdom';
+import { mountCapture } from '../../../web/src/main/capture.js';
+import { freezeLabel, layerCountText, modeText, tapePitchText } from '../../../web/src/ui/capture-drawer.js';
+
+function engine() {
+  return {
+    nodes: null, engaged: false, taping: false, tapeFree: true, buffer: null,
+    looperCount: 0, looperRecording: false, freezeArmed: false, freezePendingStop: false,
+    freezeMode: 'free', freezeMonitor: 'over', freezeRoom: 'include', freezeLevel: 1, freezeTapeSemitones: 0, freezeTapeRate: 1, freezeCycleBars: null,
+    arms: [], cleared: 0,
+    startTape() { if (!this.tapeFree) return false; this.taping = true; return true; },
+    stopTape() { this.taping = false; return this.buffer; },
+    looperArm(bar) { this.arms.push(bar ?? null); this.looperRecording = !this.looperRecording; if (!this.looperRecording) this.looperCount += 1; return this.looperCount; },
+    looperUndo() { this.looperCount = Math.max(0, this.looperCount - 1); return this.looperCount; },
+    looperClear() { this.cleared += 1; this.looperCount = 0; },
+    setFreezeMode(m) { this.freezeMode = m; return m; },
+    setFreezeMonitor(m) { this.freezeMonitor = m; return m; },
+    setFreezeRoom(m) { this.freezeRoom = m; return m; },
+    setFreezeTapeSemitones(n) { return this.freezeMode === 'lock' ? { ok: false, semitones: 0, reason: 'AVAILABLE IN FREE - LOCK HOLDS TIME' } : { ok: true, semitones: n, reason: null }; },
+    setFreezeLevel(v) { this.freezeLevel = v; return v; },
+    looperLayers() { return []; },
+  };
+}
+
+function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2.4 } } = {}) {
+  const dom = new JSDOM('<body><div id="capture-drawer"></div></body>', { url: 'http://localhost/' });
+  const win = dom.window;
+  const audio = engine();
+  const status = [];
+  const timers = [];
+  const engaged = [];
+  const ctl = mountCapture({
+    doc: win.document, win, root: win.document.getElementById('capture-drawer'), audio, suite,
+    captureRecipe: () => ({ v: 2, voices: [] }),
+    ensureEngaged: () => { engaged.push(true); audio.engaged = true; audio.nodes = {}; },
+    status: { show: (...a) => status.push(a), showError: (e, f) => status.push(['error', f]) },
+    platform: { isDesktop: () => false, deliver: async () => ({ name: 'x.wav', renamed: false }) },
+    render: {}, encodeWav: () => new Uint8Array(4),
+    setTimer: (fn, ms) => { timers.push({ fn, ms }); return timers.length; },
+    clearTimer: (id) => { timers[id - 1].cancelled = true; },
+  });
+  const $ = (id) => win.document.getElementById(id);
+  const key = (type, init) => win.dispatchEvent(new win.KeyboardEvent(type, { bubbles: true, ...init }));
+  return { win, audio, status, timers, engaged, ctl, $, key };
+}
+
+test('the freeze words follow the looper', () => {
+  const base = { freezeArmed: false, looperRecording: false, freezePendingStop: false, looperCount: 0 };
+  const cases = [
+    [{}, '◉ FREEZE'], [{ looperCount: 2 }, '◉ FREEZE +'], [{ freezeArmed: true, looperRecording: true }, '◷ ARMED'],
+    [{ looperRecording: true }, '● CAPTURING'], [{ looperRecording: true, freezePendingStop: true }, '● CLOSING'],
+  ];
+  for (const [over, words] of cases) assert.equal(freezeLabel({ ...base, ...over }), words);
+  assert.deepEqual([layerCountText(0), layerCountText(1), layerCountText(3)], ['', '1 LAYER HELD', '3 LAYERS HELD']);
+  assert.deepEqual([modeText({ freezeMode: 'free' }), modeText({ freezeMode: 'lock', freezeCycleBars: null }), modeText({ freezeMode: 'lock', freezeCycleBars: 2 })], ['FREEZE · FREE', 'FREEZE · LOCK', 'FREEZE · LOCK 2B']);
+  assert.deepEqual([tapePitchText({ freezeMode: 'free', freezeTapeSemitones: 3, freezeTapeRate: 2 ** 0.25 }), tapePitchText({ freezeMode: 'free', freezeTapeSemitones: 0, freezeTapeRate: 1 })], ['+3 ST / 1.19x', '0 ST / 1.00x']);
+});
+
+test('TAPE: at standby the field comes up; a busy head is refused; a take that caught nothing is EMPTY', async () => {
+  const m = mount();
+  await m.ctl.actions.tape(m.$('tape'));
+  assert.equal(m.engaged.length, 1);
+  assert.equal(m.$('tape').textContent, 'TAPING');
+  assert.ok(m.$('tape').classList.contains('taping'));
+  await m.ctl.actions.tape(m.$('tape'));
+  assert.equal(m.$('tape').textContent, 'EMPTY');
+  assert.equal(m.$('tape').classList.contains('taping'), false);
+  assert.deepEqual(m.status.at(-1), ['NO TAPE WAS CAPTURED', 'info', 5000]);
+  assert.equal(m.timers.at(-1).ms, 2600);
+  m.timers.at(-1).fn();
+  assert.equal(m.$('tape').textContent, 'TAPE');
+  m.audio.tapeFree = false;
+  await m.ctl.actions.tape(m.$('tape'));
+  assert.deepEqual(m.status.at(-1), ['THE TAPE HEAD IS ALREADY IN USE', 'error']);
+});
+
+test('LOCKED CYCLE without a pulse explains itself; with the click on it locks and arms on the bar', () => {
+  const suite = { clockMode: 'breath', click: false, barLength: () => 2.4 };
+  const m = mount({ suite });
+  assert.ok(m.$('freeze-lock').classList.contains('unavailable'));
+  assert.equal(m.ctl.setFreezeMode('lock'), 'free');
+  assert.deepEqual(m.status.at(-1), ['LOCK NEEDS A PULSE — SET PULSE TO CLOCKED, OR TURN THE CLICK ON', 'info', 5000]);
+  suite.click = true;
+  m.ctl.refreshLoopUi();
+  assert.equal(m.$('freeze-lock').classList.contains('unavailable'), false);
+  assert.equal(m.ctl.setFreezeMode('lock'), 'lock');
+  m.ctl.freezeArm();
+  assert.deepEqual(m.audio.arms, [2.4]);
+  assert.equal(m.$('freeze-tape-pitch').disabled, true);
+  assert.equal(m.$('freeze-tape-pitch-v').textContent, 'AVAILABLE IN FREE - LOCK HOLDS TIME');
+  m.ctl.setFreezeTapePitch(3);
+  assert.deepEqual(m.status.at(-1), ['AVAILABLE IN FREE - LOCK HOLDS TIME', 'info', 3200]);
+});
+
+test('CLEAR ALL is held: released early it cancels, held 900 ms it clears; W arms once however long it is held', () => {
+  const m = mount();
+  m.key('keydown', { key: 'w' });
+  m.key('keydown', { key: 'w', repeat: true });
+  assert.equal(m.audio.arms.length, 1);
+  m.key('keydown', { key: 'w' });
+  assert.equal(m.audio.looperCount, 1);
+  assert.equal(m.$('loop-count').textContent, '1 LAYER HELD');
+  assert.equal(m.$('freeze-state-v').textContent, '1 FROZEN');
+  m.key('keydown', { key: 'X', shiftKey: true });
+  assert.ok(m.$('loop-clear').classList.contains('holding'));
+  assert.deepEqual(m.status.at(-1), ['HOLD TO CLEAR ALL LAYERS…', 'info', 1300]);
+  m.key('keyup', { key: 'X', shiftKey: true });
+  assert.deepEqual(m.status.at(-1), ['CLEAR CANCELLED', 'info', 1400]);
+  assert.equal(m.audio.cleared, 0);
+  m.key('keydown', { key: 'X', shiftKey: true });
+  const hold = m.timers.at(-1);
+  assert.equal(hold.ms, 900);
+  hold.fn();
+  assert.equal(m.audio.cleared, 1);
+  assert.deepEqual(m.status.at(-1), ['ALL LAYERS CLEARED', 'ok', 2200]);
+  assert.equal(m.$('loop-clear').disabled, true);
+  m.key('keydown', { key: 'X', shiftKey: true });
+  assert.deepEqual(m.status.at(-1), ['ALL LAYERS CLEARED', 'ok', 2200], 'nothing to clear: no hold');
+});
