@@ -102,13 +102,31 @@ test('breath: every plan of the table in order, each a door with its breath key 
 
 const canvasHash = (page) => page.evaluate(() => document.getElementById('wander').toDataURL()).then((d) => crypto.createHash('sha256').update(d).digest('hex'));
 
-async function wander(url = '/vororuz.html') {
+// Display frames driven by the test: each step hands every waiting frame callback a timestamp
+// 16 ms on, so two loads draw exactly the same frames.
+function steppedFrames() {
+  let waiting = [];
+  let t = 0;
+  window.requestAnimationFrame = (cb) => { waiting.push(cb); return waiting.length; };
+  window.__stepFrames = (n) => {
+    for (let i = 0; i < n; i++) {
+      const run = waiting;
+      waiting = [];
+      t += 16;
+      for (const cb of run) cb(t);
+    }
+  };
+}
+
+async function wander(url = '/vororuz.html', { stepped = false } = {}) {
   const o = await open(url);
   // One fixed seed: minting draws from Math.random.
   await o.page.addInitScript(() => { Math.random = () => 0.3141592; });
   // Paused well ahead of the install, so a slow machine cannot let frames run before the pause.
   await o.page.clock.install({ time: 0 });
   await o.page.clock.pauseAt(600000);
+  // After the clock's own, so these frames are the ones the page asks for.
+  if (stepped) await o.page.addInitScript(steppedFrames);
   await o.go();
   await o.page.waitForFunction(() => document.body.dataset.ready === 'true');
   // Canvas text asks for the face only when first drawn: load it first, or frames differ by timing.
@@ -119,10 +137,18 @@ async function wander(url = '/vororuz.html') {
 test('wander: the same seed grows the same ridge on every load', async () => {
   const hashes = [];
   for (let i = 0; i < 2; i++) {
-    const { page, context, errors } = await wander();
+    const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
     await page.keyboard.press('3');
-    await page.clock.runFor(2500);
+    await page.evaluate(() => window.__stepFrames(150));
     assert.equal(await page.evaluate(() => window.VORORUZ.field.bank), 'clarte');
+    const lit = await page.evaluate(() => {
+      const c = document.getElementById('wander');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 110) n++;
+      return n / (d.length / 4);
+    });
+    assert.ok(lit > 0.002, `the ridge is drawn (${lit})`);
     hashes.push(await canvasHash(page));
     assert.deepEqual(errors, []);
     await context.close();
