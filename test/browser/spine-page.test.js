@@ -130,6 +130,8 @@ test('▸ PLAY: a key at standby brings the field up, sounds its pitch at the ou
 test('typing a name in a text field plays nothing, even with the keyboard armed', async () => {
   const { page, context } = await openPage();
   await page.click('#play-keys');
+  // SAVE FIELD sits in the CAPTURE drawer.
+  await page.click('#spine-capture');
   await page.click('#save-session');
   await page.locator('#session-name').focus();
   await page.keyboard.type('qsdf');

@@ -149,7 +149,8 @@ test('TAPE files a take into Recordings with its receipt; STEMS files the archiv
       await sleep(600);
       return near(layout.drawer, 1) > 400;
     });
-    assert.equal(near(layout.status), 0, 'no status line yet');
+    // A line shown at boot holds a few seconds; the receipt is looked for once it has gone.
+    await until('a clear status line', () => near(layout.status) === 0);
 
     click(layout.tape); // at standby: the field comes up and the tape runs
     await sleep(3000);
