@@ -2,6 +2,7 @@
 // and link, OPEN INSTRUMENT — plus the field-ready panel of the catalogue pathways and the
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
 import { WRITERS } from '../core/event-bus.js';
+import { el } from '../ui/element.js';
 
 const TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 const CLOCK_MS = 500;
@@ -19,16 +20,6 @@ export function versionText(value) {
   if (typeof value === 'number' && Number.isFinite(value)) return String(value);
   if (typeof value !== 'string' || value === '') return '?';
   return value.length > 64 ? `${value.slice(0, 64)}…` : value;
-}
-
-function el(doc, tag, props = {}, text) {
-  const node = doc.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'className') node.className = v;
-    else node.setAttribute(k, v);
-  }
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 const button = (doc, id, text, cls = 'chamber-btn') => el(doc, 'button', { type: 'button', id, className: cls }, text);

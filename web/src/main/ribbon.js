@@ -1,18 +1,9 @@
 // The ribbon that names the catalogue field: name, code and meta, phase and guidance, RELEASE
 // and a hide control with its restore tab. Names may be typed by the operator: text only.
 import { catalogueFieldPresentation } from '../ui/library-flow.js';
+import { el } from '../ui/element.js';
 
 export const RIBBON_HIDDEN_KEY = 'rararevi.fieldRibbonHidden';
-
-function el(doc, tag, props = {}, text) {
-  const node = doc.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'className') node.className = v;
-    else node.setAttribute(k, v);
-  }
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 /** Mounts the ribbon into `container`; `onRelease()` releases the field. */
 export function mountRibbon(container, { storage = null, onRelease = () => {} } = {}) {

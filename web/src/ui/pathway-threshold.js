@@ -1,6 +1,7 @@
 // The doorway shown when no pathway is known: "WELCOME TO ULMA" and the three ways in.
 // The caller saves the choice, closes the threshold and navigates.
 import { PATHWAYS } from '../runtime/pathway.js';
+import { el } from './element.js';
 
 export const PATHWAY_CHOICES = Object.freeze([
   Object.freeze({ path: PATHWAYS.PLAY, title: 'PLAY A FIELD', description: 'Enter, choose and inhabit a field.' }),
@@ -9,16 +10,6 @@ export const PATHWAY_CHOICES = Object.freeze([
 ]);
 
 const OPEN_CLASS = 'pathway-threshold-open';
-
-function el(doc, tag, props = {}, text) {
-  const node = doc.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'className') node.className = v;
-    else node.setAttribute(k, v);
-  }
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 export function mountPathwayThreshold(container, { onChoose } = {}) {
   const doc = container.ownerDocument;

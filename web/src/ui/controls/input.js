@@ -5,8 +5,8 @@
 import { setText } from './dom.js';
 import { meterReading } from './bench-math.js';
 import {
-  CAPTURE, PLACEMENTS, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
-} from './capture-wording.js';
+  CAPTURE, PLACEMENT, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
+} from '../feedback-states.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';
@@ -67,13 +67,13 @@ export function buildInput(c, body) {
   });
   bed.show(Number(audio.bedLevel).toFixed(2));
   const preview = button('► PREVIEW CAPTURE', { title: 'Audition the held capture through the existing output. Engage OUTPUT to hear it. This does not place anything.' });
-  const asInstrument = button(PLACEMENTS.INSTRUMENT.label, { title: `${PLACEMENTS.INSTRUMENT.hint} Capture ONE held, dry note (no reverb).` });
-  const asLayer = button(PLACEMENTS.LAYER.label, { title: PLACEMENTS.LAYER.hint });
-  const asSpace = button(PLACEMENTS.SPACE.label, { title: PLACEMENTS.SPACE.hint });
+  const asInstrument = button(PLACEMENT.INSTRUMENT.label, { title: `${PLACEMENT.INSTRUMENT.hint} Capture ONE held, dry note (no reverb).` });
+  const asLayer = button(PLACEMENT.LAYER.label, { title: PLACEMENT.LAYER.hint });
+  const asSpace = button(PLACEMENT.SPACE.label, { title: PLACEMENT.SPACE.hint });
   const advanced = el('details', 'bench-advanced');
-  advanced.append(el('summary', null, 'ADVANCED · EXPERIMENTAL PLACEMENT'), asSpace, note(PLACEMENTS.SPACE.hint));
+  advanced.append(el('summary', null, 'ADVANCED · EXPERIMENTAL PLACEMENT'), asSpace, note(PLACEMENT.SPACE.hint));
   const guide = el('div', 'bench-guide');
-  for (const key of ['INSTRUMENT', 'LAYER', 'SPACE']) guide.append(el('div', null, `${key} · ${PLACEMENTS[key].hint}`));
+  for (const key of ['INSTRUMENT', 'LAYER', 'SPACE']) guide.append(el('div', null, `${key} · ${PLACEMENT[key].hint}`));
   const status = el('div', 'bench-status bench-input-status');
   status.setAttribute('role', 'status');
   const chooser = el('input', 'bench-file');

@@ -6,7 +6,7 @@ import { saveSession } from '../../library.js';
 import { PROTOCOLS } from '../../engine/seance.js';
 import { setText, quietly } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';
-import { SAVE_FAILURE_LINE } from './capture-wording.js';
+import { SAVE_FAILURE_LINE } from '../feedback-states.js';
 
 
 export const SEANCE_MINUTES = Object.freeze([10, 20, 30, 45]);
