@@ -11,9 +11,12 @@ import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
 import { launchBrowser } from '../support/browser.js';
 import { readWave, readZip } from '../support/wav-peer.js';
+import { eachLine } from '../support/lines.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
-const STUDIO = path.join(BUILD, 'host', 'ulma-studio');
+// The test build of the Studio window, with an in-page probe that reports the page's states
+// (the status line among them) as lines on its standard output.
+const STUDIO = path.join(BUILD, 'host', 'ulma-selftest');
 const AMBER = [196, 160, 106];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -122,8 +125,12 @@ test('TAPE files a take into Recordings with its receipt; STEMS files the archiv
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'), DBUS_SESSION_BUS_ADDRESS: bus.address, DISPLAY: X.display,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1', LIBGL_ALWAYS_SOFTWARE: '1',
+    ULMA_SELFTEST_PAGE: '/index.html', ULMA_SELFTEST_PROBE: '/__selftest/page-probe.js',
   };
-  const child = spawn(STUDIO, [], { env, cwd: home, stdio: ['ignore', 'ignore', 'ignore'] });
+  const child = spawn(STUDIO, [], { env, cwd: home, stdio: ['ignore', 'pipe', 'ignore'] });
+  const lines = [];
+  eachLine(child.stdout, (line) => lines.push(line));
+  const saw = (re) => lines.find((l) => re.test(l));
   const root = path.join(home, 'Documents', 'ULMA');
   const files = (shelf) => { try { return fs.readdirSync(path.join(root, shelf)); } catch { return []; } };
   try {
@@ -144,19 +151,16 @@ test('TAPE files a take into Recordings with its receipt; STEMS files the archiv
     click(layout.create);
     await until('the instrument', () => near(layout.lens, 0) > 10);
     await until('the CAPTURE drawer', async () => {
-      if (near(layout.drawer, 1) > 400) return true;
+      if (lines.at(-1) === 'save shown' || saw(/^save shown$/)) return true;
       click(layout.capture);
-      await sleep(600);
-      return near(layout.drawer, 1) > 400;
+      return until('the drawer to answer', () => saw(/^save shown$/), 3000, 100).catch(() => false);
     });
-    // A line shown at boot holds a few seconds; the receipt is looked for once it has gone.
-    await until('a clear status line', () => near(layout.status) === 0);
 
     click(layout.tape); // at standby: the field comes up and the tape runs
     await sleep(3000);
     click(layout.tape);
     const take = await until('the take in Recordings', () => files('Recordings').find((f) => /^rararevi-take-.*\.wav$/.test(f)));
-    await until('the receipt line', () => near(layout.status) > 150);
+    await until('the receipt line', () => saw(/^status FILED · .* · RECORDINGS/));
     const wav = readWave(path.join(root, 'Recordings', take), 0);
     assert.deepEqual([wav.channels, wav.width], [2, 2]);
     assert.ok(wav.frames > wav.rate, `${wav.frames} frames at ${wav.rate} Hz`);
