@@ -7,25 +7,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { launchBrowser } from '../support/browser.js';
+import { writeToneWav } from '../support/tone-wav.js';
 
 const RATE = 48000;
-
-// 10 s of a 330 Hz stereo tone at half scale, 16-bit PCM (the fake device loops it).
-function toneWav(file, hz = 330, seconds = 10) {
-  const frames = RATE * seconds;
-  const data = Buffer.alloc(frames * 4);
-  for (let i = 0; i < frames; i++) {
-    const v = Math.round(Math.sin((2 * Math.PI * hz * i) / RATE) * 0x3fff);
-    data.writeInt16LE(v, i * 4);
-    data.writeInt16LE(v, i * 4 + 2);
-  }
-  const h = Buffer.alloc(44);
-  h.write('RIFF', 0); h.writeUInt32LE(36 + data.length, 4); h.write('WAVE', 8);
-  h.write('fmt ', 12); h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(2, 22);
-  h.writeUInt32LE(RATE, 24); h.writeUInt32LE(RATE * 4, 28); h.writeUInt16LE(4, 32); h.writeUInt16LE(16, 34);
-  h.write('data', 36); h.writeUInt32LE(data.length, 40);
-  fs.writeFileSync(file, Buffer.concat([h, data]));
-}
 
 let dir;
 let b;
@@ -33,7 +17,7 @@ let page;
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-line-in-'));
   const wav = path.join(dir, 'tone-330.wav');
-  toneWav(wav);
+  writeToneWav(wav, { rate: RATE });
   b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
   ({ page } = await b.open('/test/pages/listen.html'));
 });

@@ -1,22 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { initMidi } from '../../../web/src/engine/midi.js';
-
-// A fake MIDIAccess built on the platform's EventTarget, as the browser's inputs are.
-class FakeInput extends EventTarget {
-  send(bytes) { this.dispatchEvent(Object.assign(new Event('midimessage'), { data: Uint8Array.from(bytes) })); }
-}
-
-class FakeAccess extends EventTarget {
-  constructor(n) {
-    super();
-    this.inputs = new Map(Array.from({ length: n }, (_, i) => [`in${i}`, new FakeInput()]));
-  }
-  connect(id) {
-    this.inputs.set(id, new FakeInput());
-    this.dispatchEvent(new Event('statechange'));
-  }
-}
+import { FakeAccess } from '../../support/fake-midi.js';
 
 function engine({ engaged = true, built = true } = {}) {
   return {

@@ -14,23 +14,10 @@ import {
   PLAY_KEYS, playLadder, rootNote, chordOffsetsOf, mountPerformance, midiReadout, isTypingTarget,
   createLoopPlayedArm, DESKTOP_ONLY_REASON,
 } from '../../../web/src/main/performance.js';
+import { FakeAccess } from '../../support/fake-midi.js';
 
 const midiOf = (hz) => Math.round(69 + 12 * Math.log2(hz / 440));
 const sounding = (audio) => audio.midiFreqs().map(midiOf).sort((a, b) => a - b);
-
-class FakeInput extends EventTarget {
-  send(bytes) { this.dispatchEvent(Object.assign(new Event('midimessage'), { data: Uint8Array.from(bytes) })); }
-}
-class FakeAccess extends EventTarget {
-  constructor(n) {
-    super();
-    this.inputs = new Map(Array.from({ length: n }, (_, i) => [`in${i}`, new FakeInput()]));
-  }
-  connect(id) {
-    this.inputs.set(id, new FakeInput());
-    this.dispatchEvent(new Event('statechange'));
-  }
-}
 
 // The page's pieces: a console markup, the engine at standby, a controller, the wiring.
 function page({ access = null, offered = PLAYED } = {}) {

@@ -13,7 +13,7 @@ export function emptyFilters() {
 const textOf = (v) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-/** Name, meta, note, category, code, tier, the spec values and the tags, upper-cased. */
+/** Name, meta, note, category, code, tier, the technical sheet's values and the tags, upper-cased. */
 export function searchableText(entry) {
   const parts = [entry.name, entry.meta, entry.note, entry.category, entry.code, entry.tier].map(textOf);
   if (isRecord(entry.spec)) parts.push(...Object.values(entry.spec).map(textOf));
