@@ -84,15 +84,27 @@ const CUTS = (process.env.ULMA_BENCH_CUTS || '').split(';').filter(Boolean);
 const field = await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}`);
 const cuts = [];
 for (const cut of CUTS) cuts.push([`engaged, without ${cut.replace(/,/g, ' and ')}`, await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}&cut=${cut}`)]);
+// Where the window's time goes: the graph alone on a page that draws nothing (beside an offline
+// render of the same graph), and a window-size canvas changed every frame, which is what one
+// whole-view repaint costs where the view is composited on the CPU.
+const graph = await measure(`/__selftest/bench-blank.html?mode=graph&offline=1&seconds=${SECONDS}`);
+const canvas = await measure(`/__selftest/bench-blank.html?mode=canvas&seconds=${SECONDS}`);
+const extra = [
+  [`the graph alone, drawing nothing${graph.state?.offline ? ` (offline render of it: ${graph.state.offline.toFixed(1)}× real time)` : ''}`, graph],
+  ['a window-size canvas changed every frame', canvas],
+];
 const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
+console.log('Frames/s: animation frames the page got; "drawn": frames the instrument drew its lens in.');
 console.log(`Live instrument in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}), ${SECONDS} s; load average at the start ${load} on ${os.cpus().length} cores`);
 console.log('| view | thread (process / thread) | CPU s | share of one core |');
 console.log('|---|---|---:|---:|');
-for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ['bare view, one oscillator', bare]]) {
+for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
   const state = r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '';
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
-  console.log(`| ${label}${state} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
+  const drawn = Number.isFinite(r.state?.drawn) ? ` (${r.state.drawn} drawn)` : '';
+  const fps = Number.isFinite(r.state?.fps) ? `, ${r.state.fps} frames/s${drawn}` : '';
+  console.log(`| ${label}${state}${fps} | all threads | ${total.toFixed(1)} | ${((100 * total) / r.wall).toFixed(0)} % |`);
   for (const [name, cpu] of r.threads.filter(([, cpu]) => cpu >= 0.2)) console.log(`| | ${name} | ${cpu.toFixed(1)} | ${((100 * cpu) / r.wall).toFixed(0)} % |`);
   if (r.display > 0) console.log(`| | (the display server, Xvfb: not the window's) | ${r.display.toFixed(1)} | ${((100 * r.display) / r.wall).toFixed(0)} % |`);
 }

@@ -28,6 +28,7 @@ import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, loadLenses, bindLenses } from '
 import { initialView, switchView, stepFade, fading } from './main/crossfade.js';
 import { isTextTarget, hasModifier, isBackChord, navigationAction } from './main/keys.js';
 import { createAperture } from './main/aperture.js';
+import { createFramePace } from './main/frame-pace.js';
 import { drawScope } from './main/scope.js';
 import { createStatusLine } from './main/status-line.js';
 import { mountRails, mountDepth } from './main/rails.js';
@@ -150,6 +151,7 @@ let bench = null;
 let depthRows = null;
 let spine = null;
 let frame = 0;
+const pace = createFramePace();
 let lastNow = performance.now();
 let sessionStart = null;
 let engageLabel = $('engage-label');
@@ -494,12 +496,22 @@ function loop(now) {
     pokes[i].age += dt;
     if (pokes[i].age > POKE_LIFE) pokes.splice(i, 1);
   }
-  const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', () => audio.visualVoices()) || [], engaged: audio.engaged, pokes };
   view.fade = stepFade(view.fade, dt);
+  const drawn = pace.step(now, dt);
+  if (drawn) draw(now, drawn.dt);
+  win.requestAnimationFrame(loop);
+}
+
+// One drawn frame: the lens (and the one fading out), the readouts every third, the scope and
+// the freeze rings, all in the same frame so the view repaints once.
+function draw(now, dt) {
+  const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', () => audio.visualVoices()) || [], engaged: audio.engaged, pokes };
   aperture.render(view.active, LENSES[view.active], state);
   if (fading(view)) aperture.render(view.previous, LENSES[view.previous], state);
   aperture.composite(view.active, view.previous, view.fade);
-  if (frame % 6 === 0) guard('readouts', refreshReadouts);
+  if (fading(view)) aperture.keepOnly(view.active, view.previous);
+  else aperture.keepOnly(view.active);
+  if (frame % 3 === 0) guard('readouts', refreshReadouts);
   const scope = $('scope');
   if (scope) {
     const box = { w: scope.width / aperture.geo.DPR, h: scope.height / aperture.geo.DPR };
@@ -507,7 +519,6 @@ function loop(now) {
   }
   if (capturing) guard('freeze rings', () => capturing.drawRings());
   frame++;
-  win.requestAnimationFrame(loop);
 }
 
 function choosePathway(value) {

@@ -26,7 +26,9 @@ async function field() {
   if (cut.includes('chamber')) n.preDelay.disconnect();
   if (cut.includes('oversampling')) n.shaper.oversample = 'none';
   if (cut.includes('lens')) document.body.style.visibility = 'hidden';
-  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight] });
+  if (cut.includes('audio')) await window.ULMA.audio.ctx.suspend();
+  if (cut.includes('sources')) n.sum.disconnect();
+  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate });
 }
 
 async function bare() {
@@ -42,11 +44,64 @@ async function bare() {
   return () => ({ state: ctx.state, size: [innerWidth, innerHeight] });
 }
 
+// A canvas the size of the window redrawn every frame, as a floor for what drawing costs here.
+async function canvasOnly() {
+  const c = document.createElement('canvas');
+  c.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh';
+  document.body.appendChild(c);
+  c.width = innerWidth; c.height = innerHeight;
+  const g = c.getContext('2d');
+  const tick = (t) => {
+    g.fillStyle = `rgba(20,18,24,0.35)`;
+    g.fillRect(0, 0, c.width, c.height);
+    g.fillStyle = '#c4a06a';
+    g.fillRect(100 + 50 * Math.sin(t / 500), 100, 20, 20);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return () => ({ size: [innerWidth, innerHeight] });
+}
+
+// The instrument's graph alone, engaged on a page that draws nothing; `offline=1` first times
+// an offline render of the same graph, for the realtime/offline comparison.
+async function graphOnly() {
+  const { AudioEngine } = await import('/src/engine/audio.js');
+  let offline = null;
+  if (query.get('offline')) {
+    const secs = 20;
+    const e = new AudioEngine({ createContext: () => new OfflineAudioContext(2, 44100 * secs, 44100), random: () => 0.5 });
+    e.engage();
+    e.setBreath(0.5);
+    const t0 = performance.now();
+    await e.ctx.startRendering();
+    offline = secs / ((performance.now() - t0) / 1000);
+  }
+  const engine = new AudioEngine();
+  engine.engage();
+  engine.setBreath(0.5);
+  const cut = (query.get('cut') || '').split(',');
+  if (cut.includes('chamber')) engine.nodes.preDelay.disconnect();
+  await until(() => engine.ctx.state === 'running', 10000, 'running audio context');
+  return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate });
+}
+
 finish(async () => {
-  const state = query.get('mode') === 'bare' ? await bare() : await field();
+  const mode = query.get('mode');
+  const state = mode === 'bare' ? await bare() : mode === 'canvas' ? await canvasOnly() : mode === 'graph' ? await graphOnly() : await field();
   await sleep(3000); // past the engage ramp and the first drawing
+  // The page's frames in the span: how often the view was asked to draw.
+  let frames = 0;
+  let counting = true;
+  const count = () => { frames++; if (counting) requestAnimationFrame(count); };
+  const drawnNow = () => (Number.isFinite(window.ULMA?.frame) ? window.ULMA.frame : null);
   await report('bench: start live');
+  const t0 = performance.now();
+  const drawn0 = drawnNow();
+  requestAnimationFrame(count);
   await sleep(SECONDS * 1000);
+  counting = false;
+  const span = (performance.now() - t0) / 1000;
+  const drawn = drawn0 === null ? null : Math.round((10 * (drawnNow() - drawn0)) / span) / 10;
   await report('bench: end live');
-  return state();
+  return { ...state(), fps: Math.round((10 * frames) / span) / 10, drawn };
 });

@@ -1,12 +1,17 @@
 // The aperture: one offscreen layer per lens, each the aperture's size in device pixels with a
-// transform so lenses draw in CSS pixels; the visible canvas only composites.
+// transform so lenses draw in CSS pixels; the visible canvas only composites. A layer holds
+// pixels only while its lens is drawn or fading out: thirteen full-size layers would hold tens of
+// megabytes for lenses nobody is looking at, so the others shrink to one pixel and start again
+// from the void when they return.
 import { PIG } from '../lenses/common.js';
 
 export const DPR_MAX = 2;
 
 function makeLayer(doc) {
   const canvas = doc.createElement('canvas');
-  return { canvas, ctx: canvas.getContext('2d') };
+  canvas.width = 1;
+  canvas.height = 1;
+  return { canvas, ctx: canvas.getContext('2d'), sized: false };
 }
 
 export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
@@ -25,19 +30,34 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     const ph = Math.round(geo.H * geo.DPR);
     canvas.width = pw;
     canvas.height = ph;
-    for (const layer of layers) {
-      layer.canvas.width = pw;
-      layer.canvas.height = ph;
-      layer.ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
-      layer.ctx.fillStyle = PIG.void;
-      layer.ctx.fillRect(0, 0, geo.W, geo.H);
-    }
+    for (const layer of layers) if (layer.sized) size(layer);
+  }
+
+  function size(layer) {
+    layer.canvas.width = Math.round(geo.W * geo.DPR);
+    layer.canvas.height = Math.round(geo.H * geo.DPR);
+    layer.ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
+    layer.ctx.fillStyle = PIG.void;
+    layer.ctx.fillRect(0, 0, geo.W, geo.H);
+    layer.sized = true;
+  }
+
+  /** Lets go of the pixels of every layer but these (the lens drawn and the one fading out). */
+  function keepOnly(...indices) {
+    layers.forEach((layer, i) => {
+      if (!layer.sized || indices.includes(i)) return;
+      layer.canvas.width = 1;
+      layer.canvas.height = 1;
+      layer.sized = false;
+    });
   }
 
   // One lens that throws never ends the frame loop: it is reported once per kind of failure.
   function render(index, lens, state) {
     if (!lens) return;
     const layer = layers[index];
+    if (!layer) return;
+    if (!layer.sized) size(layer);
     layer.ctx.save();
     try {
       lens.render(layer.ctx, geo.W, geo.H, state);
@@ -59,12 +79,12 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     ctx.globalAlpha = 1;
     ctx.fillStyle = PIG.void;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
-    if (fade < 1 && previous >= 0) {
+    if (fade < 1 && previous >= 0 && layers[previous] && layers[previous].sized) {
       ctx.globalAlpha = 1 - fade;
       ctx.drawImage(layers[previous].canvas, 0, 0);
     }
     ctx.globalAlpha = fade;
-    ctx.drawImage(layers[active].canvas, 0, 0);
+    if (layers[active] && layers[active].sized) ctx.drawImage(layers[active].canvas, 0, 0);
     ctx.globalAlpha = 1;
   }
 
@@ -74,5 +94,5 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     return { x: e.clientX - box.left, y: e.clientY - box.top };
   }
 
-  return { geo, layers, resize, render, composite, pointOf };
+  return { geo, layers, resize, render, composite, keepOnly, pointOf };
 }
