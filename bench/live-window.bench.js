@@ -88,9 +88,11 @@ for (const cut of CUTS) cuts.push([`engaged, without ${cut.replace(/,/g, ' and '
 // render of the same graph), and a window-size canvas changed every frame, which is what one
 // whole-view repaint costs where the view is composited on the CPU.
 const graph = await measure(`/__selftest/bench-blank.html?mode=graph&offline=1&seconds=${SECONDS}`);
+const chamber = await measure(`/__selftest/bench-blank.html?mode=graph&only=chamber&seconds=${SECONDS}`);
 const canvas = await measure(`/__selftest/bench-blank.html?mode=canvas&seconds=${SECONDS}`);
 const extra = [
   [`the graph alone, drawing nothing${graph.state?.offline ? ` (offline render of it: ${graph.state.offline.toFixed(1)}× real time)` : ''}`, graph],
+  ['the chamber alone (one oscillator into its convolver)', chamber],
   ['a window-size canvas changed every frame', canvas],
 ];
 const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
@@ -100,7 +102,8 @@ console.log('| view | thread (process / thread) | CPU s | share of one core |');
 console.log('|---|---|---:|---:|');
 for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
-  const state = r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '';
+  const state = (r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '')
+    + (r.state?.split === false ? ' (chamber whole)' : '');
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
   const drawn = Number.isFinite(r.state?.drawn) ? ` (${r.state.drawn} drawn)` : '';
   const fps = Number.isFinite(r.state?.fps) ? `, ${r.state.fps} frames/s${drawn}` : '';
@@ -111,5 +114,5 @@ for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['b
 console.log('');
 console.log('| view | peak RSS MiB (window processes) |');
 console.log('|---|---:|');
-for (const [label, r] of [['engaged, FIELD lens', field], ['bare view, one oscillator', bare]]) console.log(`| ${label} | ${r.peak ? r.peak.toFixed(0) : '—'} |`);
+for (const [label, r] of [['engaged, FIELD lens', field], ...extra, ['bare view, one oscillator', bare]]) console.log(`| ${label} | ${r.peak ? r.peak.toFixed(0) : '—'} |`);
 if (field.peak && bare.peak) console.log(`Engaged over bare: +${((100 * (field.peak - bare.peak)) / bare.peak).toFixed(0)} %`);

@@ -28,7 +28,7 @@ async function field() {
   if (cut.includes('lens')) document.body.style.visibility = 'hidden';
   if (cut.includes('audio')) await window.ULMA.audio.ctx.suspend();
   if (cut.includes('sources')) n.sum.disconnect();
-  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate });
+  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate, split: Boolean(n.chamber && n.chamber.split && n.chamber.room.tail) });
 }
 
 async function bare() {
@@ -76,13 +76,29 @@ async function graphOnly() {
     await e.ctx.startRendering();
     offline = secs / ((performance.now() - t0) / 1000);
   }
+  if (query.get('only') === 'chamber') {
+    // The chamber alone: one oscillator through the same convolver, for its share of time and memory.
+    const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/src/engine/chamber.js');
+    const ctx = new AudioContext();
+    const osc = ctx.createOscillator();
+    const conv = ctx.createConvolver();
+    conv.normalize = CONVOLVER_NORMALIZE;
+    conv.buffer = buildImpulse(ctx);
+    osc.connect(conv);
+    conv.connect(ctx.destination);
+    osc.start();
+    await ctx.resume();
+    await until(() => ctx.state === 'running', 10000, 'running audio context');
+    return () => ({ state: ctx.state, offline, rate: ctx.sampleRate });
+  }
   const engine = new AudioEngine();
   engine.engage();
   engine.setBreath(0.5);
   const cut = (query.get('cut') || '').split(',');
   if (cut.includes('chamber')) engine.nodes.preDelay.disconnect();
+  if (cut.includes('tail')) { await engine.nodes.chamber.ready(); engine.nodes.chamber.room.tail.disconnect(); }
   await until(() => engine.ctx.state === 'running', 10000, 'running audio context');
-  return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate });
+  return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate, split: Boolean(engine.nodes.chamber.split && engine.nodes.chamber.room.tail) });
 }
 
 finish(async () => {

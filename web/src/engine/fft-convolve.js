@@ -44,10 +44,10 @@ function tableFor(n) {
   return t;
 }
 
-/** In place, radix 2, length a power of two; `inverse` conjugates the twiddles (no 1/n scale). */
-export function fft(re, im, inverse = false) {
+/** The bit-reversal step of `fft`, on its own (a caller may spread the stages over time). */
+export function fftPermute(re, im) {
   const n = re.length;
-  const { cos, sin, rev } = tableFor(n);
+  const { rev } = tableFor(n);
   for (let i = 0; i < n; i++) {
     const j = rev[i];
     if (j > i) {
@@ -55,25 +55,36 @@ export function fft(re, im, inverse = false) {
       t = im[i]; im[i] = im[j]; im[j] = t;
     }
   }
+}
+
+/** One butterfly stage of `fft` (sub-transform length `size`: 2, 4, … n). */
+export function fftStage(re, im, size, inverse = false) {
+  const n = re.length;
+  const { cos, sin } = tableFor(n);
   const sign = inverse ? 1 : -1;
-  for (let size = 2; size <= n; size <<= 1) {
-    const half = size >> 1;
-    const step = n / size;
-    for (let start = 0; start < n; start += size) {
-      for (let k = 0, w = 0; k < half; k++, w += step) {
-        const wr = cos[w];
-        const wi = sign * sin[w];
-        const a = start + k;
-        const b = a + half;
-        const xr = re[b] * wr - im[b] * wi;
-        const xi = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - xr;
-        im[b] = im[a] - xi;
-        re[a] += xr;
-        im[a] += xi;
-      }
+  const half = size >> 1;
+  const step = n / size;
+  for (let start = 0; start < n; start += size) {
+    for (let k = 0, w = 0; k < half; k++, w += step) {
+      const wr = cos[w];
+      const wi = sign * sin[w];
+      const a = start + k;
+      const b = a + half;
+      const xr = re[b] * wr - im[b] * wi;
+      const xi = re[b] * wi + im[b] * wr;
+      re[b] = re[a] - xr;
+      im[b] = im[a] - xi;
+      re[a] += xr;
+      im[a] += xi;
     }
   }
+}
+
+/** In place, radix 2, length a power of two; `inverse` conjugates the twiddles (no 1/n scale). */
+export function fft(re, im, inverse = false) {
+  const n = re.length;
+  fftPermute(re, im);
+  for (let size = 2; size <= n; size <<= 1) fftStage(re, im, size, inverse);
 }
 
 const nextPow2 = (n) => 2 ** Math.ceil(Math.log2(Math.max(2, n)));

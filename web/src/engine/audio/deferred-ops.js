@@ -89,7 +89,7 @@ export function stopPreview(engine) {
 
 export function chamberFromBuffer(engine, buf) {
   engine._build();
-  engine.nodes.convolver.buffer = shapeImpulse(engine.ctx, buf);
+  engine.nodes.chamber.install(shapeImpulse(engine.ctx, buf));
   engine.chamberIR = 'custom';
 }
 

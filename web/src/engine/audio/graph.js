@@ -6,7 +6,8 @@ import { softClipCurve, dryGainFor, wetGain, shimmerHz } from './curves.js';
 import { makeWaves } from './waves.js';
 import { buildStack, gainNode, oscillator, panner, lfo, kRate } from './stack.js';
 import { routingTargets, routingStateOf } from './routing.js';
-import { buildImpulse, CONVOLVER_NORMALIZE } from '../chamber.js';
+import { buildImpulse } from '../chamber.js';
+import { LiveChamber } from './live-chamber.js';
 
 function filterNode(ctx, type, freq, q) {
   const f = ctx.createBiquadFilter();
@@ -86,9 +87,6 @@ export function buildGraph(engine, ctx) {
 
   // Chamber with its modulated pre-delay and wandering wet return.
   const chamber = pick('chamber', engine.chamber, 0.32);
-  n.convolver = ctx.createConvolver();
-  n.convolver.normalize = CONVOLVER_NORMALIZE;
-  n.convolver.buffer = buildImpulse(ctx);
   n.chamberGain = gainNode(ctx, wetGain(chamber));
   n.dryGain = gainNode(ctx, dryGainFor(chamber));
   n.preDelay = ctx.createDelay(0.2);
@@ -116,8 +114,9 @@ export function buildGraph(engine, ctx) {
   n.breathGain.connect(n.dryGain);
   n.dryGain.connect(n.liveBus);
   n.breathGain.connect(n.preDelay);
-  n.preDelay.connect(n.convolver);
-  n.convolver.connect(n.wetPan);
+  n.chamber = new LiveChamber(ctx, n.preDelay, n.wetPan, buildImpulse(ctx), { onError: (m) => engine._warn('chamber', m) });
+  // The node the room's impulse sounds through first (the whole room offline).
+  Object.defineProperty(n, 'convolver', { get: () => n.chamber.convolver, enumerable: true });
   n.wetPan.connect(n.chamberGain);
   n.chamberGain.connect(n.liveBus);
   n.breathGain.connect(n.echoDelay);

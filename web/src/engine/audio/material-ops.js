@@ -29,7 +29,7 @@ export async function setChamberIR(engine, id) {
     throw e;
   }
   if (engine.chamberIR !== id) return engine.chamberIR; // a later choice wins
-  engine.nodes.convolver.buffer = buf;
+  engine.nodes.chamber.install(buf);
   engine._irSounding = id;
   return id;
 }
