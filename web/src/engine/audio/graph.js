@@ -188,5 +188,20 @@ export function buildGraph(engine, ctx) {
   n.ceremonyGain = gainNode(ctx, 1);
   n.ceremonyGain.connect(n.limiter);
 
-  return { nodes: n, waves, waveData: new Float32Array(2048), spectrumData: new Uint8Array(1024) };
+  return { nodes: n, waves, waveData: new Float32Array(2048), spectrumData: new Uint8Array(1024), branches: idleBranchesOf(n) };
+}
+
+// The connections that may leave the pull while their level rests at 0: each is the one
+// output of a source side that nothing else reads (no tap, no lens). The carrier stays: the
+// beat, the gate and the real pad's ducking all live on it.
+export function idleBranchesOf(n) {
+  const out = [
+    { name: 'suite', from: n.suiteGain, to: n.synthBus, level: n.suiteGain.gain },
+    { name: 'bass', from: n.bassGain, to: n.synthBus, level: n.bassGain.gain },
+    { name: 'shimmer', from: n.shimmerGain, to: n.shimmerShelf, level: n.shimmerGain.gain },
+  ];
+  n.voiceNodes.forEach((st, i) => {
+    if (i > 0) out.push({ name: `voice ${'ABC'[i] || i}`, from: st.userPan, to: n.bankGain, level: st.gain.gain });
+  });
+  return out;
 }

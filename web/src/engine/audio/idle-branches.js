@@ -1,0 +1,91 @@
+// Silent branches out of the live pull. The platform renders every node that leads to the
+// output, so a stack behind a gain of 0 still costs its oscillators in full. A branch is one
+// connection `from → to` whose source side is heard only through the gain param `level`;
+// once that param's last scheduled target is 0 and has settled far below hearing, the
+// connection is taken out, and the schedule that raises the level again puts it back in the
+// same call, before its ramp starts. Live contexts only: an offline print keeps its graph.
+//
+// The clock is injected (the context's current time), so this runs without audio.
+
+// Every time constant used on these levels is at most 0.8 s: 12 s is 15 of them, below
+// −130 dB. A longer approach to 0 waits 20 of its own.
+export const SETTLE_SECONDS = 12;
+const SETTLE_TAUS = 20;
+
+export class IdleBranches {
+  // clock() → seconds; warn(key, message) is told once about a connection that refused.
+  constructor(clock, warn = () => {}) {
+    this._clock = clock;
+    this._warn = warn;
+    this._branches = [];
+    this._byParam = new Map();
+  }
+
+  // {name, from, to, level}: the connection from → to sleeps while `level` is quiet.
+  add({ name, from, to, level }) {
+    if (!from || !to || !level || this._byParam.has(level)) return;
+    const branch = { name: String(name), from, to, level, asleep: false, pinned: false, last: null, held: false };
+    this._branches.push(branch);
+    this._byParam.set(level, branch);
+  }
+
+  // A schedule on `param` heading for `value` from (or, for a ramp, at) time `at`.
+  // A non-zero value wakes the branch before the schedule is placed.
+  touch(param, value, at, tau = 0) {
+    const branch = this._byParam.get(param);
+    if (!branch) return;
+    if (value !== 0) this._wake(branch);
+    // The timeline's latest event decides where the param ends; an earlier one changes
+    // only the way there. After a cancel the next schedule counts whatever its time.
+    if (branch.held || !branch.last || at >= branch.last.at) {
+      branch.last = { value, at, quietAt: at + Math.max(SETTLE_SECONDS, SETTLE_TAUS * tau) };
+      branch.held = false;
+    }
+  }
+
+  // A cancel drops an unknown tail of the timeline: not quiet until the next schedule.
+  cancel(param) {
+    const branch = this._byParam.get(param);
+    if (branch) branch.held = true;
+  }
+
+  quiet(branch, now = this._clock()) {
+    if (branch.held) return false;
+    if (!branch.last) return branch.level.value === 0;
+    return branch.last.value === 0 && now >= branch.last.quietAt;
+  }
+
+  // Once a frame: quiet branches leave the pull; a sleeping one that is no longer quiet
+  // (its reconnection failed before) is tried again.
+  tick() {
+    const now = this._clock();
+    for (const b of this._branches) {
+      const quiet = this.quiet(b, now);
+      if (quiet && !b.asleep && !b.pinned) this._sleep(b);
+      else if (!quiet && b.asleep) this._wake(b);
+    }
+  }
+
+  view() { return this._branches.map((b) => ({ name: b.name, asleep: b.asleep })); }
+
+  _sleep(b) {
+    try {
+      b.from.disconnect(b.to);
+      b.asleep = true;
+    } catch (e) {
+      // Whatever state the connection is in, it is not known to be cut: never try again.
+      b.pinned = true;
+      this._warn(`idle:${b.name}`, `kept the ${b.name} branch in the graph: ${e && e.message}`);
+    }
+  }
+
+  _wake(b) {
+    if (!b.asleep) return;
+    try {
+      b.from.connect(b.to);
+      b.asleep = false;
+    } catch (e) {
+      this._warn(`idle:${b.name}`, `could not bring the ${b.name} branch back: ${e && e.message}`);
+    }
+  }
+}
