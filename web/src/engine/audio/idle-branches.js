@@ -7,10 +7,10 @@
 //
 // The clock is injected (the context's current time), so this runs without audio.
 
-// Every time constant used on these levels is at most 0.8 s: 12 s is 15 of them, below
-// −130 dB. A longer approach to 0 waits 20 of its own.
+// Every time constant used on these levels is at most 0.8 s: 12 s is 15 of them, e^−15,
+// below −130 dB. A longer approach to 0 waits 15 of its own.
 export const SETTLE_SECONDS = 12;
-const SETTLE_TAUS = 20;
+const SETTLE_TAUS = 15;
 
 export class IdleBranches {
   // clock() → seconds; warn(key, message) is told once about a connection that refused.
