@@ -88,6 +88,34 @@ for (const c of WAKE_CASES) {
   });
 }
 
+// A glide behind a sleeping connection would wait for it and be heard late: each of these
+// wakes the branch until the glide has arrived (15 of its time constants), level still 0.
+const GLIDE_CASES = [
+  { name: 'voice C', label: 'voice C retuned while off', tau: 0.08, move: (e) => e.setVoice(2, { freq: 500 }) },
+  { name: 'shimmer', label: 'the carrier retuned under a silent shimmer', tau: 0.12, move: (e) => e.setVoice(0, { freq: 150 }) },
+  { name: 'suite', label: 'a chord while the field stem is 0', tau: 0.6, move: (e) => e.setSuiteChord([110, 165, 220]) },
+  { name: 'bass', label: 'the detune of every stack (not the bass)', tau: null, move: (e) => e.setDetune(12) },
+];
+
+for (const c of GLIDE_CASES) {
+  test(`${c.label}: awake while the glide runs, asleep after`, () => {
+    const { engine, ctx } = engaged();
+    if (c.name === 'suite') { engine.setStemVolume('field', 0); engine.setSuiteActive(true); }
+    at(ctx, engine, 40);
+    assert.equal(asleep(engine)[c.name], true);
+    c.move(engine);
+    if (c.tau === null) {
+      assert.equal(asleep(engine)[c.name], true, 'nothing behind this connection moved');
+      return;
+    }
+    assert.equal(asleep(engine)[c.name], false);
+    at(ctx, engine, 40 + 15 * c.tau - 0.01);
+    assert.equal(asleep(engine)[c.name], false);
+    at(ctx, engine, 40 + 15 * c.tau + 0.01);
+    assert.equal(asleep(engine)[c.name], true);
+  });
+}
+
 test('a cancel holds a branch awake until its next schedule; a later non-zero event outlasts an earlier zero', () => {
   const { engine, ctx, n } = engaged();
   at(ctx, engine, 20);

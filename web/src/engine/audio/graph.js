@@ -193,15 +193,37 @@ export function buildGraph(engine, ctx) {
 
 // The connections that may leave the pull while their level rests at 0: each is the one
 // output of a source side that nothing else reads (no tap, no lens). The carrier stays: the
-// beat, the gate and the real pad's ducking all live on it.
+// beat, the gate and the real pad's ducking all live on it. `inner` is every param behind
+// the connection, whose glides need the branch in the pull while they run.
 export function idleBranchesOf(n) {
   const out = [
-    { name: 'suite', from: n.suiteGain, to: n.synthBus, level: n.suiteGain.gain },
-    { name: 'bass', from: n.bassGain, to: n.synthBus, level: n.bassGain.gain },
-    { name: 'shimmer', from: n.shimmerGain, to: n.shimmerShelf, level: n.shimmerGain.gain },
+    { name: 'suite', from: n.suiteGain, to: n.synthBus, level: n.suiteGain.gain, inner: n.suiteNodes.flatMap(stackParams) },
+    { name: 'bass', from: n.bassGain, to: n.synthBus, level: n.bassGain.gain, inner: paramsOf([n.bassOsc]) },
+    {
+      name: 'shimmer', from: n.shimmerGain, to: n.shimmerShelf, level: n.shimmerGain.gain,
+      inner: paramsOf(n.shimmerOscs.flatMap((s) => [s.osc, s.gain, s.pan, s.sway.osc, s.sway.depth])),
+    },
   ];
   n.voiceNodes.forEach((st, i) => {
-    if (i > 0) out.push({ name: `voice ${'ABC'[i] || i}`, from: st.userPan, to: n.bankGain, level: st.gain.gain });
+    if (i > 0) out.push({ name: `voice ${'ABC'[i] || i}`, from: st.userPan, to: n.bankGain, level: st.gain.gain, inner: stackParams(st) });
   });
   return out;
+}
+
+const PARAM_NAMES = ['gain', 'pan', 'frequency', 'detune', 'Q'];
+
+function paramsOf(nodes) {
+  const out = [];
+  for (const node of nodes) {
+    for (const name of PARAM_NAMES) {
+      const p = node && node[name];
+      if (p && typeof p.setTargetAtTime === 'function') out.push(p);
+    }
+  }
+  return out;
+}
+
+function stackParams(st) {
+  const lfoNodes = st.lfo ? [st.lfo.osc, st.lfo.depth] : [];
+  return paramsOf([st.gain, st.makeup, st.userPan, st.drift, st.uniGain, ...st.main, ...st.unison, ...lfoNodes]);
 }

@@ -5,6 +5,11 @@
 // connection is taken out, and the schedule that raises the level again puts it back in the
 // same call, before its ramp starts. Live contexts only: an offline print keeps its graph.
 //
+// The platform renders no param of a node it does not pull: a glide placed on a pitch inside
+// a sleeping branch would start only when the branch is back, heard as a late sweep. So a
+// schedule on any of the branch's `inner` params wakes it too and keeps it in until that
+// glide has arrived.
+//
 // The clock is injected (the context's current time), so this runs without audio.
 
 // Every time constant used on these levels is at most 0.8 s: 12 s is 15 of them, e^−15,
@@ -21,19 +26,30 @@ export class IdleBranches {
     this._byParam = new Map();
   }
 
-  // {name, from, to, level}: the connection from → to sleeps while `level` is quiet.
-  add({ name, from, to, level }) {
+  // {name, from, to, level, inner}: the connection from → to sleeps while `level` is quiet
+  // and nothing scheduled on the `inner` params (those behind the connection) still moves.
+  add({ name, from, to, level, inner = [] }) {
     if (!from || !to || !level || this._byParam.has(level)) return;
-    const branch = { name: String(name), from, to, level, asleep: false, pinned: false, last: null, held: false };
+    const branch = {
+      name: String(name), from, to, level, asleep: false, pinned: false, last: null, held: false, movingUntil: -Infinity,
+    };
     this._branches.push(branch);
-    this._byParam.set(level, branch);
+    this._byParam.set(level, { branch, inner: false });
+    for (const param of inner) if (param && !this._byParam.has(param)) this._byParam.set(param, { branch, inner: true });
   }
 
   // A schedule on `param` heading for `value` from (or, for a ramp, at) time `at`.
-  // A non-zero value wakes the branch before the schedule is placed.
+  // A non-zero level, or any move behind the connection, wakes the branch before the
+  // schedule is placed.
   touch(param, value, at, tau = 0) {
-    const branch = this._byParam.get(param);
-    if (!branch) return;
+    const entry = this._byParam.get(param);
+    if (!entry) return;
+    const { branch } = entry;
+    if (entry.inner) {
+      this._wake(branch);
+      branch.movingUntil = Math.max(branch.movingUntil, at + SETTLE_TAUS * tau);
+      return;
+    }
     if (value !== 0) this._wake(branch);
     // The timeline's latest event decides where the param ends; an earlier one changes
     // only the way there. After a cancel the next schedule counts whatever its time.
@@ -43,14 +59,17 @@ export class IdleBranches {
     }
   }
 
-  // A cancel drops an unknown tail of the timeline: not quiet until the next schedule.
-  cancel(param) {
-    const branch = this._byParam.get(param);
-    if (branch) branch.held = true;
+  // A cancel drops an unknown tail of the level's timeline: not quiet until the next
+  // schedule. Behind the connection it only stops a move.
+  cancel(param, at) {
+    const entry = this._byParam.get(param);
+    if (!entry) return;
+    if (entry.inner) this.touch(param, null, at, 0);
+    else entry.branch.held = true;
   }
 
   quiet(branch, now = this._clock()) {
-    if (branch.held) return false;
+    if (branch.held || now < branch.movingUntil) return false;
     if (!branch.last) return branch.level.value === 0;
     return branch.last.value === 0 && now >= branch.last.quietAt;
   }
