@@ -22,11 +22,12 @@ const at = (ctx, engine, t) => { ctx.currentTime = t; engine.update(); };
 
 test('the branches of a live engine, and which start asleep', () => {
   const { engine, n } = engaged();
-  assert.deepEqual(engine.idleBranches().map((b) => b.name), ['suite', 'bass', 'shimmer', 'voice B', 'voice C']);
+  assert.deepEqual(engine.idleBranches().map((b) => b.name), ['suite', 'bass', 'shimmer', 'voice B', 'voice C', 'beat gate']);
   engine.update();
-  // Never raised since the build: the suite, the bass and voice C (off) leave at once; voice
-  // B sounds; the carrier is never a branch.
-  assert.deepEqual(asleep(engine), { suite: true, bass: true, shimmer: true, 'voice B': false, 'voice C': true });
+  // Never raised since the build: the suite, the bass, voice C (off) and the isochronic gate
+  // leave at once; voice B sounds; the carrier's own sound is never a branch.
+  assert.deepEqual(asleep(engine), { suite: true, bass: true, shimmer: true, 'voice B': false, 'voice C': true, 'beat gate': true });
+  assert.ok(!n.voiceNodes[0].gate.depth.outputs.includes(n.voiceNodes[0].gate.gate.gain));
   assert.ok(!linked(n.suiteGain, n.synthBus));
   assert.ok(!linked(n.voiceNodes[2].userPan, n.bankGain));
   assert.ok(linked(n.voiceNodes[0].userPan, n.bankGain));
@@ -64,6 +65,10 @@ const WAKE_CASES = [
   { name: 'shimmer', label: 'a cycle step', from: (n) => n.shimmerGain, to: (n) => n.shimmerShelf, level: (n) => n.shimmerGain.gain, raise: (e) => e.applyPerf({ shimmerAdd: 0.5 }) },
   { name: 'shimmer', label: 'a bloom (cancel, 0 now, the level later)', from: (n) => n.shimmerGain, to: (n) => n.shimmerShelf, level: (n) => n.shimmerGain.gain, raise: (e) => e.bloomShimmer(0.6, 14, 14) },
   { name: 'voice C', from: (n) => n.voiceNodes[2].userPan, to: (n) => n.bankGain, level: (n) => n.voiceNodes[2].gain.gain, raise: (e) => e.setVoice(2, { on: true }) },
+  {
+    name: 'beat gate', label: 'an isochronic beat', from: (n) => n.voiceNodes[0].gate.depth, to: (n) => n.voiceNodes[0].gate.gate.gain,
+    level: (n) => n.voiceNodes[0].gate.depth.gain, raise: (e) => { e.setBeatMode('isochronic'); e.setBeat(6); },
+  },
 ];
 
 for (const c of WAKE_CASES) {

@@ -193,7 +193,7 @@ export function buildGraph(engine, ctx) {
 
 // The connections that may leave the pull while their level rests at 0: each is the one
 // output of a source side that nothing else reads (no tap, no lens). The carrier stays: the
-// beat, the gate and the real pad's ducking all live on it. `inner` is every param behind
+// beat and the real pad's ducking live on it. `inner` is every param behind
 // the connection, whose glides need the branch in the pull while they run.
 export function idleBranchesOf(n) {
   const out = [
@@ -207,6 +207,10 @@ export function idleBranchesOf(n) {
   n.voiceNodes.forEach((st, i) => {
     if (i > 0) out.push({ name: `voice ${'ABC'[i] || i}`, from: st.userPan, to: n.bankGain, level: st.gain.gain, inner: stackParams(st) });
   });
+  // The isochronic gate's rounded square reaches the carrier's gate only through its depth,
+  // 0 outside the isochronic mode: the carrier sounds on, its gate held at its base.
+  const gate = n.voiceNodes[0] && n.voiceNodes[0].gate;
+  if (gate) out.push({ name: 'beat gate', from: gate.depth, to: gate.gate.gain, level: gate.depth.gain, inner: paramsOf([gate.lfo, gate.smooth]) });
   return out;
 }
 
