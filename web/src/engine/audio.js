@@ -34,6 +34,7 @@ import {
 import { engineState } from './audio/state.js';
 import { ParamGuard, toFinite } from './audio/param-guard.js';
 import { buildGraph } from './audio/graph.js';
+import { IdleBranches } from './audio/idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './audio/laws.js';
 import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './audio/voices.js';
 import {
@@ -90,6 +91,7 @@ export class AudioEngine {
     this._tape = null;
     this._input = null;
     this._played = new Map();
+    this._idle = null;
   }
 
   // --- internals -----------------------------------------------------------------------
@@ -126,6 +128,12 @@ export class AudioEngine {
     this._waveData = built.waveData;
     this._spectrumData = built.spectrumData;
     this.nodes = built.nodes;
+    // Live only: silent branches leave the pull. An offline print keeps every node in it.
+    if (!isOffline(ctx)) {
+      this._idle = new IdleBranches(() => ctx.currentTime, (key, message) => this._warn(key, message));
+      for (const b of built.branches) this._idle.add(b);
+      this.params.observer = this._idle;
+    }
     this._honourPending();
     return this.nodes;
   }
@@ -503,7 +511,10 @@ export class AudioEngine {
     this._applyFilter();
   }
 
-  update() { return followAmplitude(this); }
+  update() {
+    if (this._idle) this._idle.tick();
+    return followAmplitude(this);
+  }
 
   getWaveform() {
     if (!this.nodes) return null;
@@ -525,4 +536,7 @@ export class AudioEngine {
   // catching at its cap (the take is kept until stopTape).
   get inputDeviceId() { return this._input ? this._input.deviceId : null; }
   get tapeFull() { return !!this._tape && this._tape.full; }
+
+  // Which silent branches are out of the live pull now: [{name, asleep}] (empty offline).
+  idleBranches() { return this._idle ? this._idle.view() : []; }
 }

@@ -187,5 +187,46 @@ export function buildGraph(engine, ctx) {
   n.ceremonyGain = gainNode(ctx, 1);
   n.ceremonyGain.connect(n.limiter);
 
-  return { nodes: n, waves, waveData: new Float32Array(2048), spectrumData: new Uint8Array(1024) };
+  return { nodes: n, waves, waveData: new Float32Array(2048), spectrumData: new Uint8Array(1024), branches: idleBranchesOf(n) };
+}
+
+// The connections that may leave the pull while their level rests at 0: each is the one
+// output of a source side that nothing else reads (no tap, no lens). The carrier stays: the
+// beat and the real pad's ducking live on it. `inner` is every param behind
+// the connection, whose glides need the branch in the pull while they run.
+export function idleBranchesOf(n) {
+  const out = [
+    { name: 'suite', from: n.suiteGain, to: n.synthBus, level: n.suiteGain.gain, inner: n.suiteNodes.flatMap(stackParams) },
+    { name: 'bass', from: n.bassGain, to: n.synthBus, level: n.bassGain.gain, inner: paramsOf([n.bassOsc]) },
+    {
+      name: 'shimmer', from: n.shimmerGain, to: n.shimmerShelf, level: n.shimmerGain.gain,
+      inner: paramsOf(n.shimmerOscs.flatMap((s) => [s.osc, s.gain, s.pan, s.sway.osc, s.sway.depth])),
+    },
+  ];
+  n.voiceNodes.forEach((st, i) => {
+    if (i > 0) out.push({ name: `voice ${'ABC'[i] || i}`, from: st.userPan, to: n.bankGain, level: st.gain.gain, inner: stackParams(st) });
+  });
+  // The isochronic gate's rounded square reaches the carrier's gate only through its depth,
+  // 0 outside the isochronic mode: the carrier sounds on, its gate held at its base.
+  const gate = n.voiceNodes[0] && n.voiceNodes[0].gate;
+  if (gate) out.push({ name: 'beat gate', from: gate.depth, to: gate.gate.gain, level: gate.depth.gain, inner: paramsOf([gate.lfo, gate.smooth]) });
+  return out;
+}
+
+const PARAM_NAMES = ['gain', 'pan', 'frequency', 'detune', 'Q'];
+
+function paramsOf(nodes) {
+  const out = [];
+  for (const node of nodes) {
+    for (const name of PARAM_NAMES) {
+      const p = node && node[name];
+      if (p && typeof p.setTargetAtTime === 'function') out.push(p);
+    }
+  }
+  return out;
+}
+
+function stackParams(st) {
+  const lfoNodes = st.lfo ? [st.lfo.osc, st.lfo.depth] : [];
+  return paramsOf([st.gain, st.makeup, st.userPan, st.drift, st.uniGain, ...st.main, ...st.unison, ...lfoNodes]);
 }

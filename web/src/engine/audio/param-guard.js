@@ -14,6 +14,12 @@ export function toFinite(value) {
 export class ParamGuard {
   constructor(warn) {
     this._warn = warn;
+    // Told of every schedule before it is placed: {touch(param, value, at, tau), cancel(param, at)}.
+    this.observer = null;
+  }
+
+  _touch(param, value, at, tau) {
+    if (this.observer) this.observer.touch(param, value, at, tau);
   }
 
   _ok(label, ...values) {
@@ -29,30 +35,35 @@ export class ParamGuard {
   // Exponential approach to value from time `at` with time constant tau.
   to(param, value, at, tau, label = 'param') {
     if (!param || !this._ok(label, value, at, tau)) return false;
+    this._touch(param, value, at, tau);
     param.setTargetAtTime(value, at, Math.max(1e-4, tau));
     return true;
   }
 
   set(param, value, at, label = 'param') {
     if (!param || !this._ok(label, value, at)) return false;
+    this._touch(param, value, at, 0);
     param.setValueAtTime(value, at);
     return true;
   }
 
   linear(param, value, at, label = 'param') {
     if (!param || !this._ok(label, value, at)) return false;
+    this._touch(param, value, at, 0);
     param.linearRampToValueAtTime(value, at);
     return true;
   }
 
   exp(param, value, at, label = 'param') {
     if (!param || !this._ok(label, value, at) || value <= 0) return false;
+    this._touch(param, value, at, 0);
     param.exponentialRampToValueAtTime(value, at);
     return true;
   }
 
   cancel(param, at) {
     if (!param || !Number.isFinite(at)) return false;
+    if (this.observer) this.observer.cancel(param, at);
     param.cancelScheduledValues(at);
     return true;
   }
