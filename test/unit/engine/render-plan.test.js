@@ -75,5 +75,5 @@ test('property: whatever a recipe holds, every value the graph receives is finit
       for (const v of s.voices) assert.ok([v.freq, v.level, v.pan].every(Number.isFinite));
       assert.ok([s.beat, s.detune, s.cutoff, s.resonance, s.drive, s.chamber, s.echo, s.echoTime, s.suiteSpread, ...s.sculpt].every(Number.isFinite));
     }
-  }), { numRuns: 500 });
+  }), { numRuns: 500, examples: [[null, { sculpt: [{ toString: [] }] }], [null, { sculpt: [{ valueOf: null, toString: null }, '0.5'] }]] });
 });

@@ -64,9 +64,12 @@ function readArp(a) {
   };
 }
 
+// Only numbers and numeric text convert: an object's own conversion may throw or run code.
+const primitiveNumber = (x) => (typeof x === 'number' ? x : typeof x === 'string' && x.trim() !== '' ? Number(x) : NaN);
+
 function readSculpt(list) {
   if (!Array.isArray(list)) return [...DEFAULT_SCULPT];
-  const values = list.slice(0, 16).map((x) => (finite(Number(x)) ? clamp(Number(x), 0, 1) : 0));
+  const values = list.slice(0, 16).map((x) => (finite(primitiveNumber(x)) ? clamp(primitiveNumber(x), 0, 1) : 0));
   return values.some((x) => x > 0.01) ? values : [...DEFAULT_SCULPT];
 }
 
