@@ -1,7 +1,10 @@
 // The live instrument's cost in the desktop window (the test build's real window, WebKitGTK):
 // the instrument page engaged on the FIELD lens for 60 s, beside a bare view playing one
-// oscillator, in one run. Prints the CPU seconds of every thread of the window's processes
-// (the host and the web and network processes it starts) and their peak resident memory.
+// oscillator, in one run; between them, where the time goes: the live graph alone on a page
+// that draws nothing, the platform's convolver alone with the whole room, and a window-size
+// canvas changed every frame. Prints the CPU seconds of every thread of the window's processes
+// (the host and the web and network processes it starts), the frames the page got and drew,
+// and their peak resident memory.
 import fs from 'node:fs';
 import os from 'node:os';
 import { cpuSeconds, processTree, rssMiB, runInWindow, windowUnavailable } from './support/desktop-window.js';
@@ -92,7 +95,7 @@ const chamber = await measure(`/__selftest/bench-blank.html?mode=graph&only=cham
 const canvas = await measure(`/__selftest/bench-blank.html?mode=canvas&seconds=${SECONDS}`);
 const extra = [
   [`the graph alone, drawing nothing${graph.state?.offline ? ` (offline render of it: ${graph.state.offline.toFixed(1)}× real time)` : ''}`, graph],
-  ['the chamber alone (one oscillator into its convolver)', chamber],
+  ["the platform's convolver alone with the whole room (one oscillator into it)", chamber],
   ['a window-size canvas changed every frame', canvas],
 ];
 const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
