@@ -5,7 +5,7 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
-import { peakFrequency } from '../support/offline-render.js';
+import { goertzel, peakFrequency } from '../support/offline-render.js';
 import { readWave, readZip, zipEntry } from '../support/wav-peer.js';
 import { verifyPlate } from '../../web/src/engine/plate.js';
 
@@ -42,10 +42,19 @@ test('TAPE at standby brings the field up; two seconds later TAPE files a WAV wh
   const rate = await page.evaluate(() => window.ULMA.audio.ctx.sampleRate);
   assert.deepEqual([wav.channels, wav.width, wav.rate], [2, 2, rate]);
   assert.ok(wav.frames >= rate * 1.5, `${wav.frames} frames`);
-  const carrier = await page.evaluate(() => window.ULMA.audio.voices[0].freq);
+  const voices = await page.evaluate(() => window.ULMA.audio.voices.filter((v) => v.on).map((v) => v.freq));
   const tail = Float32Array.from(wav.left.slice(-Math.round(rate * 1.2)));
-  const peak = peakFrequency(tail, rate, 60, 400, 0.1).freq;
-  assert.ok(Math.abs(peak - carrier) < 1.5, `peak ${peak} Hz, carrier ${carrier} Hz`);
+  // Each voice with its detuned unison pair (±0.7 Hz about it here), which a 1.2 s window
+  // cannot part from the voice, so a voice is measured as the energy of its band.
+  const band = (hz) => {
+    let e = 0;
+    for (let f = hz - 1.5; f <= hz + 1.5; f += 0.1) e += goertzel(tail, rate, f) ** 2;
+    return e;
+  };
+  const energies = voices.map(band);
+  const strongest = voices[energies.indexOf(Math.max(...energies))];
+  assert.equal(strongest, voices[0], `the carrier ${voices[0]} Hz leads the take's voices ${voices.join(', ')} Hz: ${energies.map((e) => e.toExponential(2)).join(', ')}`);
+  assert.ok(peakFrequency(tail, rate, 60, 400, 0.5).mag > 0, 'the take is not silent');
   await page.waitForFunction(() => document.getElementById('tape').textContent === 'TAPE');
   assert.deepEqual(errors, []);
   await context.close();
