@@ -77,7 +77,7 @@ test('the chamber convolves in a worker, with the samples the page would compute
   assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
 });
 
-test('the split room against the whole convolver: below -90 dBFS, and a mono room stays whole', async () => {
+test('the split room against the whole convolver, its worklet arriving late: below -90 dBFS, and a mono room stays whole', async () => {
   const r = await page.evaluate(async () => {
     const { LiveChamber, HEAD_FRAMES } = await import('/web/src/engine/audio/live-chamber.js');
     const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/web/src/engine/chamber.js');
@@ -107,9 +107,18 @@ test('the split room against the whole convolver: below -90 dBFS, and a mono roo
       input.connect(c);
       c.connect(ctx.destination);
     });
+    // The worklet arrives only 0.2 s into the sound: the tail's lag has kept all of it.
     const split = await render(async (ctx, input) => {
-      const chamber = new LiveChamber(ctx, input, ctx.destination, buildImpulse(ctx), { split: true });
-      await chamber.ready();
+      let arrive;
+      const arrived = new Promise((r) => { arrive = r; });
+      const chamber = new LiveChamber(ctx, input, ctx.destination, buildImpulse(ctx), {
+        split: true, loadWorklet: (c, url) => c.audioWorklet.addModule(url).then(() => arrived),
+      });
+      ctx.suspend(0.2).then(async () => {
+        arrive();
+        await chamber.ready();
+        await ctx.resume();
+      });
       return { split: chamber.split, head: chamber.convolver.buffer.length };
     });
     let peak = 0;

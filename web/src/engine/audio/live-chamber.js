@@ -52,11 +52,16 @@ export class LiveChamber {
   /**
    * `input` feeds the chamber and `output` takes its wet signal; `impulse` is the first room.
    * `onError(message)` hears a worklet that could not be loaded (the whole convolver stays).
-   * `timers` schedules the ring-out of a retired room (default the page's timers).
+   * `timers` schedules the ring-out of a retired room (default the page's timers);
+   * `loadWorklet(ctx, url)` loads the tail's processor (default the context's worklet).
    */
-  constructor(ctx, input, output, impulse, { onError = () => {}, timers = globalThis, split = splitsChamber(ctx) } = {}) {
+  constructor(ctx, input, output, impulse, {
+    onError = () => {}, timers = globalThis, split = splitsChamber(ctx),
+    loadWorklet = (c, url) => c.audioWorklet.addModule(url),
+  } = {}) {
     this.ctx = ctx;
     this.splits = split;
+    this.loadWorklet = loadWorklet;
     this.input = input;
     this.output = output;
     this.onError = onError;
@@ -75,7 +80,7 @@ export class LiveChamber {
 
   load() {
     if (!this.loaded) {
-      this.loaded = this.ctx.audioWorklet.addModule(MODULE).then(() => true, (e) => {
+      this.loaded = Promise.resolve().then(() => this.loadWorklet(this.ctx, MODULE)).then(() => true, (e) => {
         this.onError(`the chamber worklet did not load: ${e && e.message}`);
         return false;
       });
@@ -109,9 +114,15 @@ export class LiveChamber {
       lag.channelCount = 2;
       lag.channelCountMode = 'explicit';
       lag.channelInterpretation = 'speakers';
-      room = { convolver, lag, tail: null, seconds: impulse.duration };
+      // A node nothing pulls is not rendered: until the tail is in, a silent gain pulls the
+      // lag so it keeps what it hears.
+      const keep = this.ctx.createGain();
+      keep.gain.value = 0;
+      room = { convolver, lag, keep, tail: null, seconds: impulse.duration };
       this.input.connect(convolver);
       this.input.connect(lag);
+      lag.connect(keep);
+      keep.connect(this.output);
       room.ready = this.load().then((ok) => {
         if (room.retired) return;
         if (!ok) {
@@ -126,6 +137,8 @@ export class LiveChamber {
         });
         lag.connect(room.tail);
         room.tail.connect(this.output);
+        try { keep.disconnect(); } catch {}
+        room.keep = null;
       });
     }
     room.convolver.connect(this.output);
@@ -140,7 +153,7 @@ export class LiveChamber {
       if (node) { try { this.input.disconnect(node); } catch {} }
     }
     const done = () => {
-      for (const node of [room.convolver, room.lag, room.tail]) {
+      for (const node of [room.convolver, room.lag, room.keep, room.tail]) {
         if (node) { try { node.disconnect(); } catch {} }
       }
       if (room.tail) room.tail.port.postMessage('end');
