@@ -509,8 +509,7 @@ function draw(now, dt) {
   aperture.render(view.active, LENSES[view.active], state);
   if (fading(view)) aperture.render(view.previous, LENSES[view.previous], state);
   aperture.composite(view.active, view.previous, view.fade);
-  if (fading(view)) aperture.keepOnly(view.active, view.previous);
-  else aperture.keepOnly(view.active);
+  aperture.keepOnly(view.active, fading(view) ? view.previous : -1);
   if (frame % 3 === 0) guard('readouts', refreshReadouts);
   const scope = $('scope');
   if (scope) {

@@ -31,13 +31,16 @@ async function field() {
   return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate, split: Boolean(n.chamber && n.chamber.split && n.chamber.room.tail) });
 }
 
-async function bare() {
+// One oscillator at a tenth, through `through(ctx)` when given, into the destination.
+async function bare(through = null) {
   const ctx = new AudioContext();
   const osc = ctx.createOscillator();
   const g = ctx.createGain();
   g.gain.value = 0.1;
   osc.connect(g);
-  g.connect(ctx.destination);
+  const last = through ? through(ctx) : g;
+  if (last !== g) g.connect(last);
+  last.connect(ctx.destination);
   osc.start();
   await ctx.resume();
   await until(() => ctx.state === 'running', 10000, 'running audio context');
@@ -77,26 +80,13 @@ async function graphOnly() {
     offline = secs / ((performance.now() - t0) / 1000);
   }
   if (query.get('only') === 'chamber') {
-    // The chamber alone: one oscillator through the same convolver, for its share of time and memory.
-    const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/src/engine/chamber.js');
-    const ctx = new AudioContext();
-    const osc = ctx.createOscillator();
-    const conv = ctx.createConvolver();
-    conv.normalize = CONVOLVER_NORMALIZE;
-    conv.buffer = buildImpulse(ctx);
-    osc.connect(conv);
-    conv.connect(ctx.destination);
-    osc.start();
-    await ctx.resume();
-    await until(() => ctx.state === 'running', 10000, 'running audio context');
-    return () => ({ state: ctx.state, offline, rate: ctx.sampleRate });
+    // The platform's convolver alone with the whole room, for its share of time and memory.
+    const { buildImpulse, roomConvolver } = await import('/src/engine/chamber.js');
+    return bare((ctx) => roomConvolver(ctx, buildImpulse(ctx)));
   }
   const engine = new AudioEngine();
   engine.engage();
   engine.setBreath(0.5);
-  const cut = (query.get('cut') || '').split(',');
-  if (cut.includes('chamber')) engine.nodes.preDelay.disconnect();
-  if (cut.includes('tail')) { await engine.nodes.chamber.ready(); engine.nodes.chamber.room.tail.disconnect(); }
   await until(() => engine.ctx.state === 'running', 10000, 'running audio context');
   return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate, split: Boolean(engine.nodes.chamber.split && engine.nodes.chamber.room.tail) });
 }

@@ -11,6 +11,14 @@ export const CONVOLVER_NORMALIZE = true;
 
 export const IR_SECONDS = 6;
 
+/** The platform's convolver node playing a whole room, with the normalisation above. */
+export function roomConvolver(ctx, impulse) {
+  const c = ctx.createConvolver();
+  c.normalize = CONVOLVER_NORMALIZE;
+  c.buffer = impulse;
+  return c;
+}
+
 export const CHAMBERS = Object.freeze([
   Object.freeze({ id: 'synth', label: 'SYNTH', file: null }),
   Object.freeze({ id: 'glass', label: 'GLASS', file: 'assets/chambers/glass.mp3' }),

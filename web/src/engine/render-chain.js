@@ -4,7 +4,7 @@
 // platform's convolver node); (3) dry, chamber and echo → master → limiter. The signal is
 // the one the single graph gives; only the work is done another way.
 import { softClipCurve } from './audio/curves.js';
-import { CONVOLVER_NORMALIZE } from './chamber.js';
+import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
 import { startRendering, holdNodes } from './render-queue.js';
 import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
@@ -100,9 +100,7 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
     const ctx = holdNodes(createContext(channels, Math.min(len + tail, frames - from), rate));
     const src = ctx.createBufferSource();
     src.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)), len, rate);
-    const convolver = ctx.createConvolver();
-    convolver.normalize = CONVOLVER_NORMALIZE;
-    convolver.buffer = impulse;
+    const convolver = roomConvolver(ctx, impulse);
     src.connect(convolver);
     convolver.connect(ctx.destination);
     src.start(0);

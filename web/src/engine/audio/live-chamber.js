@@ -7,7 +7,7 @@
 // contexts keep the single convolver node, so every print stays as it was.
 import { normalizationScale } from '../fft-convolve.js';
 import { TAIL_BLOCK, tailLatency, tailPartitions, tailSpectra } from '../tail-convolver.js';
-import { CONVOLVER_NORMALIZE } from '../chamber.js';
+import { CONVOLVER_NORMALIZE, roomConvolver } from '../chamber.js';
 
 const BLOCK = TAIL_BLOCK;
 // The tail hears the chamber's input this late, so the worklet may arrive that long after the
@@ -23,14 +23,6 @@ const isOffline = (ctx) => typeof ctx.startRendering === 'function';
 /** Whether this context plays a split chamber. */
 export function splitsChamber(ctx) {
   return !isOffline(ctx) && Boolean(ctx.audioWorklet) && typeof globalThis.AudioWorkletNode === 'function';
-}
-
-/** The platform convolver's own setting for an impulse the chamber cannot split. */
-function wholeConvolver(ctx, impulse) {
-  const c = ctx.createConvolver();
-  c.normalize = CONVOLVER_NORMALIZE;
-  c.buffer = impulse;
-  return c;
 }
 
 /** The head convolver and the tail's options for a stereo impulse, or null for any other. */
@@ -101,7 +93,7 @@ export class LiveChamber {
     }
     let room;
     if (!parts) {
-      room = { convolver: wholeConvolver(this.ctx, impulse), seconds: impulse ? impulse.duration : 0 };
+      room = { convolver: roomConvolver(this.ctx, impulse), seconds: impulse ? impulse.duration : 0 };
       this.input.connect(room.convolver);
     } else {
       const convolver = this.ctx.createConvolver();
