@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { missingTools, until as waitUntil, startDisplay, startBus } from '../support/desktop-session.js';
 import { launchBrowser } from '../support/browser.js';
 import { readWave, readZip } from '../support/wav-peer.js';
 import { eachLine } from '../support/lines.js';
@@ -20,24 +21,9 @@ const STUDIO = path.join(BUILD, 'host', 'ulma-selftest');
 const AMBER = [196, 160, 106];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function missing() {
-  if (!fs.existsSync(STUDIO)) return `no ${STUDIO}`;
-  for (const tool of ['Xvfb', 'xdotool', 'import', 'dbus-daemon', 'unzip', 'python3']) {
-    try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
-  }
-  return false;
-}
-const SKIP = missing();
+const SKIP = missingTools(STUDIO, ['Xvfb', 'xdotool', 'import', 'dbus-daemon', 'unzip', 'python3']);
 
-async function until(what, fn, timeout = 60000, every = 300) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(every);
-  }
-}
+const until = (what, fn, timeout = 60000, every = 300) => waitUntil(what, fn, timeout, every);
 
 // Where things are at 1440 × 900, measured in Chromium on the same page.
 let layout = null;
@@ -78,30 +64,6 @@ async function measure() {
   } finally {
     await browser.close();
   }
-}
-
-function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
-}
-
-function startBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ address: out.trim(), stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
 }
 
 let X = null;

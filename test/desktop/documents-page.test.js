@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { missingTools, until as waitUntil, startDisplay, startBus } from '../support/desktop-session.js';
 import { launchBrowser } from '../support/browser.js';
 import { probeLines } from '../support/probe-lines.js';
 
@@ -20,26 +21,10 @@ const STUDIO = path.join(BUILD, 'host', 'ulma-selftest');
 const PROBE = '/__selftest/page-probe.js';
 // Generous: each wait ends as soon as its state is reached, and a loaded machine is slow.
 const STATE_WAIT = 60000;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function missing() {
-  if (!fs.existsSync(STUDIO)) return `no ${STUDIO}`;
-  for (const tool of ['Xvfb', 'xdotool', 'dbus-daemon']) {
-    try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
-  }
-  return false;
-}
-const SKIP = missing();
+const SKIP = missingTools(STUDIO, ['Xvfb', 'xdotool', 'dbus-daemon']);
 
-async function until(what, fn, timeout = STATE_WAIT, every = 250) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(every);
-  }
-}
+const until = (what, fn, timeout = STATE_WAIT, every = 250) => waitUntil(what, fn, timeout, every);
 
 // Where things are on the page at 1440 × 900, measured in Chromium on the same page.
 let layout = null;
@@ -69,33 +54,8 @@ async function measure() {
   }
 }
 
-// A display of our own: Xvfb picks a free number and writes it to fd 3.
-function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
-}
 let X = null;
 const x11 = (cmd, args, options = {}) => execFileSync(cmd, args, { ...options, env: { ...process.env, DISPLAY: X.display } });
-
-// A private session bus, so the second launch finds the first and nothing else does.
-function startBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ address: out.trim(), stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
-}
 
 class Studio {
   constructor(bus) {

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { missingTools, until as waitUntil, startDisplay, startBus } from '../support/desktop-session.js';
 import { launchBrowser } from '../support/browser.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
@@ -20,24 +21,9 @@ const IVORY_DIM = [163, 158, 145];
 const SIZES = Object.freeze([[1440, 900], [1100, 660]]);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function missing() {
-  if (!fs.existsSync(STUDIO)) return `no ${STUDIO}`;
-  for (const tool of ['Xvfb', 'xdotool', 'import', 'dbus-daemon']) {
-    try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
-  }
-  return false;
-}
-const SKIP = missing();
+const SKIP = missingTools(STUDIO, ['Xvfb', 'xdotool', 'import', 'dbus-daemon']);
 
-async function until(what, fn, timeout = 30000, every = 250) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(every);
-  }
-}
+const until = (what, fn, timeout = 30000, every = 250) => waitUntil(what, fn, timeout, every);
 
 // The console's rectangles in Chromium at each size, closed and with the PULSE drawer open.
 async function measure() {
@@ -84,30 +70,6 @@ async function measure() {
   } finally {
     await browser.close();
   }
-}
-
-function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
-}
-
-function startBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ address: out.trim(), stop: () => child.kill('SIGTERM') });
-    });
-    child.on('error', reject);
-  });
 }
 
 let X = null;

@@ -1,0 +1,52 @@
+// What the desktop tests that drive a real window share: their tools, a display and a session
+// bus of their own, and a wait that ends at a state.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+
+/** Why the window cannot run here (its executable or a tool missing), or false. */
+export function missingTools(exe, tools) {
+  if (!fs.existsSync(exe)) return `no ${exe}`;
+  for (const tool of tools) {
+    try { execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }); } catch { return `no ${tool}`; }
+  }
+  return false;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** The first truthy value of `fn()`, looked for every `every` ms for at most `timeout` ms. */
+export async function until(what, fn, timeout, every) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+/** A display of our own: Xvfb picks a free number and writes it to fd 3. */
+export function startDisplay() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, stop: () => child.kill('SIGTERM') });
+    });
+    child.on('error', reject);
+  });
+}
+
+/** A private session bus, so a second launch finds the first and nothing else does. */
+export function startBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ address: out.trim(), stop: () => child.kill('SIGTERM') });
+    });
+    child.on('error', reject);
+  });
+}
