@@ -82,11 +82,12 @@ function append(tap, left, right, onBlock) {
 
 function unplug(tap, part) {
   if (!part) return;
-  if (part.processor.port) {
-    part.processor.port.onmessage = null;
-    try { part.processor.port.postMessage('close'); } catch {}
-  } else {
-    part.processor.onaudioprocess = null;
+  const p = part.processor;
+  if (p && p.port) {
+    p.port.onmessage = null;
+    try { p.port.postMessage('close'); } catch {}
+  } else if (p) {
+    p.onaudioprocess = null;
   }
   for (const n of part.inputs) { try { tap.source.disconnect(n); } catch {} }
   for (const n of part.nodes) { try { n.disconnect(); } catch {} }
@@ -105,7 +106,7 @@ function scriptPart(ctx, tap, onBlock) {
   return { processor, inputs: [processor], nodes: [processor, silentSink(ctx, processor)] };
 }
 
-// `late`: the delay line a tap opened early feeds, with the lag and the tap's first frame.
+// `late`: the late line and mark of a tap opened while the module loaded, and their lag.
 function workletPart(ctx, tap, onBlock, late = null) {
   const processor = new globalThis.AudioWorkletNode(ctx, TAP_PROCESSOR, {
     numberOfInputs: 3, numberOfOutputs: 1, outputChannelCount: [1],
@@ -164,7 +165,7 @@ function earlyPart(ctx, tap) {
   delay.connect(sink);
   markDelay.connect(sink);
   sink.connect(ctx.destination);
-  return { processor: {}, delay, markDelay, mark, sink, frames, inputs: [delay], nodes: [mark, delay, markDelay, sink] };
+  return { processor: null, delay, markDelay, mark, sink, frames, inputs: [delay], nodes: [mark, delay, markDelay, sink] };
 }
 
 /** Taps `node`: `onBlock(tap)` runs after each block is appended. Synchronous. */
