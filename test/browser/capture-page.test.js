@@ -160,7 +160,7 @@ test('the console object: captureFieldWav tapes a launched catalogue field; free
   });
   assert.equal(take.riff, 'RIFF');
   assert.equal(take.session, 'cf-aube');
-  assert.ok(take.seconds >= 0.9 && take.seconds < 5, `${take.seconds} s`);
+  assert.equal(take.seconds, 1, 'the take is the audio time asked for');
   assert.equal(await page.evaluate(() => window.ULMA.captureFieldWav('no-such-field', { seconds: 1, settle: 0 })), null);
 
   assert.deepEqual(await page.evaluate(() => Object.keys(window.ULMA.freeze)), ['arm', 'undo', 'clear', 'setMonitor', 'setTapePitchSpeed']);

@@ -34,6 +34,7 @@ import {
 import { engineState } from './audio/state.js';
 import { ParamGuard, toFinite } from './audio/param-guard.js';
 import { buildGraph } from './audio/graph.js';
+import { loadTapWorklet } from './audio/taps.js';
 import { IdleBranches } from './audio/idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './audio/laws.js';
 import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './audio/voices.js';
@@ -123,6 +124,8 @@ export class AudioEngine {
     if (this.nodes) return this.nodes;
     const ctx = this._createContext();
     const built = buildGraph(this, ctx);
+    // Taps opened once this has loaded hear on the audio thread; until then, script processors.
+    loadTapWorklet(ctx, { onError: (m) => this._warn('tap', m) });
     this.ctx = ctx;
     this._waves = built.waves;
     this._waveData = built.waveData;

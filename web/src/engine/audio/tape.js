@@ -50,3 +50,9 @@ export function stopTape(engine) {
   tape.tap.blocks = [[], []];
   return buf;
 }
+
+// Frames the running take holds so far (0 without one), for callers that tape a span.
+export function tapeFrames(engine) {
+  const tape = engine._tape;
+  return tape ? Math.min(tape.tap.frames, tape.limit) : 0;
+}

@@ -1,0 +1,57 @@
+// The block tap in a real-time context while the page's thread is starved: the take holds every
+// frame from the tap's start, in order, with no gap (measured by the same module the desktop
+// window runs: a sample counter on the left, a steady sine on the right).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../support/browser.js';
+import { assertWholeTake } from '../support/whole-take.js';
+
+let browser;
+let page;
+before(async () => {
+  browser = await launchBrowser();
+  ({ page } = await browser.open('/test/browser/seal-page.html'));
+});
+after(() => browser.close());
+
+// Opened once the module is in, or while it still loads (then a late line bridges the wait).
+for (const opened of ['loaded', 'loading']) {
+  test(`a tap opened with the worklet ${opened} keeps every frame on a starved page: counted, continuous, aligned to audio time`, async () => {
+    const r = await page.evaluate(async (o) => {
+      const { starvedTake } = await import('/host/tests/selftest/tap-starve.js');
+      return starvedTake({ root: '/web', opened: o });
+    }, opened);
+    assertWholeTake(r, opened);
+  });
+}
+
+test('the engine loads the tap worklet when it builds its graph, and its tape hears through it', async () => {
+  const r = await page.evaluate(async () => {
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const T = await import('/web/src/engine/audio/taps.js');
+    const { tapeFrames } = await import('/web/src/engine/audio/tape.js');
+    const warnings = [];
+    const engine = new AudioEngine({ warn: (m) => warnings.push(m) });
+    const waitFor = (holds) => new Promise((resolve) => {
+      const look = () => (holds() ? resolve() : setTimeout(look, 10));
+      look();
+    });
+    engine.engage(0.05);
+    const early = engine.startTape() && engine._tape.tap.kind;
+    await waitFor(() => tapeFrames(engine) > 0);
+    const first = engine.stopTape();
+    await waitFor(() => T.tapWorkletReady(engine.ctx));
+    engine.startTape();
+    const kind = engine._tape.tap.kind;
+    await waitFor(() => tapeFrames(engine) >= 3 * 4096);
+    const take = engine.stopTape();
+    await engine.ctx.close();
+    return { early, firstFrames: first.length, kind, frames: take.length, channels: take.numberOfChannels, warnings };
+  });
+  // Opened before the module is in, a tape uses the script processor, and works.
+  assert.equal(r.early, 'script');
+  assert.ok(r.firstFrames >= 4096);
+  assert.equal(r.kind, 'worklet');
+  assert.deepEqual([r.channels, r.frames % 4096 === 0, r.frames >= 3 * 4096], [2, true, true]);
+  assert.deepEqual(r.warnings, []);
+});
