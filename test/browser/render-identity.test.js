@@ -83,7 +83,7 @@ test('the room played on the audio thread against the whole convolver, handed ov
     const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/web/src/engine/chamber.js');
     const rate = 48000;
     const seconds = 8;
-    const render = async (build) => {
+    const render = async (build, lead = 0) => {
       const ctx = new OfflineAudioContext(2, seconds * rate, rate);
       const noise = ctx.createBuffer(2, 3 * rate, rate);
       let s = 9;
@@ -96,22 +96,25 @@ test('the room played on the audio thread against the whole convolver, handed ov
       const input = ctx.createGain();
       src.connect(input);
       const state = await build(ctx, input);
-      src.start();
+      src.start(lead);
       const out = await ctx.startRendering();
       return { out, state };
     };
-    const whole = await render((ctx, input) => {
+    const reference = (lead) => render((ctx, input) => {
       const c = ctx.createConvolver();
       c.normalize = CONVOLVER_NORMALIZE;
       c.buffer = buildImpulse(ctx);
       input.connect(c);
       c.connect(ctx.destination);
-    });
-    const differ = (b) => {
+    }, lead);
+    const LEAD = 0.5;
+    const whole = await reference(0);
+    const wholeLate = await reference(LEAD);
+    const differ = (b, ref = whole) => {
       let peak = 0;
       let diff = 0;
       for (let c = 0; c < 2; c++) {
-        const x = whole.out.getChannelData(c);
+        const x = ref.out.getChannelData(c);
         const y = b.getChannelData(c);
         for (let i = 0; i < x.length; i++) { peak = Math.max(peak, Math.abs(x[i])); diff = Math.max(diff, Math.abs(x[i] - y[i])); }
       }
@@ -133,18 +136,23 @@ test('the room played on the audio thread against the whole convolver, handed ov
       });
       return { before, chamber };
     });
-    // With the worklet in, a new room plays there from its first frame.
+    // With the worklet in, a new room plays there alone, its parts sent through the port; the
+    // sound starts after the room opens.
     const direct = await render(async (ctx, input) => {
       const chamber = new LiveChamber(ctx, input, ctx.destination, buildImpulse(ctx), { split: true });
       await chamber.ready();
       const node = chamber.install(buildImpulse(ctx));
+      ctx.suspend(0.3).then(async () => {
+        await chamber.ready();
+        await ctx.resume();
+      });
       return { split: chamber.split, worklet: node instanceof AudioWorkletNode, frames: chamber.convolver.buffer.length };
-    });
+    }, LEAD);
     const ctx = new OfflineAudioContext(2, rate, rate);
     const mono = new LiveChamber(ctx, ctx.createGain(), ctx.destination, ctx.createBuffer(1, 50000, rate), { split: true });
     return {
       late: { before: late.state.before, after: late.state.chamber.split, ...differ(late.out) },
-      direct: { ...direct.state, ...differ(direct.out) },
+      direct: { ...direct.state, ...differ(direct.out, wholeLate) },
       frames: whole.out.length && buildImpulse(ctx).length,
       mono: [mono.split, mono.convolver.buffer.length],
     };

@@ -60,6 +60,27 @@ test('with the instrument\'s own stages a long room lines up frame for frame', (
   assert.deepEqual(roomStages(length).stages.map((s) => [s.block, s.from, s.to]), [[64, 128, 1024], [512, 1024, 8192], [4096, 8192, 20000]]);
 });
 
+test('the late part of a room, fed its input that much late, plays the impulse from that frame on', () => {
+  const plan = { direct: 16, blocks: [8, 32] };
+  const h = [noise(64 + 9 * 32 + 5, 21), noise(64 + 9 * 32 + 5, 23)];
+  const room = new RoomConvolver(roomParts(h, 0.5, plan));
+  const from = 64 + 3 * 32;
+  const lag = from - 64;
+  const late = room.late(from);
+  const x = [noise(2000, 25), noise(2000, 27)];
+  const lagged = x.map((c) => { const d = new Float32Array(c.length); d.set(c.subarray(0, c.length - lag), lag); return d; });
+  const out = run(late, lagged, [16]);
+  for (let c = 0; c < 2; c++) {
+    const tail = h[c].map((v, i) => (i < from ? 0 : v));
+    const frames = Array.from({ length: x[0].length }, (_, i) => i);
+    const want = directAt(x[c], tail, 0.5, frames);
+    const worst = want.reduce((m, v, i) => Math.max(m, Math.abs(v - out[c][i])), 0);
+    assert.ok(worst < 1e-4, `channel ${c} off by ${worst}`);
+  }
+  // Off the last stage's partition grid, or past its end, there is no late part.
+  assert.deepEqual([room.late(from + 1), room.late(32), room.late(64 + 9 * 32 + 5 + 32)], [null, null, null]);
+});
+
 test('only well-formed parts are taken from a message', () => {
   const good = roomParts([noise(3000, 1), noise(3000, 2)], 1, ROOM_PLAN);
   assert.equal(saneRoomParts(good), true);

@@ -60,13 +60,34 @@ export function saneRoomParts(parts) {
 export class RoomConvolver {
   /** `parts` from roomParts. */
   constructor(parts) {
-    this.taps = parts.taps;
-    this.d = parts.taps.length / 2;
+    const d = parts.taps.length / 2;
+    // The taps reversed, oldest first, padded to a multiple of four (zeros at the old end) so the
+    // sum runs forward in four lanes.
+    this.d = 4 * Math.ceil(d / 4);
+    this.rev = new Float64Array(2 * this.d);
+    for (let c = 0; c < 2; c++) {
+      for (let j = 0; j < d; j++) this.rev[c * this.d + this.d - 1 - j] = parts.taps[c * d + j];
+    }
     // The last d − 1 frames heard, then room for one chunk.
     this.hist = [new Float64Array(this.d - 1 + CHUNK), new Float64Array(this.d - 1 + CHUNK)];
+    this.parts = parts.stages;
     this.stages = parts.stages.map(({ spectra, partitions, block }) => new TailConvolver(spectra, partitions, block));
     this.wetL = new Float32Array(CHUNK);
     this.wetR = new Float32Array(CHUNK);
+  }
+
+  /**
+   * The room from frame `from` on, for an input heard `from − 2 × block` frames late (the last
+   * stage's block): a TailConvolver over that stage's own spectra, so none is held twice. Null
+   * when `from` is not on that stage's partition grid.
+   */
+  late(from) {
+    const last = this.parts[this.parts.length - 1];
+    if (!last) return null;
+    const { block, partitions, spectra } = last;
+    const skip = (from - 2 * block) / block;
+    if (!Number.isInteger(skip) || skip < 0 || skip >= partitions) return null;
+    return new TailConvolver(spectra.subarray(skip * 4 * (block + 1)), partitions - skip, block);
   }
 
   /** Convolves one render call (any length): `inL`/`inR` in, the room's output written to `outL`/`outR`. */
@@ -89,7 +110,7 @@ export class RoomConvolver {
   }
 
   direct(inL, inR, outL, outR, at, n) {
-    const { d, taps } = this;
+    const { d, rev } = this;
     for (let c = 0; c < 2; c++) {
       const x = this.hist[c];
       const src = c === 0 ? inL : inR;
@@ -97,11 +118,18 @@ export class RoomConvolver {
       const h = c * d;
       for (let i = 0; i < n; i++) x[d - 1 + i] = src[at + i];
       for (let i = 0; i < n; i++) {
-        // y[t] = Σ h[k] · x[t − k]; x[d − 1 + i] is frame t.
-        let sum = 0;
-        const t = d - 1 + i;
-        for (let k = 0; k < d; k++) sum += taps[h + k] * x[t - k];
-        dst[at + i] = sum;
+        // y[t] = Σ h[j] · x[t − j], with x[i + d − 1] frame t and rev[k] = h[d − 1 − k].
+        let s0 = 0;
+        let s1 = 0;
+        let s2 = 0;
+        let s3 = 0;
+        for (let k = 0; k < d; k += 4) {
+          s0 += rev[h + k] * x[i + k];
+          s1 += rev[h + k + 1] * x[i + k + 1];
+          s2 += rev[h + k + 2] * x[i + k + 2];
+          s3 += rev[h + k + 3] * x[i + k + 3];
+        }
+        dst[at + i] = (s0 + s1) + (s2 + s3);
       }
       x.copyWithin(0, n, n + d - 1);
     }

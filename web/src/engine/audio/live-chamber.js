@@ -5,8 +5,9 @@
 // FFT stages), the same convolution at no latency.
 // Until that processor has loaded, the platform's convolver plays the room's first HEAD_FRAMES
 // and the rest waits behind a lag, so a worklet that arrives a little after the graph still
-// hears the first sounds. Once it is in, the room moves to it at one exact frame: what came
-// before rings out where it was heard, everything after plays in the worklet alone.
+// hears the first sounds. Once it is in, the room moves to it at one exact frame: the head
+// rings out the sounds from before it, the worklet plays the lagged rest of them (from its
+// second input) and everything after.
 // Offline contexts keep the single convolver node, so every print stays as it was.
 import { normalizationScale } from '../fft-convolve.js';
 import { roomParts } from '../room-convolver.js';
@@ -22,8 +23,6 @@ export const HANDOVER_S = 0.2;
 // While the worklet loads, its part of the room hears the input this late.
 export const LAG_FRAMES = 4 * TAIL_BLOCK;
 export const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
-// What the lagged worklet plays: from HEAD_FRAMES on, in blocks where a frame costs least.
-const LATE_PLAN = Object.freeze({ direct: 0, blocks: Object.freeze([TAIL_BLOCK]) });
 
 const isOffline = (ctx) => typeof ctx.startRendering === 'function';
 
@@ -33,9 +32,9 @@ export function splitsChamber(ctx) {
 }
 
 /**
- * How a stereo impulse plays (scaled as the platform's node would): `whole`, the worklet's
- * options for all of it; `head`, the platform convolver's buffer until the worklet is in; and
- * `late`, the lagged worklet's options for the rest (null when the head holds all of it).
+ * How a stereo impulse plays (scaled as the platform's node would): `whole()`, the worklet's
+ * parts; `head`, the platform convolver's buffer until the worklet is in; `late`, whether the
+ * impulse goes on past the head (the worklet then plays the rest of the sounds heard before it).
  * Null for any other impulse.
  */
 export function workletRoom(ctx, impulse) {
@@ -51,7 +50,7 @@ export function workletRoom(ctx, impulse) {
   return {
     whole: () => roomParts(channels, scale),
     head,
-    late: impulse.length > HEAD_FRAMES ? () => roomParts(channels.map((ch) => ch.subarray(LAG_FRAMES)), scale, LATE_PLAN) : null,
+    late: impulse.length > HEAD_FRAMES,
   };
 }
 
@@ -87,7 +86,7 @@ export class LiveChamber {
   get convolver() { return this.room.convolver; }
   /** Whether the room installed last plays on the audio thread. */
   get split() { return Boolean(this.room && this.room.node); }
-  /** Settles once the room installed last plays where it will stay. */
+  /** Settles once the room installed last plays where it will stay (its parts in the worklet). */
   ready() { return Promise.resolve(this.room && this.room.ready); }
 
   load() {
@@ -114,27 +113,50 @@ export class LiveChamber {
       before.seconds = impulse ? impulse.duration : 0;
       return before.convolver;
     }
-    const room = { impulse, seconds: impulse ? impulse.duration : 0, inlets: [], nodes: [], node: null, pending: false };
-    if (parts && this.workletIn) {
-      this.playInWorklet(room, parts.whole(), this.input);
-    } else if (!parts) {
-      room.whole = true;
-      room.convolver = roomConvolver(this.ctx, impulse);
-      this.input.connect(room.convolver);
-      room.convolver.connect(this.output);
-      room.inlets = [room.convolver];
-      room.nodes = [room.convolver];
-    } else {
-      this.wait(room, parts);
-    }
+    let room;
+    if (!parts) room = this.wholeRoom(impulse);
+    else if (this.workletIn) room = this.workletRoom(impulse, parts.whole());
+    else room = this.waitingRoom(impulse, parts);
     this.room = room;
-    if (before) this.retire(before);
+    if (before) this.close(before, room.opensAt);
     return room.convolver;
   }
 
-  // Until the worklet is in: the head in the platform's convolver, the rest kept behind the lag.
-  // Both hear the input through a gate the hand-over closes.
-  wait(room, parts) {
+  wholeRoom(impulse) {
+    const convolver = roomConvolver(this.ctx, impulse);
+    this.input.connect(convolver);
+    convolver.connect(this.output);
+    return { whole: true, impulse, seconds: impulse ? impulse.duration : 0, convolver, inlet: convolver, nodes: [convolver], opensAt: null };
+  }
+
+  // A room in the worklet, heard from a frame far enough ahead that its parts (sent along
+  // through the port, not copied) are there before it. `lag`: the waiting room's lag, whose
+  // sounds it plays from HEAD_FRAMES on.
+  workletRoom(impulse, parts, lag = null) {
+    const { ctx } = this;
+    const opensAt = ctx.currentTime + HANDOVER_S;
+    const gate = ctx.createGain();
+    gate.gain.value = 0;
+    gate.gain.setValueAtTime(1, opensAt);
+    const room = { impulse, seconds: impulse.duration, gate, inlet: gate, opensAt, ready: null };
+    const node = this.worklet(parts, lag);
+    room.ready = new Promise((resolve) => {
+      node.port.onmessage = (e) => { if (e.data === 'in') resolve(); };
+    });
+    Object.defineProperty(node, 'buffer', {
+      get: () => room.impulse,
+      set: (b) => { if (this.room === room) this.install(b); },
+    });
+    this.input.connect(gate);
+    gate.connect(node);
+    node.connect(this.output);
+    Object.assign(room, { node, convolver: node, nodes: [gate, node] });
+    return room;
+  }
+
+  // Until the worklet is in: the room's head in the platform's convolver, the rest kept behind
+  // the lag. Both hear the input through a gate that closes when the worklet takes over.
+  waitingRoom(impulse, parts) {
     const { ctx } = this;
     const gate = ctx.createGain();
     const head = ctx.createConvolver();
@@ -143,7 +165,7 @@ export class LiveChamber {
     this.input.connect(gate);
     gate.connect(head);
     head.connect(this.output);
-    Object.assign(room, { convolver: head, gate, inlets: [gate], nodes: [gate, head], pending: true });
+    const room = { impulse, seconds: impulse.duration, gate, inlet: gate, convolver: head, nodes: [gate, head], opensAt: null, lagged: 0 };
     let lag = null;
     let keep = null;
     if (parts.late) {
@@ -162,88 +184,68 @@ export class LiveChamber {
       lag.connect(keep);
       keep.connect(this.output);
       room.nodes.push(lag, keep);
+      room.lagged = LAG_FRAMES / ctx.sampleRate;
     }
     room.ready = this.load().then((ok) => {
-      room.pending = false;
       if (!ok) {
         this.failed = true;
-        if (!room.retired) this.install(room.impulse);
+        if (this.room === room) this.install(impulse);
         return;
       }
-      // The lagged part plays what the room heard, even if it was retired meanwhile.
-      if (lag && !room.ended) {
-        const late = this.worklet(parts.late(), null);
-        lag.connect(late);
+      if (room.ended) return null;
+      // The worklet plays the lagged rest of what this room heard; a room closed meanwhile
+      // gets a node of its own for that.
+      let late;
+      if (this.room === room) {
+        this.room = this.workletRoom(impulse, parts.whole(), lag);
+        late = this.room.node;
+        this.close(room, this.room.opensAt);
+      } else if (lag) {
+        late = this.worklet(parts.whole(), lag);
         late.connect(this.output);
-        try { keep.disconnect(); } catch {}
         room.nodes.push(late);
       }
-      if (!room.retired) this.handOver(room, parts.whole(), [...room.nodes]);
-    });
-  }
-
-  worklet(parts, room) {
-    const node = new AudioWorkletNode(this.ctx, 'chamber-room', {
-      numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
-      channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers',
-      processorOptions: parts,
-    });
-    if (room) {
-      Object.defineProperty(node, 'buffer', {
-        get: () => room.impulse,
-        set: (b) => { if (this.room === room) this.install(b); },
-      });
-    }
-    return node;
-  }
-
-  playInWorklet(room, parts, from) {
-    const node = this.worklet(parts, room);
-    from.connect(node);
-    node.connect(this.output);
-    room.node = node;
-    room.convolver = node;
-    room.nodes.push(node);
-    if (from === this.input) room.inlets.push(node);
-    return node;
-  }
-
-  // The waiting room stops hearing at one frame and the worklet starts at the same one: the
-  // head and the lagged part ring out every earlier sound, the worklet plays every later one.
-  handOver(room, parts, held) {
-    const at = this.ctx.currentTime + HANDOVER_S;
-    const open = this.ctx.createGain();
-    open.gain.value = 0;
-    open.gain.setValueAtTime(1, at);
-    room.gate.gain.setValueAtTime(0, at);
-    this.input.connect(open);
-    room.inlets.push(open);
-    room.nodes.push(open);
-    this.playInWorklet(room, parts, open);
-    const end = () => {
-      for (const node of held) {
-        try { node.disconnect(); } catch {}
-        if (node.port) node.port.postMessage('end');
+      if (lag) {
+        try { keep.disconnect(); } catch {}
+        room.lateNode = late;
       }
-      try { this.input.disconnect(room.gate); } catch {}
-      room.nodes = room.nodes.filter((n) => !held.includes(n));
-      room.inlets = room.inlets.filter((n) => n !== room.gate);
-    };
-    this.timers.setTimeout(end, (HANDOVER_S + room.seconds + RING_OUT_SPARE_S) * 1000 + 1000 * LAG_FRAMES / this.ctx.sampleRate);
+      return this.room.ready;
+    });
+    return room;
   }
 
-  retire(room) {
-    room.retired = true;
-    for (const node of room.inlets) {
-      try { this.input.disconnect(node); } catch {}
+  worklet(parts, lag = null) {
+    const node = new AudioWorkletNode(this.ctx, 'chamber-room', {
+      numberOfInputs: 2, numberOfOutputs: 1, outputChannelCount: [2],
+      channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers',
+    });
+    if (lag) {
+      parts.lateFrom = HEAD_FRAMES;
+      lag.connect(node, 0, 1);
+    }
+    node.port.postMessage(parts, [parts.taps.buffer, ...parts.stages.map((st) => st.spectra.buffer)]);
+    return node;
+  }
+
+  // The room stops hearing at `at` (now when not given) and rings out what it heard, then goes.
+  close(room, at = null) {
+    const now = this.ctx.currentTime;
+    const from = at !== null && at > now ? at : now;
+    if (room.gate && from > now) {
+      room.gate.gain.setValueAtTime(0, from);
+    } else {
+      try { this.input.disconnect(room.inlet); } catch {}
     }
     const done = () => {
       room.ended = true;
+      // The next room's node played this one's lagged sounds; it goes on without them.
+      if (room.lateNode && !room.nodes.includes(room.lateNode)) room.lateNode.port.postMessage('late-end');
+      try { this.input.disconnect(room.inlet); } catch {}
       for (const node of room.nodes) {
         try { node.disconnect(); } catch {}
         if (node.port) node.port.postMessage('end');
       }
     };
-    this.timers.setTimeout(done, (room.seconds + RING_OUT_SPARE_S + (room.gate ? HANDOVER_S + LAG_FRAMES / this.ctx.sampleRate : 0)) * 1000);
+    this.timers.setTimeout(done, (from - now + room.seconds + (room.lagged || 0) + RING_OUT_SPARE_S) * 1000);
   }
 }
