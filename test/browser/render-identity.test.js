@@ -77,13 +77,13 @@ test('the chamber convolves in a worker, with the samples the page would compute
   assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
 });
 
-test('the split room against the whole convolver, its worklet arriving late: below -90 dBFS, and a mono room stays whole', async () => {
+test('the room played on the audio thread against the whole convolver, handed over late or there from the start: below -90 dBFS, and a mono room stays whole', async () => {
   const r = await page.evaluate(async () => {
-    const { LiveChamber, HEAD_FRAMES } = await import('/web/src/engine/audio/live-chamber.js');
+    const { LiveChamber } = await import('/web/src/engine/audio/live-chamber.js');
     const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/web/src/engine/chamber.js');
     const rate = 48000;
     const seconds = 8;
-    const render = async (build) => {
+    const render = async (build, lead = 0) => {
       const ctx = new OfflineAudioContext(2, seconds * rate, rate);
       const noise = ctx.createBuffer(2, 3 * rate, rate);
       let s = 9;
@@ -96,46 +96,72 @@ test('the split room against the whole convolver, its worklet arriving late: bel
       const input = ctx.createGain();
       src.connect(input);
       const state = await build(ctx, input);
-      src.start();
+      src.start(lead);
       const out = await ctx.startRendering();
       return { out, state };
     };
-    const whole = await render((ctx, input) => {
+    const reference = (lead) => render((ctx, input) => {
       const c = ctx.createConvolver();
       c.normalize = CONVOLVER_NORMALIZE;
       c.buffer = buildImpulse(ctx);
       input.connect(c);
       c.connect(ctx.destination);
-    });
-    // The worklet arrives only 0.2 s into the sound: the tail's lag has kept all of it.
-    const split = await render(async (ctx, input) => {
+    }, lead);
+    const LEAD = 0.5;
+    const whole = await reference(0);
+    const wholeLate = await reference(LEAD);
+    const differ = (b, ref = whole) => {
+      let peak = 0;
+      let diff = 0;
+      for (let c = 0; c < 2; c++) {
+        const x = ref.out.getChannelData(c);
+        const y = b.getChannelData(c);
+        for (let i = 0; i < x.length; i++) { peak = Math.max(peak, Math.abs(x[i])); diff = Math.max(diff, Math.abs(x[i] - y[i])); }
+      }
+      return { peak, db: 20 * Math.log10(diff || 1e-12) };
+    };
+    // The worklet arrives only 0.2 s into the sound: the platform's convolver plays until the
+    // hand-over and rings out what it heard before it.
+    const late = await render(async (ctx, input) => {
       let arrive;
       const arrived = new Promise((r) => { arrive = r; });
       const chamber = new LiveChamber(ctx, input, ctx.destination, buildImpulse(ctx), {
         split: true, loadWorklet: (c, url) => c.audioWorklet.addModule(url).then(() => arrived),
       });
+      const before = chamber.split;
       ctx.suspend(0.2).then(async () => {
         arrive();
         await chamber.ready();
         await ctx.resume();
       });
-      return { split: chamber.split, head: chamber.convolver.buffer.length };
+      return { before, chamber };
     });
-    let peak = 0;
-    let diff = 0;
-    for (let c = 0; c < 2; c++) {
-      const a = whole.out.getChannelData(c);
-      const b = split.out.getChannelData(c);
-      for (let i = 0; i < a.length; i++) { peak = Math.max(peak, Math.abs(a[i])); diff = Math.max(diff, Math.abs(a[i] - b[i])); }
-    }
-    // A mono impulse is played by one whole convolver, as before.
+    // With the worklet in, a new room plays there alone, its parts sent through the port; the
+    // sound starts after the room opens.
+    const direct = await render(async (ctx, input) => {
+      const chamber = new LiveChamber(ctx, input, ctx.destination, buildImpulse(ctx), { split: true });
+      await chamber.ready();
+      const node = chamber.install(buildImpulse(ctx));
+      ctx.suspend(0.3).then(async () => {
+        await chamber.ready();
+        await ctx.resume();
+      });
+      return { split: chamber.split, worklet: node instanceof AudioWorkletNode, frames: chamber.convolver.buffer.length };
+    }, LEAD);
     const ctx = new OfflineAudioContext(2, rate, rate);
-    const mono = new LiveChamber(ctx, ctx.createGain(), ctx.destination, ctx.createBuffer(1, 2 * HEAD_FRAMES, rate), { split: true });
-    return { state: split.state, peak, db: 20 * Math.log10(diff || 1e-12), monoSplit: mono.split, monoLength: mono.convolver.buffer.length, headFrames: HEAD_FRAMES };
+    const mono = new LiveChamber(ctx, ctx.createGain(), ctx.destination, ctx.createBuffer(1, 50000, rate), { split: true });
+    return {
+      late: { before: late.state.before, after: late.state.chamber.split, ...differ(late.out) },
+      direct: { ...direct.state, ...differ(direct.out, wholeLate) },
+      frames: whole.out.length && buildImpulse(ctx).length,
+      mono: [mono.split, mono.convolver.buffer.length],
+    };
   });
-  assert.equal(r.state.split, true);
-  assert.equal(r.state.head, r.headFrames);
-  assert.ok(r.peak > 0.05, `the room sounds (peak ${r.peak})`);
-  assert.ok(r.db < -90, `largest difference ${r.db.toFixed(1)} dBFS`);
-  assert.deepEqual([r.monoSplit, r.monoLength], [false, 2 * r.headFrames]);
+  assert.deepEqual([r.late.before, r.late.after], [false, true]);
+  assert.deepEqual([r.direct.split, r.direct.worklet, r.direct.frames], [true, true, r.frames]);
+  for (const [name, { peak, db }] of Object.entries({ late: r.late, direct: r.direct })) {
+    assert.ok(peak > 0.05, `${name}: the room sounds (peak ${peak})`);
+    assert.ok(db < -90, `${name}: largest difference ${db.toFixed(1)} dBFS`);
+  }
+  assert.deepEqual(r.mono, [false, 50000]);
 });

@@ -28,7 +28,7 @@ async function field() {
   if (cut.includes('lens')) document.body.style.visibility = 'hidden';
   if (cut.includes('audio')) await window.ULMA.audio.ctx.suspend();
   if (cut.includes('sources')) n.sum.disconnect();
-  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate, split: Boolean(n.chamber && n.chamber.split && n.chamber.room.tail) });
+  return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate, split: Boolean(n.chamber && n.chamber.split) });
 }
 
 // One oscillator at a tenth, through `through(ctx)` when given, into the destination.
@@ -88,7 +88,7 @@ async function graphOnly() {
   engine.engage();
   engine.setBreath(0.5);
   await until(() => engine.ctx.state === 'running', 10000, 'running audio context');
-  return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate, split: Boolean(engine.nodes.chamber.split && engine.nodes.chamber.room.tail) });
+  return () => ({ state: engine.ctx.state, offline, rate: engine.ctx.sampleRate, split: Boolean(engine.nodes.chamber.split) });
 }
 
 finish(async () => {

@@ -1,9 +1,10 @@
-// The late part of a live chamber: a uniformly partitioned FFT convolution (overlap-save in
-// blocks of `block` frames, one frequency-domain delay line shared by every partition), whose
-// work for a block is spread evenly over the render calls of the next block. Its output comes
-// `2 × block` frames late, so it plays the impulse from a frame at least that far in (`from`);
-// the frames before belong to a short convolver beside it. Both channels share one complex
-// transform (left real, right imaginary). Pure arithmetic: no audio, no DOM.
+// One stage of the live room's convolution: a uniformly partitioned FFT convolution
+// (overlap-save in blocks of `block` frames, one frequency-domain delay line shared by every
+// partition), whose work for a block is spread evenly over the render calls of the next block.
+// Its output comes `2 × block` frames late, so it plays the impulse from a frame at least that
+// far in (`from`); the frames before belong to the stages and direct taps before it. Both
+// channels share one complex transform (left real, right imaginary). Pure arithmetic: no audio,
+// no DOM.
 import { fft, fftPermute, fftStage } from './fft-convolve.js';
 
 export const TAIL_BLOCK = 4096;
