@@ -23,7 +23,7 @@ async function openPage(url = '/web/index.html?path=create', options) {
 const openDrawer = (page) => page.evaluate(() => { document.getElementById('capture-drawer').hidden = false; });
 const statusText = (page) => page.evaluate(() => document.getElementById('desktop-status').textContent);
 
-test('TAPE at standby brings the field up; two seconds later TAPE files a WAV whose peak is the carrier', async () => {
+test('TAPE at standby brings the field up; four seconds later TAPE files a WAV whose peak is the carrier', async () => {
   const { page, context, errors } = await openPage();
   await openDrawer(page);
   assert.equal(await page.evaluate(() => window.ULMA.audio.engaged), false);
@@ -31,7 +31,7 @@ test('TAPE at standby brings the field up; two seconds later TAPE files a WAV wh
   await page.waitForFunction(() => document.getElementById('tape').textContent === 'TAPING');
   assert.equal(await page.evaluate(() => window.ULMA.audio.engaged && window.ULMA.audio.taping), true);
   const t0 = await page.evaluate(() => window.ULMA.audio.ctx.currentTime);
-  await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 2.2, t0);
+  await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 4.2, t0);
   const download = page.waitForEvent('download');
   await page.click('#tape');
   const file = await download;
@@ -41,11 +41,12 @@ test('TAPE at standby brings the field up; two seconds later TAPE files a WAV wh
   const wav = readWave(await file.path());
   const rate = await page.evaluate(() => window.ULMA.audio.ctx.sampleRate);
   assert.deepEqual([wav.channels, wav.width, wav.rate], [2, 2, rate]);
-  assert.ok(wav.frames >= rate * 1.5, `${wav.frames} frames`);
+  assert.ok(wav.frames >= rate * 3.5, `${wav.frames} frames`);
   const voices = await page.evaluate(() => window.ULMA.audio.voices.filter((v) => v.on).map((v) => v.freq));
-  const tail = Float32Array.from(wav.left.slice(-Math.round(rate * 1.2)));
-  // Each voice with its detuned unison pair (±0.7 Hz about it here), which a 1.2 s window
-  // cannot part from the voice, so a voice is measured as the energy of its band.
+  const tail = Float32Array.from(wav.left.slice(-Math.round(rate * 3.2)));
+  // Each voice beats with its detuned unison pair (±0.7 Hz about it here), which a short
+  // window cannot part from the voice: a voice is measured as the energy of its band, over a
+  // window of several beats so no beat's null decides it.
   const band = (hz) => {
     let e = 0;
     for (let f = hz - 1.5; f <= hz + 1.5; f += 0.1) e += goertzel(tail, rate, f) ** 2;

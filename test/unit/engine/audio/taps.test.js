@@ -167,7 +167,7 @@ test('a tap opened while the module loads hands over to a worklet fed the late l
       assert.ok(source.outputs.includes(line));
       assert.equal(line.delayTime.value, 48000 / 48000);
       assert.equal(ctx.nodesOf('constant')[0].started, true);
-      await Promise.resolve();
+      await new Promise((r) => setImmediate(r)); // the module is asked for
       ctx.currentTime += arrivesAfter;
       loaded();
       await loading;

@@ -13,6 +13,7 @@ import { normalizationScale } from '../fft-convolve.js';
 import { roomParts } from '../room-convolver.js';
 import { TAIL_BLOCK, tailLatency } from '../tail-convolver.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../chamber.js';
+import { addWorkletModule } from './worklet-modules.js';
 
 const MODULE = new URL('./chamber-room-processor.js', import.meta.url).href;
 // A retired room keeps ringing out its last input for as long as its impulse, then goes.
@@ -63,7 +64,7 @@ export class LiveChamber {
    */
   constructor(ctx, input, output, impulse, {
     onError = () => {}, timers = globalThis, split = splitsChamber(ctx),
-    loadWorklet = (c, url) => c.audioWorklet.addModule(url),
+    loadWorklet = addWorkletModule,
   } = {}) {
     this.ctx = ctx;
     this.splits = split;

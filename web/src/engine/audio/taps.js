@@ -19,6 +19,7 @@
 // early but never misses frames in its middle. A caller that needs the frames up to some time
 // waits until `frames` reaches them (the bar-locked looper, the line-in capture and the
 // console's field capture do).
+import { addWorkletModule } from './worklet-modules.js';
 
 export const TAP_BLOCK = 4096;
 export const TAP_PROCESSOR = 'block-tap';
@@ -41,7 +42,7 @@ export function tapWorkletSupported(ctx) {
  * loaded. `onError(message)` hears a module that failed; taps then stay script processors.
  * `loadWorklet(ctx, url)` loads the module (default the context's worklet).
  */
-export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = (c, url) => c.audioWorklet.addModule(url) } = {}) {
+export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = addWorkletModule } = {}) {
   if (!tapWorkletSupported(ctx)) return Promise.resolve(false);
   let entry = worklets.get(ctx);
   if (!entry) {
