@@ -61,7 +61,7 @@ export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs =
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
-    DBUS_SESSION_BUS_ADDRESS: bus.address, WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1',
+    DBUS_SESSION_BUS_ADDRESS: bus.address, WEBKIT_DISABLE_DMABUF_RENDERER: process.env.WEBKIT_DISABLE_DMABUF_RENDERER || '1', NO_AT_BRIDGE: '1',
     ULMA_SELFTEST_PAGE: page, ULMA_SELFTEST_PROBE: probe,
   };
   const [cmd, args] = process.env.DISPLAY ? [exe, []] : [path.join(REPO_ROOT, 'scripts/xvfb-run.sh'), [exe]];
