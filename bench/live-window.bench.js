@@ -33,7 +33,8 @@ function threadTicks(pids) {
     for (const t of tids) {
       try {
         const f = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8').split(') ')[1].split(' ');
-        const key = `${proc} / ${comm(`/proc/${p}/task/${t}/comm`)}`;
+        // Mesa's rasteriser runs one thread per core: they show as one row.
+        const key = `${proc} / ${comm(`/proc/${p}/task/${t}/comm`).replace(/^llvmpipe-\d+$/, 'llvmpipe-*')}`;
         out.set(`${p}:${t}`, { key, ticks: Number(f[11]) + Number(f[12]) });
       } catch {}
     }
@@ -111,7 +112,8 @@ console.log('|---|---|---:|---:|');
 for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
   const state = (r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '')
-    + (r.state?.split === false ? ' (chamber whole)' : '');
+    + (r.state?.split === false ? ' (chamber whole)' : '')
+    + (r.threads.some(([name]) => name.endsWith('llvmpipe-*')) ? ' (composited through software GL)' : '');
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
   const drawn = Number.isFinite(r.state?.drawn) ? ` (${r.state.drawn} drawn)` : '';
   const fps = Number.isFinite(r.state?.fps) ? `, ${r.state.fps} frames/s${drawn}` : '';
