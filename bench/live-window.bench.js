@@ -113,7 +113,7 @@ for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['b
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
   const state = (r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '')
     + (r.state?.split === false ? ' (chamber whole)' : '')
-    + (r.threads.some(([name]) => name.endsWith('llvmpipe-*')) ? ' (composited through software GL)' : '');
+    + (r.threads.some(([name]) => name.startsWith('WebKitWebProces / llvmpipe')) ? ' (composited through software GL)' : '');
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
   const drawn = Number.isFinite(r.state?.drawn) ? ` (${r.state.drawn} drawn)` : '';
   const fps = Number.isFinite(r.state?.fps) ? `, ${r.state.fps} frames/s${drawn}` : '';
