@@ -14,7 +14,8 @@ struct GlFacts {
   std::string always_software;
   // Any GPU device node a GL driver could open (/dev/dri/renderD*, /dev/nvidiactl).
   bool gpu_device = false;
-  // The user chose through WebKit's own WEBKIT_DISABLE_COMPOSITING_MODE / WEBKIT_FORCE_COMPOSITING_MODE.
+  // The user chose through WebKit's own WEBKIT_DISABLE_COMPOSITING_MODE /
+  // WEBKIT_FORCE_COMPOSITING_MODE.
   bool webkit_override = false;
 };
 
@@ -25,7 +26,7 @@ inline bool env_true(std::string_view v) {
   return s == "1" || s == "true" || s == "yes" || s == "y";
 }
 
-inline bool composite_on_cpu(const GlFacts& f) {
+inline bool paint_without_compositing(const GlFacts& f) {
   if (f.webkit_override) return false;
   return env_true(f.always_software) || !f.gpu_device;
 }

@@ -165,7 +165,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
       "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE, nullptr);
   // With only a software GL, painting straight into the window is far cheaper than compositing.
-  if (composite_on_cpu(gl_facts())) {
+  if (paint_without_compositing(gl_facts())) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
