@@ -33,7 +33,8 @@ function threadTicks(pids) {
     for (const t of tids) {
       try {
         const f = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8').split(') ')[1].split(' ');
-        const key = `${proc} / ${comm(`/proc/${p}/task/${t}/comm`)}`;
+        // Mesa's rasteriser runs one thread per core: they show as one row.
+        const key = `${proc} / ${comm(`/proc/${p}/task/${t}/comm`).replace(/^llvmpipe-\d+$/, 'llvmpipe-*')}`;
         out.set(`${p}:${t}`, { key, ticks: Number(f[11]) + Number(f[12]) });
       } catch {}
     }
@@ -84,21 +85,26 @@ async function measure(page) {
 const load = os.loadavg().map((x) => x.toFixed(1)).join(' / ');
 // ULMA_BENCH_CUTS="chamber;chamber,oversampling;lens" adds runs with those parts taken out.
 const CUTS = (process.env.ULMA_BENCH_CUTS || '').split(';').filter(Boolean);
-const field = await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}`);
+// ULMA_BENCH_ROWS="field,canvas" runs only those rows (field, graph, chamber, canvas, bare), for
+// quick A/B runs of one setting; the others print as skipped.
+const ROWS = (process.env.ULMA_BENCH_ROWS || '').split(',').filter(Boolean);
+const skipped = { error: 'skipped (ULMA_BENCH_ROWS)' };
+const measureRow = (row, page) => (ROWS.length && !ROWS.includes(row) ? skipped : measure(page));
+const field = await measureRow('field', `/index.html?path=create&mode=field&seconds=${SECONDS}`);
 const cuts = [];
 for (const cut of CUTS) cuts.push([`engaged, without ${cut.replace(/,/g, ' and ')}`, await measure(`/index.html?path=create&mode=field&seconds=${SECONDS}&cut=${cut}`)]);
 // Where the window's time goes: the graph alone on a page that draws nothing (beside an offline
 // render of the same graph), and a window-size canvas changed every frame, which is what one
 // whole-view repaint costs where the view is composited on the CPU.
-const graph = await measure(`/__selftest/bench-blank.html?mode=graph&offline=1&seconds=${SECONDS}`);
-const chamber = await measure(`/__selftest/bench-blank.html?mode=graph&only=chamber&seconds=${SECONDS}`);
-const canvas = await measure(`/__selftest/bench-blank.html?mode=canvas&seconds=${SECONDS}`);
+const graph = await measureRow('graph', `/__selftest/bench-blank.html?mode=graph&offline=1&seconds=${SECONDS}`);
+const chamber = await measureRow('chamber', `/__selftest/bench-blank.html?mode=graph&only=chamber&seconds=${SECONDS}`);
+const canvas = await measureRow('canvas', `/__selftest/bench-blank.html?mode=canvas&seconds=${SECONDS}`);
 const extra = [
   [`the graph alone, drawing nothing${graph.state?.offline ? ` (offline render of it: ${graph.state.offline.toFixed(1)}× real time)` : ''}`, graph],
   ["the platform's convolver alone with the whole room (one oscillator into it)", chamber],
   ['a window-size canvas changed every frame', canvas],
 ];
-const bare = await measure(`/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
+const bare = await measureRow('bare', `/__selftest/bench-blank.html?mode=bare&seconds=${SECONDS}`);
 console.log('Frames/s: animation frames the page got; "drawn": frames the instrument drew its lens in.');
 console.log(`Live instrument in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}), ${SECONDS} s; load average at the start ${load} on ${os.cpus().length} cores`);
 console.log('| view | thread (process / thread) | CPU s | share of one core |');
@@ -106,7 +112,8 @@ console.log('|---|---|---:|---:|');
 for (const [label, r] of [['engaged, FIELD lens', field], ...cuts, ...extra, ['bare view, one oscillator', bare]]) {
   if (r.error) { console.log(`| ${label} | ${r.error} | — | — |`); continue; }
   const state = (r.state?.engaged === false ? ' (not engaged)' : r.state?.state && r.state.state !== 'running' ? ` (audio ${r.state.state})` : '')
-    + (r.state?.split === false ? ' (chamber whole)' : '');
+    + (r.state?.split === false ? ' (chamber whole)' : '')
+    + (r.threads.some(([name]) => name.startsWith('WebKitWebProces / llvmpipe')) ? ' (composited through software GL)' : '');
   const total = r.threads.reduce((a, [, cpu]) => a + cpu, 0);
   const drawn = Number.isFinite(r.state?.drawn) ? ` (${r.state.drawn} drawn)` : '';
   const fps = Number.isFinite(r.state?.fps) ? `, ${r.state.fps} frames/s${drawn}` : '';

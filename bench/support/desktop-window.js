@@ -6,7 +6,8 @@
 //   run.lines  — every stdout line; run.result — the parsed JSON of the "bench: result " line
 //
 // A probe ends with one line "bench: result <json>" (or "bench: failed <text>") and asks the host
-// to close the window. `onLine(line, child)` sees each line as it arrives (for memory sampling).
+// to close the window. `onLine(line, child)` sees each line as it arrives (for memory sampling);
+// `env` adds or replaces variables of the window's environment.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -55,14 +56,14 @@ function sessionBus() {
   });
 }
 
-export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs = 240000, onLine = () => {} }) {
+export async function runInWindow({ page, probe, exe = SELFTEST_EXE, timeoutMs = 240000, onLine = () => {}, env: extra = {} }) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-'));
   const bus = await sessionBus();
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
-    DBUS_SESSION_BUS_ADDRESS: bus.address, WEBKIT_DISABLE_DMABUF_RENDERER: '1', NO_AT_BRIDGE: '1',
-    ULMA_SELFTEST_PAGE: page, ULMA_SELFTEST_PROBE: probe,
+    DBUS_SESSION_BUS_ADDRESS: bus.address, WEBKIT_DISABLE_DMABUF_RENDERER: process.env.WEBKIT_DISABLE_DMABUF_RENDERER || '1', NO_AT_BRIDGE: '1',
+    ULMA_SELFTEST_PAGE: page, ULMA_SELFTEST_PROBE: probe, ...extra,
   };
   const [cmd, args] = process.env.DISPLAY ? [exe, []] : [path.join(REPO_ROOT, 'scripts/xvfb-run.sh'), [exe]];
   const child = spawn(cmd, args, { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'], detached: true });

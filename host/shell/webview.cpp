@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+
+#include "gl_policy.hpp"
 
 namespace ulma {
 
@@ -31,6 +34,21 @@ std::string page_channel_folder() {
   if (!exe) return "web-extensions";
   GChars dir(g_path_get_dirname(exe.get()));
   return std::string(dir.get()) + "/web-extensions";
+}
+
+// What this machine's GL can do, read once when the view is made.
+GlFacts gl_facts() {
+  GlFacts f;
+  if (const char* v = g_getenv("LIBGL_ALWAYS_SOFTWARE")) f.always_software = v;
+  f.webkit_override = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") != nullptr ||
+                      g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") != nullptr;
+  std::error_code ec;
+  f.gpu_device = std::filesystem::exists("/dev/nvidiactl", ec);
+  for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) f.gpu_device = true;
+  }
+  return f;
 }
 
 std::string envelope_text(const Outcome& o, BinaryStash* stash, Bytes* bytes) {
@@ -146,6 +164,11 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
       "enable-write-console-messages-to-stdout", TRUE, "javascript-can-access-clipboard", TRUE,
       "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE, nullptr);
+  // With only a software GL, painting straight into the window is far cheaper than compositing.
+  if (paint_without_compositing(gl_facts())) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   // Without this the AudioContext stays suspended for ever; the page itself still starts sound
   // only on an operator's act.
   WebKitWebsitePolicies* policies =

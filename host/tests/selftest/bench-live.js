@@ -26,6 +26,9 @@ async function field() {
   if (cut.includes('chamber')) n.preDelay.disconnect();
   if (cut.includes('oversampling')) n.shaper.oversample = 'none';
   if (cut.includes('lens')) document.body.style.visibility = 'hidden';
+  // The strips drawn beside the lens: hidden, they no longer widen the repainted area.
+  if (cut.includes('scope')) document.getElementById('scope-strip').style.visibility = 'hidden';
+  if (cut.includes('readouts')) for (const e of document.querySelectorAll('.readouts, #ro-phase')) e.style.visibility = 'hidden';
   if (cut.includes('audio')) await window.ULMA.audio.ctx.suspend();
   if (cut.includes('sources')) n.sum.disconnect();
   return () => ({ engaged: Boolean(window.ULMA?.audio?.engaged), size: [innerWidth, innerHeight], rate: window.ULMA.audio.ctx.sampleRate, split: Boolean(n.chamber && n.chamber.split) });
