@@ -30,10 +30,52 @@ export function pigmentRgb(hex) {
   return rgb;
 }
 
+// "rgba(r,g,b," of each pigment and its text at alpha 0, kept so a frame builds one string
+// per wash instead of converting the channels again.
+const WASH_HEAD = new Map();
+const CLEAR = new Map();
+
+function washHead(hex) {
+  let head = WASH_HEAD.get(hex);
+  if (head === undefined) {
+    const [r, g, b] = pigmentRgb(hex);
+    head = `rgba(${r},${g},${b},`;
+    WASH_HEAD.set(hex, head);
+  }
+  return head;
+}
+
 /** The CSS colour of a pigment at an alpha, written unchanged. */
 export function wash(hex, a) {
-  const [r, g, b] = pigmentRgb(hex);
-  return `rgba(${r},${g},${b},${a})`;
+  return `${washHead(hex)}${a})`;
+}
+
+/** wash(hex, 0), built once per pigment. */
+export function clear(hex) {
+  let text = CLEAR.get(hex);
+  if (text === undefined) {
+    text = wash(hex, 0);
+    CLEAR.set(hex, text);
+  }
+  return text;
+}
+
+/**
+ * A wash whose alpha rarely changes (a constant or a slow setting), kept while it stays: a
+ * frame that asks for the same pigment and alpha again gets the same string without building it.
+ */
+export function washMemo() {
+  let hex = null;
+  let alpha = NaN;
+  let text = '';
+  return (h, a) => {
+    if (h !== hex || !Object.is(a, alpha)) {
+      hex = h;
+      alpha = a;
+      text = wash(h, a);
+    }
+    return text;
+  };
 }
 
 /** Audible frequencies as slow visible rates: the default carrier pulses once a second. */
@@ -46,9 +88,11 @@ export function approach(current, target, k) {
   return current + (target - current) * k;
 }
 
+const dissolveWash = washMemo();
+
 /** Fades earlier frames toward the void, leaving trails. */
 export function dissolve(ctx, w, h, a = 0.08) {
-  ctx.fillStyle = wash(PIG.void, a);
+  ctx.fillStyle = dissolveWash(PIG.void, a);
   ctx.fillRect(0, 0, w, h);
 }
 
@@ -67,7 +111,7 @@ export function star(ctx, x, y, r, color, brightness) {
   if (!(b > 0.01) || !Number.isFinite(x) || !Number.isFinite(y) || !Number.isFinite(r) || r <= 0) return;
   const g = ctx.createRadialGradient(x, y, 0, x, y, 3 * r);
   g.addColorStop(0, wash(color, 0.5 * b));
-  g.addColorStop(1, wash(color, 0));
+  g.addColorStop(1, clear(color));
   ctx.fillStyle = g;
   ctx.fillRect(x - 3 * r, y - 3 * r, 6 * r, 6 * r);
   ctx.lineWidth = 1;
@@ -88,12 +132,14 @@ export function star(ctx, x, y, r, color, brightness) {
   ctx.stroke();
 }
 
+const RETICLE = wash(PIG.ash, 0.10);
+
 /** A small cross at the centre of the aperture. */
 export function reticle(ctx, w, h) {
   const cx = w / 2;
   const cy = h / 2;
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(PIG.ash, 0.10);
+  ctx.strokeStyle = RETICLE;
   ctx.beginPath();
   ctx.moveTo(cx - 8, cy);
   ctx.lineTo(cx + 8, cy);
