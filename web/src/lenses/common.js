@@ -30,10 +30,11 @@ export function pigmentRgb(hex) {
   return rgb;
 }
 
-// "rgba(r,g,b," of each pigment and its text at alpha 0, kept so a frame builds one string
-// per wash instead of converting the channels again.
+// "rgba(r,g,b," of each pigment and its text at alphas 0 and 1, kept so a frame builds one
+// string per wash instead of converting the channels again.
 const WASH_HEAD = new Map();
 const CLEAR = new Map();
+const SOLID = new Map();
 
 function washHead(hex) {
   let head = WASH_HEAD.get(hex);
@@ -50,14 +51,23 @@ export function wash(hex, a) {
   return `${washHead(hex)}${a})`;
 }
 
-/** wash(hex, 0), built once per pigment. */
-export function clear(hex) {
-  let text = CLEAR.get(hex);
+function kept(map, hex, a) {
+  let text = map.get(hex);
   if (text === undefined) {
-    text = wash(hex, 0);
-    CLEAR.set(hex, text);
+    text = wash(hex, a);
+    map.set(hex, text);
   }
   return text;
+}
+
+/** wash(hex, 0), built once per pigment. */
+export function clear(hex) {
+  return kept(CLEAR, hex, 0);
+}
+
+/** wash(hex, 1), built once per pigment. */
+export function solid(hex) {
+  return kept(SOLID, hex, 1);
 }
 
 /**
@@ -115,7 +125,12 @@ export function star(ctx, x, y, r, color, brightness) {
   ctx.fillStyle = g;
   ctx.fillRect(x - 3 * r, y - 3 * r, 6 * r, 6 * r);
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(color, 0.9 * b);
+  // The strokes take their alpha from globalAlpha over the solid pigment: the same pixels as
+  // an rgba stroke, without two new strings per star per frame. Under a caller's own
+  // globalAlpha they keep their rgba, since the two products may round apart.
+  const alone = ctx.globalAlpha === 1;
+  ctx.strokeStyle = alone ? solid(color) : wash(color, 0.9 * b);
+  if (alone) ctx.globalAlpha = 0.9 * b;
   ctx.beginPath();
   ctx.moveTo(x - r, y);
   ctx.lineTo(x + r, y);
@@ -123,13 +138,15 @@ export function star(ctx, x, y, r, color, brightness) {
   ctx.lineTo(x, y + r);
   ctx.stroke();
   const d = 0.55 * r;
-  ctx.strokeStyle = wash(color, 0.35 * b);
+  if (alone) ctx.globalAlpha = 0.35 * b;
+  else ctx.strokeStyle = wash(color, 0.35 * b);
   ctx.beginPath();
   ctx.moveTo(x - d, y - d);
   ctx.lineTo(x + d, y + d);
   ctx.moveTo(x - d, y + d);
   ctx.lineTo(x + d, y - d);
   ctx.stroke();
+  if (alone) ctx.globalAlpha = 1;
 }
 
 const RETICLE = wash(PIG.ash, 0.10);
