@@ -88,9 +88,10 @@ export const showDesktopStatus = statusLine.show;
 export const showOperationError = statusLine.showError;
 const reported = new Set();
 // Runs one step; a failure is logged (once per kind, since frame steps repeat) and the page goes on.
-const guard = (what, fn) => {
+// `arg` is handed to the step, so frame steps are made once instead of once a frame.
+const guard = (what, fn, arg) => {
   try {
-    return fn();
+    return fn(arg);
   } catch (error) {
     const key = `${what}:${error && error.message}`;
     if (!reported.has(key)) {
@@ -479,19 +480,35 @@ function refreshReadouts() {
   }
 }
 
+const frameSteps = {
+  breath: (dt) => breath.update(dt),
+  engine: () => {
+    audio.update();
+    audio.setBreath(breath.value);
+  },
+  suite: (dt) => suite.update(dt, breath),
+  arranger: (dt) => arranger.update(dt),
+  seance: (dt) => seanceCtl.update(dt),
+  cycle: (dt) => cycle.update(dt),
+  stateEngine: (dt) => seanceCtl.stateDesk && seanceCtl.stateDesk.drive(dt),
+  voices: () => audio.visualVoices(),
+  scope: (now) => {
+    const scope = $('scope');
+    if (scope) drawScope(scope.getContext('2d'), scope.width / aperture.geo.DPR, scope.height / aperture.geo.DPR, { waveform: audio.nodes ? audio.getWaveform() : null, breathValue: breath.value, nowMs: now });
+  },
+  rings: () => capturing.drawRings(),
+};
+
 function loop(now) {
   const dt = Math.min(0.05, Math.max(0, (now - lastNow) / 1000));
   lastNow = now;
-  guard('breath clock', () => breath.update(dt));
-  guard('engine update', () => {
-    audio.update();
-    audio.setBreath(breath.value);
-  });
-  guard('suite', () => suite.update(dt, breath));
-  guard('arranger', () => arranger.update(dt));
-  guard('séance', () => seanceCtl.update(dt));
-  guard('cycle', () => cycle.update(dt));
-  guard('state engine', () => seanceCtl.stateDesk && seanceCtl.stateDesk.drive(dt));
+  guard('breath clock', frameSteps.breath, dt);
+  guard('engine update', frameSteps.engine);
+  guard('suite', frameSteps.suite, dt);
+  guard('arranger', frameSteps.arranger, dt);
+  guard('séance', frameSteps.seance, dt);
+  guard('cycle', frameSteps.cycle, dt);
+  guard('state engine', frameSteps.stateEngine, dt);
   for (let i = pokes.length - 1; i >= 0; i--) {
     pokes[i].age += dt;
     if (pokes[i].age > POKE_LIFE) pokes.splice(i, 1);
@@ -505,18 +522,14 @@ function loop(now) {
 // One drawn frame: the lens (and the one fading out), the readouts every third, the scope and
 // the freeze rings, all in the same frame so the view repaints once.
 function draw(now, dt) {
-  const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', () => audio.visualVoices()) || [], engaged: audio.engaged, pokes };
+  const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', frameSteps.voices) || [], engaged: audio.engaged, pokes };
   aperture.render(view.active, LENSES[view.active], state);
   if (fading(view)) aperture.render(view.previous, LENSES[view.previous], state);
   aperture.composite(view.active, view.previous, view.fade);
   aperture.keepOnly(view.active, fading(view) ? view.previous : -1);
   if (frame % 3 === 0) guard('readouts', refreshReadouts);
-  const scope = $('scope');
-  if (scope) {
-    const box = { w: scope.width / aperture.geo.DPR, h: scope.height / aperture.geo.DPR };
-    guard('scope', () => drawScope(scope.getContext('2d'), box.w, box.h, { waveform: audio.nodes ? audio.getWaveform() : null, breathValue: breath.value, nowMs: now }));
-  }
-  if (capturing) guard('freeze rings', () => capturing.drawRings());
+  guard('scope', frameSteps.scope, now);
+  if (capturing) guard('freeze rings', frameSteps.rings);
   frame++;
 }
 

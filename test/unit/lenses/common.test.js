@@ -58,3 +58,30 @@ test('dissolve fills the surface with the void at its alpha', () => {
   dissolve(ctx, 40, 30);
   assert.deepEqual(ctx.calls, [['set', 'fillStyle', 'rgba(20,18,24,0.08)'], ['fillRect', 0, 0, 40, 30]]);
 });
+
+// A context with a real globalAlpha that records each stroke's pigment and alpha.
+function alphaRecorder(globalAlpha) {
+  const strokes = [];
+  const ctx = {
+    globalAlpha, strokeStyle: '', fillStyle: '', lineWidth: 1,
+    createRadialGradient: () => ({ addColorStop() {} }),
+    fillRect() {}, beginPath() {}, moveTo() {}, lineTo() {},
+    stroke() { strokes.push([this.strokeStyle, this.globalAlpha]); },
+  };
+  return { ctx, strokes };
+}
+
+test('star: the strokes carry 0.9 and 0.35 of the brightness and leave the caller’s alpha as it was', () => {
+  const b = 0.6;
+  for (const [caller, expected] of [
+    [1, [[wash(PIG.copper, 1), 0.9 * b], [wash(PIG.copper, 1), 0.35 * b]]],
+    [0.5, [[wash(PIG.copper, 0.9 * b), 0.5], [wash(PIG.copper, 0.35 * b), 0.5]]],
+  ]) {
+    const { ctx, strokes } = alphaRecorder(caller);
+    star(ctx, 10, 10, 3, PIG.copper, b);
+    assert.deepEqual(strokes, expected);
+    assert.equal(ctx.globalAlpha, caller);
+    star(ctx, 10, 10, 3, PIG.copper, 0.005);
+    assert.equal(ctx.globalAlpha, caller);
+  }
+});

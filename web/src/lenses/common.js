@@ -30,10 +30,62 @@ export function pigmentRgb(hex) {
   return rgb;
 }
 
+// "rgba(r,g,b," of each pigment and its text at alphas 0 and 1, kept so a frame builds one
+// string per wash instead of converting the channels again.
+const WASH_HEAD = new Map();
+const CLEAR = new Map();
+const SOLID = new Map();
+
+function washHead(hex) {
+  let head = WASH_HEAD.get(hex);
+  if (head === undefined) {
+    const [r, g, b] = pigmentRgb(hex);
+    head = `rgba(${r},${g},${b},`;
+    WASH_HEAD.set(hex, head);
+  }
+  return head;
+}
+
 /** The CSS colour of a pigment at an alpha, written unchanged. */
 export function wash(hex, a) {
-  const [r, g, b] = pigmentRgb(hex);
-  return `rgba(${r},${g},${b},${a})`;
+  return `${washHead(hex)}${a})`;
+}
+
+function kept(map, hex, a) {
+  let text = map.get(hex);
+  if (text === undefined) {
+    text = wash(hex, a);
+    map.set(hex, text);
+  }
+  return text;
+}
+
+/** wash(hex, 0), built once per pigment. */
+export function clear(hex) {
+  return kept(CLEAR, hex, 0);
+}
+
+/** wash(hex, 1), built once per pigment. */
+export function solid(hex) {
+  return kept(SOLID, hex, 1);
+}
+
+/**
+ * A wash whose alpha rarely changes (a constant or a slow setting), kept while it stays: a
+ * frame that asks for the same pigment and alpha again gets the same string without building it.
+ */
+export function washMemo() {
+  let hex = null;
+  let alpha = NaN;
+  let text = '';
+  return (h, a) => {
+    if (h !== hex || !Object.is(a, alpha)) {
+      hex = h;
+      alpha = a;
+      text = wash(h, a);
+    }
+    return text;
+  };
 }
 
 /** Audible frequencies as slow visible rates: the default carrier pulses once a second. */
@@ -46,9 +98,11 @@ export function approach(current, target, k) {
   return current + (target - current) * k;
 }
 
+const dissolveWash = washMemo();
+
 /** Fades earlier frames toward the void, leaving trails. */
 export function dissolve(ctx, w, h, a = 0.08) {
-  ctx.fillStyle = wash(PIG.void, a);
+  ctx.fillStyle = dissolveWash(PIG.void, a);
   ctx.fillRect(0, 0, w, h);
 }
 
@@ -67,11 +121,16 @@ export function star(ctx, x, y, r, color, brightness) {
   if (!(b > 0.01) || !Number.isFinite(x) || !Number.isFinite(y) || !Number.isFinite(r) || r <= 0) return;
   const g = ctx.createRadialGradient(x, y, 0, x, y, 3 * r);
   g.addColorStop(0, wash(color, 0.5 * b));
-  g.addColorStop(1, wash(color, 0));
+  g.addColorStop(1, clear(color));
   ctx.fillStyle = g;
   ctx.fillRect(x - 3 * r, y - 3 * r, 6 * r, 6 * r);
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(color, 0.9 * b);
+  // The strokes take their alpha from globalAlpha over the solid pigment: the same pixels as
+  // an rgba stroke, without two new strings per star per frame. Under a caller's own
+  // globalAlpha they keep their rgba, since the two products may round apart.
+  const alone = ctx.globalAlpha === 1;
+  ctx.strokeStyle = alone ? solid(color) : wash(color, 0.9 * b);
+  if (alone) ctx.globalAlpha = 0.9 * b;
   ctx.beginPath();
   ctx.moveTo(x - r, y);
   ctx.lineTo(x + r, y);
@@ -79,21 +138,25 @@ export function star(ctx, x, y, r, color, brightness) {
   ctx.lineTo(x, y + r);
   ctx.stroke();
   const d = 0.55 * r;
-  ctx.strokeStyle = wash(color, 0.35 * b);
+  if (alone) ctx.globalAlpha = 0.35 * b;
+  else ctx.strokeStyle = wash(color, 0.35 * b);
   ctx.beginPath();
   ctx.moveTo(x - d, y - d);
   ctx.lineTo(x + d, y + d);
   ctx.moveTo(x - d, y + d);
   ctx.lineTo(x + d, y - d);
   ctx.stroke();
+  if (alone) ctx.globalAlpha = 1;
 }
+
+const RETICLE = wash(PIG.ash, 0.10);
 
 /** A small cross at the centre of the aperture. */
 export function reticle(ctx, w, h) {
   const cx = w / 2;
   const cy = h / 2;
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(PIG.ash, 0.10);
+  ctx.strokeStyle = RETICLE;
   ctx.beginPath();
   ctx.moveTo(cx - 8, cy);
   ctx.lineTo(cx + 8, cy);

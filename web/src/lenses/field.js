@@ -30,18 +30,28 @@ export function canonCaptionAt(g) {
   return { x: Math.min(g.cx + g.bh / 2, 2 * g.cx - 24) - 6, y: g.oy + 14 };
 }
 
+// The reticle's inks and labels do not change from frame to frame.
+const INK = Object.freeze({
+  ring: wash(PIG.ash, 0.10),
+  span: wash(PIG.ash, 0.07),
+  rule: wash(PIG.ash, 0.12),
+  label: wash(PIG.ash, 0.45),
+  navel: wash(PIG.ash, 0.25),
+});
+const MODULE_LABELS = Object.freeze([1, 2, 3, 4, 5, 6, 7].map((k) => `M·${k}`));
+
 function drawReticle(ctx, g) {
   const { bh, oy, cx, navelY, rx } = g;
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(PIG.ash, 0.10);
+  ctx.strokeStyle = INK.ring;
   ctx.beginPath();
   ctx.arc(cx, navelY, 0.302 * bh, 0, TAU);
   ctx.stroke();
   if (g.span) {
-    ctx.strokeStyle = wash(PIG.ash, 0.07);
+    ctx.strokeStyle = INK.span;
     ctx.strokeRect(cx - bh / 2, oy, bh, bh);
   }
-  ctx.strokeStyle = wash(PIG.ash, 0.12);
+  ctx.strokeStyle = INK.rule;
   ctx.beginPath();
   ctx.moveTo(rx, oy);
   ctx.lineTo(rx, oy + bh);
@@ -52,13 +62,13 @@ function drawReticle(ctx, g) {
   }
   ctx.stroke();
   ctx.font = LENS_FONT;
-  ctx.fillStyle = wash(PIG.ash, 0.45);
-  for (let k = 1; k <= 7; k++) ctx.fillText(`M·${k}`, rx - 36, oy + (k / 8) * bh + 3);
+  ctx.fillStyle = INK.label;
+  for (let k = 1; k <= 7; k++) ctx.fillText(MODULE_LABELS[k - 1], rx - 36, oy + (k / 8) * bh + 3);
   const caption = canonCaptionAt(g);
   ctx.textAlign = 'right';
   ctx.fillText(CANON_CAPTION, caption.x, caption.y);
   ctx.textAlign = 'left';
-  ctx.strokeStyle = wash(PIG.ash, 0.25);
+  ctx.strokeStyle = INK.navel;
   ctx.beginPath();
   ctx.moveTo(cx - 4, navelY);
   ctx.lineTo(cx + 4, navelY);
@@ -84,12 +94,14 @@ function traceContour(ctx, points, side, seed, t, g, px, py) {
   ctx.lineTo(px[n - 1], py[n - 1]);
 }
 
+const NO_POKES = Object.freeze([]);
 const PX = new Float64Array(16);
 const PY = new Float64Array(16);
 
-function drawFigure(ctx, g, t) {
-  ctx.lineWidth = 1;
-  // Faint contours take only the first pass at 0.55 of its alpha; batch by pigment and alpha.
+// The ink passes grouped into strokes by pigment and alpha, in the order they are drawn; the
+// faint contours take only the first pass at 0.55 of its alpha. Built once: the grouping
+// depends on nothing that changes.
+const FIGURE_BATCHES = (() => {
   const batches = new Map();
   const batch = (pigment, alpha) => {
     const key = `${pigment}${alpha}`;
@@ -98,19 +110,26 @@ function drawFigure(ctx, g, t) {
   };
   PASSES.forEach((pass, pi) => {
     const full = batch(pass.pigment, pass.alpha);
-    full.push({ head: true, seed: pass.seed });
+    full.push(Object.freeze({ head: true, seed: pass.seed }));
     for (const side of [1, -1]) {
       for (const c of CONTOURS) {
         if (c.faint && pi > 0) continue;
         const jobs = c.faint ? batch(pass.pigment, Math.round(pass.alpha * 0.55 * 1000) / 1000) : full;
-        jobs.push({ points: c.points, side, seed: pass.seed });
+        jobs.push(Object.freeze({ points: c.points, side, seed: pass.seed }));
       }
     }
   });
-  for (const { pigment, alpha, jobs } of batches.values()) {
-    ctx.strokeStyle = wash(pigment, alpha);
+  return Object.freeze([...batches.values()].map(({ pigment, alpha, jobs }) => Object.freeze({ ink: wash(pigment, alpha), jobs: Object.freeze(jobs) })));
+})();
+
+function drawFigure(ctx, g, t) {
+  ctx.lineWidth = 1;
+  for (let b = 0; b < FIGURE_BATCHES.length; b++) {
+    const { ink, jobs } = FIGURE_BATCHES[b];
+    ctx.strokeStyle = ink;
     ctx.beginPath();
-    for (const job of jobs) {
+    for (let k = 0; k < jobs.length; k++) {
+      const job = jobs[k];
       if (job.head) {
         const j = noise2(2.3 * job.seed, 0.03 * t) * 0.0018 * g.bh;
         const hx = g.cx + HEAD.x * g.bh + j;
@@ -130,11 +149,12 @@ function drawMeridians(ctx, g, t, breath, amp) {
   ctx.lineWidth = 1;
   ctx.strokeStyle = wash(PIG.copper, 0.15 + 0.13 * breath + 0.25 * amp);
   ctx.beginPath();
-  MERIDIANS.forEach((path, p) => {
+  for (let p = 0; p < MERIDIANS.length; p++) {
+    const path = MERIDIANS[p];
     let prevX = 0;
     let prevY = 0;
-    path.forEach((ni, i) => {
-      const n = NODES[ni];
+    for (let i = 0; i < path.length; i++) {
+      const n = NODES[path[i]];
       const sx = n.x + fbm3(2 * n.x + p, 3 * n.y, 0.08 * t + p) * drift;
       const sy = n.y + fbm3(2 * n.y - p, 3 * n.x, 0.06 * t - p) * drift;
       const x = g.cx + sx * g.bh;
@@ -146,8 +166,8 @@ function drawMeridians(ctx, g, t, breath, amp) {
       }
       prevX = g.cx + n.x * g.bh;
       prevY = g.oy + n.y * g.bh;
-    });
-  });
+    }
+  }
   ctx.stroke();
 }
 
@@ -171,7 +191,8 @@ function createFieldLens() {
       drawFigure(ctx, g, t);
       drawMeridians(ctx, g, t, breath, amp);
       const on = voicesOn(state);
-      NODES.forEach((n, i) => {
+      for (let i = 0; i < NODES.length; i++) {
+        const n = NODES[i];
         const v = on.length ? on[i % on.length] : null;
         const rate = v ? visualHz(v.freq) : 0.5;
         const pulse = 0.5 + 0.5 * Math.sin(TAU * t * rate + phases[i]);
@@ -179,8 +200,10 @@ function createFieldLens() {
         const axial = i < AXIAL_NODES;
         const r = 3 + 2.5 * amp * pulse + (axial ? 1 : 0);
         star(ctx, g.cx + n.x * g.bh, g.oy + n.y * g.bh, r, axial ? PIG.amber : PIG.copper, brightness);
-      });
-      for (const p of state.pokes || []) {
+      }
+      const pokes = Array.isArray(state.pokes) ? state.pokes : NO_POKES;
+      for (let k = 0; k < pokes.length; k++) {
+        const p = pokes[k];
         star(ctx, p.x, p.y, 5 + 10 * p.age, PIG.amber, 0.6 * Math.max(0, 1 - p.age / 1.6));
       }
     },

@@ -42,14 +42,15 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     layer.sized = true;
   }
 
-  /** Lets go of the pixels of every layer but these (the lens drawn and the one fading out). */
-  function keepOnly(...indices) {
-    layers.forEach((layer, i) => {
-      if (!layer.sized || indices.includes(i)) return;
+  /** Lets go of the pixels of every layer but these two (the lens drawn and the one fading out, or -1). */
+  function keepOnly(shown, fadingOut = -1) {
+    for (let i = 0; i < layers.length; i++) {
+      const layer = layers[i];
+      if (!layer.sized || i === shown || i === fadingOut) continue;
       layer.canvas.width = 1;
       layer.canvas.height = 1;
       layer.sized = false;
-    });
+    }
   }
 
   // One lens that throws never ends the frame loop: it is reported once per kind of failure.

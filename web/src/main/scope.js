@@ -2,11 +2,13 @@
 // breathes before the engine has a graph.
 import { PIG, wash } from '../lenses/common.js';
 
+const TRACE = wash(PIG.amber, 0.7);
+
 export function drawScope(ctx, w, h, { waveform, breathValue, nowMs }) {
   ctx.fillStyle = PIG.void;
   ctx.fillRect(0, 0, w, h);
   ctx.lineWidth = 1;
-  ctx.strokeStyle = wash(PIG.amber, 0.7);
+  ctx.strokeStyle = TRACE;
   ctx.beginPath();
   if (waveform && waveform.length >= 1024) {
     for (let i = 0; i < 512; i++) {
