@@ -19,8 +19,9 @@ after(async () => { await browser.close(); });
 async function openPlayer(query = '') {
   const { page, context, errors } = await browser.open(null);
   // Paused: the page's time moves only when a test runs the clock, never with the machine's load.
+  // The pause lies well ahead of the install, so a slow machine cannot carry the clock past it.
   await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
-  await page.clock.pauseAt(new Date('2026-01-01T00:00:01Z'));
+  await page.clock.pauseAt(new Date('2026-01-01T00:10:00Z'));
   await page.goto(`${browser.origin}/test/pages/player.html${query}`);
   await page.waitForFunction(() => window.harness?.shell);
   return { page, context, errors };

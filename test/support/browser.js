@@ -58,8 +58,9 @@ export async function launchBrowser({ userDataDir, args = [] } = {}) {
 }
 
 // Fake timers for a page, installed before it loads and paused: the page's timers then fire
-// only when the test advances them with `page.clock.runFor(ms)`.
-export async function pausePageClock(page, at = 1000) {
+// only when the test advances them with `page.clock.runFor(ms)`. The pause lies well ahead of
+// the install, so a slow machine cannot carry the clock past it first.
+export async function pausePageClock(page, at = 600000) {
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(at);
 }
