@@ -1,18 +1,13 @@
 // The block tap in a real-time context while the page's thread is starved: the take holds every
 // frame from the tap's start, in order, with no gap (measured by the same module the desktop
 // window runs: a sample counter on the left, a steady sine on the right).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../support/browser.js';
+import { sharePage } from '../support/browser.js';
 import { assertWholeTake } from '../support/whole-take.js';
 
-let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  ({ page } = await browser.open('/test/browser/seal-page.html'));
-});
-after(() => browser.close());
+sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
 // Opened once the module is in, or while it still loads (then a late line bridges the wait).
 for (const opened of ['loaded', 'loading']) {

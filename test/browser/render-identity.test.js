@@ -4,9 +4,9 @@
 // four segments it used to be split into, still prints the bytes printed before the FFT pass;
 // the live chamber split in two (the platform's convolver for the head of the room, the
 // partitioned FFT worklet for the rest) sounds as the one convolver node of the whole room.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../support/browser.js';
+import { sharePage } from '../support/browser.js';
 
 const PRINTED = {
   'noct-2': '06e7cac6582f0d206f0cb36a83498413ac3ed45f9b55042db030472b2b8372ef',
@@ -22,13 +22,8 @@ const PRINTED_BY_THE_NODE = {
   flow: '9e5e1a3c24d3b635840ba8cbb3cb204518ad79a74bba4265abb753a3dc157f35',
 };
 
-let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  ({ page } = await browser.open('/test/browser/seal-page.html'));
-});
-after(() => browser.close());
+sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
 for (const concurrency of [1, 4]) {
   test(`at render concurrency ${concurrency} the mixes and the archive print their stored bytes`, async () => {

@@ -1,11 +1,11 @@
 // Offline renders in Chromium: loop length, sound, determinism, silent stems without a
 // suite, and the STEMS archive read by unzip, zipfile, wave and soxi.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser } from '../support/browser.js';
+import { sharePage } from '../support/browser.js';
 import { checkArchiveWithPeers } from '../unit/util/peers.js';
 
 const withSuite = {
@@ -15,13 +15,8 @@ const withSuite = {
 };
 const noSuite = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5, pan: 0 }], suite: null };
 
-let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  ({ page } = await browser.open('/test/browser/seal-page.html'));
-});
-after(() => browser.close());
+sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
 test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twice', async () => {
   const r = await page.evaluate(async (rec) => {

@@ -1,5 +1,6 @@
 // Shared Chromium harness for browser tests: Debian's chromium driven by playwright-core,
 // a fresh context per test, pages served from the repository root.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -68,4 +69,15 @@ export async function pausePageClock(page, at = 600000) {
 // Replaces one served file for a page, e.g. a module with a stub (`body` is its text).
 export function stubFile(page, urlGlob, body, contentType = 'text/javascript') {
   return page.route(urlGlob, (route) => route.fulfill({ status: 200, contentType, body }));
+}
+
+// One browser and one page at `url` for every test of a file: `use(page)` hears the page once
+// it is open.
+export function sharePage(url, use) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+    use((await browser.open(url)).page);
+  });
+  after(() => browser.close());
 }

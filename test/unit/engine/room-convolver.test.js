@@ -1,14 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { RoomConvolver, roomParts, roomStages, saneRoomParts, ROOM_PLAN } from '../../../web/src/engine/room-convolver.js';
-
-function noise(length, seed) {
-  let s = seed;
-  return Float32Array.from({ length }, () => {
-    s = (s * 1103515245 + 12345) % 2147483648;
-    return s / 1073741824 - 1;
-  });
-}
+import { noise } from '../../support/seeded-noise.js';
 
 // y[t] = scale · Σ h[k] x[t − k] at the frames asked for.
 function directAt(x, h, scale, frames) {

@@ -1,15 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { TailConvolver, tailSpectra, tailPartitions, tailLatency } from '../../../web/src/engine/tail-convolver.js';
-
-// A seeded generator, so a failure shows the same numbers again.
-function noise(length, seed) {
-  let s = seed;
-  return Float32Array.from({ length }, () => {
-    s = (s * 1103515245 + 12345) % 2147483648;
-    return s / 1073741824 - 1;
-  });
-}
+import { noise } from '../../support/seeded-noise.js';
 
 // The part of x * h from frame `from` of h on, straight from the definition.
 function directTail(x, h, from, scale) {

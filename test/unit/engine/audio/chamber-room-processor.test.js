@@ -1,20 +1,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { roomParts } from '../../../../web/src/engine/room-convolver.js';
+import { noise } from '../../../support/seeded-noise.js';
 
 // The processor module registers itself with the audio thread's globals; these stand in for them.
 let Processor = null;
 globalThis.AudioWorkletProcessor = class { constructor() { this.port = { sent: [], postMessage(m) { this.sent.push(m); } }; } };
 globalThis.registerProcessor = (name, cls) => { Processor = cls; };
 await import('../../../../web/src/engine/audio/chamber-room-processor.js');
-
-function noise(length, seed) {
-  let s = seed;
-  return Float32Array.from({ length }, () => {
-    s = (s * 1103515245 + 12345) % 2147483648;
-    return s / 1073741824 - 1;
-  });
-}
 
 const convolve = (x, h) => Float64Array.from(x, (_, t) => {
   let sum = 0;
