@@ -102,6 +102,8 @@ test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () =
   await button('RECORD FIELD WAV').click();
   await page.waitForFunction((sel) => [...document.querySelectorAll(`${sel} button`)].some((x) => x.textContent === 'RECORDING FIELD WAV'), section);
   await page.waitForFunction(() => window.ULMA.audio.taping);
+  // Stopped once the take holds a block: a stop before any has reached the page files nothing.
+  await page.waitForFunction(() => window.ULMA.audio._tape && window.ULMA.audio._tape.tap.frames > 0);
   const download = page.waitForEvent('download');
   await button('STOP WAV').click();
   const file = path.join(dir, 'field.wav');
