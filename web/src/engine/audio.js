@@ -35,6 +35,7 @@ import { engineState } from './audio/state.js';
 import { ParamGuard, toFinite } from './audio/param-guard.js';
 import { buildGraph } from './audio/graph.js';
 import { loadTapWorklet } from './audio/taps.js';
+import { isOffline } from './audio/worklet-modules.js';
 import { IdleBranches } from './audio/idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './audio/laws.js';
 import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './audio/voices.js';
@@ -62,7 +63,6 @@ export { TAPE_MAX_SECONDS } from './audio/tape.js';
 export { LOOP_CAPTURE_MAX_SECONDS, LOCK_REASON } from './audio/looper.js';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-const isOffline = (ctx) => typeof ctx.startRendering === 'function';
 
 function defaultContext() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;

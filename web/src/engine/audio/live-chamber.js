@@ -13,7 +13,8 @@ import { normalizationScale } from '../fft-convolve.js';
 import { roomParts } from '../room-convolver.js';
 import { TAIL_BLOCK, tailLatency } from '../tail-convolver.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../chamber.js';
-import { addWorkletModule } from './worklet-modules.js';
+import { addWorkletModule, runsWorklets } from './worklet-modules.js';
+import { stereoLag } from './stack.js';
 
 const MODULE = new URL('./chamber-room-processor.js', import.meta.url).href;
 // A retired room keeps ringing out its last input for as long as its impulse, then goes.
@@ -25,12 +26,6 @@ export const HANDOVER_S = 0.2;
 export const LAG_FRAMES = 4 * TAIL_BLOCK;
 export const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
 
-const isOffline = (ctx) => typeof ctx.startRendering === 'function';
-
-/** Whether this context plays its chamber on the audio thread. */
-export function splitsChamber(ctx) {
-  return !isOffline(ctx) && Boolean(ctx.audioWorklet) && typeof globalThis.AudioWorkletNode === 'function';
-}
 
 /**
  * How a stereo impulse plays (scaled as the platform's node would): `whole()`, the worklet's
@@ -63,7 +58,7 @@ export class LiveChamber {
    * `loadWorklet(ctx, url)` loads the room's processor (default the context's worklet).
    */
   constructor(ctx, input, output, impulse, {
-    onError = () => {}, timers = globalThis, split = splitsChamber(ctx),
+    onError = () => {}, timers = globalThis, split = runsWorklets(ctx),
     loadWorklet = addWorkletModule,
   } = {}) {
     this.ctx = ctx;
@@ -170,13 +165,7 @@ export class LiveChamber {
     let lag = null;
     let keep = null;
     if (parts.late) {
-      lag = ctx.createDelay(1 + LAG_FRAMES / ctx.sampleRate);
-      lag.delayTime.value = LAG_FRAMES / ctx.sampleRate;
-      // Always two channels: a delay line whose input count changes (its source fell silent)
-      // starts again empty and would lose the tail of the last sound.
-      lag.channelCount = 2;
-      lag.channelCountMode = 'explicit';
-      lag.channelInterpretation = 'speakers';
+      lag = stereoLag(ctx, LAG_FRAMES);
       // A node nothing pulls is not rendered: until the worklet is in, a silent gain pulls the
       // lag so it keeps what it hears.
       keep = ctx.createGain();

@@ -13,6 +13,19 @@ export function gainNode(ctx, value) {
 // No oscillator of the live graph has an audio-rate input on its pitch; its glides are
 // smooth at one value per render quantum, and the platform then computes the phase once a
 // quantum instead of once a sample.
+/**
+ * A delay line that holds `frames` of two channels. Always two: a delay line whose input count
+ * changes (its source fell silent) starts again empty and would lose the tail of the last sound.
+ */
+export function stereoLag(ctx, frames) {
+  const lag = ctx.createDelay(frames / ctx.sampleRate + 0.1);
+  lag.delayTime.value = frames / ctx.sampleRate;
+  lag.channelCount = 2;
+  lag.channelCountMode = 'explicit';
+  lag.channelInterpretation = 'speakers';
+  return lag;
+}
+
 export function oscillator(ctx, type, freq) {
   const o = ctx.createOscillator();
   o.type = type;

@@ -19,7 +19,8 @@
 // early but never misses frames in its middle. A caller that needs the frames up to some time
 // waits until `frames` reaches them (the bar-locked looper, the line-in capture and the
 // console's field capture do).
-import { addWorkletModule } from './worklet-modules.js';
+import { addWorkletModule, runsWorklets } from './worklet-modules.js';
+import { stereoLag } from './stack.js';
 
 export const TAP_BLOCK = 4096;
 export const TAP_PROCESSOR = 'block-tap';
@@ -30,12 +31,6 @@ const MODULE = new URL('./tap-processor.js', import.meta.url).href;
 // Per context: {ready, failed, promise} once loading began.
 const worklets = new WeakMap();
 
-const isOffline = (ctx) => typeof ctx.startRendering === 'function';
-
-/** Whether this context can run the worklet tap at all. */
-export function tapWorkletSupported(ctx) {
-  return Boolean(ctx) && !isOffline(ctx) && Boolean(ctx.audioWorklet) && typeof globalThis.AudioWorkletNode === 'function';
-}
 
 /**
  * Starts loading the tap's processor into `ctx` (once per context) and settles with whether it
@@ -43,7 +38,7 @@ export function tapWorkletSupported(ctx) {
  * `loadWorklet(ctx, url)` loads the module (default the context's worklet).
  */
 export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = addWorkletModule } = {}) {
-  if (!tapWorkletSupported(ctx)) return Promise.resolve(false);
+  if (!runsWorklets(ctx)) return Promise.resolve(false);
   let entry = worklets.get(ctx);
   if (!entry) {
     entry = { ready: false, failed: false, promise: null };
@@ -63,7 +58,7 @@ export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = addWorkl
 /** Whether taps opened on `ctx` now are worklet taps. */
 export function tapWorkletReady(ctx) {
   const entry = worklets.get(ctx);
-  return Boolean(entry && entry.ready) && tapWorkletSupported(ctx);
+  return Boolean(entry && entry.ready) && runsWorklets(ctx);
 }
 
 function silentSink(ctx, node) {
@@ -142,20 +137,10 @@ function workletPart(ctx, tap, onBlock, late = null) {
 
 // The late copy for a tap opened while the module loads, and its mark (1 from the moment the
 // tap opened), both pulled until a worklet hears them.
-function lateLine(ctx, frames) {
-  const delay = ctx.createDelay(frames / ctx.sampleRate + 0.1);
-  delay.delayTime.value = frames / ctx.sampleRate;
-  // Always two channels: a delay line whose input count changes starts again empty.
-  delay.channelCount = 2;
-  delay.channelCountMode = 'explicit';
-  delay.channelInterpretation = 'speakers';
-  return delay;
-}
-
 function earlyPart(ctx, tap) {
   const frames = Math.ceil((LAG_SECONDS * ctx.sampleRate) / QUANTUM) * QUANTUM;
-  const delay = lateLine(ctx, frames);
-  const markDelay = lateLine(ctx, frames);
+  const delay = stereoLag(ctx, frames);
+  const markDelay = stereoLag(ctx, frames);
   const mark = ctx.createConstantSource();
   mark.offset.value = 1;
   tap.source.connect(delay);
@@ -181,7 +166,7 @@ export function openTap(ctx, node, onBlock) {
     } catch { tap.worklet = null; }
   }
   tap.script = scriptPart(ctx, tap, onBlock);
-  if (entry && !entry.ready && !entry.failed && tapWorkletSupported(ctx) && typeof ctx.createConstantSource === 'function') {
+  if (entry && !entry.ready && !entry.failed && runsWorklets(ctx) && typeof ctx.createConstantSource === 'function') {
     tap.early = earlyPart(ctx, tap);
     entry.promise.then((ok) => {
       if (!tap.open || !tap.early) return;
