@@ -17,8 +17,8 @@ export function createFramePace(hz = DRAW_HZ) {
   let pending = 0;
   return {
     /**
-     * Called once per animation frame with its time and step (s): true when this frame draws,
-     * with `dt` the time since the last drawn frame.
+     * Called once per animation frame with its time and step (s): {dt} when this frame draws,
+     * `dt` the time since the last drawn frame (capped), else null.
      */
     step(nowMs, dt) {
       const step = Number.isFinite(dt) && dt > 0 ? dt : 0;
