@@ -40,6 +40,48 @@ test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twi
   assert.equal(r.same, true);
 });
 
+// A buffer source that plays one quantum of silence (as a contended one does) is caught by
+// its pilot: the pass renders again and prints the clean bytes; one that always drops fails.
+test('a pass whose buffer drops a quantum renders again; one that always drops fails', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const dropping = (drops) => {
+      const seen = { buffered: 0 };
+      const createContext = (channels, frames, rate) => {
+        const ctx = new OfflineAudioContext(channels, frames, rate);
+        const make = ctx.createBufferSource.bind(ctx);
+        let counted = false;
+        ctx.createBufferSource = () => {
+          const src = make();
+          if (!counted) { counted = true; seen.buffered += 1; }
+          if (seen.buffered > drops) return src;
+          const { set } = Object.getOwnPropertyDescriptor(AudioBufferSourceNode.prototype, 'buffer');
+          Object.defineProperty(src, 'buffer', {
+            set(b) {
+              for (let c = 0; c < b.numberOfChannels; c++) b.getChannelData(c).fill(0, 4096, 4224);
+              set.call(src, b);
+            },
+          });
+          return src;
+        };
+        return ctx;
+      };
+      return { createContext, seen };
+    };
+    const bytes = (b) => [0, 1].map((c) => Array.from(b.getChannelData(c)));
+    const clean = bytes(await renderMix(rec));
+    const once = dropping(1);
+    const again = bytes(await renderMix(rec, { createContext: once.createContext }));
+    const always = dropping(Infinity);
+    const error = await renderMix(rec, { createContext: always.createContext }).then(() => null, (e) => e.message);
+    return { same: JSON.stringify(again) === JSON.stringify(clean), buffered: once.seen.buffered, error, tries: always.seen.buffered };
+  }, withSuite);
+  assert.equal(r.same, true);
+  assert.equal(r.buffered, 3); // the dry pass twice (its air loop dropped once), then the finish
+  assert.equal(r.error, 'the offline render dropped audio on every attempt');
+  assert.equal(r.tries, 4);
+});
+
 test('a recorded room (or the synthetic one when its file is missing) renders the same twice', async () => {
   const r = await page.evaluate(async () => {
     const { renderMix } = await import('/web/src/engine/renderer.js');

@@ -7,6 +7,7 @@ import { softClipCurve } from './audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
 import { startRendering, holdNodes } from './render-queue.js';
+import { renderChecked } from './render-pilot.js';
 import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
@@ -39,8 +40,8 @@ export function mixInto(ctx, sources, dest) {
   for (const node of level) node.connect(dest);
 }
 
-/** Stage 1: the sum node to feed; the context's output is the breath gain's. */
-export function buildFront(ctx, s, curves, loop) {
+/** Stage 1: the sum node to feed; the breath gain's output goes to `dest`. */
+export function buildFront(ctx, s, curves, loop, dest = ctx.destination) {
   const sum = gain(ctx, 1);
   const aperture = ctx.createBiquadFilter();
   aperture.type = 'lowpass';
@@ -54,7 +55,7 @@ export function buildFront(ctx, s, curves, loop) {
   sum.connect(aperture);
   aperture.connect(shaper);
   shaper.connect(breath);
-  breath.connect(ctx.destination);
+  breath.connect(dest);
   return sum;
 }
 
@@ -120,34 +121,30 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
 /** Stage 3: dry and chamber (already computed) and the echo → master → limiter. */
 export function renderFinish(s, dry, wet, createContext) {
   const { length: frames, sampleRate: rate, numberOfChannels: channels } = dry;
-  const ctx = holdNodes(createContext(channels, frames, rate));
-  const drySrc = ctx.createBufferSource();
-  drySrc.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => dry.getChannelData(c)), frames, rate);
-  const wetSrc = ctx.createBufferSource();
-  wetSrc.buffer = bufferOf(ctx, wet, frames, rate);
-  const chamber = gain(ctx, s.chamber);
-  wetSrc.connect(chamber);
+  return renderChecked({ createContext, channels, frames, rate, pilots: 2 }, (ctx, { play, dest }) => {
+    const drySrc = play(Array.from({ length: channels }, (_, c) => dry.getChannelData(c)));
+    const wetSrc = play(wet);
+    const chamber = gain(ctx, s.chamber);
+    wetSrc.connect(chamber);
 
-  const delay = ctx.createDelay(ECHO_MAX_S);
-  delay.delayTime.value = s.echoTime;
-  const echoTone = ctx.createBiquadFilter();
-  echoTone.type = 'lowpass';
-  echoTone.frequency.value = ECHO_TONE_HZ;
-  const feedback = gain(ctx, ECHO_FEEDBACK);
-  const echo = gain(ctx, s.echo);
-  drySrc.connect(delay);
-  delay.connect(echoTone);
-  echoTone.connect(feedback);
-  feedback.connect(delay);
-  echoTone.connect(echo);
+    const delay = ctx.createDelay(ECHO_MAX_S);
+    delay.delayTime.value = s.echoTime;
+    const echoTone = ctx.createBiquadFilter();
+    echoTone.type = 'lowpass';
+    echoTone.frequency.value = ECHO_TONE_HZ;
+    const feedback = gain(ctx, ECHO_FEEDBACK);
+    const echo = gain(ctx, s.echo);
+    drySrc.connect(delay);
+    delay.connect(echoTone);
+    echoTone.connect(feedback);
+    feedback.connect(delay);
+    echoTone.connect(echo);
 
-  const master = gain(ctx, MASTER_GAIN);
-  mixInto(ctx, [drySrc, chamber, echo], master);
-  const limiter = ctx.createDynamicsCompressor();
-  for (const [k, v] of Object.entries(LIMITER)) limiter[k].value = v;
-  master.connect(limiter);
-  limiter.connect(ctx.destination);
-  drySrc.start(0);
-  wetSrc.start(0);
-  return startRendering(ctx);
+    const master = gain(ctx, MASTER_GAIN);
+    mixInto(ctx, [drySrc, chamber, echo], master);
+    const limiter = ctx.createDynamicsCompressor();
+    for (const [k, v] of Object.entries(LIMITER)) limiter[k].value = v;
+    master.connect(limiter);
+    limiter.connect(dest);
+  });
 }

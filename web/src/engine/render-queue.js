@@ -43,6 +43,7 @@ export function holdNodes(ctx) {
 const FACTORIES = [
   'createGain', 'createOscillator', 'createStereoPanner', 'createBiquadFilter', 'createWaveShaper',
   'createConvolver', 'createDelay', 'createDynamicsCompressor', 'createBufferSource', 'createBuffer', 'createPeriodicWave',
+  'createChannelSplitter', 'createChannelMerger',
 ];
 
 function next() {

@@ -8,7 +8,7 @@ import {
 import { makeWaves, applyWave } from './audio/waves.js';
 import { getImpulse } from './chamber.js';
 import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
-import { startRendering, holdNodes } from './render-queue.js';
+import { renderChecked } from './render-pilot.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -157,13 +157,8 @@ function addFigure(ctx, out, s, timeline, loop) {
   }
 }
 
-function addAir(ctx, out, curves, loop) {
-  const samples = airNoise();
-  const noise = ctx.createBuffer(1, samples.length, RENDER_RATE);
-  noise.copyToChannel(samples, 0);
-  const src = ctx.createBufferSource();
-  src.buffer = noise;
-  src.loop = true;
+function addAir(ctx, out, curves, loop, play) {
+  const src = play([airNoise()], { loop: true, stop: loop });
   const band = ctx.createBiquadFilter();
   band.type = 'bandpass';
   band.frequency.value = 750;
@@ -173,8 +168,6 @@ function addAir(ctx, out, curves, loop) {
   src.connect(band);
   band.connect(g);
   out.push(g);
-  src.start(0);
-  src.stop(loop);
 }
 
 /**
@@ -185,21 +178,23 @@ function addAir(ctx, out, curves, loop) {
 export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext, chamber = {} } = {}) {
   const s = readRecipe(recipe);
   const loop = loopDuration(recipe);
-  const ctx = holdNodes(createContext(RENDER_CHANNELS, passFrames(loop), RENDER_RATE));
   const curves = breathCurves(s, loop);
   const timeline = chordTimeline(s, loop);
-  const impulse = await getImpulse(ctx, s.chamberIR);
-  const sum = buildFront(ctx, s, curves, loop);
-  const waves = makeWaves(ctx, s.sculpt);
   const want = new Set(stems);
-  const sources = [];
-  if (want.has('pedal')) addPedal(ctx, sources, s, timeline, waves, loop);
-  if (want.has('field')) addField(ctx, sources, s, timeline, waves, loop);
-  if (want.has('bass')) addBass(ctx, sources, s, timeline, loop);
-  if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
-  if (want.has('air')) addAir(ctx, sources, curves, loop);
-  mixInto(ctx, sources, sum);
-  const dry = await startRendering(ctx);
+  let impulse = null;
+  const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0 };
+  const dry = await renderChecked(plan, async (ctx, { play, dest }) => {
+    impulse ??= await getImpulse(ctx, s.chamberIR);
+    const sum = buildFront(ctx, s, curves, loop, dest);
+    const waves = makeWaves(ctx, s.sculpt);
+    const sources = [];
+    if (want.has('pedal')) addPedal(ctx, sources, s, timeline, waves, loop);
+    if (want.has('field')) addField(ctx, sources, s, timeline, waves, loop);
+    if (want.has('bass')) addBass(ctx, sources, s, timeline, loop);
+    if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
+    if (want.has('air')) addAir(ctx, sources, curves, loop, play);
+    mixInto(ctx, sources, sum);
+  });
   const wet = s.chamber > 0
     ? await convolve(dry, impulse, createContext, chamber)
     : Array.from({ length: dry.numberOfChannels }, () => new Float32Array(dry.length));
