@@ -19,6 +19,8 @@ namespace {
 constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
 constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
 constexpr auto kCloseGrace = std::chrono::seconds(3);
+// A loaded disk can take seconds to commit; the window is already gone meanwhile.
+constexpr guint kSettleCap = 10;
 
 // Everything the application owns for the life of the process.
 struct App {
@@ -71,9 +73,10 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-// The page's close work ran inside the web process; its storage writes travel on to the
-// website data store on their own. The window goes once the store has answered a request made
-// after them (or after a few seconds), so the process does not end with those writes in flight.
+// The page agreed to close. Its pagehide work runs when it is left, and its storage writes
+// travel on to the website data store on their own, which commits them a moment later; the
+// store's process dies with this one. So the window hides at once, the page is left for an empty
+// one, and the process ends once the store has committed (or after a while).
 void on_view_close(WebKitWebView*, gpointer data) {
   auto& app = *static_cast<App*>(data);
   if (!app.view || app.settling) {
@@ -81,6 +84,7 @@ void on_view_close(WebKitWebView*, gpointer data) {
     return;
   }
   app.settling = true;
+  if (app.window) gtk_widget_hide(app.window);
   GApplication* gapp = g_application_get_default();
   if (gapp) g_application_hold(gapp);
   auto finish = std::make_shared<bool>(false);
@@ -90,9 +94,11 @@ void on_view_close(WebKitWebView*, gpointer data) {
     destroy_window(app);
     if (gapp) g_application_release(gapp);
   };
-  app.view->settle_storage(done);
+  app.view->leave_page([&app, done]() {
+    if (app.view) app.view->settle_storage(done);
+  });
   g_timeout_add_seconds(
-      3,
+      kSettleCap,
       [](gpointer p) -> gboolean {
         auto* f = static_cast<std::function<void()>*>(p);
         (*f)();

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "gl_policy.hpp"
+#include "store_writers.hpp"
 
 namespace ulma {
 
@@ -122,6 +123,7 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
   const Flavour& f = *config_.flavour;
   // Website data persists per application, so local storage and IndexedDB survive runs.
   const std::string data = data_folder(g_get_user_data_dir(), f);
+  data_folder_ = data;
   const std::string cache = data_folder(g_get_user_cache_dir(), f);
   GRef<WebKitWebsiteDataManager> manager =
       GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -320,19 +322,74 @@ void HostView::emit(const std::string& event, const Json& payload) {
 
 void HostView::try_close() { webkit_web_view_try_close(view_); }
 
-void HostView::settle_storage(std::function<void()> done) {
-  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_.get());
-  auto* pending = new std::function<void()>(std::move(done));
+namespace {
+
+// The store answers a fetch once it has taken the requests made before it; what they wrote is
+// safe once its transaction has committed. Two rounds, so a write that reached the store only
+// just after the first fetch is waited for too.
+struct Settle {
+  GRef<WebKitWebsiteDataManager> manager;
+  std::string folder;
+  int rounds = 2;
+  std::function<void()> done;
+};
+
+void settle_round(Settle* s);
+
+gboolean settle_poll(gpointer data) {
+  auto* s = static_cast<Settle*>(data);
+  if (store_writing(s->folder)) return G_SOURCE_CONTINUE;
+  if (--s->rounds > 0) {
+    settle_round(s);
+  } else {
+    std::unique_ptr<Settle> owned(s);
+    owned->done();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void settle_round(Settle* s) {
   webkit_website_data_manager_fetch(
-      manager, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
+      s->manager.get(), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void()>> finish(static_cast<std::function<void()>*>(data));
         GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
                                                                result, nullptr);
         g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        (*finish)();
+        if (settle_poll(data) == G_SOURCE_CONTINUE) g_timeout_add(20, settle_poll, data);
       },
-      pending);
+      s);
+}
+
+}  // namespace
+
+void HostView::leave_page(std::function<void()> done) {
+  left_ = std::move(done);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_left_load), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_left_failed), this);
+  webkit_web_view_load_html(view_, "", (std::string(kOrigin) + "/__left").c_str());
+}
+
+void HostView::on_left_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<HostView*>(self)->left();
+}
+
+gboolean HostView::on_left_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+  static_cast<HostView*>(self)->left();
+  return FALSE;
+}
+
+void HostView::left() {
+  if (!left_) return;
+  auto done = std::move(left_);
+  left_ = nullptr;
+  done();
+}
+
+void HostView::settle_storage(std::function<void()> done) {
+  auto* s = new Settle{GRef<WebKitWebsiteDataManager>::share(
+                           webkit_web_context_get_website_data_manager(context_.get())),
+                       data_folder_, 2, std::move(done)};
+  settle_round(s);
 }
 
 // ---- policies --------------------------------------------------------------------------------

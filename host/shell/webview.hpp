@@ -46,8 +46,11 @@ class HostView {
   void emit(const std::string& event, const Json& payload);
   // Asks the page to close; the view's "close" signal follows when it agrees.
   void try_close();
-  // Calls `done` once the website data store has answered a request issued after the page's
-  // close work, so what that work stored has reached the store before the process ends.
+  // Leaves the page for an empty one of ours, so its pagehide work runs while the process still
+  // lives; calls `done` once the empty page has loaded (or failed to).
+  void leave_page(std::function<void()> done);
+  // Calls `done` once the website data store has taken the page's close work and committed
+  // what it wrote, so the process does not end with those writes in flight.
   void settle_storage(std::function<void()> done);
   bool web_process_gone() const { return web_process_gone_; }
 
@@ -61,6 +64,9 @@ class HostView {
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                            guint, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_left_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_left_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+  void left();
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
 
@@ -75,6 +81,8 @@ class HostView {
   WebKitWebView* view_ = nullptr;  // owned by the window once packed
   BinaryStash stash_;
   bool web_process_gone_ = false;
+  std::string data_folder_;
+  std::function<void()> left_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
