@@ -19,7 +19,7 @@ async function chromium() {
         const { loopDuration } = await import('/web/src/engine/renderer.js');
         const { stemsArchive } = await import('/web/src/engine/stems-archive.js');
         const recipe = benchRecipe(await (await import(m)).benchRoom('/web'), loopS);
-        const ms = await runPass('/web', 'archive', recipe);
+        const { ms } = await runPass('/web', 'archive', recipe);
         const bytes = (await stemsArchive(recipe)).length;
         return { ms, seconds: loopDuration(recipe), bytes };
       }, [MODULE, loop]);
