@@ -330,8 +330,8 @@ namespace {
 struct Settle {
   GRef<WebKitWebsiteDataManager> manager;
   std::string folder;
-  int rounds = 2;
   std::function<void()> done;
+  int rounds = 2;
 };
 
 void settle_round(Settle* s);
@@ -388,7 +388,7 @@ void HostView::left() {
 void HostView::settle_storage(std::function<void()> done) {
   auto* s = new Settle{GRef<WebKitWebsiteDataManager>::share(
                            webkit_web_context_get_website_data_manager(context_.get())),
-                       data_folder_, 2, std::move(done)};
+                       data_folder_, std::move(done)};
   settle_round(s);
 }
 

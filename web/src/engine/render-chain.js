@@ -6,7 +6,6 @@
 import { softClipCurve } from './audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';
 import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
-import { startRendering, holdNodes } from './render-queue.js';
 import { renderChecked } from './render-pilot.js';
 import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
 
@@ -59,12 +58,6 @@ export function buildFront(ctx, s, curves, loop, dest = ctx.destination) {
   return sum;
 }
 
-function bufferOf(ctx, channels, frames, rate) {
-  const b = ctx.createBuffer(channels.length, frames, rate);
-  channels.forEach((data, c) => b.copyToChannel(data, c));
-  return b;
-}
-
 function isSilent(buffer) {
   for (let c = 0; c < buffer.numberOfChannels; c++) {
     const d = buffer.getChannelData(c);
@@ -98,14 +91,13 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
   const jobs = [];
   for (let from = 0; from < frames; from += seg) {
     const len = Math.min(seg, frames - from);
-    const ctx = holdNodes(createContext(channels, Math.min(len + tail, frames - from), rate));
-    const src = ctx.createBufferSource();
-    src.buffer = bufferOf(ctx, Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)), len, rate);
-    const convolver = roomConvolver(ctx, impulse);
-    src.connect(convolver);
-    convolver.connect(ctx.destination);
-    src.start(0);
-    jobs.push(startRendering(ctx).then((buf) => ({ from, buf })));
+    const plan = { createContext, channels, frames: Math.min(len + tail, frames - from), rate, pilots: 1 };
+    jobs.push(renderChecked(plan, (ctx, { play, dest }) => {
+      const src = play(Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)));
+      const convolver = roomConvolver(ctx, impulse);
+      src.connect(convolver);
+      convolver.connect(dest);
+    }).then((buf) => ({ from, buf })));
   }
   // Added in segment order, so the sum is the same on every run.
   for (const { from, buf } of await Promise.all(jobs)) {

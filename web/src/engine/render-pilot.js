@@ -8,7 +8,7 @@ import { startRendering, holdNodes } from './render-queue.js';
 const ATTEMPTS = 4;
 
 /** True when `pilot` holds ones over [0, end - 1): the last frame is left to the stop's rounding. */
-export function pilotWhole(pilot, end) {
+function pilotWhole(pilot, end) {
   for (let i = 0; i < end - 1; i++) if (pilot[i] !== 1) return false;
   return true;
 }
