@@ -26,7 +26,6 @@ export const HANDOVER_S = 0.2;
 export const LAG_FRAMES = 4 * TAIL_BLOCK;
 export const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
 
-
 /**
  * How a stereo impulse plays (scaled as the platform's node would): `whole()`, the worklet's
  * parts; `head`, the platform convolver's buffer until the worklet is in; `late`, whether the

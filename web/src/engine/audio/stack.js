@@ -10,9 +10,6 @@ export function gainNode(ctx, value) {
   return g;
 }
 
-// No oscillator of the live graph has an audio-rate input on its pitch; its glides are
-// smooth at one value per render quantum, and the platform then computes the phase once a
-// quantum instead of once a sample.
 /**
  * A delay line that holds `frames` of two channels. Always two: a delay line whose input count
  * changes (its source fell silent) starts again empty and would lose the tail of the last sound.
@@ -26,6 +23,9 @@ export function stereoLag(ctx, frames) {
   return lag;
 }
 
+// No oscillator of the live graph has an audio-rate input on its pitch; its glides are
+// smooth at one value per render quantum, and the platform then computes the phase once a
+// quantum instead of once a sample.
 export function oscillator(ctx, type, freq) {
   const o = ctx.createOscillator();
   o.type = type;

@@ -31,7 +31,6 @@ const MODULE = new URL('./tap-processor.js', import.meta.url).href;
 // Per context: {ready, failed, promise} once loading began.
 const worklets = new WeakMap();
 
-
 /**
  * Starts loading the tap's processor into `ctx` (once per context) and settles with whether it
  * loaded. `onError(message)` hears a module that failed; taps then stay script processors.
