@@ -1,0 +1,109 @@
+// The frame loop: the engines step in their fixed order every display frame (time step capped
+// at 0.05 s); a paced frame draws the lens, the scope and the freeze rings, and every third
+// drawn frame refreshes the readouts.
+import { createFramePace } from './frame-pace.js';
+import { drawScope } from './scope.js';
+
+const MAX_STEP = 0.05;
+
+export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensView, transport, parts, guard }) {
+  const { audio, breath, suite, arranger, cycle } = engines;
+  const $ = (id) => doc.getElementById(id);
+  const pace = createFramePace();
+  let frame = 0;
+  let lastNow = performance.now();
+
+  function resize() {
+    aperture.resize();
+    lensView.clearFooter();
+    const scope = $('scope');
+    if (scope) {
+      const box = scope.getBoundingClientRect();
+      const dpr = aperture.geo.DPR;
+      scope.width = Math.max(1, Math.round(box.width * dpr));
+      scope.height = Math.max(1, Math.round(box.height * dpr));
+      scope.getContext('2d').setTransform(dpr, 0, 0, dpr, 0, 0);
+    }
+  }
+
+  function refreshReadouts() {
+    const { spine, capturing, bench, depthRows, catalogue } = parts;
+    $('ro-amp').textContent = audio.amp.toFixed(3);
+    $('ro-breath').textContent = `${breath.phase} ${breath.value.toFixed(2)}`;
+    $('ro-phase').textContent = breath.cyclePhase.toFixed(2);
+    const c = audio.coherence();
+    $('ro-ratio').textContent = c.ratio ?? '—';
+    $('ro-coherence').textContent = c.coherence === null || c.coherence === undefined ? '—' : c.coherence.toFixed(2);
+    if (spine && spine.refresh) guard('console', () => spine.refresh());
+    if (capturing) guard('freeze controls', () => capturing.refreshLoopUi());
+    const sessionStart = transport.sessionStart;
+    if (audio.engaged && sessionStart !== null) {
+      const s = Math.floor((performance.now() - sessionStart) / 1000);
+      $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
+    } else $('ro-session').textContent = (catalogue && catalogue.sessionLabel()) || '—';
+    if (bench && bench.tick) guard('bench tick', () => bench.tick());
+    const lens = lensView.lens;
+    if (depthRows && lens) {
+      guard('depth rows', () => {
+        if (depthRows.setContext) depthRows.setContext(lens, lens.instrumentContext);
+        if (depthRows.refresh) depthRows.refresh();
+      });
+    }
+  }
+
+  const steps = {
+    breath: (dt) => breath.update(dt),
+    engine: () => {
+      audio.update();
+      audio.setBreath(breath.value);
+    },
+    suite: (dt) => suite.update(dt, breath),
+    arranger: (dt) => arranger.update(dt),
+    seance: (dt) => seanceCtl.update(dt),
+    cycle: (dt) => cycle.update(dt),
+    stateEngine: (dt) => seanceCtl.stateDesk && seanceCtl.stateDesk.drive(dt),
+    voices: () => audio.visualVoices(),
+    scope: (now) => {
+      const scope = $('scope');
+      if (scope) drawScope(scope.getContext('2d'), scope.width / aperture.geo.DPR, scope.height / aperture.geo.DPR, { waveform: audio.nodes ? audio.getWaveform() : null, breathValue: breath.value, nowMs: now });
+    },
+    rings: () => parts.capturing.drawRings(),
+  };
+
+  // One drawn frame: the lens (and the one fading out), the readouts every third, the scope and
+  // the freeze rings, all in the same frame so the view repaints once.
+  function draw(now, dt) {
+    const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', steps.voices) || [], engaged: audio.engaged, pokes: lensView.pokes };
+    lensView.render(state);
+    if (frame % 3 === 0) guard('readouts', refreshReadouts);
+    guard('scope', steps.scope, now);
+    if (parts.capturing) guard('freeze rings', steps.rings);
+    frame++;
+  }
+
+  function loop(now) {
+    const dt = Math.min(MAX_STEP, Math.max(0, (now - lastNow) / 1000));
+    lastNow = now;
+    guard('breath clock', steps.breath, dt);
+    guard('engine update', steps.engine);
+    guard('suite', steps.suite, dt);
+    guard('arranger', steps.arranger, dt);
+    guard('séance', steps.seance, dt);
+    guard('cycle', steps.cycle, dt);
+    guard('state engine', steps.stateEngine, dt);
+    lensView.step(dt);
+    const drawn = pace.step(now, dt);
+    if (drawn) draw(now, drawn.dt);
+    win.requestAnimationFrame(loop);
+  }
+
+  return {
+    resize,
+    get frame() { return frame; },
+    start() {
+      guard('resize', resize);
+      lastNow = performance.now();
+      win.requestAnimationFrame(loop);
+    },
+  };
+}

@@ -1,0 +1,30 @@
+// The page's handle on `window.ULMA`: the engine objects and the page's operations, for the
+// window's self-tests, the benchmarks and the browser tests that drive the instrument.
+import { composeSeance } from '../engine/seance.js';
+import { filePlate } from '../engine/plate.js';
+import { renderMix, renderStems, loopDuration } from '../engine/renderer.js';
+import { getSession } from '../library.js';
+import { encodeWav } from '../util/wav.js';
+import { makeCaptureFieldWav } from './operator-console.js';
+
+export function exposePageHandle(win, { engines, ops, parts, lenses, frames }) {
+  const { audio } = engines;
+  win.ULMA = {
+    ...engines,
+    ...ops,
+    get spine() { return parts.spine; },
+    get lenses() { return lenses; },
+    get frame() { return frames.frame; },
+    get catalogue() { return parts.catalogue; },
+    play: parts.performanceInputs.console,
+    get bench() { return parts.bench; },
+    composeSeance,
+    filePlate, renderMix, renderStems, loopDuration,
+    captureFieldWav: makeCaptureFieldWav({
+      win, audio, getSession: (id) => getSession(id), encodeWav,
+      launch: (entry) => Boolean(parts.catalogue && parts.catalogue.modes.launchSession(entry)),
+    }),
+    get freeze() { return parts.capturing ? parts.capturing.freeze : null; },
+    get bank() { return parts.moments; },
+  };
+}
