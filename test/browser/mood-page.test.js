@@ -1,8 +1,7 @@
-// MOOD: a room heard through a sound of the test's own (rendered offline), and the page with its
-// flag off and on.
+// MOOD: a room heard through a sound of the test's own (rendered offline), the network settling
+// and ringing out at every handle's extremes, and the page with its flag off and on.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
 import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
@@ -10,7 +9,7 @@ import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
 let server;
 let browser;
 before(async () => {
-  server = await startStaticServer(path.join(REPO_ROOT, 'web'));
+  server = await startStaticServer(REPO_ROOT);
   browser = await chromium.launch({
     executablePath: findChromium(), headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
@@ -34,7 +33,7 @@ async function open(url, { flag = null } = {}) {
 }
 
 test('a sound through the room rings on after the dry signal has stopped', async () => {
-  const { page, context } = await open('/enter.html');
+  const { page, context } = await open('/web/enter.html');
   const tails = await page.evaluate(async () => {
     const { MoodAudio } = await import('./src/engine/mood-audio.js');
     const { COPPER_COAST, cloneRoom } = await import('./src/engine/room.js');
@@ -68,8 +67,68 @@ test('a sound through the room rings on after the dry signal has stopped', async
   await context.close();
 });
 
+test('a looped material settles at both ends of every handle: the end is no louder than the middle', async () => {
+  const { page, context } = await open('/web/enter.html');
+  const runs = await page.evaluate(async () => {
+    const { renderRoom, materialWav, extremeRooms } = await import('/test/support/mood-render.js');
+    const loop = materialWav({ seconds: 3 });
+    const out = [];
+    for (const room of await extremeRooms()) {
+      const [b, w] = room.handles;
+      for (const brightness of [b.min, b.max]) {
+        for (const wind of [w.min, w.max]) {
+          for (const route of ['place', 'ring']) {
+            // 21 s: loop passes 4 (9–12 s) and 7 (18–21 s) compared whole.
+            const r = await renderRoom(room, { seconds: 21, material: loop, handles: { brightness, wind }, route });
+            const level = (from, to) => Math.sqrt(r.rms.slice(from, to).reduce((s, x) => s + x * x, 0) / (to - from));
+            out.push({
+              room: room.id, brightness, wind, route, middle: level(9, 12), end: level(18, 21),
+              peakMiddle: Math.max(...r.peaks.slice(9, 12)), peakEnd: Math.max(...r.peaks.slice(18, 21)),
+            });
+          }
+        }
+      }
+    }
+    return out;
+  });
+  assert.equal(runs.length, 16);
+  for (const r of runs) {
+    const seen = JSON.stringify(r);
+    assert.ok(r.middle > 1e-5, `the room sounds: ${seen}`);
+    assert.ok(r.end <= r.middle * 1.01 && r.peakEnd <= r.peakMiddle * 1.01, `no louder at the end: ${seen}`);
+    assert.ok(r.peakEnd < 1, `bounded: ${seen}`);
+  }
+  await context.close();
+});
+
+test('an impulse rings out once the material is released: every second quieter, then silence', async () => {
+  const { page, context } = await open('/web/enter.html');
+  const runs = await page.evaluate(async () => {
+    const { renderRoom, materialWav, extremeRooms } = await import('/test/support/mood-render.js');
+    const click = materialWav({ seconds: 4, at: 0.5, burst: 0.005, tone: false });
+    const out = [];
+    for (const room of await extremeRooms()) {
+      for (const brightness of [room.handles[0].min, room.handles[0].max]) {
+        const r = await renderRoom(room, { seconds: 12, material: click, handles: { brightness }, route: 'place' }, (mood, at) => {
+          at(1.5, () => mood.stopMaterial());
+        });
+        out.push({ room: room.id, brightness, rms: r.rms });
+      }
+    }
+    return out;
+  });
+  for (const r of runs) {
+    const tail = r.rms.slice(2);
+    const seen = JSON.stringify(r);
+    assert.ok(r.rms[0] > 1e-4, `the click is heard: ${seen}`);
+    for (let i = 1; i < tail.length; i++) assert.ok(tail[i] < tail[i - 1] || tail[i] === 0, `falling: ${seen}`);
+    assert.ok(tail.at(-1) < r.rms[0] * 1e-4, `rung out: ${seen}`);
+  }
+  await context.close();
+});
+
 test('with the flag off every control is disabled and the page says so', async () => {
-  const { page, context, errors } = await open('/mood.html');
+  const { page, context, errors } = await open('/web/mood.html');
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   const seen = await page.evaluate(() => ({
     enabled: [...document.querySelectorAll('button, input')].filter((el) => !el.disabled).map((el) => el.id || el.dataset.handle),
@@ -84,7 +143,7 @@ test('with the flag off every control is disabled and the page says so', async (
 });
 
 test('with the flag on the room is shown with its handles and ENTER MOOD enters it', async () => {
-  const { page, context, errors } = await open('/mood.html', { flag: true });
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   assert.equal(await page.locator('#room-name').textContent(), 'COPPER COAST');
   assert.match(await page.locator('#room-fingerprint').textContent(), /^ROOM-[0-9A-F]{8}$/);

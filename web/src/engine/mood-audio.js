@@ -8,6 +8,10 @@ const HADAMARD = Object.freeze([[1, 1, 1, 1], [1, -1, 1, -1], [1, 1, -1, -1], [1
 const LINE_PANS = Object.freeze([-0.82, 0.68, -0.34, 0.88]);
 const TAU = 0.08;
 const SLOW = 0.14;
+// The damping is a gentle low-pass of linear Q 0.28. Web Audio reads a low-pass Q as a
+// resonance in decibels, so the figure is given as 20·log10(0.28) ≈ −11.06 dB; given as 0.28
+// it was a +0.28 dB peak (×1.18) that lifted the loop gain past one at long decays.
+const DAMPING_Q_DB = 20 * Math.log10(0.28);
 
 const defaultContext = () => new (globalThis.AudioContext || globalThis.webkitAudioContext)();
 const defaultMedia = (constraints) => globalThis.navigator.mediaDevices.getUserMedia(constraints);
@@ -108,18 +112,28 @@ export class MoodAudio {
     g.wetSum.connect(g.wetPan);
     g.wetPan.connect(g.master);
     const width = this.room.spatial.width;
+    // Each line's output passes one merger and one splitter before it feeds the matrix or the
+    // wet sum. An engine that closes a cycle by reading a node it is still rendering, a render
+    // quantum late, then does so at that splitter for every path alike: the matrix keeps its
+    // shape (0.98 × orthogonal), so with dampings that never exceed unity the loop gain is at
+    // most 0.98 × feedback. Wired line to line, some paths came late and others not, and the
+    // network grew without limit.
+    g.linesOut = ctx.createChannelMerger(LINE_PANS.length);
+    g.linesSplit = ctx.createChannelSplitter(LINE_PANS.length);
+    g.linesOut.connect(g.linesSplit);
     g.lines = bp.space.delaysMs.map((ms, i) => {
       const delay = ctx.createDelay(0.25);
       delay.delayTime.value = ms / 1000;
       const damping = ctx.createBiquadFilter();
       damping.type = 'lowpass';
       damping.frequency.value = Math.min(bp.space.dampingHz, this._dampingCap());
-      damping.Q.value = 0.28;
+      damping.Q.value = DAMPING_Q_DB;
       const pan = ctx.createStereoPanner();
       pan.pan.value = LINE_PANS[i] * width;
       g.preDelay.connect(delay);
       delay.connect(damping);
-      damping.connect(pan);
+      damping.connect(g.linesOut, 0, i);
+      g.linesSplit.connect(pan, i);
       pan.connect(g.wetSum);
       return { delay, damping, pan };
     });
@@ -127,7 +141,7 @@ export class MoodAudio {
     g.lines.forEach((from, row) => {
       g.lines.forEach((to, col) => {
         const fb = gain(HADAMARD[row][col] * bp.space.feedback * 0.49);
-        from.damping.connect(fb);
+        g.linesSplit.connect(fb, row);
         fb.connect(to.delay);
         g.feedback.push(fb);
       });
