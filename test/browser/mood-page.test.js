@@ -4,7 +4,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
+import { COPPER_COAST, serializeRoom } from '../../web/src/engine/room.js';
 import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
+
+// COPPER COAST as a file would carry it.
+const COPPER_COAST_JSON = JSON.parse(serializeRoom(COPPER_COAST));
 
 let server;
 let browser;
@@ -12,7 +16,7 @@ before(async () => {
   server = await startStaticServer(REPO_ROOT);
   browser = await chromium.launch({
     executablePath: findChromium(), headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
   });
 });
 after(async () => {
@@ -155,6 +159,90 @@ test('with the flag on the room is shown with its handles and ENTER MOOD enters 
   assert.equal(await page.locator('#mood-handles output').first().textContent(), '80');
   await page.click('#mood-ring');
   assert.equal(await page.locator('#mood-status').textContent(), 'RING IT · INPUT THROUGH BODY AND SPACE');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Chooses `file` ({name, mimeType, buffer}) in the picker that clicking `selector` opens.
+async function choose(page, selector, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(selector)]);
+  await chooser.setFiles(file);
+}
+
+const statusIs = (page, kind, pattern) => page.waitForFunction(([k, p]) => {
+  const el = document.getElementById('mood-status');
+  return el.dataset.kind === k && new RegExp(p).test(el.textContent);
+}, [kind, pattern]);
+
+// What the page shows and what the room does, side by side.
+const seen = (page) => page.evaluate(async () => {
+  const { mood } = await import('/web/src/mood-page.js');
+  return {
+    engaged: mood.engaged, material: mood.material ? mood.material.kind : null, name: mood.materialName,
+    room: mood.room.id, button: document.getElementById('mood-engage').textContent,
+    readout: document.getElementById('mood-material').textContent, bed: document.getElementById('mood-bed').textContent,
+    bedLine: document.getElementById('mood-bed-label').textContent,
+  };
+});
+
+test('a sound that cannot be decoded changes nothing; a replaced room keeps its silence and the readouts follow it', async () => {
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
+  await context.grantPermissions(['microphone']);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const bad = { name: 'bad.wav', mimeType: 'audio/wav', buffer: Buffer.from('this is not a sound\n') };
+  const wav = await page.evaluate(async () => {
+    const { materialWav } = await import('/test/support/mood-render.js');
+    return [...new Uint8Array(materialWav({ seconds: 1 }))];
+  });
+  const good = { name: 'good.wav', mimeType: 'audio/wav', buffer: Buffer.from(wav) };
+  const room = (id) => ({ name: `${id}.room`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...COPPER_COAST_JSON, id, name: id })) });
+
+  await choose(page, '#mood-open-sound', bad);
+  await statusIs(page, 'error', 'DECODE');
+  assert.deepEqual(await seen(page), {
+    engaged: false, material: null, name: null, room: 'copper-coast', button: 'ENTER MOOD',
+    readout: 'NO INPUT · BED OR SILENCE', bed: 'BED · PRESENT', bedLine: 'FRONT WIND',
+  });
+
+  await choose(page, '#mood-open-sound', good);
+  await statusIs(page, 'ready', '^POURED IN · GOOD.WAV$');
+  await choose(page, '#mood-open-sound', bad);
+  await statusIs(page, 'error', 'DECODE');
+  let now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.name, now.button, now.readout], [true, 'file', 'good.wav', 'LEAVE SOUND', 'good.wav · 1.0 S'], 'the sound playing plays on');
+
+  await page.click('#mood-engage');
+  assert.equal(await page.locator('#mood-status').textContent(), 'SILENCE · ROOM HELD');
+  await choose(page, '#mood-open-room', room('second'));
+  await statusIs(page, 'ready', '^ENTERED · SECOND$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.room, now.button, now.readout], [false, 'file', 'second', 'ENTER MOOD', 'good.wav · 1.0 S'], 'the new room keeps the silence');
+  const master = await page.evaluate(async () => (await import('/web/src/mood-page.js')).mood.graph.master.gain.value);
+  assert.equal(master, 0);
+
+  await page.click('#mood-live');
+  await statusIs(page, 'ready', '^LIVE INPUT IN THE ROOM$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.readout, now.button], [true, 'live', 'LIVE INPUT', 'LEAVE SOUND']);
+  await choose(page, '#mood-open-room', room('third'));
+  await statusIs(page, 'ready', '^ENTERED · THIRD$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.readout, now.button], [true, null, 'NO INPUT · BED OR SILENCE', 'LEAVE SOUND'], 'the live input ended with the old room');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a bed that cannot be opened is shown as failed, not as present', async () => {
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
+  await page.route(/wind_trees\.(ogg|wav)$/, (route) => route.fulfill({ status: 404, body: 'gone' }));
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await page.click('#mood-engage');
+  await statusIs(page, 'neutral', '^IN THE ROOM$');
+  const now = await seen(page);
+  assert.equal(now.engaged, true);
+  assert.equal(now.bed, 'BED · FAILED');
+  assert.match(now.bedLine, /^FRONT WIND · ./);
+  assert.equal(await page.locator('#mood-bed-label').evaluate((el) => getComputedStyle(el).color), 'rgb(199, 126, 117)');
   assert.deepEqual(errors, []);
   await context.close();
 });

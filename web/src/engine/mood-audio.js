@@ -252,37 +252,62 @@ export class MoodAudio {
   async setBed(enabled) {
     this.bedEnabled = !!enabled;
     if (!this.graph) return this.bedEnabled;
-    if (this.bedEnabled && !this.bedSource) await this._startBed();
+    if (this.bedEnabled && !this.bedSource) {
+      try {
+        await this._startBed();
+      } catch (e) {
+        this.bedError = (e && e.message) || 'the bed could not be opened';
+        throw e;
+      }
+    }
+    if (!this.bedEnabled) this.bedError = null;
     this._to(this.graph.bedGain.gain, this.bedEnabled ? this.blueprint.bed.gain : 0, 0.18);
     return this.bedEnabled;
   }
 
+  /** Whether the bed is wanted but not sounding because it could not be opened. */
+  get bedFailed() { return this.bedEnabled && !this.bedSource && this.bedError !== null; }
+
   async loadMaterial(bytes, name = 'material') {
-    await this.engage();
-    this._releaseMaterial();
+    return this._pour(bytes, name, true);
+  }
+
+  // Decodes first: a sound that cannot be decoded changes nothing (no engage, no release).
+  async _pour(bytes, name, engage) {
     // Decoding detaches what it is given: keep one copy, decode another.
     const kept = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).slice().buffer;
+    const ctx = this.ctx || (this.ctx = this._createContext());
     const buffer = await new Promise((resolve, reject) => {
-      const p = this.ctx.decodeAudioData(kept.slice(0), resolve, reject);
+      const p = ctx.decodeAudioData(kept.slice(0), resolve, reject);
       if (p && typeof p.then === 'function') p.then(resolve, reject);
     });
+    if (engage) await this.engage();
+    else this._build();
+    this._releaseMaterial();
     const src = this.ctx.createBufferSource();
     src.buffer = buffer;
     src.loop = true;
     src.connect(this.graph.source);
     src.start();
-    this.material = { kind: 'file', source: src };
+    this.material = { kind: 'file', source: src, duration: buffer.duration };
     this.materialBytes = kept;
     this.materialName = String(name);
     return { name: this.materialName, duration: buffer.duration, channels: buffer.numberOfChannels };
   }
 
   async useLiveInput(deviceId = null) {
-    await this.engage();
-    this._releaseMaterial();
     const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 2 };
     if (deviceId) audio.deviceId = { exact: String(deviceId) };
+    // Asked first: a refused microphone changes nothing.
     const stream = await this._getUserMedia({ audio, video: false });
+    try {
+      await this.engage();
+    } catch (e) {
+      for (const t of stream.getTracks()) t.stop();
+      throw e;
+    }
+    this._releaseMaterial();
+    this.materialBytes = null;
     const src = this.ctx.createMediaStreamSource(stream);
     src.connect(this.graph.source);
     this.material = { kind: 'live', source: src, stream };
@@ -317,7 +342,8 @@ export class MoodAudio {
     this.bedBuffer = null;
     this.bedError = null;
     if (wasEngaged) await this.engage();
-    if (file) await this.loadMaterial(file.bytes, file.name);
+    // The file plays on through the new room; a silent room stays silent.
+    if (file) await this._pour(file.bytes, file.name, wasEngaged);
     return this.room;
   }
 
