@@ -36,7 +36,7 @@ async function open(url, options = {}) {
 }
 
 test('enter: each chip carries exactly one generate key, each made room one session key, the profile rides along', async () => {
-  const { page, context, errors, go } = await open('/enter.html?profile=web-demo');
+  const { page, context, errors, go } = await open('/enter.html?profile=full&observe=performance');
   await go();
   const doors = await page.evaluate(() => [...document.querySelectorAll('a.card')].map((a) => a.href));
   const chips = doors.map((h) => new URL(h)).filter((u) => u.searchParams.has('generate'));
@@ -46,9 +46,27 @@ test('enter: each chip carries exactly one generate key, each made room one sess
     [['se-descente'], ['dr-stone'], ['np-nacre'], ['dr-aeroport'], ['np-halo'], ['cf-mars']]);
   for (const u of [...chips, ...rooms]) {
     assert.equal(u.pathname, '/index.html');
-    assert.equal(u.searchParams.get('profile'), 'web-demo');
+    assert.equal(u.searchParams.get('profile'), 'full');
+    assert.equal(u.searchParams.get('observe'), 'performance');
     assert.equal([...u.searchParams.keys()].filter((k) => k === 'generate' || k === 'session').length, 1);
   }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('enter in the public demo: the chips still lead in, the made rooms it does not carry say so and lead nowhere', async () => {
+  const { page, context, errors, go } = await open('/enter.html?profile=web-demo');
+  await go();
+  await page.waitForFunction(() => document.querySelectorAll('a.card.room.withheld').length > 0);
+  const cards = await page.evaluate(() => [...document.querySelectorAll('a.card')].map((a) => ({
+    room: a.classList.contains('room'), href: a.getAttribute('href'), enter: a.querySelector('.enter').textContent,
+    disabled: a.getAttribute('aria-disabled'), focusable: a.tabIndex >= 0 && a.hasAttribute('href'),
+  })));
+  const chips = cards.filter((c) => !c.room);
+  const rooms = cards.filter((c) => c.room);
+  assert.equal(chips.length, 5);
+  for (const c of chips) assert.equal(new URL(c.href).searchParams.get('profile'), 'web-demo');
+  assert.deepEqual(rooms, Array(6).fill({ room: true, href: null, enter: 'NOT IN THE PUBLIC DEMO', disabled: 'true', focusable: false }));
   assert.deepEqual(errors, []);
   await context.close();
 });
