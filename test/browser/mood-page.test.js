@@ -246,3 +246,37 @@ test('a bed that cannot be opened is shown as failed, not as present', async () 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 1100, height: 660 }, { width: 1440, height: 900 }]) {
+  test(`at ${viewport.width} × ${viewport.height} the header holds one line and nothing of the aperture overlaps`, async () => {
+    const { page, context, errors } = await open('/web/mood.html', { flag: true });
+    await page.setViewportSize(viewport);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const boxes = await page.evaluate(() => {
+      const box = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, shown: r.width > 0 && r.height > 0 };
+      };
+      const lines = (sel) => {
+        const el = document.querySelector(sel);
+        const r = el.getBoundingClientRect();
+        return r.height === 0 ? 0 : Math.round(r.height / parseFloat(getComputedStyle(el).lineHeight));
+      };
+      return {
+        head: box('.mood-head'), headLines: ['.mood-bench', '.mood-mark', '.mood-claim'].map(lines),
+        seed: box('.mood-fixed-a'), place: box('.mood-fixed-b'), canvas: box('#mood-canvas'), room: box('.mood-room'),
+        scroll: document.scrollingElement.scrollWidth,
+      };
+    });
+    const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    const seen = JSON.stringify(boxes);
+    assert.equal(Math.round(boxes.head.bottom - boxes.head.top), 62, seen);
+    assert.ok(boxes.headLines.every((n) => n <= 1), `one line each: ${seen}`);
+    assert.ok(apart(boxes.seed, boxes.place), `the fixed labels apart: ${seen}`);
+    for (const label of [boxes.seed, boxes.place]) assert.ok(apart(label, boxes.room), `label clear of the name: ${seen}`);
+    assert.ok(boxes.canvas.shown && apart(boxes.canvas, boxes.room), `the drawing clear of the words: ${seen}`);
+    assert.ok(boxes.scroll <= viewport.width, `no sideways scroll: ${seen}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
