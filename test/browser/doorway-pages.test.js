@@ -320,3 +320,35 @@ test('OPEN AS ROOM files the wandered field and opens it staged in the instrumen
   assert.deepEqual(errors.map(String), []);
   await context.close();
 });
+
+// Records the extent of every text the page draws on a canvas, in CSS pixels of the canvas.
+function recordCanvasText() {
+  window.__texts = [];
+  const fill = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+    const w = this.measureText(text).width;
+    const shift = { center: w / 2, right: w, end: w }[this.textAlign] || 0;
+    const scale = this.getTransform().a;
+    window.__texts.push({ text: String(text), left: (x - shift) * scale, right: (x - shift + w) * scale, canvas: this.canvas.width });
+    return fill.call(this, text, x, y, ...rest);
+  };
+}
+
+test('wander at 390 px: every line it draws, the hint included, lies inside the window', async () => {
+  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.addInitScript(recordCanvasText);
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  await page.evaluate(() => window.__stepFrames(3));
+  await page.keyboard.press('5');
+  await page.evaluate(() => window.__stepFrames(120));
+  const texts = await page.evaluate(() => window.__texts);
+  assert.ok(texts.some((t) => t.text.startsWith('drag up and down')), 'the hint is drawn');
+  assert.ok(texts.some((t) => t.text.startsWith('INTENTION')), 'a field is drawn');
+  const outside = texts.filter((t) => t.left < 0 || t.right > t.canvas);
+  assert.deepEqual([...new Set(outside.map((t) => t.text))], []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
