@@ -213,6 +213,9 @@ test('a sound that cannot be decoded changes nothing; a replaced room keeps its 
 
   await page.click('#mood-engage');
   assert.equal(await page.locator('#mood-status').textContent(), 'SILENCE · ROOM HELD');
+  // LEAVE SOUND silences the room: the meter falls to nothing while the file still plays in it.
+  await page.evaluate(async () => { window.__mood = (await import('/web/src/mood-page.js')).mood; });
+  await page.waitForFunction(() => window.__mood.meter() < 0.005);
   await choose(page, '#mood-open-room', room('second'));
   await statusIs(page, 'ready', '^ENTERED · SECOND$');
   now = await seen(page);
