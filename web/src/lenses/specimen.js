@@ -6,6 +6,21 @@ import { buildBloom } from './specimen-bloom.js';
 
 export const SPECIMEN_FRAMES = 60;
 export const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
+// A caption wider than the lens (a narrow page hosting it) breaks at its " · " joints.
+function fillCaption(ctx, parts, w, h) {
+  const lines = [];
+  let line = '';
+  for (const part of parts) {
+    const next = line ? `${line} · ${part}` : part;
+    if (line && ctx.measureText(next).width > w - 32) {
+      lines.push(line);
+      line = part;
+    } else line = next;
+  }
+  lines.push(line);
+  lines.forEach((text, i) => ctx.fillText(text, 16, h - 14 - (lines.length - 1 - i) * 12));
+}
+
 export const SPECIMEN_FORMS = Object.freeze([
   Object.freeze({ directory: 'specimen2', label: 'FORM II · METAMORPH', recipe: 'Y(3,2)·Y(5,3)·Y(6,4)·Y(4,0) phase-flow' }),
   Object.freeze({ directory: 'specimen', label: 'FORM I · TURNTABLE', recipe: 'Y(3,2) + Y(4,0) + Y(5,3)' }),
@@ -268,7 +283,7 @@ export function createSpecimenLens({
       ctx.restore();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.fillText(`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`, 16, h - 14);
+      fillCaption(ctx, [form.label, form.recipe, `${frameIndex + 1}/${SPECIMEN_FRAMES}`, 'GENERATED FRAMES', 'press 8 to alternate'], w, h);
     },
   };
   return lens;
