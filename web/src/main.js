@@ -261,7 +261,7 @@ function publishCarrier(value, source) {
 }
 
 const startExperience = (exp, entry) => { if (catalogue) guard('experience', () => catalogue.modes.startExperience(exp, entry)); };
-// The séance composer arrives with its own module; until then a composition refuses to start.
+// Without the séance composer or its engine (a failed load) a composition refuses to start.
 const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'function' && typeof seance.begin === 'function'
   ? (protocolId, minutes) => {
     seanceDesk.protocolId = protocolId;
