@@ -220,7 +220,8 @@ function presentPathway() {
   $('lib-kicker').textContent = t.title;
   $('lib-title').textContent = t.heading;
   $('lib-intro-line').textContent = t.line;
-  $('instrument-link').setAttribute('href', pathwayLink('index.html', state.pathway));
+  // The instrument itself: without `open=instrument` a catalogue pathway is sent back here.
+  $('instrument-link').setAttribute('href', pathwayLink('index.html?open=instrument', state.pathway));
 }
 
 function setView(view) {

@@ -541,7 +541,7 @@ function choosePathway(value) {
   applyPathwayPresentation();
   if (keeping) guard('recovery offer', () => keeping.refreshOffer());
   threshold.close();
-  if (isCataloguePath(p)) win.location.assign(pathwayLink('library.html', p));
+  if (isCataloguePath(p) && !(catalogue && catalogue.holdsEntrance())) win.location.assign(pathwayLink('library.html', p));
 }
 
 let threshold = { open() {}, close() {} };

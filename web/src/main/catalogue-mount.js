@@ -27,6 +27,7 @@ export function mountCatalogueModes(deps) {
   const frame = doc.getElementById('aperture-frame') || doc.body;
   let modes = null;
   let releaseAsk = null;
+  let entered = null;
   const ribbon = mountRibbon(frame, {
     storage: deps.storage,
     onRelease: () => {
@@ -88,8 +89,10 @@ export function mountCatalogueModes(deps) {
     },
     /** `ro-session` while no clock runs: the staged or named field, else none. */
     sessionLabel: () => (modes.activeCatalogueSession ? String(modes.activeCatalogueSession.name ?? '') : null),
+    /** Whether the address brought a field or a moment that a move to the catalogue would lose. */
+    holdsEntrance: () => Boolean(entered && entered.holds),
     runEntrances(search, pathway) {
-      return runEntrances({
+      entered = runEntrances({
         search, pathway, modes, observe,
         openMoment: (token) => openMoment(token),
         applyRecipe: deps.applyRecipe,
@@ -97,6 +100,7 @@ export function mountCatalogueModes(deps) {
         redirect: () => win.location.replace(pathwayLink('library.html', pathway)),
         warn: (what, error) => console.error(`ULMA: ${what} failed:`, error),
       });
+      return entered;
     },
   };
 }
