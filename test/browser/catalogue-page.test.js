@@ -91,6 +91,26 @@ test('a saved field named with markup shows it literally; REMOVE of the last fal
   assert.deepEqual(errors.map(String), []);
 });
 
+test('a REMOVE that cannot write says so on the card and keeps the field; a saved entry wearing a built-in id is not shown', async () => {
+  const saved = JSON.stringify([
+    { id: 'usr-9', kind: 'recipe', name: 'KEPT', recipe: { v: 2, voices: [] } },
+    { id: 'cf-aube', kind: 'recipe', name: 'POSING', recipe: { v: 2, voices: [] } },
+  ]);
+  const { page, errors } = await openLibrary('?path=create', { 'rararevi.library.v1': saved });
+  await page.click('[data-library-section="mine"]');
+  assert.equal(await text(page, '#lib-results-count'), '1 LOCAL ITEM');
+  assert.deepEqual(await ids(page), ['usr-9']);
+  // The storage refuses every write from now on.
+  await page.evaluate(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  });
+  await page.click('.lib-card[data-entry-id="usr-9"] .lib-remove');
+  await page.locator('.lib-card[data-entry-id="usr-9"] .lib-remove-failed').waitFor();
+  assert.match(await text(page, '.lib-remove-failed'), /^NOT REMOVED — the saved list could not be written \(The quota has been exceeded\.\)\. The field is still saved\.$/);
+  assert.match(await page.evaluate(() => localStorage.getItem('rararevi.library.v1')), /usr-9/);
+  assert.deepEqual(errors.map(String), [], 'no uncaught page error');
+});
+
 test('choosing records the recent first, veils the page and opens the staged field', async () => {
   const recents = JSON.stringify([{ id: 'np-halo', at: 1 }]);
   const { page } = await openLibrary('?path=play&observe=performance', { 'rararevi.catalogue.recents.v1': recents });

@@ -67,8 +67,21 @@ function openMomentLink(moment) {
   win.location.assign(pathwayLink(`index.html?m=${encodeURIComponent(moment.token)}`, state.pathway));
 }
 
-function removeEntry(entry) {
-  deleteSession(entry.id, storage); // a failed write ends here: the entry stays and nothing re-renders
+// A failed write keeps the entry and the card, which says so; nothing re-renders.
+function removeEntry(entry, card) {
+  try {
+    deleteSession(entry.id, storage);
+  } catch (error) {
+    let line = card && card.querySelector('.lib-remove-failed');
+    if (card && !line) {
+      line = el(doc, 'p', 'lib-remove-failed');
+      line.setAttribute('role', 'alert');
+      card.append(line);
+    }
+    const reason = error && error.message ? ` (${error.message})` : '';
+    if (line) line.textContent = `NOT REMOVED — the saved list could not be written${reason}. The field is still saved.`;
+    return;
+  }
   render();
 }
 
