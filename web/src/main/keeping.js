@@ -38,7 +38,9 @@ export const KEEPING_FAILURES = Object.freeze({
 });
 
 const LIBRARY_PREFIX = 'library:';
-const OFFER_DECISIONS = new Set(['offer-newer', 'offer-unclean']);
+// Only a run that did not end cleanly leaves work the page has not got back: after a clean
+// exit the autosave has already restored the same state, so offering it again only repeats it.
+const OFFER_DECISIONS = new Set(['offer-unclean']);
 const notFound = (message) => ({ code: 'not-found', message });
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
 
