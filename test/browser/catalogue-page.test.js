@@ -111,6 +111,27 @@ test('a REMOVE that cannot write says so on the card and keeps the field; a save
   assert.deepEqual(errors.map(String), [], 'no uncaught page error');
 });
 
+test('EVIDENCE LEDGER opens the ledger of every built-in field\'s tier and sources, as its sheets give them', async () => {
+  const { page, context, errors } = await openLibrary('?path=guide');
+  const [ledger] = await Promise.all([context.waitForEvent('page'), page.click('.lib-ledger')]);
+  const ledgerErrors = [];
+  ledger.on('pageerror', (e) => ledgerErrors.push(e));
+  const response = await ledger.waitForEvent('load').then(() => ledger.evaluate(() => fetch(location.href).then((r) => r.status)));
+  assert.equal(response, 200);
+  await ledger.waitForFunction(() => window.__ulmaLedgerReady === true);
+  assert.equal(await ledger.title(), 'ULMA · EVIDENCE LEDGER');
+  assert.equal(await text(ledger, '#ledger-count'), '53');
+  assert.equal(await ledger.locator('.ledger-row').count(), 53);
+  const genus = ledger.locator('.ledger-row').filter({ has: ledger.locator('.ledger-code', { hasText: /^RES-01$/ }) });
+  assert.equal(await genus.locator('.ledger-name').textContent(), 'GENUS');
+  assert.equal(await genus.locator('.ledger-tier').textContent(), 'neurostimulation research · NOT a wellness or relaxation claim');
+  const { SOURCES } = await ledger.evaluate(() => import('/web/src/library-builtins.js').then((m) => ({ SOURCES: m.SOURCES })));
+  assert.deepEqual(await genus.locator('.ledger-sources li').allTextContents(), SOURCES['cf-signal40']);
+  assert.equal(await ledger.locator('.ledger-category-title').first().textContent(), 'NATURAL FIELDS');
+  assert.match(await ledger.getAttribute('#ledger-back', 'href'), /library\.html\?path=guide$/);
+  assert.deepEqual([...errors, ...ledgerErrors].map(String), []);
+});
+
 test('choosing records the recent first, veils the page and opens the staged field', async () => {
   const recents = JSON.stringify([{ id: 'np-halo', at: 1 }]);
   const { page } = await openLibrary('?path=play&observe=performance', { 'rararevi.catalogue.recents.v1': recents });

@@ -8,6 +8,7 @@ import {
 import { resolvePathway, savePreferredPathway, pathwayLink, isGuidePath, PATHWAYS, normalizePathway } from './runtime/pathway.js';
 import { runtimeProfile, applyProfileCapabilities, hasCapability } from './runtime/profile.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
+import { isDesktop } from './platform.js';
 import { initialShelfOpen } from './ui/library-flow.js';
 import { emptyFilters, filterCatalogue, taggedFirst, countLine, ALL } from './library-page/catalogue-query.js';
 import { el, entryCard, momentCard, shelf } from './library-page/cards.js';
@@ -235,6 +236,12 @@ function presentPathway() {
   $('lib-intro-line').textContent = t.line;
   // The instrument itself: without `open=instrument` a catalogue pathway is sent back here.
   $('instrument-link').setAttribute('href', pathwayLink('index.html?open=instrument', state.pathway));
+  // The desktop window opens no second view: there the ledger opens in place, with its way back.
+  const ledger = doc.querySelector('.lib-ledger');
+  if (ledger) {
+    ledger.setAttribute('href', pathwayLink('evidence-ledger.html', state.pathway));
+    if (isDesktop(win)) ledger.removeAttribute('target');
+  }
 }
 
 function setView(view) {
