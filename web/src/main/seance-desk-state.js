@@ -162,9 +162,8 @@ export function mountStateDesk(deps) {
       else handle = h;
     } catch (error) {
       stateEngine.sensorLost();
-      tip(REFUSED_TIP);
       const media = deps.media || (globalThis.navigator && globalThis.navigator.mediaDevices);
-      if (await cameraMissing(error, media)) tip(MISSING_TIP);
+      tip((await cameraMissing(error, media)) ? MISSING_TIP : REFUSED_TIP);
     } finally {
       requesting = false;
     }
