@@ -571,7 +571,7 @@ if (!playerSurface) {
   });
 }
 win.addEventListener('resize', resize);
-guard('séance desk', () => seanceCtl.mount({ panelRoot: $('seance-desk'), storage, audio, breath, stateEngine }));
+guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
 if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
   depthRows = guard('depth rows', () => depthMod.buildInstrumentDepth($('instrument-rows'), audio, breath, updateCarrierReadout)) || null;
