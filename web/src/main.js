@@ -261,7 +261,7 @@ function publishCarrier(value, source) {
 }
 
 const startExperience = (exp, entry) => { if (catalogue) guard('experience', () => catalogue.modes.startExperience(exp, entry)); };
-// The séance composer arrives with its own module; until then a composition refuses to start.
+// Without the séance composer or its engine (a failed load) a composition refuses to start.
 const startSeance = seance && seanceMod && typeof seanceMod.composeSeance === 'function' && typeof seance.begin === 'function'
   ? (protocolId, minutes) => {
     seanceDesk.protocolId = protocolId;
@@ -541,7 +541,7 @@ function choosePathway(value) {
   applyPathwayPresentation();
   if (keeping) guard('recovery offer', () => keeping.refreshOffer());
   threshold.close();
-  if (isCataloguePath(p)) win.location.assign(pathwayLink('library.html', p));
+  if (isCataloguePath(p) && !(catalogue && catalogue.holdsEntrance())) win.location.assign(pathwayLink('library.html', p));
 }
 
 let threshold = { open() {}, close() {} };
@@ -571,7 +571,7 @@ if (!playerSurface) {
   });
 }
 win.addEventListener('resize', resize);
-guard('séance desk', () => seanceCtl.mount({ panelRoot: $('seance-desk'), storage, audio, breath, stateEngine }));
+guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
 if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
   depthRows = guard('depth rows', () => depthMod.buildInstrumentDepth($('instrument-rows'), audio, breath, updateCarrierReadout)) || null;
