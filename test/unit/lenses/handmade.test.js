@@ -90,6 +90,16 @@ async function settle(lens) {
   for (let i = 0; i < 20 && lens.status === 'CALIBRATING'; i++) await flush();
 }
 
+// A lens that has sensed one open hand over two camera frames.
+async function sensingAHand() {
+  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.frame();
+  s.frame();
+  return s;
+}
+
 test('a press opens the sensor once; a second press while calibrating does nothing', async () => {
   const s = setup();
   s.lens.onPointer('down', 400, 300, 800, 600);
@@ -104,11 +114,7 @@ test('a press opens the sensor once; a second press while calibrating does nothi
 });
 
 test('the sensed hand reaches the grammar and the presentation', async () => {
-  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
-  s.lens.onPointer('down', 400, 300, 800, 600);
-  await settle(s.lens);
-  s.frame();
-  s.frame();
+  const s = await sensingAHand();
   assert.equal(s.protocol.observed.length, 1);
   assert.ok(s.diagnostics.report().includes('HAND DETECTED'));
   assert.ok(s.lens.trackingPerformance.samples >= 2);
@@ -196,11 +202,7 @@ test('the camera closes when the lens is left (even mid-start), the page is hidd
 });
 
 test('the camera closed on page hide takes the hands with it; back on the page a press opens it again', async () => {
-  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
-  s.lens.onPointer('down', 400, 300, 800, 600);
-  await settle(s.lens);
-  s.frame();
-  s.frame();
+  const s = await sensingAHand();
   assert.equal(s.protocol.observed.length, 1);
   s.hide();
   assert.equal(s.lens.status, 'IDLE');
