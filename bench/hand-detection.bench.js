@@ -4,7 +4,7 @@
 // setting and frame kind, the frames with a hand found.
 import { launchBrowser } from '../test/support/browser.js';
 
-const SETTINGS = [[0.3, 0.3, 0.3], [0.45, 0.45, 0.45], [0.6, 0.55, 0.5]];
+const SETTINGS = [[0.2, 0.2, 0.2], [0.3, 0.3, 0.3], [0.45, 0.45, 0.45], [0.6, 0.55, 0.5]];
 const KINDS = [['emoji', 45], ['drawn', 45], ['face', 16], ['room', 12], ['texture', 15]];
 
 const b = await launchBrowser();
