@@ -182,7 +182,7 @@ export function breathOf(state) {
 // The page lays its caption over the aperture's bottom left, its stance switch at the bottom
 // centre and corner marks in the corners: a lens's own foot notes go to the bottom right, right
 // of the stance switch and inside the corner mark, wrapped by words and stacked upward.
-export const FOOT = Object.freeze({ right: 32, baseline: 16, line: 13, stanceHalf: 100 });
+export const FOOT = Object.freeze({ right: 38, baseline: 16, line: 13, stanceHalf: 100 });
 
 /** Draws `texts` (first at the bottom) at the aperture's foot; answers the top of the last line. */
 export function footNotes(ctx, texts, w, h) {
