@@ -93,13 +93,18 @@ test('sizes of the style sheet: console, boot plate, narrow lens rail, truth foo
         wordmark: getComputedStyle(mark).fontSize,
         rail: box(document.getElementById('lens-rail')).width,
         footerUp: footer.hidden ? null : box(document.getElementById('aperture-frame')).bottom - box(footer).bottom,
+        footerClear: footer.hidden ? null : box(document.getElementById('lens-caption')).top - box(footer).bottom,
       };
     });
     assert.equal(m.spine, 58, `console at ${width}`);
     assert.deepEqual(m.clipped, [], 'every console block shows its key and value whole');
     assert.equal(m.wordmark, '22px');
     assert.equal(m.rail, rail, `lens rail at ${width}`);
-    if (width === 1440) assert.equal(m.footerUp, 52, 'truth footer under FIELD');
+    if (width === 1440) {
+      // 52 px up, or higher where the caption (with its observe-only chip) needs it.
+      assert.ok(m.footerUp >= 52, `truth footer under FIELD ${m.footerUp}`);
+      assert.ok(m.footerClear >= 5, `truth footer clear of the caption by ${m.footerClear}`);
+    }
     await page.context().close();
   }
 });
