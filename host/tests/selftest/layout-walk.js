@@ -111,6 +111,17 @@ function underOverlay(doc, a, b, win) {
   return overlayOver(hit, a.el) || overlayOver(hit, b.el);
 }
 
+// A sticky bar of the scroller that holds the control (its page bar, its status line): what
+// scrolls under it is out of view, as past the scroller's edge.
+function stuckOver(hit, el, win) {
+  for (let e = hit; e && e !== el.ownerDocument.body; e = e.parentElement) {
+    if (win.getComputedStyle(e).position !== 'sticky') continue;
+    const scroller = clippers(e, win).find((c) => c.scrolls);
+    return Boolean(scroller) && scroller.el.contains(el);
+  }
+  return false;
+}
+
 /** Every visible line of text on the page: {text, el, rect (ink), line (whole line box)}. */
 export function visibleTexts(doc) {
   const win = doc.defaultView;
@@ -200,7 +211,7 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
     }
     const hit = doc.elementFromPoint(x, y);
     c.onTop = !hit || hit === c.el || c.el.contains(hit) || (hit.tagName === 'LABEL' && hit.contains(c.el));
-    if (!c.onTop && !overlayOver(hit, c.el)) {
+    if (!c.onTop && !overlayOver(hit, c.el) && !stuckOver(hit, c.el, win)) {
       problems.push(`covered: ${label(c.el)} "${clipText(c.el.textContent)}" ${round(c.box)} under ${label(hit)} "${clipText(hit.textContent)}"`);
     }
   }
@@ -209,8 +220,12 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
     const cb = canvas.getBoundingClientRect();
     const marks = [...doc.querySelectorAll('.reg')].filter((m) => shownStyle(m, win)).map((m) => ({ el: m, box: m.getBoundingClientRect() }));
     const inAperture = (r) => overlap(r, cb, 0);
-    const pageTexts = texts.filter((t) => inAperture(t.rect));
-    const pageControls = controls.filter((c) => c.onTop && inAperture(c.box));
+    // A drawer or panel is opaque and lies over the lens: what it holds hides the lens beneath.
+    // The status line is held against the page, not the drawing: it lets the pointer through
+    // to the lens and hides its drawing only for its hold.
+    const onLens = (el) => !el.closest(OVERLAYS) && !el.closest('#desktop-status');
+    const pageTexts = texts.filter((t) => inAperture(t.rect) && onLens(t.el));
+    const pageControls = controls.filter((c) => c.onTop && inAperture(c.box) && onLens(c.el));
     const frame = doc.getElementById('aperture-frame');
     for (const ct of canvasTexts) {
       const hit = doc.elementFromPoint((ct.left + ct.right) / 2, (ct.top + ct.bottom) / 2);
