@@ -133,3 +133,39 @@ test('the status line never takes the clicks of what it covers; its actions stil
   await page.click('.ds-action', { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.__acted), true);
 });
+
+test('at 1100 × 660 the page bar tooltips stay inside the window; OBSERVE\'s bar keeps its buttons still and its mark counter to GUIDE', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=guide&session=cf-orage', { viewport: { width: 1100, height: 660 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('#field-ready-open');
+  for (const tab of await page.locator('.bench-page').all()) {
+    await tab.hover();
+    const tip = await page.evaluate(() => {
+      const t = document.querySelector('.page-tip');
+      const r = t.getBoundingClientRect();
+      return { hidden: t.hidden, text: t.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom, w: innerWidth, h: innerHeight };
+    });
+    assert.equal(tip.hidden, false);
+    assert.ok(tip.text.length > 0);
+    assert.ok(tip.left >= 0 && tip.right <= tip.w && tip.top >= 0 && tip.bottom <= tip.h, JSON.stringify(tip));
+  }
+  await page.click('#enter-chamber');
+  await page.locator('#chamber-bar').waitFor({ state: 'visible' });
+  const boxes = () => page.evaluate(() => [...document.querySelectorAll('#chamber-bar button')].filter((b) => !b.hidden)
+    .map((b) => { const r = b.getBoundingClientRect(); return [b.id, Math.round(r.left), Math.round(r.width)]; }));
+  const count = () => page.evaluate(() => {
+    const c = document.getElementById('chamber-mark-count');
+    const r = c.getBoundingClientRect();
+    return { shown: getComputedStyle(c).display !== 'none' && r.width > 0, lines: Math.round(r.height / parseFloat(getComputedStyle(c).lineHeight)) };
+  });
+  const before = await boxes();
+  assert.deepEqual(await count(), { shown: true, lines: 1 });
+  await page.click('#chamber-engage');
+  await page.waitForFunction(() => document.getElementById('chamber-engage').textContent === 'END SESSION');
+  await page.evaluate(() => { document.getElementById('chamber-mark-count').textContent = 'MARKS THIS SESSION · 01'; });
+  assert.deepEqual(await boxes(), before, 'the labels changed, the buttons did not move');
+  assert.deepEqual(await count(), { shown: true, lines: 1 });
+  await page.evaluate(() => { document.body.dataset.pathway = 'create'; });
+  assert.equal((await count()).shown, false, 'the counter belongs to GUIDE');
+  assert.deepEqual(errors.map(String), []);
+});
