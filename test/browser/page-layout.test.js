@@ -169,3 +169,17 @@ test('at 1100 × 660 the page bar tooltips stay inside the window; OBSERVE\'s ba
   assert.equal((await count()).shown, false, 'the counter belongs to GUIDE');
   assert.deepEqual(errors.map(String), []);
 });
+
+test('the page names its own icon, the instrument\'s mark, and never asks for /favicon.ico', async () => {
+  const { page, context } = await browser.open(null);
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const href = await page.evaluate(() => document.querySelector('link[rel="icon"]').href);
+  const icon = await page.request.get(href);
+  assert.equal(icon.status(), 200);
+  assert.deepEqual([...(await icon.body()).subarray(1, 4)].map((c) => String.fromCharCode(c)).join(''), 'PNG');
+  assert.deepEqual(asked.filter((p) => p.endsWith('/favicon.ico')), []);
+  await context.close();
+});
