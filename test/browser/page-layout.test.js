@@ -183,3 +183,29 @@ test('the page names its own icon, the instrument\'s mark, and never asks for /f
   assert.deepEqual(asked.filter((p) => p.endsWith('/favicon.ico')), []);
   await context.close();
 });
+
+test('at 1100 × 660 the INPUT section\'s status line is in sight whenever its ARM button is', async () => {
+  const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const seen = await page.evaluate(async () => {
+    const section = [...document.querySelectorAll('.bench-section')].find((s) => s.querySelector('.bench-input-status'));
+    document.querySelector(`.bench-page[data-page="${section.dataset.page}"]`).click();
+    const arm = [...section.querySelectorAll('button')].find((b) => /^(DIS)?ARM$/.test(b.textContent.trim()));
+    const rail = document.getElementById('control-rail');
+    const status = section.querySelector('.bench-input-status');
+    const out = [];
+    for (const block of ['start', 'center', 'end']) {
+      arm.scrollIntoView({ block });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const r = rail.getBoundingClientRect();
+      const s = status.getBoundingClientRect();
+      out.push({ block, text: status.textContent, inside: s.top >= r.top - 0.5 && s.bottom <= r.bottom + 0.5 && s.height > 0 });
+    }
+    return out;
+  });
+  for (const s of seen) {
+    assert.ok(s.text.length > 0, 'the section writes its status at once');
+    assert.equal(s.inside, true, `ARM at the rail's ${s.block}: the status line is out of sight`);
+  }
+  await context.close();
+});
