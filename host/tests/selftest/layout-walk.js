@@ -204,7 +204,8 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
   for (const c of controls) {
     const x = (c.box.left + c.box.right) / 2;
     const y = (c.box.top + c.box.bottom) / 2;
-    if (x < c.seen.left || x > c.seen.right || y < c.seen.top || y > c.seen.bottom) continue;
+    // A control whose centre is scrolled out of view (or just at the scroller's edge) is not asked.
+    if (x < c.seen.left + 1 || x > c.seen.right - 1 || y < c.seen.top + 1 || y > c.seen.bottom - 1) continue;
     if (x < 0 || y < 0 || x >= win.innerWidth || y >= win.innerHeight) {
       problems.push(`outside: ${label(c.el)} "${clipText(c.el.textContent)}" ${round(c.box)} lies past the window`);
       continue;
