@@ -571,6 +571,8 @@ if (!playerSurface) {
   });
 }
 win.addEventListener('resize', resize);
+// The lens's canvas also changes size without the window (a band of the page comes or goes).
+if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => resize()).observe($('aperture'));
 guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
 if (depthMod && typeof depthMod.buildInstrumentDepth === 'function') {
@@ -744,6 +746,7 @@ win.ULMA = {
   }),
   get freeze() { return capturing ? capturing.freeze : null; },
   get bank() { return moments; },
+  lensTextBoxes: () => aperture.textBoxes(view.active),
 };
 
 // 12. The public demo on a narrow screen: the field wants a desk.

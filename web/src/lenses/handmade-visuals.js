@@ -614,20 +614,23 @@ function header(ctx, w, protocol) {
   if (mudras.length) text(ctx, mudras.join(' + '), w / 2, 45, { align: 'center', color: PIG.amber });
 }
 
+// The page's caption and truth chips hold the aperture's bottom band: the readout stands above them.
+const FOOT_UP = 26;
+
 function footer(ctx, w, h, protocol, status, detail) {
   const line1 = protocol.readout();
   const f = protocol.feedback || {};
   const size = fitSize(ctx, line1, w - 48, 15, 10);
   const present = (protocol.observed || []).length > 0;
   const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
-  text(ctx, line1, w / 2, h - 102, { size, align: 'center', color });
-  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - 82, { align: 'center', color: PIG.ivoryDim });
+  text(ctx, line1, w / 2, h - FOOT_UP - 102, { size, align: 'center', color });
+  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - FOOT_UP - 82, { align: 'center', color: PIG.ivoryDim });
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
   const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
-  text(ctx, statusLine, w / 2, h - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
-  text(ctx, detail || '', w / 2, h - 52, { align: 'center', color: PIG.ash });
+  text(ctx, statusLine, w / 2, h - FOOT_UP - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  text(ctx, detail || '', w / 2, h - FOOT_UP - 52, { align: 'center', color: PIG.ash });
 }
 
 function onset(ctx, w, h, status, t, failed, stationIris) {

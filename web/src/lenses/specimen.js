@@ -1,26 +1,11 @@
 // L·08 SPECIMEN: a generated harmonic form (an ivory lattice of spherical harmonics, 60 frames
 // a form) brought to life by the signal: it turns with the carrier, startles on a rise of
 // amplitude, glows with it and ripples band by band with the voices.
-import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn } from './common.js';
+import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes } from './common.js';
 import { buildBloom } from './specimen-bloom.js';
 
 export const SPECIMEN_FRAMES = 60;
 export const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
-// A caption wider than the lens (a narrow page hosting it) breaks at its " · " joints.
-function fillCaption(ctx, parts, w, h) {
-  const lines = [];
-  let line = '';
-  for (const part of parts) {
-    const next = line ? `${line} · ${part}` : part;
-    if (line && ctx.measureText(next).width > w - 32) {
-      lines.push(line);
-      line = part;
-    } else line = next;
-  }
-  lines.push(line);
-  lines.forEach((text, i) => ctx.fillText(text, 16, h - 14 - (lines.length - 1 - i) * 12));
-}
-
 export const SPECIMEN_FORMS = Object.freeze([
   Object.freeze({ directory: 'specimen2', label: 'FORM II · METAMORPH', recipe: 'Y(3,2)·Y(5,3)·Y(6,4)·Y(4,0) phase-flow' }),
   Object.freeze({ directory: 'specimen', label: 'FORM I · TURNTABLE', recipe: 'Y(3,2) + Y(4,0) + Y(5,3)' }),
@@ -209,11 +194,11 @@ export function createSpecimenLens({
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
       if (set.missing) {
-        ctx.fillText(`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`, 16, h - 14);
+        footNotes(ctx, [`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`], w, h);
         return;
       }
       if (set.loaded < SPECIMEN_FRAMES) {
-        ctx.fillText(`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`, 16, h - 14);
+        footNotes(ctx, [`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`], w, h);
         return;
       }
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
@@ -283,7 +268,7 @@ export function createSpecimenLens({
       ctx.restore();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      fillCaption(ctx, [form.label, form.recipe, `${frameIndex + 1}/${SPECIMEN_FRAMES}`, 'GENERATED FRAMES', 'press 8 to alternate'], w, h);
+      footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`], w, h);
     },
   };
   return lens;
