@@ -1,5 +1,6 @@
 // The bench's input section on the real page against Chromium's fake microphone playing a
-// 330 Hz tone the test writes: arm, meter, capture, preview, the capture placed as a bed (heard
+// 330 Hz tone with two partials the test writes: arm, meter, capture, preview, the capture placed
+// as the sculpt wave (its partials heard at other pitches), as a bed (heard
 // at the tone's pitch in the output) and as the chamber (the tail lengthens), and the field
 // recorded to a WAV that Python reads.
 import { test, before, after } from 'node:test';
@@ -12,6 +13,8 @@ import { launchBrowser } from '../support/browser.js';
 import { writeToneWav } from '../support/tone-wav.js';
 
 const RATE = 48000;
+// The microphone's tone: 330 Hz with two upper partials, the fingerprint INSTRUMENT must keep.
+const HARMONICS = [1, 0.5, 0.25];
 
 let dir;
 let b;
@@ -19,7 +22,7 @@ let page;
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-input-'));
   const wav = path.join(dir, 'tone-330.wav');
-  writeToneWav(wav, { rate: RATE });
+  writeToneWav(wav, { rate: RATE, harmonics: HARMONICS });
   b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
   ({ page } = await b.open('/web/index.html?path=create'));
   await page.waitForFunction(() => window.__rarareviBooted === true);
@@ -46,6 +49,48 @@ test('ARM, the meter above 0, CAPTURE, PREVIEW: the held capture', async () => {
   assert.equal(await page.textContent(`${section} .bench-held`), 'HELD INPUT CAPTURE · TEMPORARY');
   await button('PREVIEW CAPTURE').click();
   await statusIs('PREVIEW READY · ENGAGE OUTPUT TO HEAR IT');
+});
+
+test('PLAY AS INSTRUMENT: the held tone becomes the sculpt wave, heard at the played pitches with its partials', async () => {
+  await button('PLAY AS INSTRUMENT').click();
+  await page.waitForFunction((sel) => /^PLACED AS INSTRUMENT · /.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+  const line = await page.textContent(`${section} .bench-input-status`);
+  const m = /^PLACED AS INSTRUMENT · SHAPING CONTINUES IN THE CURRENT FIELD · fundamental (\d+(?:\.\d+)?) Hz$/.exec(line);
+  assert.ok(m, line);
+  // The fingerprint's period is a whole number of frames: 330 Hz reads within one frame of it.
+  assert.ok(Math.abs(Number(m[1]) - 330) < 3, line);
+  const heard = await page.evaluate(async () => {
+    const { renderEngine, goertzel, peakFrequency } = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const sculpt = window.ULMA.audio.sculpt.slice();
+    // The chain colours every wave alike, so each partial is read against a flat wave's.
+    const render = async (f, wave) => {
+      const buf = await renderEngine(AudioEngine, { seconds: 2 }, (e) => {
+        e.setSculpt(wave);
+        e.setDetune(0); // one pitch, not a unison spread, to measure
+        e.setVoice(0, { on: true, freq: f, wave: 'sculpt', level: 0.5 });
+        e.setVoice(1, { on: false });
+        e.setVoice(2, { on: false });
+        e.engage(0.01);
+      });
+      const x = buf.getChannelData(0);
+      return { peak: peakFrequency(x, 48000, 0.8 * f, 1.2 * f, 0.05, 48000, 96000).freq, h: [1, 2, 3].map((k) => goertzel(x, 48000, k * f, 48000, 96000)) };
+    };
+    const out = [];
+    for (const f of [220, 293.66]) {
+      const placed = await render(f, sculpt);
+      const flat = await render(f, [1, 1, 1]);
+      const rel = (k) => (placed.h[k] / placed.h[0]) / (flat.h[k] / flat.h[0]);
+      out.push({ f, peak: placed.peak, h2: rel(1), h3: rel(2) });
+    }
+    return { sculpt: sculpt.slice(0, 3), out };
+  });
+  HARMONICS.forEach((a, k) => assert.ok(Math.abs(heard.sculpt[k] - a) < 0.05, `sculpt ${heard.sculpt}`));
+  for (const o of heard.out) {
+    assert.ok(Math.abs(o.peak - o.f) < 1, `played ${o.f} Hz, heard ${o.peak} Hz`);
+    assert.ok(o.h2 > 0.3 && o.h2 < 0.7, `${o.f} Hz: second partial ${o.h2.toFixed(3)} of the first`);
+    assert.ok(o.h3 > 0.12 && o.h3 < 0.4, `${o.f} Hz: third partial ${o.h3.toFixed(3)} of the first`);
+  }
 });
 
 test('LOOP AS LAYER: the bed sounds at the tone\'s pitch in the output', async () => {

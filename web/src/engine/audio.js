@@ -473,9 +473,8 @@ export class AudioEngine {
     if (n !== null) later.setInputLevel(this, n);
   }
 
-  // Harmonic fingerprints need the partial extraction, not wired here yet: no pitch found.
-  waveFromBuffer(_buf) { this._build(); return null; }
-  async waveFromRecording(_bytes) { return null; }
+  waveFromBuffer(buf) { return later.waveFromBuffer(this, buf); }
+  waveFromRecording(bytes) { return later.waveFromRecording(this, bytes); }
   chamberFromBuffer(buf) { later.chamberFromBuffer(this, buf); }
   chamberFromRecording(bytes) { return later.chamberFromRecording(this, bytes); }
 
