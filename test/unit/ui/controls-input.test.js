@@ -211,7 +211,7 @@ test('placements of the held capture, one at a time; without a capture a file is
 test('INPUT while not monitoring only remembers the level; RECORD and STOP go through the controller', async () => {
   await withBench(async ({ h, ctl, delivered, parts }) => {
     h.audio.startTape = () => true;
-    h.audio.stopTape = () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
+    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
     let gain = null;
     h.audio.setInputLevel = (v) => { gain = v; };
     h.build();
