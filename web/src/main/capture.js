@@ -15,6 +15,9 @@ export const CAPTURE_TEXT = Object.freeze({
   failed: 'FAILED',
   noTape: 'NO TAPE WAS CAPTURED',
   headInUse: 'THE TAPE HEAD IS ALREADY IN USE',
+  benchTaking: ' · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST',
+  otherTaking: ' · ANOTHER TAKE IS RUNNING — STOP IT FIRST',
+  silent: 'THE TAKE WAS SILENT · NOTHING FILED',
   recordings: ' · RECORDINGS',
   showInFolder: 'SHOW IN FOLDER',
   downloads: ' → YOUR DOWNLOADS FOLDER',
@@ -26,6 +29,17 @@ export const CAPTURE_TEXT = Object.freeze({
   cancelled: 'CLEAR CANCELLED',
 });
 export const CLEAR_HOLD_MS = 900;
+// The engine's tape head names who started a take; TAPE ends and files only its own.
+export const CONSOLE_TAPE_OWNER = 'console';
+
+// True when no sample of the take is above zero: digital silence, not a recording.
+function silentTake(buffer) {
+  for (let c = 0; c < buffer.numberOfChannels; c++) {
+    const x = buffer.getChannelData(c);
+    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
+  }
+  return true;
+}
 
 const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
 
@@ -51,37 +65,54 @@ export function mountCapture(deps) {
   function refreshLoopUi() {
     if (drawer) drawer.live();
   }
+  // The freeze take's limit closes it by itself: the status line says so, once per take.
+  let shownLoopNotice = null;
   const after = () => {
     refreshLoopUi();
     changed();
+    const notice = audio.looperNotice || null;
+    if (notice && notice !== shownLoopNotice) status.show(notice, 'info', 8000);
+    shownLoopNotice = notice;
   };
 
   // --- TAPE ---
+  let tapeButton = null;
   async function tape(btn) {
     if (btn.dataset.busy === '1') return null;
-    if (audio.taping) return fileTake(btn);
-    if (!audio.nodes) deps.ensureEngaged();
-    if (!audio.startTape()) {
+    if (audio.taping) {
+      if (audio.tapeOwner === CONSOLE_TAPE_OWNER) return fileTake(btn);
+      status.show(`${CAPTURE_TEXT.headInUse}${audio.tapeOwner === 'bench' ? CAPTURE_TEXT.benchTaking : CAPTURE_TEXT.otherTaking}`, 'error');
+      return null;
+    }
+    // The take is of the field: at standby it comes up first, whether or not it played before.
+    if (!audio.engaged || !audio.nodes) deps.ensureEngaged();
+    if (!audio.startTape(CONSOLE_TAPE_OWNER)) {
       status.show(CAPTURE_TEXT.headInUse, 'error');
       return null;
     }
+    tapeButton = btn;
     btn.textContent = CAPTURE_TEXT.taping;
     btn.classList.add('taping');
     changed();
     return null;
   }
 
-  async function fileTake(btn) {
-    const buffer = audio.stopTape();
+  // `why`: a notice the receipt follows (the tape's cap).
+  async function fileTake(btn, why = '') {
+    btn.dataset.busy = '1';
+    const buffer = await audio.endTape();
     btn.classList.remove('taping');
     changed();
-    if (!buffer) {
+    const lead = why ? `${why} · ` : '';
+    if (!buffer || silentTake(buffer)) {
       btn.textContent = CAPTURE_TEXT.empty;
-      status.show(CAPTURE_TEXT.noTape, 'info', 5000);
-      setTimer(() => { btn.textContent = CAPTURE_TEXT.tape; }, 2600);
+      status.show(`${lead}${buffer ? CAPTURE_TEXT.silent : CAPTURE_TEXT.noTape}`, 'info', 5000);
+      setTimer(() => {
+        btn.textContent = CAPTURE_TEXT.tape;
+        delete btn.dataset.busy;
+      }, 2600);
       return null;
     }
-    btn.dataset.busy = '1';
     btn.textContent = CAPTURE_TEXT.filing;
     let saved = null;
     try {
@@ -90,14 +121,14 @@ export function mountCapture(deps) {
       btn.textContent = CAPTURE_TEXT.filed;
       if (platform.isDesktop() && saved && saved.path) {
         const path = saved.path;
-        status.show(`${receipt(saved, name)}${CAPTURE_TEXT.recordings}`, 'ok', 10000, {
+        status.show(`${lead}${receipt(saved, name)}${CAPTURE_TEXT.recordings}`, 'ok', 10000, {
           label: CAPTURE_TEXT.showInFolder,
           onClick: () => Promise.resolve()
             .then(() => platform.revealInFileManager(path))
             .catch((error) => status.showError(error, CAPTURE_TEXT.revealFailure)),
         });
       } else {
-        status.show(`SAVED · ${savedName(saved, name)}${CAPTURE_TEXT.downloads}`, 'ok', 8000);
+        status.show(`${lead}SAVED · ${savedName(saved, name)}${CAPTURE_TEXT.downloads}`, 'ok', 8000);
       }
     } catch (error) {
       btn.textContent = CAPTURE_TEXT.failed;
@@ -109,6 +140,15 @@ export function mountCapture(deps) {
     }, 3200);
     return saved;
   }
+
+  // The tape's cap ends a console take: filed at once, the cap named on the status line. A hook
+  // set before this one (the bench's) still hears it.
+  const earlierTapeHook = typeof audio.onTapeFull === 'function' ? audio.onTapeFull : null;
+  audio.onTapeFull = (notice) => {
+    const btn = doc.getElementById('tape') || tapeButton;
+    if (audio.tapeOwner === CONSOLE_TAPE_OWNER && btn) fileTake(btn, notice).catch(() => {});
+    if (earlierTapeHook) earlierTapeHook(notice);
+  };
 
   // --- SAVE and STEMS, each under its button's render lock ---
   const saveMix = (btn) => withRenderLock(btn, async () => {
