@@ -159,3 +159,72 @@ test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () =
   assert.ok(out[2] >= 8000, `rate ${out[2]}`);
   assert.ok(out[3] > 0, 'frames');
 });
+
+// Arms the input unless it is armed, and waits until it is.
+async function ensureArmed() {
+  const isArmed = () => page.evaluate((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent), section);
+  if (!(await isArmed())) await page.locator(`${section} button`, { hasText: /^ARM$/ }).click();
+  await page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
+    && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
+}
+
+test('TAPE in the console is refused while the bench records, and the bench files its own take', async () => {
+  await ensureArmed();
+  await button('RECORD FIELD WAV').click();
+  await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+  await page.evaluate(() => { document.getElementById('capture-drawer').hidden = false; });
+  await page.click('#tape');
+  await page.waitForFunction(() => /^THE TAPE HEAD IS ALREADY IN USE · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST/.test(document.getElementById('desktop-status').textContent));
+  assert.equal(await page.textContent('#tape'), 'TAPE');
+  assert.equal(await page.evaluate(() => window.ULMA.audio.taping), true, 'the bench\'s take runs on');
+  await page.evaluate(() => { document.getElementById('capture-drawer').hidden = true; });
+  const download = page.waitForEvent('download');
+  await button('STOP WAV').click();
+  assert.match((await download).suggestedFilename(), /^rararevi-input-/);
+  await page.waitForFunction((sel) => /^FILED · rararevi-input-/.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+});
+
+// The input goes away mid-take: its stream ends (then the device change), or the chosen device
+// is no longer listed. What was caught is filed, the head is free, the line says so.
+const REMOVALS = [
+  ['the stream ends, then the device change', 'ACTIVE INPUT REMOVED', async () => {
+    await page.evaluate(() => {
+      for (const t of window.ULMA.audio._input.stream.getTracks()) t.dispatchEvent(new Event('ended'));
+      navigator.mediaDevices.dispatchEvent(new Event('devicechange'));
+    });
+  }],
+  ['the chosen device is no longer listed', 'SELECTED INPUT REMOVED', async () => {
+    await page.evaluate(() => {
+      const md = navigator.mediaDevices;
+      const chosen = localStorage.getItem('rararevi.input.device.v1');
+      const list = md.enumerateDevices.bind(md);
+      md.enumerateDevices = async () => (await list()).filter((d) => d.deviceId !== chosen);
+      md.dispatchEvent(new Event('devicechange'));
+    });
+  }],
+];
+for (const [label, status, unplug] of REMOVALS) {
+  test(`a take whose input goes away is filed: ${label}`, async () => {
+    await ensureArmed();
+    if (status === 'SELECTED INPUT REMOVED') {
+      // Choose a device of its own (not the default), which re-arms on it.
+      const id = await page.evaluate((sel) => [...document.querySelectorAll(`${sel} select option`)].map((o) => o.value).find((v) => v && v !== 'default'), section);
+      assert.ok(id, 'a second fake input to choose');
+      await page.selectOption(`${section} select`, id);
+      await page.waitForFunction((want) => window.ULMA.audio.inputDeviceId === want, id);
+      await ensureArmed();
+    }
+    await button('RECORD FIELD WAV').click();
+    await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+    const download = page.waitForEvent('download');
+    await unplug();
+    const file = path.join(dir, 'removed.wav');
+    await (await download).saveAs(file);
+    await page.waitForFunction(([sel, s]) => document.querySelector(`${sel} .bench-input-status`).textContent.startsWith(`${s} · FILED · rararevi-input-`), [section, status]);
+    assert.equal(await page.evaluate(() => window.ULMA.audio.taping), false, 'the tape head is free');
+    const frames = Number(execFileSync('python3', ['-c', 'import sys, wave\nprint(wave.open(sys.argv[1]).getnframes())', file]).toString());
+    assert.ok(frames > 0, `${frames} frames filed`);
+    assert.equal(await button('STOP WAV').isDisabled(), true);
+    await page.evaluate(() => { delete navigator.mediaDevices.enumerateDevices; });
+  });
+}
