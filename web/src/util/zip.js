@@ -9,6 +9,10 @@ const LOCAL_BYTES = 30;
 const CENTRAL_BYTES = 46;
 const END_BYTES = 22;
 const U32_LIMIT = 0x100000000;
+// One fixed, valid DOS date for every entry (1980-01-01 00:00, the format's first day), so an
+// archive is byte-identical from run to run.
+const DOS_TIME = 0;
+const DOS_DATE = (0 << 9) | (1 << 5) | 1;
 const MAX_FILES = 0xffff;
 
 const CRC_TABLE = (() => {
@@ -57,7 +61,9 @@ export function makeZip(files) {
     view.setUint32(p, LOCAL_SIG, true);
     view.setUint16(p + 4, VERSION, true);
     view.setUint16(p + 6, FLAG_UTF8, true);
-    // method, time and date stay 0
+    // method 0: stored
+    view.setUint16(p + 10, DOS_TIME, true);
+    view.setUint16(p + 12, DOS_DATE, true);
     view.setUint32(p + 14, e.crc, true);
     view.setUint32(p + 18, e.bytes.length, true);
     view.setUint32(p + 22, e.bytes.length, true);
@@ -71,6 +77,8 @@ export function makeZip(files) {
     view.setUint16(p + 4, VERSION, true);
     view.setUint16(p + 6, VERSION, true);
     view.setUint16(p + 8, FLAG_UTF8, true);
+    view.setUint16(p + 12, DOS_TIME, true);
+    view.setUint16(p + 14, DOS_DATE, true);
     view.setUint32(p + 16, e.crc, true);
     view.setUint32(p + 20, e.bytes.length, true);
     view.setUint32(p + 24, e.bytes.length, true);
