@@ -2,7 +2,7 @@
 // mark and open link, the library drawer (recall, export, delete, import, paste) and the guided
 // session's mark count.
 import { sealMoment, openMoment, momentLink, EngineMismatch } from '../engine/moment.js';
-import { MomentBank, BANK_TEXT, ulmaWrapper, entryName } from './moment-bank.js';
+import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './moment-bank.js';
 import { ulmaName, receipt } from './capture-files.js';
 import { buildBankDrawer } from '../ui/bank-drawer.js';
 
@@ -94,13 +94,16 @@ export function mountBank(deps) {
     return was;
   }
 
+  // An entry kept from before the bank's door checked it gets its true reason here too.
   function recallMoment(token) {
     try {
       deps.applyRecipe(openMoment(token));
       closeBank();
       return true;
     } catch (error) {
-      setStatus(error instanceof EngineMismatch ? BANK_TEXT.mismatch : BANK_TEXT.unreadableTrack);
+      let reason = null;
+      try { reason = momentRefusal(openMoment(token, { strict: false }), { door: false }); } catch { /* unreadable */ }
+      setStatus(reason || (error instanceof EngineMismatch ? BANK_TEXT.mismatch : BANK_TEXT.unreadableTrack));
       return false;
     }
   }
