@@ -27,7 +27,7 @@ function engine() {
   };
 }
 
-function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2.4 } } = {}) {
+function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2.4 }, render = {}, clock = { t: 0 } } = {}) {
   const dom = new JSDOM('<body><div id="capture-drawer"></div></body>', { url: 'http://localhost/' });
   const win = dom.window;
   const audio = engine();
@@ -40,8 +40,8 @@ function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2
     captureRecipe: () => ({ v: 2, voices: [] }),
     ensureEngaged: () => { engaged.push(true); audio.engaged = true; audio.nodes = {}; },
     status: { show: (...a) => status.push(a), showError: (e, f) => status.push(['error', f]) },
-    platform: { isDesktop: () => false, deliver: async (bytes, name) => { delivered.push(name); return { name: 'x.wav', renamed: false }; } },
-    render: {}, encodeWav: () => new Uint8Array(4),
+    platform: { isDesktop: () => false, deliver: async (bytes, name) => { delivered.push(name); return { name, renamed: false }; } },
+    render, encodeWav: () => new Uint8Array(4), nowMs: () => clock.t,
     setTimer: (fn, ms) => { timers.push({ fn, ms }); return timers.length; },
     clearTimer: (id) => { timers[id - 1].cancelled = true; },
   });
@@ -85,7 +85,7 @@ const take = (value) => ({ numberOfChannels: 2, length: 4, getChannelData: () =>
 test('TAPE: one take at a time, filed by whoever started it; silence is no success; the cap files it', async () => {
   const CASES = [
     // [label, engine before the press, presses, the last status line, files]
-    ['after the field played, at standby', { nodes: {}, engaged: false, buffer: take(0.2) }, 2, /^SAVED · x\.wav/, 1],
+    ['after the field played, at standby', { nodes: {}, engaged: false, buffer: take(0.2) }, 2, /^SAVED · rararevi-take-/, 1],
     ['the bench records', { taping: true, tapeOwner: 'bench', engaged: true, nodes: {} }, 1, /^THE TAPE HEAD IS ALREADY IN USE · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST$/, 0],
     ['a silent take', { nodes: {}, engaged: true, buffer: take(0) }, 2, /^THE TAKE WAS SILENT · NOTHING FILED$/, 0],
   ];
@@ -104,10 +104,32 @@ test('TAPE: one take at a time, filed by whoever started it; silence is no succe
   await m.ctl.actions.tape(m.$('tape'));
   m.audio.onTapeFull('TAPE FULL AT 30 MIN · TAKE KEPT');
   for (let i = 0; i < 3; i++) await new Promise((r) => { setImmediate(r); });
-  assert.match(m.status.at(-1)[0], /^TAPE FULL AT 30 MIN · TAKE KEPT · SAVED · x\.wav/);
+  assert.match(m.status.at(-1)[0], /^TAPE FULL AT 30 MIN · TAKE KEPT · SAVED · rararevi-take-/);
   assert.equal(m.$('tape').textContent, 'FILED');
   m.timers.at(-1).fn();
   assert.equal(m.$('tape').textContent, 'TAPE');
+});
+
+test('SAVE and STEMS finishing together each keep their receipt on the line; a later print stands alone', async () => {
+  const clock = { t: 1000 };
+  let finishMix;
+  const render = { renderMix: () => new Promise((r) => { finishMix = r; }), stemsArchive: async () => new Uint8Array(4) };
+  const m = mount({ render, clock });
+  const btn = () => m.win.document.createElement('button');
+  const mix = m.ctl.actions.saveMix(btn());
+  await m.ctl.actions.saveStems(btn());
+  const stems = m.status.at(-1);
+  assert.match(stems[0], /^FILED · rararevi-stems-/);
+  clock.t += 900;
+  finishMix({});
+  await mix;
+  const both = m.status.at(-1);
+  assert.match(both[0], /^FILED · rararevi-/);
+  assert.notEqual(both[0], stems[0]);
+  assert.deepEqual(both[3], { detail: stems[0] }, 'the STEMS receipt stays under the SAVE one');
+  clock.t += 10000;
+  await m.ctl.actions.saveStems(btn());
+  assert.equal(m.status.at(-1).length, 2, 'alone once the earlier receipt has gone');
 });
 
 test('a freeze take closed at its limit is named on the status line, once', () => {

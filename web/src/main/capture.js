@@ -47,7 +47,8 @@ const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tag
  * deps: {doc, win, root (the drawer element), audio, suite, captureRecipe, ensureEngaged(),
  * status {show, showError}, platform {deliver, isDesktop, revealInFileManager},
  * render {renderMix, stemsArchive}, encodeWav, changed() (the console's refresh), now(),
- * setTimer, clearTimer, mark(btn), openBank(), filePlate(btn), loadPlate(), catalogueHref()}.
+ * setTimer, clearTimer, nowMs() (the receipts' clock), mark(btn), openBank(), filePlate(btn),
+ * loadPlate(), catalogueHref()}.
  */
 export function mountCapture(deps) {
   const { doc, win, audio, suite, status, platform } = deps;
@@ -151,11 +152,23 @@ export function mountCapture(deps) {
   };
 
   // --- SAVE and STEMS, each under its button's render lock ---
+  // Prints may finish together: a receipt still on screen stays, under the newer one.
+  const RECEIPT_HOLD_MS = 4200;
+  const nowMs = deps.nowMs || (() => Date.now());
+  let receipts = [];
+  function showReceipt(text) {
+    const t = nowMs();
+    receipts = [...receipts.filter((r) => t - r.at < RECEIPT_HOLD_MS), { text, at: t }];
+    const earlier = receipts.slice(0, -1).map((r) => r.text).reverse();
+    if (earlier.length) status.show(text, 'ok', RECEIPT_HOLD_MS, { detail: earlier.join(' · ') });
+    else status.show(text, 'ok');
+  }
+
   const saveMix = (btn) => withRenderLock(btn, async () => {
     const name = mixName(now());
     const buffer = await deps.render.renderMix(deps.captureRecipe());
     const saved = await platform.deliver(deps.encodeWav(buffer), name, 'audio/wav', 'exports');
-    status.show(receipt(saved, name), 'ok');
+    showReceipt(receipt(saved, name));
     return saved;
   });
 
@@ -163,7 +176,7 @@ export function mountCapture(deps) {
     const name = stemsName(now());
     const bytes = await deps.render.stemsArchive(deps.captureRecipe());
     const saved = await platform.deliver(bytes, name, 'application/zip', 'exports');
-    status.show(receipt(saved, name), 'ok');
+    showReceipt(receipt(saved, name));
     return saved;
   });
 
