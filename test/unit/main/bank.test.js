@@ -241,3 +241,30 @@ test('entries stored before the door checked: RECALL gives the true reason; a na
   }
   assert.deepEqual(p.applied, []);
 });
+
+test('PASTE OPEN LINK asks in an in-page field: Enter adds, a refusal keeps it open, Escape closes', () => {
+  const p = page();
+  p.win.prompt = () => { throw new Error('the web view\'s own prompt is never used'); };
+  p.ctl.openBank();
+  const doc = p.win.document;
+  const row = doc.getElementById('bank-paste-row');
+  const input = doc.getElementById('bank-paste-input');
+  const key = (k) => input.dispatchEvent(new p.win.KeyboardEvent('keydown', { key: k, bubbles: true }));
+  let leaked = 0;
+  doc.body.addEventListener('keydown', () => { leaked += 1; });
+  assert.equal(row.hidden, true);
+  doc.getElementById('bank-paste').click();
+  assert.deepEqual([row.hidden, doc.activeElement], [false, input]);
+  input.value = 'hello';
+  key('Enter');
+  assert.deepEqual([doc.getElementById('bank-status').textContent, row.hidden], [BANK_TEXT.notLink, false]);
+  input.value = `index.html?m=${TOKEN}`;
+  key('Enter');
+  assert.deepEqual([doc.getElementById('bank-status').textContent, row.hidden], [BANK_TEXT.added, true]);
+  assert.equal(p.ctl.bank.list()[0].token, TOKEN);
+  doc.getElementById('bank-paste').click();
+  assert.equal(input.value, '', 'the field opens empty');
+  key('Escape');
+  assert.equal(row.hidden, true);
+  assert.equal(leaked, 0, 'keys typed in the field stay there');
+});

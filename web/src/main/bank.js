@@ -22,7 +22,6 @@ export const MARK_TEXT = Object.freeze({
   copied: 'LINK COPIED',
   ready: 'LINK READY',
   linkPrompt: 'Copy this moment link',
-  pastePrompt: 'Paste a moment link or a .ulma token',
   sealedName: 'SEALED MOMENT',
   exportFailed: 'The moment could not be filed.',
 });
@@ -91,6 +90,7 @@ export function mountBank(deps) {
   function closeBank() {
     const was = isOpen();
     ui.drawer.hidden = true;
+    ui.pasteRow.hidden = true;
     return was;
   }
 
@@ -138,7 +138,8 @@ export function mountBank(deps) {
     return after(bank.addFileText(text, String(file.name || '')));
   }
 
-  function paste(text = win.prompt(MARK_TEXT.pastePrompt)) {
+  // Pasted text: nothing entered does nothing.
+  function paste(text) {
     if (text === null || text === undefined || String(text).trim() === '') return null;
     return after(bank.addPasted(text));
   }
@@ -149,7 +150,11 @@ export function mountBank(deps) {
     if (file) await importFile(file);
     ui.file.value = ''; // the same file may be chosen again
   });
-  ui.paste.addEventListener('click', () => paste());
+  // The field closes once its text was added; a refusal leaves it open to mend.
+  ui.paste.addEventListener('click', () => ui.askPaste((text) => {
+    const result = paste(text);
+    return result === null || result.ok;
+  }));
   ui.close.addEventListener('click', () => closeBank());
 
   /** ◆ MARK in the CAPTURE drawer. */
