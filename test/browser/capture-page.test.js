@@ -141,9 +141,9 @@ test('a mark recalled re-grows the recipe that was marked; the library shows its
   assert.deepEqual(await page.evaluate(() => window.ULMA.captureRecipe()), marked);
 
   // A stranger's name arrives as text and stays text.
-  await page.evaluate(() => {
-    const bytes = new TextEncoder().encode(JSON.stringify({ v: 2, voices: [], name: '<img src=x onerror="window.__owned=1">' }));
-    const token = btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  await page.evaluate(async () => {
+    const { sealMoment } = await import('/web/src/engine/moment.js');
+    const token = sealMoment({ ...window.ULMA.captureRecipe(), name: '<img src=x onerror="window.__owned=1">' }, { sealed: 1 });
     window.ULMA.bank.paste(`index.html?path=guide&m=${token}`);
     window.ULMA.bank.openBank();
   });
@@ -193,7 +193,9 @@ test('the console object: captureFieldWav tapes a launched catalogue field; free
   await page.waitForFunction(() => window.ULMA.audio.looperRecording && document.getElementById('loop').textContent === '● CAPTURING');
   const t0 = await page.evaluate(() => window.ULMA.audio.ctx.currentTime);
   await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 0.5, t0);
-  assert.equal(await page.evaluate(() => window.ULMA.freeze.arm()), 1);
+  // The press closes the take at the press; the layer follows once its last frames arrive.
+  await page.evaluate(() => window.ULMA.freeze.arm());
+  await page.waitForFunction(() => window.ULMA.audio.looperCount === 1 && !window.ULMA.audio.looperRecording);
   assert.equal(await page.textContent('#loop-count'), '1 LAYER HELD');
   assert.equal(await page.textContent('#loop'), '◉ FREEZE +');
   assert.deepEqual(await page.evaluate(() => window.ULMA.freeze.setTapePitchSpeed(3)), { ok: true, semitones: 3, reason: null });
