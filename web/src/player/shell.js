@@ -3,6 +3,7 @@
 // the day/night choice.
 import * as nativePlatform from '../platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
+import { describeMismatch } from '../engine/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext, applyClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
@@ -16,7 +17,6 @@ const BUILT_IN = 'editions/Kestrine.ulma';
 const LENS_CHOICES = [[0, 'FIELD'], [4, 'NEURAL'], [3, 'CYMATICS']];
 const FAILURE_TEXT = {
   'studio-session': 'This is a ULMA Studio working session, not a published Edition. Ask its author to seal it.',
-  incompatible: 'This Edition was made for a different version of ULMA. Updating ULMA will let it play exactly as its author intended.',
   'future-document': 'This Edition was made with a newer version of ULMA than this one.',
   'not-ulma': 'This file is not a ULMA Edition.',
   corrupt: 'This Edition could not be opened safely. The file may be damaged.',
@@ -301,8 +301,11 @@ export function mountPlayerShell({
     restartButton.disabled = true;
     visual.classList.remove('lit');
     setFieldWord('');
+    const code = error instanceof EditionError ? error.code : 'corrupt';
+    // An incompatible Edition says what really differs; only a newer seal is helped by updating.
     const message = error?.code === 'too-large' ? TOO_LARGE
-      : FAILURE_TEXT[error instanceof EditionError ? error.code : 'corrupt'] ?? FAILURE_TEXT.corrupt;
+      : code === 'incompatible' ? describeMismatch(error.detail, 'This Edition').text
+        : FAILURE_TEXT[code] ?? FAILURE_TEXT.corrupt;
     setStatus(message, 'warn');
   }
 
