@@ -113,8 +113,14 @@ struct SaveBinaryDocumentArgs {
 struct PathArgs {
   std::string path;
 };
-using ReadTextDocumentArgs = PathArgs;
-using ReadBinaryDocumentArgs = PathArgs;
+// A read may name a smaller cap than the store's 512 MiB (the Player's editions are a few KiB),
+// so an oversized file is refused before its bytes ever reach the page.
+struct ReadDocumentArgs {
+  std::string path;
+  std::optional<std::uint64_t> limit = std::nullopt;
+};
+using ReadTextDocumentArgs = ReadDocumentArgs;
+using ReadBinaryDocumentArgs = ReadDocumentArgs;
 using RevealInFileManagerArgs = PathArgs;
 
 struct ListRecentDocumentsArgs {

@@ -230,6 +230,13 @@ Decoded<PathArgs> decode_path(const Json& a) {
   return out;
 }
 
+Decoded<ReadDocumentArgs> decode_read(const Json& a) {
+  ReadDocumentArgs out;
+  if (auto e = required(a, "path", out.path, read_string)) return *e;
+  if (auto e = optional_key(a, "limit", out.limit, read_count)) return *e;
+  return out;
+}
+
 Decoded<ListRecentDocumentsArgs> decode_list(const Json& a) {
   ListRecentDocumentsArgs out;
   if (auto e = required(a, "dir", out.dir, read_dir)) return *e;
@@ -277,13 +284,14 @@ const CommandEntry kCommands[] = {
      }},
     {"save_text_document",
      sync_command<SaveTextDocumentArgs, decode_save<SaveTextDocumentArgs>, save_text_document>},
-    {"read_text_document", sync_command<PathArgs, decode_path, read_text_document>},
+    {"read_text_document", sync_command<ReadDocumentArgs, decode_read, read_text_document>},
     {"get_launch_document", no_args_command<get_launch_document>},
     {"get_ulma_directories", no_args_command<get_ulma_directories>},
     {"save_binary_document",
      sync_command<SaveBinaryDocumentArgs, decode_save<SaveBinaryDocumentArgs>,
                   save_binary_document>},
-    {"read_binary_document", sync_command<PathArgs, decode_path, read_binary_document>},
+    {"read_binary_document",
+     sync_command<ReadDocumentArgs, decode_read, read_binary_document>},
     {"list_recent_documents",
      sync_command<ListRecentDocumentsArgs, decode_list, list_recent_documents>},
     {"reveal_in_file_manager", sync_command<PathArgs, decode_path, reveal_in_file_manager>},

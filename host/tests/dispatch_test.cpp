@@ -47,6 +47,8 @@ TEST_F(Dispatch, RefusesWithTheShellsOwnText) {
       {"read_text_document", R"({"path":null})", "path"},
       {"read_text_document", R"({"path":7})", "path"},
       {"read_binary_document", R"({"path":["/a"]})", "path"},
+      {"read_text_document", R"({"path":"/a","limit":-4})", "limit"},
+      {"read_binary_document", R"({"path":"/a","limit":"4"})", "limit"},
       {"reveal_in_file_manager", R"({})", "path"},
       {"list_recent_documents", R"({"dir":"Sessions"})", "dir"},
       {"list_recent_documents", R"({"dir":"roomprints"})", "dir"},
