@@ -466,9 +466,6 @@ void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, Gtk
   // Only the first file counts, as for a drop on the page; the launch scan picks it.
   if (args.size() > 2) args.resize(2);
   if (auto doc = second_launch_document(v->ctx_.state, args, fs::path("/"))) {
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(*doc, ec);
-    if (!ec) v->ctx_.state.grant(canonical);
     v->emit("ulma://open-document", Json(*doc));
   }
 }
