@@ -71,13 +71,22 @@ class Outcome {
 // loop, when their dialog closes; every other command calls it before returning.
 using Reply = std::function<void(Outcome)>;
 
+// Runs `work` away from the main thread and settles `done` with its outcome back on the main
+// loop: the reads, whose files may be hundreds of MiB, never hold the window.
+class Worker {
+ public:
+  virtual ~Worker() = default;
+  virtual void run(std::function<Outcome()> work, Reply done) = 0;
+};
+
 // What the bodies may use besides their arguments. The dispatcher never reads keys of these
-// names from the page's arguments.
+// names from the page's arguments. Without a worker (tests, ulma-hostctl) reads run in place.
 struct HostContext {
   UlmaState& state;
   const Environment& env;
   DialogService& dialogs;
   RevealService& reveal;
+  Worker* worker = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gl_policy.hpp"
+#include "main_loop.hpp"
 #include "store_writers.hpp"
 
 namespace ulma {
@@ -115,17 +116,7 @@ void reply_binary(WebKitUserMessage* message, int fd, std::size_t size) {
   g_object_unref(fds);
 }
 
-// Runs `fn` on the main loop.
-void on_main(std::function<void()> fn) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(fn)),
-      [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
+
 
 std::string bytes_text(GVariant* v) {
   gsize size = 0;
