@@ -775,7 +775,7 @@ win.requestAnimationFrame(loop);
 
 // 14. The Player flavour mounts its shell last, with the one apply path.
 if (playerSurface && playerMod && typeof playerMod.mountPlayerShell === 'function') {
-  guard('player shell', () => playerMod.mountPlayerShell({ applyRecipe, audio, setLens, LENSES }));
+  guard('player shell', () => playerMod.mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => view.active }));
 }
 
 export { LENSES };

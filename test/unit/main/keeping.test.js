@@ -180,8 +180,9 @@ test('OPEN: dismissed, opened, refused', async () => {
   const bad = mount({ answers: { openFileDialog: ['/x/bad.ulma'] }, files: { '/x/bad.ulma': '{"format":"ulma.moment","version":1}' } });
   bad.keeping.openDrawer();
   await bad.keeping.openDialog();
-  assert.equal(bad.$('session-save-status').textContent, 'This file is not a ULMA session document.');
-  assert.deepEqual(bad.status, [['error', 'This file is not a ULMA session document.']]);
+  const hint = 'This file is a sealed moment (an Edition), not a session document: add it to the moment bank with IMPORT .ULMA, or play it in VASK Player.';
+  assert.equal(bad.$('session-save-status').textContent, hint);
+  assert.deepEqual(bad.status, [['error', hint]]);
 });
 
 test('SAVE FIELD: the page\'s own button is wired once; without one a button is put where the page asks', () => {
