@@ -71,13 +71,22 @@ class Outcome {
 // loop, when their dialog closes; every other command calls it before returning.
 using Reply = std::function<void(Outcome)>;
 
+// Runs `work` away from the main thread and settles `done` with its outcome back on the main
+// loop: the reads, whose files may be hundreds of MiB, never hold the window.
+class Worker {
+ public:
+  virtual ~Worker() = default;
+  virtual void run(std::function<Outcome()> work, Reply done) = 0;
+};
+
 // What the bodies may use besides their arguments. The dispatcher never reads keys of these
-// names from the page's arguments.
+// names from the page's arguments. Without a worker (tests, ulma-hostctl) reads run in place.
 struct HostContext {
   UlmaState& state;
   const Environment& env;
   DialogService& dialogs;
   RevealService& reveal;
+  Worker* worker = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -113,8 +122,14 @@ struct SaveBinaryDocumentArgs {
 struct PathArgs {
   std::string path;
 };
-using ReadTextDocumentArgs = PathArgs;
-using ReadBinaryDocumentArgs = PathArgs;
+// A read may name a smaller cap than the store's 512 MiB (the Player's editions are a few KiB),
+// so an oversized file is refused before its bytes ever reach the page.
+struct ReadDocumentArgs {
+  std::string path;
+  std::optional<std::uint64_t> limit = std::nullopt;
+};
+using ReadTextDocumentArgs = ReadDocumentArgs;
+using ReadBinaryDocumentArgs = ReadDocumentArgs;
 using RevealInFileManagerArgs = PathArgs;
 
 struct ListRecentDocumentsArgs {

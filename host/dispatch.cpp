@@ -230,6 +230,13 @@ Decoded<PathArgs> decode_path(const Json& a) {
   return out;
 }
 
+Decoded<ReadDocumentArgs> decode_read(const Json& a) {
+  ReadDocumentArgs out;
+  if (auto e = required(a, "path", out.path, read_string)) return *e;
+  if (auto e = optional_key(a, "limit", out.limit, read_count)) return *e;
+  return out;
+}
+
 Decoded<ListRecentDocumentsArgs> decode_list(const Json& a) {
   ListRecentDocumentsArgs out;
   if (auto e = required(a, "dir", out.dir, read_dir)) return *e;
@@ -259,6 +266,17 @@ void sync_command(HostContext& ctx, std::string_view name, const Json& args, con
   with_args(name, Decode(args), reply, [&](const T& a) { reply(Body(ctx, a)); });
 }
 
+// As above, with the body on the context's worker: it touches only the thread-safe state (the
+// granted set behind its lock) and the files.
+template <class T, Decoded<T> (*Decode)(const Json&), Outcome (*Body)(HostContext&, const T&)>
+void offloaded_command(HostContext& ctx, std::string_view name, const Json& args, const Reply& reply) {
+  with_args(name, Decode(args), reply, [&](const T& a) {
+    if (!ctx.worker) return reply(Body(ctx, a));
+    HostContext* c = &ctx;  // lives for the process
+    ctx.worker->run([c, a]() { return Body(*c, a); }, reply);
+  });
+}
+
 template <Outcome (*Body)(HostContext&)>
 void no_args_command(HostContext& ctx, std::string_view, const Json&, const Reply& reply) {
   reply(Body(ctx));
@@ -277,13 +295,14 @@ const CommandEntry kCommands[] = {
      }},
     {"save_text_document",
      sync_command<SaveTextDocumentArgs, decode_save<SaveTextDocumentArgs>, save_text_document>},
-    {"read_text_document", sync_command<PathArgs, decode_path, read_text_document>},
+    {"read_text_document", offloaded_command<ReadDocumentArgs, decode_read, read_text_document>},
     {"get_launch_document", no_args_command<get_launch_document>},
     {"get_ulma_directories", no_args_command<get_ulma_directories>},
     {"save_binary_document",
      sync_command<SaveBinaryDocumentArgs, decode_save<SaveBinaryDocumentArgs>,
                   save_binary_document>},
-    {"read_binary_document", sync_command<PathArgs, decode_path, read_binary_document>},
+    {"read_binary_document",
+     offloaded_command<ReadDocumentArgs, decode_read, read_binary_document>},
     {"list_recent_documents",
      sync_command<ListRecentDocumentsArgs, decode_list, list_recent_documents>},
     {"reveal_in_file_manager", sync_command<PathArgs, decode_path, reveal_in_file_manager>},

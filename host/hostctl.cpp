@@ -11,11 +11,12 @@ namespace {
 
 class NoDialogs final : public ulma::DialogService {
  public:
-  void open_files(const std::vector<ulma::DialogFilter>&, bool, OpenDone done) override {
+  void open_files(const std::vector<ulma::DialogFilter>&, bool, const std::filesystem::path&,
+                  OpenDone done) override {
     done(ulma::UlmaError::make("dialog-failed", "ulma-hostctl has no window for a dialog"));
   }
   void save_file(const std::vector<ulma::DialogFilter>&, const std::string&,
-                 SaveDone done) override {
+                 const std::filesystem::path&, SaveDone done) override {
     done(ulma::UlmaError::make("dialog-failed", "ulma-hostctl has no window for a dialog"));
   }
 };

@@ -64,6 +64,19 @@ std::optional<std::string> ulma_path_from_args(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+std::optional<fs::path> launch_document(const std::vector<std::string>& args, const fs::path& cwd) {
+  auto doc = ulma_path_from_args(args, cwd);
+  if (!doc) return std::nullopt;
+  const fs::path p(*doc);
+  const fs::path absolute = p.is_absolute() || cwd.empty() ? p : cwd / p;
+  // The file exists (the scan saw it); only a race can make this fail, and then the best we
+  // can do is the path without its "." and ".." steps.
+  std::error_code ec;
+  fs::path canonical = fs::canonical(absolute, ec);
+  if (ec) canonical = absolute.lexically_normal();
+  return canonical;
+}
+
 void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
                 const fs::path& cwd, const std::function<void(const std::string&)>& warn) {
   if (auto made = ensure_directories(env); !made) {
@@ -73,7 +86,7 @@ void setup_hook(UlmaState& state, const Environment& env, const std::vector<std:
   if (auto root = ulma_root(env)) {
     store::remove_stale_temporaries(root.value(), std::chrono::system_clock::now());
   }
-  if (auto doc = ulma_path_from_args(args, cwd)) {
+  if (auto doc = launch_document(args, cwd)) {
     state.grant(*doc);
     state.set_launch(*doc);
   }
@@ -82,14 +95,12 @@ void setup_hook(UlmaState& state, const Environment& env, const std::vector<std:
 std::optional<std::string> second_launch_document(UlmaState& state,
                                                   const std::vector<std::string>& args,
                                                   const fs::path& cwd) {
-  auto doc = ulma_path_from_args(args, cwd);
-  if (!doc) return std::nullopt;
   // The running instance has its own working directory: a relative name of the second launch
-  // travels on joined to the folder it was typed in, so the page reads the file that was meant.
-  fs::path p(*doc);
-  std::string path = p.is_absolute() || cwd.empty() ? *doc : (cwd / p).string();
-  state.grant(path);
-  return path_text(path);
+  // is resolved against the folder it was typed in, so the page reads the file that was meant.
+  auto doc = launch_document(args, cwd);
+  if (!doc) return std::nullopt;
+  state.grant(*doc);
+  return path_text(*doc);
 }
 
 }  // namespace ulma

@@ -36,14 +36,19 @@ std::string not_found_text(std::string_view name);
 std::optional<std::string> ulma_path_from_args(const std::vector<std::string>& args,
                                                const fs::path& cwd);
 
+// The launch scan's document made absolute (relative names against `cwd`) and canonical: no "."
+// or ".." steps, links resolved, so the read guard accepts it, a save goes back to the file
+// itself and the recent list knows it by one path whichever way it was named.
+std::optional<fs::path> launch_document(const std::vector<std::string>& args, const fs::path& cwd);
+
 // The setup hook's work: prepare the shelves (a failure goes to `warn` as one line), clear the
 // stale temporaries of killed saves from them, and take the launch document from the process's
 // own arguments, granting it first.
 void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
                 const fs::path& cwd, const std::function<void(const std::string&)>& warn);
 
-// A second launch: the document it names (relative names resolved against its own working
-// directory) is granted and returned for the open-document event.
+// A second launch (or a drop): the document it names, as `launch_document` resolves it against
+// the second launch's own working directory, granted and returned for the open-document event.
 std::optional<std::string> second_launch_document(UlmaState& state,
                                                   const std::vector<std::string>& args,
                                                   const fs::path& cwd);

@@ -342,6 +342,18 @@ bool UlmaState::is_granted(const fs::path& path) const {
   return granted_.count(key) > 0;
 }
 
+void UlmaState::note_renamed(const fs::path& path) {
+  std::string key = path_key(path.native());
+  std::lock_guard lock(granted_mutex_);
+  renamed_.insert(std::move(key));
+}
+
+bool UlmaState::take_renamed(const fs::path& path) const {
+  const std::string key = path_key(path.native());
+  std::lock_guard lock(granted_mutex_);
+  return renamed_.erase(key) > 0;
+}
+
 void UlmaState::set_launch(fs::path path) {
   std::lock_guard lock(launch_mutex_);
   launch_ = std::move(path);

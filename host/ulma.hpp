@@ -132,12 +132,18 @@ class UlmaState {
   void grant(const fs::path& path);
   bool is_granted(const fs::path& path) const;
 
+  // A save-dialog path the dialog numbered ("dusk-2.ulma"): the first write to it answers
+  // `renamed`, so the page can say the name was in use. Kept with the grants, under their lock.
+  void note_renamed(const fs::path& path);
+  bool take_renamed(const fs::path& path) const;
+
   void set_launch(fs::path path);
   std::optional<fs::path> take_launch();
 
  private:
   mutable std::mutex granted_mutex_;
   std::set<std::string> granted_;  // path_key of each grant
+  mutable std::set<std::string> renamed_;  // consumed by the first write, hence mutable
   mutable std::mutex launch_mutex_;
   std::optional<fs::path> launch_;
 };

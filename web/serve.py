@@ -15,6 +15,15 @@ ROOT = os.path.dirname(os.path.abspath(__file__))
 REAL_ROOT = os.path.realpath(ROOT)
 HOST = "127.0.0.1"
 DEFAULT_PORT = 8093
+# The public pages' clean addresses, as the web host answers them, so their links work here.
+PAGES = {
+    "/facilitators": "/facilitators.html",
+    "/facilitators/": "/facilitators.html",
+    "/experience": "/experience.html",
+    "/experience/": "/experience.html",
+    "/catalogue": "/catalogue.html",
+    "/catalogue/": "/catalogue.html",
+}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -26,9 +35,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     }
 
     def send_head(self):
+        path, sep, query = self.path.partition("?")
+        if path.split("#", 1)[0] in PAGES:
+            self.path = PAGES[path.split("#", 1)[0]] + sep + query
+        # A path no file can have (a NUL byte, a name the system refuses) is a bad request.
+        try:
+            local = self.translate_path(self.path)
+            if "\0" in local:
+                raise ValueError("NUL in path")
+            real = os.path.realpath(local)
+            os.stat(real)
+        except FileNotFoundError:
+            pass
+        except (ValueError, OSError):
+            self.send_error(400, "Bad request path")
+            return None
         # The base class already drops ".." components; a link that leads out of the folder is
         # refused as well.
-        real = os.path.realpath(self.translate_path(self.path))
         if real != REAL_ROOT and not real.startswith(REAL_ROOT + os.sep):
             self.send_error(404, "File not found")
             return None

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "main_loop.hpp"
 #include "webview.hpp"
 
 namespace ulma {
@@ -30,6 +31,7 @@ struct App {
   Environment env;
   std::unique_ptr<DialogService> dialogs;
   std::unique_ptr<RevealService> reveal;
+  std::unique_ptr<Worker> worker = make_thread_worker();
   std::unique_ptr<HostContext> ctx;
   GtkWidget* window = nullptr;
   std::unique_ptr<HostView> view;
@@ -183,7 +185,7 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
   app.dialogs = make_native_dialog_service(win);
   app.reveal = make_native_reveal_service();
   app.ctx =
-      std::make_unique<HostContext>(HostContext{app.state, app.env, *app.dialogs, *app.reveal});
+      std::make_unique<HostContext>(HostContext{app.state, app.env, *app.dialogs, *app.reveal, app.worker.get()});
 
   // The setup hook runs before the page exists, so the launch document is in place before the
   // page's first command.

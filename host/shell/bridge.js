@@ -8,7 +8,8 @@
 //   listen(event, handler) -> unlisten function; handler(payload) runs for every host event.
 //   flavour: "studio" or "player", the build flavour of this window.
 // The host delivers events through the hidden `emit(event, payloadJson)`.
-// `channel(command, argsJson, contents, done)` sends one invocation; `done(envelopeJson)` settles it.
+// `channel(command, argsJson, contents, done)` sends one invocation; `done(envelopeJson, buffer)`
+// settles it, `buffer` being the ArrayBuffer of a binary answer.
 
 // eslint-disable-next-line no-unused-vars
 function installUlmaBridge(window, config, channel) {
@@ -43,13 +44,13 @@ function installUlmaBridge(window, config, channel) {
     return msg;
   }
 
-  async function settle(replyText) {
+  // A binary answer comes beside the envelope as an ArrayBuffer the channel made.
+  async function settle([replyText, buffer]) {
     const envelope = JSON.parse(replyText);
     if (!envelope.ok) throw envelope.error;
-    if (typeof envelope.binary === 'string') {
-      const response = await window.fetch(envelope.binary);
-      if (!response.ok) throw { code: 'io', message: 'the binary answer could not be fetched' };
-      return response.arrayBuffer();
+    if (envelope.binary === true) {
+      if (!(buffer instanceof ArrayBuffer)) throw { code: 'io', message: 'the binary answer did not arrive' };
+      return buffer;
     }
     return envelope.value;
   }
@@ -61,7 +62,7 @@ function installUlmaBridge(window, config, channel) {
     } catch (error) {
       return Promise.reject(`invalid args for command \`${String(command)}\`: ${error.message}`);
     }
-    return new Promise((done) => channel(msg.command, msg.args, msg.contents, done)).then(settle);
+    return new Promise((done) => channel(msg.command, msg.args, msg.contents, (text, buffer) => done([text, buffer]))).then(settle);
   }
 
   function listen(event, handler) {

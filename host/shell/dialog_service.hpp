@@ -21,22 +21,30 @@ struct DialogFilter {
   std::vector<std::string> extensions;  // without the dot, e.g. "ulma"
 };
 
+// The save dialog's answer: the chosen local path, and whether it was numbered to stay clear of
+// a file the operator was never asked about (the dialog appended the filter's extension).
+struct SaveChoice {
+  std::filesystem::path path;
+  bool renamed = false;
+};
+
 class DialogService {
  public:
   virtual ~DialogService() = default;
 
+  // Both dialogs start in `folder` (the ULMA folder); an empty one leaves it to the system.
   // Shows an open dialog and returns at once; `done` runs later on the main loop with the picked
   // local paths in the dialog's order (empty when cancelled; items that are not local files are
   // left out) or a `dialog-failed` error. An empty `filters` offers every file.
   using OpenDone = std::function<void(Result<std::vector<std::filesystem::path>>)>;
   virtual void open_files(const std::vector<DialogFilter>& filters, bool multiple,
-                          OpenDone done) = 0;
+                          const std::filesystem::path& folder, OpenDone done) = 0;
 
   // Shows a save dialog proposing `default_name`; `done` receives the chosen local path, nothing
   // when cancelled (or when the choice is not a local path), or a `dialog-failed` error.
-  using SaveDone = std::function<void(Result<std::optional<std::filesystem::path>>)>;
+  using SaveDone = std::function<void(Result<std::optional<SaveChoice>>)>;
   virtual void save_file(const std::vector<DialogFilter>& filters, const std::string& default_name,
-                         SaveDone done) = 0;
+                         const std::filesystem::path& folder, SaveDone done) = 0;
 };
 
 class RevealService {

@@ -23,11 +23,14 @@ struct Showing {
 };
 
 std::unique_ptr<Showing> make_showing(GtkWindow* parent, GtkFileChooserAction action,
-                                      const std::vector<DialogFilter>& filters) {
+                                      const std::vector<DialogFilter>& filters,
+                                      const std::filesystem::path& folder) {
   auto s = std::make_unique<Showing>();
-  // No title and no starting folder: the system chooses them.
+  // No title. Left to itself the open dialog shows an empty "Recent" view, so both start in
+  // the folder the command names.
   s->chooser = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(s->chooser), parent != nullptr);
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(s->chooser), folder.c_str());
   for (const DialogFilter& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
@@ -57,7 +60,7 @@ std::vector<std::filesystem::path> picked_files(GtkFileChooser* chooser) {
   return out;
 }
 
-std::optional<std::filesystem::path> chosen_file(GtkFileChooser* chooser, const Showing& s) {
+std::optional<SaveChoice> chosen_file(GtkFileChooser* chooser, const Showing& s) {
   GRef<GFile> file = GRef<GFile>::adopt(gtk_file_chooser_get_file(chooser));
   if (!file) return std::nullopt;
   std::optional<std::filesystem::path> path = local_path(file.get());
@@ -65,7 +68,7 @@ std::optional<std::filesystem::path> chosen_file(GtkFileChooser* chooser, const 
   GtkFileFilter* selected = gtk_file_chooser_get_filter(chooser);
   for (const auto& [filter, extensions] : s.filters)
     if (filter == selected) return store::with_filter_extension(*path, extensions);
-  return path;
+  return SaveChoice{*path, false};
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -84,7 +87,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       }
       s->open_done(std::move(r));
     } else if (s->save_done) {
-      Result<std::optional<std::filesystem::path>> r = std::optional<std::filesystem::path>{};
+      Result<std::optional<SaveChoice>> r = std::optional<SaveChoice>{};
       try {
         if (accepted) r = chosen_file(chooser, *s);
       } catch (const std::exception& e) {
@@ -107,9 +110,10 @@ class NativeDialogs final : public DialogService {
  public:
   explicit NativeDialogs(GtkWindow* parent) : parent_(parent) {}
 
-  void open_files(const std::vector<DialogFilter>& filters, bool multiple, OpenDone done) override {
+  void open_files(const std::vector<DialogFilter>& filters, bool multiple,
+                  const std::filesystem::path& folder, OpenDone done) override {
     try {
-      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_OPEN, filters);
+      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_OPEN, filters, folder);
       gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(s->chooser), multiple);
       s->open_done = std::move(done);
       show(std::move(s));
@@ -119,9 +123,9 @@ class NativeDialogs final : public DialogService {
   }
 
   void save_file(const std::vector<DialogFilter>& filters, const std::string& default_name,
-                 SaveDone done) override {
+                 const std::filesystem::path& folder, SaveDone done) override {
     try {
-      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, filters);
+      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, filters, folder);
       GtkFileChooser* chooser = GTK_FILE_CHOOSER(s->chooser);
       gtk_file_chooser_set_current_name(chooser, default_name.c_str());
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

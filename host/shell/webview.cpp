@@ -1,11 +1,19 @@
 #include "webview.hpp"
 
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "gl_policy.hpp"
+#include "main_loop.hpp"
 #include "store_writers.hpp"
 
 namespace ulma {
@@ -52,14 +60,14 @@ GlFacts gl_facts() {
   return f;
 }
 
-std::string envelope_text(const Outcome& o, BinaryStash* stash, Bytes* bytes) {
+std::string envelope_text(const Outcome& o) {
   Json env = Json::object();
   if (o.is_value()) {
     env["ok"] = true;
     env["value"] = o.json();
   } else if (o.is_bytes()) {
     env["ok"] = true;
-    env["binary"] = std::string(kOrigin) + kBinaryPrefix + stash->put(std::move(*bytes));
+    env["binary"] = true;  // the bytes travel beside the envelope, as a memory file
   } else if (o.is_error()) {
     env["ok"] = false;
     env["error"] = o.err().to_json();
@@ -74,6 +82,41 @@ void reply_text(WebKitUserMessage* message, const std::string& text) {
   webkit_user_message_send_reply(
       message, webkit_user_message_new("ulma-reply", g_variant_new_string(text.c_str())));
 }
+
+// The bytes in a sealed memory file: the page's channel maps it as the ArrayBuffer, so the
+// answer crosses to the web process without a copy through the scheme handler. -1 on failure.
+int sealed_memory_file(const Bytes& bytes) {
+  const int fd = memfd_create("ulma-binary", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void reply_binary(WebKitUserMessage* message, int fd, std::size_t size) {
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  const std::string envelope = envelope_text(Outcome::bytes({}));
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new_with_fd_list(
+                   "ulma-reply", g_variant_new("(st)", envelope.c_str(), static_cast<guint64>(size)), fds));
+  g_object_unref(fds);
+}
+
+
 
 std::string bytes_text(GVariant* v) {
   gsize size = 0;
@@ -226,14 +269,6 @@ void HostView::serve(WebKitURISchemeRequest* request) {
   }
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string path = raw_path ? raw_path : "/";
-  if (path.starts_with(kBinaryPrefix)) {
-    if (auto bytes = stash_.take(path.substr(std::strlen(kBinaryPrefix)))) {
-      finish_with_bytes(request, std::move(*bytes), "application/octet-stream", 200);
-    } else {
-      not_found(request);
-    }
-    return;
-  }
   const ServeDecision d = resolve_request(*config_.assets, path);
   if (!d.entry) {
     not_found(request);
@@ -295,14 +330,32 @@ void HostView::handle_invoke(WebKitUserMessage* message) {
   }
   g_object_ref(message);
   std::shared_ptr<bool> alive = alive_;
-  BinaryStash* stash = &stash_;
-  Reply settle = [message, alive, stash](Outcome o) {
-    Bytes bytes = o.is_bytes() ? std::move(o.data()) : Bytes{};
-    if (o.is_bytes() && !*alive) {
-      o = Outcome::error(UlmaError::make("io", "the window closed before the answer"));
+  Reply settle = [message, alive](Outcome o) {
+    if (!o.is_bytes()) {
+      reply_text(message, envelope_text(o));
+      g_object_unref(message);
+      return;
     }
-    reply_text(message, envelope_text(o, stash, &bytes));
-    g_object_unref(message);
+    // Filling the memory file is a copy of the whole answer: done off the main loop, which goes
+    // on drawing the window meanwhile.
+    auto bytes = std::make_shared<Bytes>(std::move(o.data()));
+    std::thread([message, alive, bytes]() {
+      const int fd = sealed_memory_file(*bytes);
+      const std::size_t size = bytes->size();
+      bytes->clear();
+      bytes->shrink_to_fit();
+      on_main([message, alive, fd, size]() {
+        if (!*alive || fd < 0) {
+          if (fd >= 0) ::close(fd);
+          reply_text(message, envelope_text(Outcome::error(UlmaError::make(
+                                  "io", *alive ? "the answer could not be handed to the page"
+                                               : "the window closed before the answer"))));
+        } else {
+          reply_binary(message, fd, size);
+        }
+        g_object_unref(message);
+      });
+    }).detach();
   };
   dispatch(ctx_, command, args, std::move(settle));
 }
@@ -466,9 +519,6 @@ void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, Gtk
   // Only the first file counts, as for a drop on the page; the launch scan picks it.
   if (args.size() > 2) args.resize(2);
   if (auto doc = second_launch_document(v->ctx_.state, args, fs::path("/"))) {
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(*doc, ec);
-    if (!ec) v->ctx_.state.grant(canonical);
     v->emit("ulma://open-document", Json(*doc));
   }
 }

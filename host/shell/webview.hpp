@@ -12,14 +12,12 @@
 #include "../assets.hpp"
 #include "../commands.hpp"
 #include "../lib.hpp"
-#include "binary_stash.hpp"
 #include "gobject.hpp"
 
 namespace ulma {
 
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
-inline constexpr const char* kBinaryPrefix = "/__host/binary/";
 
 struct ViewConfig {
   const Flavour* flavour = nullptr;
@@ -79,7 +77,6 @@ class HostView {
   GRef<WebKitWebContext> context_;
   GRef<WebKitUserContentManager> content_;
   WebKitWebView* view_ = nullptr;  // owned by the window once packed
-  BinaryStash stash_;
   bool web_process_gone_ = false;
   std::string data_folder_;
   std::function<void()> left_;

@@ -10,12 +10,19 @@ std::vector<DialogFilter> resolved(const std::optional<std::vector<DialogFilter>
   return filters ? *filters : std::vector<DialogFilter>{ulma_filter()};
 }
 
+// Where both dialogs start: the ULMA folder when it is there, else the system's choice.
+fs::path start_folder(const Environment& env) {
+  Result<fs::path> root = ulma_root(env);
+  std::error_code ec;
+  return root.ok() && fs::is_directory(root.value(), ec) ? root.value() : fs::path();
+}
+
 }  // namespace
 
 void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;  // lives for the process, unlike ctx
   ctx.dialogs.open_files(
-      resolved(args.filters), args.multiple.value_or(false),
+      resolved(args.filters), args.multiple.value_or(false), start_folder(ctx.env),
       [state, reply](Result<std::vector<fs::path>> picked) {
         if (!picked.ok()) return reply(Outcome::error(std::move(picked.error())));
         Json paths = Json::array();
@@ -33,12 +40,15 @@ void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply re
 void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;
   ctx.dialogs.save_file(resolved(args.filters), args.default_name.value_or("untitled.ulma"),
-                        [state, reply](Result<std::optional<fs::path>> chosen) {
+                        start_folder(ctx.env),
+                        [state, reply](Result<std::optional<SaveChoice>> chosen) {
                           if (!chosen.ok()) return reply(Outcome::error(std::move(chosen.error())));
                           if (!chosen.value()) return reply(Outcome::value(nullptr));
                           // Only this exact path: the file need not exist yet.
-                          state->grant(*chosen.value());
-                          reply(Outcome::value(path_text(*chosen.value())));
+                          const SaveChoice& choice = *chosen.value();
+                          state->grant(choice.path);
+                          if (choice.renamed) state->note_renamed(choice.path);
+                          reply(Outcome::value(path_text(choice.path)));
                         });
 }
 

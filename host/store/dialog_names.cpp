@@ -25,11 +25,11 @@ std::string case_insensitive_pattern(std::string_view extension) {
   return out;
 }
 
-std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
-                                            const std::vector<std::string>& extensions) {
-  if (extensions.empty() || extensions.front().empty()) return chosen;
+SaveChoice with_filter_extension(const std::filesystem::path& chosen,
+                                 const std::vector<std::string>& extensions) {
+  if (extensions.empty() || extensions.front().empty()) return {chosen, false};
   const std::string name = chosen.filename().string();
-  if (name.empty() || split_name(name).has_extension) return chosen;
+  if (name.empty() || split_name(name).has_extension) return {chosen, false};
   const std::string extended = name + "." + extensions.front();
   std::filesystem::path out = chosen;
   out.replace_filename(extended);
@@ -39,8 +39,12 @@ std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
     std::error_code ec;
     return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
   };
-  for (int n = 2; taken(out) && n <= 9999; ++n) out.replace_filename(numbered_name(extended, n));
-  return out;
+  bool renamed = false;
+  for (int n = 2; taken(out) && n <= 9999; ++n) {
+    out.replace_filename(numbered_name(extended, n));
+    renamed = true;
+  }
+  return {out, renamed};
 }
 
 }  // namespace ulma::store

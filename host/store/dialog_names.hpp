@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../shell/dialog_service.hpp"
+
 namespace ulma::store {
 
 // A glob that matches the extension in any letter case: "ulma" gives "*.[uU][lL][mM][aA]".
@@ -14,7 +16,8 @@ std::string case_insensitive_pattern(std::string_view extension);
 // The Linux save dialog adds no extension: a chosen name without one takes the first extension
 // of the chosen filter, numbered when a file already has that name (the dialog only asked about the
 // name as typed). A name that already has an extension is kept as the operator typed it.
-std::filesystem::path with_filter_extension(const std::filesystem::path& chosen,
-                                            const std::vector<std::string>& extensions);
+// `renamed` is true when a number had to be added.
+SaveChoice with_filter_extension(const std::filesystem::path& chosen,
+                                 const std::vector<std::string>& extensions);
 
 }  // namespace ulma::store

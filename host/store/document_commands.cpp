@@ -1,4 +1,6 @@
 // The four document commands: two saves routed through one target, two reads behind the guard.
+#include <algorithm>
+
 #include "../commands.hpp"
 #include "base64.hpp"
 #include "documents.hpp"
@@ -19,6 +21,10 @@ Outcome saved(Result<store::SavedDocument> r) {
   return Outcome::value(r.value().to_json());
 }
 
+std::uint64_t read_limit(const std::optional<std::uint64_t>& asked) {
+  return asked ? std::min(*asked, store::kReadLimitBytes) : store::kReadLimitBytes;
+}
+
 }  // namespace
 
 Outcome save_text_document(HostContext& ctx, const SaveTextDocumentArgs& args) {
@@ -36,7 +42,7 @@ Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
   Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
   // Capped like the binary read: one request never pulls an unbounded file into memory.
-  Result<std::string> text = store::read_text_capped(canonical.value());
+  Result<std::string> text = store::read_text_capped(canonical.value(), read_limit(args.limit));
   if (!text.ok()) return Outcome::error(std::move(text.error()));
   return Outcome::value(Json(std::move(text.value())));
 }
@@ -44,7 +50,7 @@ Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
 Outcome read_binary_document(HostContext& ctx, const ReadBinaryDocumentArgs& args) {
   Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
-  Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value());
+  Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value(), read_limit(args.limit));
   if (!bytes.ok()) return Outcome::error(std::move(bytes.error()));
   return Outcome::bytes(std::move(bytes.value()));
 }

@@ -45,7 +45,7 @@ Result<SavedDocument> write_to_target(const UlmaState& state, const Environment&
     if (!state.is_granted(path)) return UlmaError::make("denied", std::string(kNotGrantedMessage));
     Status written = write_atomic(path, bytes);
     if (!written.ok()) return written.error();
-    return SavedDocument{lossy_text(path), answered_name(path), false};
+    return SavedDocument{lossy_text(path), answered_name(path), state.take_renamed(path)};
   }
   if (!target.dir) return UlmaError::make("bad-request", "either dir+name or path is required");
   if (!target.name) return UlmaError::make("bad-request", "name is required when writing to a shelf");

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../ulma.hpp"
+#include "names.hpp"
 
 namespace ulma::store {
 
@@ -23,13 +24,14 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_temporary_name(std::string_view name) {
   constexpr std::string_view kTail = ".tmp";
-  if (name.size() < 1 + 1 + 1 + 1 + kTail.size() || name.front() != '.' || !name.ends_with(kTail)) {
+  if (name.size() < 1 + kTemporaryMark.size() + 1 + kTail.size() || name.front() != '.' ||
+      !name.ends_with(kTail)) {
     return false;
   }
-  const std::string_view middle = name.substr(1, name.size() - 1 - kTail.size());  // name.stamp
-  const std::size_t dot = middle.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view stamp = middle.substr(dot + 1);
+  const std::string_view middle = name.substr(1, name.size() - 1 - kTail.size());  // name, mark, stamp
+  const std::size_t mark = middle.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos) return false;
+  const std::string_view stamp = middle.substr(mark + kTemporaryMark.size());
   // A 64-bit count of nanoseconds in decimal, without leading zeros.
   if (stamp.empty() || stamp.size() > 20 || (stamp.size() > 1 && stamp.front() == '0'))
     return false;

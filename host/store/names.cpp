@@ -117,10 +117,10 @@ std::string numbered_name(std::string_view cleaned, int n) {
 
 std::string temporary_name(std::string_view file_name, std::uint64_t nanoseconds) {
   const std::string stamp = std::to_string(nanoseconds);
-  const std::size_t room = kComponentMaxBytes - stamp.size() - 6;  // "." "." ".tmp"
+  const std::size_t room = kComponentMaxBytes - stamp.size() - 1 - kTemporaryMark.size() - 4;
   std::string base = (file_name.empty() || !is_valid_utf8(file_name)) ? std::string("ulma")
                                                                        : std::string(file_name);
-  return "." + std::string(utf8_prefix(base, room)) + "." + stamp + ".tmp";
+  return "." + std::string(utf8_prefix(base, room)) + std::string(kTemporaryMark) + stamp + ".tmp";
 }
 
 }  // namespace ulma::store

@@ -32,7 +32,12 @@ std::string sanitize_filename(std::string_view name);
 // stem-n.ext, or stem-n without an extension.
 std::string numbered_name(std::string_view cleaned, int n);
 
-// "." + name + "." + nanoseconds + ".tmp", the name cut so the whole stays within 255 bytes.
+// Between the name and the stamp of a temporary file. Cleaning turns every ":" of a name into
+// "-", so no file the store names can carry it: the start-up sweep removes only our own.
+inline constexpr std::string_view kTemporaryMark = ":ulma-save:";
+
+// "." + name + kTemporaryMark + nanoseconds + ".tmp", the name cut so the whole stays within
+// 255 bytes.
 std::string temporary_name(std::string_view file_name, std::uint64_t nanoseconds);
 
 }  // namespace ulma::store

@@ -12,9 +12,27 @@
 
 namespace ulma::store {
 
-UlmaError too_large(std::uint64_t size, std::uint64_t limit) {
-  return UlmaError::make("too-large", "file is " + std::to_string(size / 1048576) + " MB; a room accepts up to " +
-                           std::to_string(limit / 1048576) + " MB");
+std::string_view document_kind(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (ext == ".ulma") return "a ULMA document";
+  if (ext == ".room") return "a room";
+  for (std::string_view audio : {".wav", ".mp3", ".ogg", ".flac", ".m4a", ".aac", ".opus", ".webm"})
+    if (ext == audio) return "a recording";
+  return "a document";
+}
+
+std::string mebibytes_text(std::uint64_t bytes) {
+  // Tenths rounded up, so a file over the limit never reads as the limit itself.
+  const std::uint64_t tenths = (bytes / 1048576) * 10 + ((bytes % 1048576) * 10 + 1048575) / 1048576;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+UlmaError too_large(std::uint64_t size, std::uint64_t limit, std::string_view kind) {
+  return UlmaError::make("too-large", "file is " + mebibytes_text(size) + " MB; " + std::string(kind) +
+                                          " may be at most " + mebibytes_text(limit) + " MB");
 }
 
 namespace {
@@ -30,7 +48,7 @@ Result<Buffer> read_into(const std::filesystem::path& path, std::uint64_t limit)
   if (S_ISDIR(st.st_mode)) return UlmaError::io_errno(EISDIR);
   if (!S_ISREG(st.st_mode)) return UlmaError::make("io", "not a regular file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > limit) return too_large(size, limit);
+  if (size > limit) return too_large(size, limit, document_kind(path));
 
   Buffer bytes;
   bytes.resize(static_cast<std::size_t>(size) + 1);
@@ -50,7 +68,8 @@ Result<Buffer> read_into(const std::filesystem::path& path, std::uint64_t limit)
   }
   if (got > limit) {
     struct stat now{};
-    return too_large(::fstat(fd.get(), &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : got, limit);
+    return too_large(::fstat(fd.get(), &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : got, limit,
+                     document_kind(path));
   }
   bytes.resize(got);
   return bytes;

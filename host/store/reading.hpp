@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../ulma.hpp"
@@ -13,8 +14,15 @@ namespace ulma::store {
 
 inline constexpr std::uint64_t kReadLimitBytes = 512ull * 1048576ull;
 
-// "file is N MB; a room accepts up to M MB", both in whole MiB.
-UlmaError too_large(std::uint64_t size, std::uint64_t limit);
+// What a refusal calls the file, by its extension: "a ULMA document", "a room", "a recording",
+// else "a document".
+std::string_view document_kind(const std::filesystem::path& path);
+
+// MiB with at most one decimal, rounded up: "512.1", "600".
+std::string mebibytes_text(std::uint64_t bytes);
+
+// "file is 512.1 MB; a ULMA document may be at most 512 MB".
+UlmaError too_large(std::uint64_t size, std::uint64_t limit, std::string_view kind);
 
 // The limit is inclusive: a file of exactly `limit` bytes is read.
 Result<std::vector<std::uint8_t>> read_capped(const std::filesystem::path& path,

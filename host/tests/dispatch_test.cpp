@@ -4,6 +4,8 @@
 #include "host_fixture.hpp"
 #include "lib.hpp"
 
+#include <thread>
+
 namespace ulma {
 namespace {
 
@@ -47,6 +49,8 @@ TEST_F(Dispatch, RefusesWithTheShellsOwnText) {
       {"read_text_document", R"({"path":null})", "path"},
       {"read_text_document", R"({"path":7})", "path"},
       {"read_binary_document", R"({"path":["/a"]})", "path"},
+      {"read_text_document", R"({"path":"/a","limit":-4})", "limit"},
+      {"read_binary_document", R"({"path":"/a","limit":"4"})", "limit"},
       {"reveal_in_file_manager", R"({})", "path"},
       {"list_recent_documents", R"({"dir":"Sessions"})", "dir"},
       {"list_recent_documents", R"({"dir":"roomprints"})", "dir"},
@@ -154,6 +158,43 @@ TEST_F(Dispatch, ErrorRecordsAreTwoStrings) {
   EXPECT_EQ(j.begin().key(), "code");
   EXPECT_EQ(j["code"], "io");
   EXPECT_TRUE(j["message"].get<std::string>().ends_with("(os error 17)")) << j.dump();
+}
+
+
+// A worker the test runs by hand, on a thread of its own as the window's does.
+class HeldWorker final : public Worker {
+ public:
+  void run(std::function<Outcome()> work, Reply done) override { jobs.push_back({std::move(work), std::move(done)}); }
+  void finish_all() {
+    for (auto& job : jobs) {
+      Outcome o = Outcome::value(nullptr);
+      std::thread([&]() { o = job.first(); }).join();
+      job.second(std::move(o));
+    }
+    jobs.clear();
+  }
+  std::vector<std::pair<std::function<Outcome()>, Reply>> jobs;
+};
+
+TEST_F(Dispatch, ReadsRunOnTheWorkerWhileEverythingElseAnswersAtOnce) {
+  home_.write(home_.root() / "Sessions" / "a.ulma", "text");
+  HeldWorker worker;
+  HostContext ctx{state_, env_, dialogs_, reveal_, &worker};
+  const std::string path = (home_.root() / "Sessions" / "a.ulma").string();
+  std::vector<Outcome> answers;
+  const auto keep = [&](Outcome o) { answers.push_back(std::move(o)); };
+  dispatch(ctx, "read_text_document", Json{{"path", path}}, keep);
+  dispatch(ctx, "read_binary_document", Json{{"path", path}, {"limit", 2u}}, keep);
+  dispatch(ctx, "read_text_document", Json{{"path", 7}}, keep);  // refused before any work
+  dispatch(ctx, "get_launch_document", Json::object(), keep);
+  ASSERT_EQ(answers.size(), 2u) << (answers[0].is_refusal() ? answers[0].refusal_text() : "");
+  EXPECT_TRUE(answers[0].is_refusal());
+  EXPECT_TRUE(answers[1].is_value());
+  ASSERT_EQ(worker.jobs.size(), 2u);
+  worker.finish_all();
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[2].json(), "text");
+  EXPECT_EQ(answers[3].err().code, "too-large");
 }
 
 }  // namespace

@@ -44,10 +44,12 @@ class TempHome {
 
 class RefusingDialogs final : public DialogService {
  public:
-  void open_files(const std::vector<DialogFilter>&, bool, OpenDone done) override {
+  void open_files(const std::vector<DialogFilter>&, bool, const std::filesystem::path&,
+                  OpenDone done) override {
     done(UlmaError::make("dialog-failed", "no dialogs in tests"));
   }
-  void save_file(const std::vector<DialogFilter>&, const std::string&, SaveDone done) override {
+  void save_file(const std::vector<DialogFilter>&, const std::string&, const std::filesystem::path&,
+                 SaveDone done) override {
     done(UlmaError::make("dialog-failed", "no dialogs in tests"));
   }
 };

@@ -72,8 +72,9 @@ TEST_F(LaunchScan, SetupHookGrantsThenHoldsTheDocument) {
              [&](const std::string& w) { warnings.push_back(w); });
   EXPECT_TRUE(warnings.empty());
   EXPECT_TRUE(fs::is_directory(home_.root() / "Recovery"));
-  EXPECT_TRUE(state.is_granted("field.ulma"));
-  EXPECT_EQ(state.take_launch(), fs::path("field.ulma"));
+  const fs::path real = fs::canonical(dir() / "field.ulma");
+  EXPECT_TRUE(state.is_granted(real));
+  EXPECT_EQ(state.take_launch(), real);
   EXPECT_EQ(state.take_launch(), std::nullopt);
 }
 
@@ -94,11 +95,42 @@ TEST_F(LaunchScan, SecondLaunchResolvesAgainstItsOwnFolder) {
   // The second launch ran in dir(); the running instance's folder plays no part.
   auto doc = second_launch_document(state, {"prog", "field.ulma"}, dir());
   ASSERT_TRUE(doc.has_value());
-  EXPECT_EQ(*doc, (dir() / "field.ulma").string());
-  EXPECT_TRUE(state.is_granted(dir() / "field.ulma"));
+  EXPECT_EQ(*doc, fs::canonical(dir() / "field.ulma").string());
+  EXPECT_TRUE(state.is_granted(fs::canonical(dir() / "field.ulma")));
   EXPECT_EQ(state.take_launch(), std::nullopt);  // never the launch document
   EXPECT_EQ(second_launch_document(state, {"prog", "field.ulma"}, home_.path()), std::nullopt);
   EXPECT_EQ(second_launch_document(state, {"prog"}, dir()), std::nullopt);
+}
+
+TEST_F(LaunchScan, ALaunchDocumentIsAbsoluteAndCanonicalHoweverItWasNamed) {
+  fs::create_directories(home_.path() / "work" / "deep");
+  fs::create_directory_symlink(dir(), home_.path() / "docs-link");
+  const fs::path real = fs::canonical(dir() / "field.ulma");
+  const fs::path work = home_.path() / "work" / "deep";
+  struct Case {
+    std::string arg;
+    fs::path cwd;
+  };
+  const Case cases[] = {
+      {"field.ulma", dir()},
+      {"./field.ulma", dir()},
+      {"../docs/field.ulma", home_.path() / "work"},
+      {"../../docs/./field.ulma", work},
+      {"link.ulma", dir()},                               // a link to the file
+      {"../docs-link/field.ulma", home_.path() / "work"},  // through a linked folder
+      {(dir() / ".." / "docs" / "field.ulma").string(), work},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(launch_document({"prog", c.arg}, c.cwd), real);
+    UlmaState state;
+    setup_hook(state, home_.env(), {"prog", c.arg}, c.cwd, [](const std::string&) {});
+    EXPECT_EQ(state.take_launch(), real);
+    EXPECT_TRUE(state.is_granted(real));
+    // The read guard refused the ".." form before; the granted canonical path passes it.
+    EXPECT_EQ(guard_read(state, home_.env(), real).value(), real);
+    EXPECT_EQ(second_launch_document(state, {"prog", c.arg}, c.cwd), real.string());
+  }
 }
 
 }  // namespace

@@ -50,6 +50,28 @@ TEST(DocumentCommands, SaveListAndReadBackAText) {
   EXPECT_EQ(read.json().get<std::string>(), doc);
 }
 
+TEST(DocumentCommands, AReadMayAskForASmallerCapButNeverALargerOne) {
+  Machine m;
+  const std::string doc(5000, 'e');
+  Outcome saved = save_text_document(m.ctx, {shelf(UlmaDir::Banks, "big.ulma"), doc});
+  const std::string path = saved.json()["path"].get<std::string>();
+  struct Case {
+    std::optional<std::uint64_t> limit;
+    bool read;
+  };
+  for (const Case& c : {Case{std::nullopt, true}, Case{5000, true}, Case{4999, false}, Case{0, false},
+                        Case{UINT64_MAX, true}}) {
+    Outcome text = read_text_document(m.ctx, {path, c.limit});
+    Outcome bytes = read_binary_document(m.ctx, {path, c.limit});
+    EXPECT_EQ(text.is_value(), c.read);
+    EXPECT_EQ(bytes.is_bytes(), c.read);
+    if (!c.read) {
+      EXPECT_EQ(text.err().code, "too-large");
+      EXPECT_EQ(text.err().message.substr(0, 33), "file is 0.1 MB; a ULMA document m");
+    }
+  }
+}
+
 TEST(DocumentCommands, BinarySavesDecodeStrictlyBeforeTouchingAnything) {
   Machine m;
   const std::vector<std::uint8_t> bytes = {0, 1, 2, 253, 254, 255, 'R', 'I', 'F', 'F'};

@@ -43,7 +43,7 @@ TEST(DialogCommands, TheWindowKeepsAnsweringWhileADialogIsOpen) {
   ASSERT_TRUE(read.is_value());
   EXPECT_EQ(read.json(), "still here");
   EXPECT_FALSE(dialog.outcome.has_value());
-  m.dialogs.saves[0].done(std::optional<fs::path>());
+  m.dialogs.saves[0].done(std::optional<SaveChoice>());
   ASSERT_TRUE(dialog.outcome && dialog.outcome->is_value());
   EXPECT_TRUE(dialog.outcome->json().is_null());
 }
@@ -72,7 +72,7 @@ TEST(DialogCommands, CancellingGrantsNothing) {
   open_file_dialog(m.ctx, {}, open.reply());
   save_file_dialog(m.ctx, {}, save.reply());
   m.dialogs.opens[0].done(std::vector<fs::path>{});
-  m.dialogs.saves[0].done(std::optional<fs::path>());
+  m.dialogs.saves[0].done(std::optional<SaveChoice>());
   EXPECT_EQ(open.outcome->json(), Json::array());
   EXPECT_TRUE(save.outcome->json().is_null());
   EXPECT_EQ(save_text_document(m.ctx, {WriteTarget{std::nullopt, std::nullopt, (m.outside() / "x.ulma").string(), true}, "x"})
@@ -93,7 +93,7 @@ TEST(DialogCommands, SaveProposesTheNameAndGrantsExactlyTheChosenPath) {
 
   fs::create_directories(m.outside() / "out");
   const fs::path chosen = m.outside() / "out" / "take.ulma";
-  m.dialogs.saves[0].done(std::optional<fs::path>(chosen));
+  m.dialogs.saves[0].done(std::optional<SaveChoice>(SaveChoice{chosen, false}));
   ASSERT_TRUE(plain.outcome && plain.outcome->is_value());
   EXPECT_EQ(plain.outcome->json(), chosen.string());
   EXPECT_FALSE(fs::exists(chosen));  // the dialog neither creates nor truncates
@@ -124,19 +124,54 @@ TEST(DialogNames, PatternsMatchAnyCase) {
 
 TEST(DialogNames, ANameWithoutAnExtensionTakesTheFiltersFirst) {
   const std::vector<std::string> audio = {"wav", "mp3"};
-  EXPECT_EQ(store::with_filter_extension("/m/take", audio), fs::path("/m/take.wav"));
-  EXPECT_EQ(store::with_filter_extension("/m/take.ogg", audio), fs::path("/m/take.ogg"));
-  EXPECT_EQ(store::with_filter_extension("/m/.hidden", audio), fs::path("/m/.hidden.wav"));
-  EXPECT_EQ(store::with_filter_extension("/m/take", {}), fs::path("/m/take"));
+  EXPECT_EQ(store::with_filter_extension("/m/take", audio).path, fs::path("/m/take.wav"));
+  EXPECT_EQ(store::with_filter_extension("/m/take.ogg", audio).path, fs::path("/m/take.ogg"));
+  EXPECT_EQ(store::with_filter_extension("/m/.hidden", audio).path, fs::path("/m/.hidden.wav"));
+  EXPECT_EQ(store::with_filter_extension("/m/take", {}).path, fs::path("/m/take"));
+  EXPECT_FALSE(store::with_filter_extension("/m/take", audio).renamed);
 }
 
 TEST(DialogNames, AnExtendedNameNeverReplacesAFileTheDialogDidNotAskAbout) {
   testing::TempDir dir;
   std::ofstream(dir / "dusk.ulma") << "old";
   std::ofstream(dir / "dusk-2.ulma") << "old";
-  EXPECT_EQ(store::with_filter_extension(dir / "dusk", {"ulma"}), dir / "dusk-3.ulma");
+  const SaveChoice numbered = store::with_filter_extension(dir / "dusk", {"ulma"});
+  EXPECT_EQ(numbered.path, dir / "dusk-3.ulma");
+  EXPECT_TRUE(numbered.renamed);
   // A name typed with its extension was the one the dialog asked about: it stays.
-  EXPECT_EQ(store::with_filter_extension(dir / "dusk.ulma", {"ulma"}), dir / "dusk.ulma");
+  const SaveChoice typed = store::with_filter_extension(dir / "dusk.ulma", {"ulma"});
+  EXPECT_EQ(typed.path, dir / "dusk.ulma");
+  EXPECT_FALSE(typed.renamed);
+}
+
+TEST(DialogCommands, BothDialogsStartInTheUlmaFolder) {
+  Machine m;
+  Captured before, open, save;
+  open_file_dialog(m.ctx, {}, before.reply());  // no ULMA folder yet: the system's choice
+  fs::create_directories(m.root());
+  open_file_dialog(m.ctx, {}, open.reply());
+  save_file_dialog(m.ctx, {}, save.reply());
+  ASSERT_EQ(m.dialogs.open_folders.size(), 2u);
+  EXPECT_EQ(m.dialogs.open_folders[0], fs::path());
+  EXPECT_EQ(m.dialogs.open_folders[1], m.root());
+  EXPECT_EQ(m.dialogs.save_folders, std::vector<fs::path>{m.root()});
+}
+
+TEST(DialogCommands, AChosenNameTheDialogHadToNumberIsAnsweredAsRenamedOnItsFirstSave) {
+  Machine m;
+  fs::create_directories(m.outside() / "out");
+  const fs::path numbered = m.outside() / "out" / "dusk-2.ulma";
+  Captured c;
+  save_file_dialog(m.ctx, {}, c.reply());
+  m.dialogs.saves[0].done(std::optional<SaveChoice>(SaveChoice{numbered, true}));
+  ASSERT_TRUE(c.outcome && c.outcome->is_value());
+  EXPECT_EQ(c.outcome->json(), numbered.string());
+  const WriteTarget target{std::nullopt, std::nullopt, numbered.string(), true};
+  Outcome first = save_text_document(m.ctx, {target, "a"});
+  ASSERT_TRUE(first.is_value());
+  EXPECT_EQ(first.json()["name"], "dusk-2.ulma");
+  EXPECT_EQ(first.json()["renamed"], true);
+  EXPECT_EQ(save_text_document(m.ctx, {target, "b"}).json()["renamed"], false);  // said once
 }
 
 }  // namespace

@@ -24,14 +24,19 @@ class FakeDialogs final : public DialogService {
     std::string default_name;
     SaveDone done;
   };
-  void open_files(const std::vector<DialogFilter>& f, bool multiple, OpenDone done) override {
+  void open_files(const std::vector<DialogFilter>& f, bool multiple, const std::filesystem::path& folder,
+                  OpenDone done) override {
+    open_folders.push_back(folder);
     opens.push_back({f, multiple, std::move(done)});
   }
-  void save_file(const std::vector<DialogFilter>& f, const std::string& name, SaveDone done) override {
+  void save_file(const std::vector<DialogFilter>& f, const std::string& name,
+                 const std::filesystem::path& folder, SaveDone done) override {
+    save_folders.push_back(folder);
     saves.push_back({f, name, std::move(done)});
   }
   std::deque<OpenCall> opens;
   std::deque<SaveCall> saves;
+  std::vector<std::filesystem::path> open_folders, save_folders;
 };
 
 class FakeReveal final : public RevealService {

@@ -29,12 +29,27 @@ void age(const fs::path& p, std::chrono::seconds by) {
 TEST(Leftovers, OnlyOurOwnTemporaryNamesMatch) {
   EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 1766000000123456789ull)));
   EXPECT_TRUE(is_temporary_name(temporary_name("", 0)));
-  EXPECT_TRUE(is_temporary_name(".archive.tar.gz.12.tmp"));
+  EXPECT_TRUE(is_temporary_name(temporary_name(std::string(300, 'a'), 1766000000123456789ull)));
+  EXPECT_LE(temporary_name(std::string(300, 'a'), 1766000000123456789ull).size(), 255u);
+  EXPECT_TRUE(is_temporary_name(".archive.tar.gz:ulma-save:12.tmp"));
   for (const char* other :
-       {".field.ulma.tmp", "field.ulma.12.tmp", "..12.tmp", ".field.ulma.12.tmp.bak",
-        ".field.ulma.012.tmp", ".field.ulma.1a.tmp", ".field.ulma.12.TMP", ".DS_Store",
-        ".field.ulma.123456789012345678901.tmp", ".x..tmp"}) {
+       {".field.ulma.tmp", "field.ulma:ulma-save:12.tmp", ".field.ulma:ulma-save:.tmp",
+        ".field.ulma:ulma-save:12.tmp.bak", ".field.ulma:ulma-save:012.tmp",
+        ".field.ulma:ulma-save:1a.tmp", ".field.ulma:ulma-save:12.TMP", ".DS_Store",
+        ".field.ulma:ulma-save:123456789012345678901.tmp",
+        // Names of the old form, and a user's own files that look like it.
+        ".field.ulma.1766000000000000000.tmp", ".my notes.2024.tmp", ".x.1.tmp",
+        ".field.ulma-ulma-save-12.tmp"}) {
     EXPECT_FALSE(is_temporary_name(other)) << other;
+  }
+}
+
+TEST(Leftovers, NoNameTheStoreWritesCarriesTheMark) {
+  for (const char* wished : {"a:ulma-save:1.tmp", ".x:ulma-save:12.tmp", "notes.2024.tmp"}) {
+    const std::string cleaned = sanitize_filename(wished);
+    EXPECT_EQ(cleaned.find(kTemporaryMark), std::string::npos) << cleaned;
+    EXPECT_FALSE(is_temporary_name(cleaned)) << cleaned;
+    EXPECT_FALSE(is_temporary_name(numbered_name(cleaned, 2))) << cleaned;
   }
 }
 
@@ -51,29 +66,33 @@ TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
     bool goes;
   };
   const Case cases[] = {
-      {sessions / ".field.ulma.1766000000000000000.tmp", 2h, true},
-      {recovery / ".current.ulma.17.tmp", 61s, true},
-      {root / "Room Prints" / ".plate.png.5.tmp", 24h, true},
-      {sessions / ".field.ulma.1766000000000000001.tmp", 0s, false},  // a save may be under way
+      {sessions / ".field.ulma:ulma-save:1766000000000000000.tmp", 2h, true},
+      {recovery / ".current.ulma:ulma-save:17.tmp", 61s, true},
+      {root / "Room Prints" / ".plate.png:ulma-save:5.tmp", 24h, true},
+      {sessions / ".field.ulma:ulma-save:1766000000000000001.tmp", 0s, false},  // under way
       {sessions / "field.ulma", 2h, false},
       {sessions / ".field.ulma.tmp", 2h, false},
       {sessions / ".hidden", 2h, false},
-      {sessions / "notes" / ".field.ulma.9.tmp", 2h, false},  // shelves only, not below
-      {root / ".field.ulma.9.tmp", 2h, false},                // nor the root itself
+      // A user's own files of similar names, and leftovers of the old form, stay.
+      {sessions / ".my notes.2024.tmp", 2h, false},
+      {sessions / ".field.ulma.1766000000000000000.tmp", 2h, false},
+      {root / "Exports" / ".mix.wav.9.tmp", 2h, false},
+      {sessions / "notes" / ".field.ulma:ulma-save:9.tmp", 2h, false},  // shelves only, not below
+      {root / ".field.ulma:ulma-save:9.tmp", 2h, false},                // nor the root itself
   };
   for (const auto& c : cases) {
     home.write(c.path, "x");
     age(c.path, c.old);
   }
-  fs::create_directories(sessions / ".old.ulma.3.tmp");  // a folder of that name
-  fs::create_symlink(outside, sessions / ".link.ulma.4.tmp");
-  age(sessions / ".link.ulma.4.tmp", 2h);
+  fs::create_directories(sessions / ".old.ulma:ulma-save:3.tmp");  // a folder of that name
+  fs::create_symlink(outside, sessions / ".link.ulma:ulma-save:4.tmp");
+  age(sessions / ".link.ulma:ulma-save:4.tmp", 2h);
 
   UlmaState state;
   setup_hook(state, home.env(), {"prog"}, home.path(), [](const std::string&) {});
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.goes) << c.path;
-  EXPECT_TRUE(fs::is_directory(sessions / ".old.ulma.3.tmp"));
-  EXPECT_TRUE(fs::is_symlink(sessions / ".link.ulma.4.tmp"));
+  EXPECT_TRUE(fs::is_directory(sessions / ".old.ulma:ulma-save:3.tmp"));
+  EXPECT_TRUE(fs::is_symlink(sessions / ".link.ulma:ulma-save:4.tmp"));
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_EQ(remove_stale_temporaries(root, std::chrono::system_clock::now()), 0u);
 }

@@ -74,9 +74,9 @@ TEST(NumberedName, InsertsTheNumberBeforeTheLastExtension) {
 }
 
 TEST(TemporaryName, StaysWithinTheComponentLimit) {
-  EXPECT_EQ(temporary_name("field.ulma", 1234), ".field.ulma.1234.tmp");
-  EXPECT_EQ(temporary_name("", 7), ".ulma.7.tmp");
-  EXPECT_EQ(temporary_name("bad\xFF", 7), ".ulma.7.tmp");
+  EXPECT_EQ(temporary_name("field.ulma", 1234), ".field.ulma:ulma-save:1234.tmp");
+  EXPECT_EQ(temporary_name("", 7), ".ulma:ulma-save:7.tmp");
+  EXPECT_EQ(temporary_name("bad\xFF", 7), ".ulma:ulma-save:7.tmp");
   std::string longest;
   for (int i = 0; i < 85; ++i) longest += "\xE6\xBC\xA2";  // a 255-byte name
   const std::string t = temporary_name(longest, 1766000000000000000ull);

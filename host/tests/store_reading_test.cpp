@@ -29,7 +29,7 @@ TEST(ReadCapped, TheLimitIsInclusive) {
   Result<std::vector<std::uint8_t>> over = read_capped(tmp / "over.bin", kLimit);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().code, "too-large");
-  EXPECT_EQ(over.error().message, "file is 1 MB; a room accepts up to 1 MB");
+  EXPECT_EQ(over.error().message, "file is 1.1 MB; a document may be at most 1 MB");
   Result<std::string> text = read_text_capped(tmp / "over.bin", kLimit);
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error().code, "too-large");
@@ -43,10 +43,34 @@ TEST(ReadCapped, ARealSizedFileOverTheLimitIsRefusedBeforeAnyRead) {
   Result<std::vector<std::uint8_t>> r = read_capped(sparse);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().code, "too-large");
-  EXPECT_EQ(r.error().message, "file is 512 MB; a room accepts up to 512 MB");
+  EXPECT_EQ(r.error().message, "file is 512.1 MB; a recording may be at most 512 MB");
   Result<std::string> t = read_text_capped(sparse);
   ASSERT_FALSE(t.ok());
-  EXPECT_EQ(t.error().message, "file is 512 MB; a room accepts up to 512 MB");
+  EXPECT_EQ(t.error().message, "file is 512.1 MB; a recording may be at most 512 MB");
+}
+
+TEST(ReadCapped, TheRefusalSaysTheRealSizeAndTheLimitForTheKindOfDocument) {
+  TempDir tmp;
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"session.ulma", kReadLimitBytes + 1, "file is 512.1 MB; a ULMA document may be at most 512 MB"},
+      {"Edition.ULMA", 600ull * 1048576, "file is 600 MB; a ULMA document may be at most 512 MB"},
+      {"dusk.room", kReadLimitBytes + 1048576 / 2, "file is 512.5 MB; a room may be at most 512 MB"},
+      {"take.flac", 2048ull * 1048576, "file is 2048 MB; a recording may be at most 512 MB"},
+      {"notes", kReadLimitBytes + 3 * 1048576 / 10, "file is 512.3 MB; a document may be at most 512 MB"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = tmp / c.name;
+    spit(p, "");
+    fs::resize_file(p, c.size);
+    Result<std::vector<std::uint8_t>> r = read_capped(p);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message, c.message) << c.name;
+  }
 }
 
 TEST(ReadCapped, ReadsBytesAndTextExactlyAsStored) {

@@ -3,8 +3,13 @@
 // that reaches the host; no other frame (a sandboxed frame of our own page among them) gets a
 // channel at all. Each invocation goes to the view as a user message that names the sender's
 // origin as WebKit reports it, never as the page claims it.
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -64,11 +69,77 @@ struct Pending {
   JSCValue* done;  // the bridge's settle function: done(envelopeText)
 };
 
-void settle(Pending* p, const char* envelope) {
-  JSCValue* r = jsc_value_function_call(p->done, G_TYPE_STRING, envelope, G_TYPE_NONE);
+void settle(Pending* p, const char* envelope, JSCValue* buffer = nullptr) {
+  JSCValue* r = buffer ? jsc_value_function_call(p->done, G_TYPE_STRING, envelope, JSC_TYPE_VALUE, buffer, G_TYPE_NONE)
+                       : jsc_value_function_call(p->done, G_TYPE_STRING, envelope, G_TYPE_NONE);
   if (r) g_object_unref(r);
   g_object_unref(p->done);
   delete p;
+}
+
+// A binary answer arrives as a sealed memory file. Its bytes go into an ArrayBuffer of the page
+// (JSC keeps array buffers in its own cage, so a mapping cannot be one) in slices, one per turn of
+// the loop, so a large answer never holds the page's thread for long.
+constexpr gsize kSlice = 8u << 20;
+
+struct Filling {
+  Pending* pending;
+  std::string envelope;
+  JSCValue* buffer;
+  int fd;
+  gsize size;
+  gsize done = 0;
+};
+
+void finish(Filling* f, bool ok) {
+  close(f->fd);
+  if (ok) settle(f->pending, f->envelope.c_str(), f->buffer);
+  else settle(f->pending, R"({"ok":false,"error":{"code":"io","message":"the binary answer could not be read"}})");
+  g_object_unref(f->buffer);
+  delete f;
+}
+
+gboolean fill_slice(gpointer data) {
+  auto* f = static_cast<Filling*>(data);
+  gsize size = 0;
+  auto* bytes = static_cast<char*>(jsc_value_array_buffer_get_data(f->buffer, &size));
+  if (!bytes || size != f->size) {
+    finish(f, false);
+    return G_SOURCE_REMOVE;
+  }
+  const gsize end = std::min(f->size, f->done + kSlice);
+  while (f->done < end) {
+    const ssize_t n = pread(f->fd, bytes + f->done, end - f->done, static_cast<off_t>(f->done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      finish(f, false);
+      return G_SOURCE_REMOVE;
+    }
+    f->done += static_cast<gsize>(n);
+  }
+  if (f->done < f->size) return G_SOURCE_CONTINUE;
+  finish(f, true);
+  return G_SOURCE_REMOVE;
+}
+
+bool start_filling(Pending* p, const char* envelope, WebKitUserMessage* reply, gsize size) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  if (!fds || g_unix_fd_list_get_length(fds) < 1) return false;
+  const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return false;
+  JSCContext* js = jsc_value_get_context(p->done);
+  JSCValue* make = jsc_context_evaluate(js, "(n) => new ArrayBuffer(n)", -1);
+  JSCValue* buffer = make ? jsc_value_function_call(make, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE) : nullptr;
+  if (make) g_object_unref(make);
+  if (!buffer || !jsc_value_is_array_buffer(buffer)) {
+    if (buffer) g_object_unref(buffer);
+    jsc_context_clear_exception(js);
+    close(fd);
+    return false;
+  }
+  auto* f = new Filling{p, envelope, buffer, fd, size};
+  g_idle_add(fill_slice, f);
+  return true;
 }
 
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
@@ -77,7 +148,14 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
   GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)"))) {
+    const char* envelope = nullptr;
+    guint64 size = 0;
+    g_variant_get(params, "(&st)", &envelope, &size);
+    if (!start_filling(p, envelope, reply, static_cast<gsize>(size))) {
+      settle(p, R"({"ok":false,"error":{"code":"io","message":"the binary answer could not be received"}})");
+    }
+  } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
     settle(p, g_variant_get_string(params, nullptr));
   } else {
     settle(p, R"({"ok":false,"error":"the host did not answer"})");

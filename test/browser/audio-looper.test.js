@@ -148,3 +148,53 @@ test("each synth instrument's note measures at its pitch, and SOLO closes the fi
   assert.ok(r.after.field < r.before.field / 100, `field gate closed: ${JSON.stringify(r.after)}`);
   assert.ok(r.after.played > r.before.played * 0.7, `the played voice stays: ${JSON.stringify(r.after)}`);
 });
+
+// The tap's unfinished block is still on its way at a press: a free loop and a tape keep every
+// frame up to the press, offline (the script processor) and live (the worklet).
+test('a free loop and a tape are as long as the time between their presses, offline and live', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const T = await import('/web/src/engine/audio/taps.js');
+    const field = window.plainField;
+    let engine = null;
+    let tape = null;
+    const presses = [];
+    await M.renderEngine(AudioEngine, { seconds: 5 }, (e, at, ctx) => {
+      engine = e;
+      field(e, 440);
+      e.engage(0.01);
+      at(1, () => { presses.push(ctx.currentTime); e.looperArm(); e.startTape(); });
+      at(3.502, () => { presses.push(ctx.currentTime); e.looperArm(); tape = e.endTape(); });
+    });
+    const offline = { between: presses[1] - presses[0], loop: engine._layers[0].buffer.duration, tape: (await tape).duration };
+
+    const live = new AudioEngine();
+    const waitFor = (holds) => new Promise((resolve) => {
+      const look = () => (holds() ? resolve() : setTimeout(look, 10));
+      look();
+    });
+    live.engage(0.05);
+    field(live, 440);
+    await waitFor(() => T.tapWorkletReady(live.ctx));
+    const t0 = live.ctx.currentTime;
+    live.looperArm();
+    live.startTape();
+    await waitFor(() => live.ctx.currentTime - t0 >= 2.502);
+    const t1 = live.ctx.currentTime;
+    live.looperArm();
+    const liveTape = await live.endTape();
+    await waitFor(() => live.looperCount === 1);
+    const out = { offline, live: { between: t1 - t0, loop: live._layers[0].buffer.duration, tape: liveTape.duration } };
+    await live.ctx.close();
+    return out;
+  });
+  // Offline the presses fall on render quanta: exact. Live, the page's clock moves in the
+  // device's callbacks (a few quanta), so a press is placed within one of them, never a block.
+  const LIMIT = { offline: 1e-6, live: 0.012 };
+  for (const [where, m] of Object.entries(r)) {
+    for (const what of ['loop', 'tape']) {
+      assert.ok(Math.abs(m[what] - m.between) <= LIMIT[where], `${where}: the ${what} is ${m[what].toFixed(4)} s for presses ${m.between.toFixed(4)} s apart`);
+    }
+  }
+});

@@ -1,5 +1,6 @@
 // The bench's input section on the real page against Chromium's fake microphone playing a
-// 330 Hz tone the test writes: arm, meter, capture, preview, the capture placed as a bed (heard
+// 330 Hz tone with two partials the test writes: arm, meter, capture, preview, the capture placed
+// as the sculpt wave (its partials heard at other pitches), as a bed (heard
 // at the tone's pitch in the output) and as the chamber (the tail lengthens), and the field
 // recorded to a WAV that Python reads.
 import { test, before, after } from 'node:test';
@@ -12,6 +13,8 @@ import { launchBrowser } from '../support/browser.js';
 import { writeToneWav } from '../support/tone-wav.js';
 
 const RATE = 48000;
+// The microphone's tone: 330 Hz with two upper partials, the fingerprint INSTRUMENT must keep.
+const HARMONICS = [1, 0.5, 0.25];
 
 let dir;
 let b;
@@ -19,7 +22,7 @@ let page;
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-input-'));
   const wav = path.join(dir, 'tone-330.wav');
-  writeToneWav(wav, { rate: RATE });
+  writeToneWav(wav, { rate: RATE, harmonics: HARMONICS });
   b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
   ({ page } = await b.open('/web/index.html?path=create'));
   await page.waitForFunction(() => window.__rarareviBooted === true);
@@ -46,6 +49,48 @@ test('ARM, the meter above 0, CAPTURE, PREVIEW: the held capture', async () => {
   assert.equal(await page.textContent(`${section} .bench-held`), 'HELD INPUT CAPTURE · TEMPORARY');
   await button('PREVIEW CAPTURE').click();
   await statusIs('PREVIEW READY · ENGAGE OUTPUT TO HEAR IT');
+});
+
+test('PLAY AS INSTRUMENT: the held tone becomes the sculpt wave, heard at the played pitches with its partials', async () => {
+  await button('PLAY AS INSTRUMENT').click();
+  await page.waitForFunction((sel) => /^PLACED AS INSTRUMENT · /.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+  const line = await page.textContent(`${section} .bench-input-status`);
+  const m = /^PLACED AS INSTRUMENT · SHAPING CONTINUES IN THE CURRENT FIELD · fundamental (\d+(?:\.\d+)?) Hz$/.exec(line);
+  assert.ok(m, line);
+  // The fingerprint's period is a whole number of frames: 330 Hz reads within one frame of it.
+  assert.ok(Math.abs(Number(m[1]) - 330) < 3, line);
+  const heard = await page.evaluate(async () => {
+    const { renderEngine, goertzel, peakFrequency } = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const sculpt = window.ULMA.audio.sculpt.slice();
+    // The chain colours every wave alike, so each partial is read against a flat wave's.
+    const render = async (f, wave) => {
+      const buf = await renderEngine(AudioEngine, { seconds: 2 }, (e) => {
+        e.setSculpt(wave);
+        e.setDetune(0); // one pitch, not a unison spread, to measure
+        e.setVoice(0, { on: true, freq: f, wave: 'sculpt', level: 0.5 });
+        e.setVoice(1, { on: false });
+        e.setVoice(2, { on: false });
+        e.engage(0.01);
+      });
+      const x = buf.getChannelData(0);
+      return { peak: peakFrequency(x, 48000, 0.8 * f, 1.2 * f, 0.05, 48000, 96000).freq, h: [1, 2, 3].map((k) => goertzel(x, 48000, k * f, 48000, 96000)) };
+    };
+    const out = [];
+    for (const f of [220, 293.66]) {
+      const placed = await render(f, sculpt);
+      const flat = await render(f, [1, 1, 1]);
+      const rel = (k) => (placed.h[k] / placed.h[0]) / (flat.h[k] / flat.h[0]);
+      out.push({ f, peak: placed.peak, h2: rel(1), h3: rel(2) });
+    }
+    return { sculpt: sculpt.slice(0, 3), out };
+  });
+  HARMONICS.forEach((a, k) => assert.ok(Math.abs(heard.sculpt[k] - a) < 0.05, `sculpt ${heard.sculpt}`));
+  for (const o of heard.out) {
+    assert.ok(Math.abs(o.peak - o.f) < 1, `played ${o.f} Hz, heard ${o.peak} Hz`);
+    assert.ok(o.h2 > 0.3 && o.h2 < 0.7, `${o.f} Hz: second partial ${o.h2.toFixed(3)} of the first`);
+    assert.ok(o.h3 > 0.12 && o.h3 < 0.4, `${o.f} Hz: third partial ${o.h3.toFixed(3)} of the first`);
+  }
 });
 
 test('LOOP AS LAYER: the bed sounds at the tone\'s pitch in the output', async () => {
@@ -114,3 +159,72 @@ test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () =
   assert.ok(out[2] >= 8000, `rate ${out[2]}`);
   assert.ok(out[3] > 0, 'frames');
 });
+
+// Arms the input unless it is armed, and waits until it is.
+async function ensureArmed() {
+  const isArmed = () => page.evaluate((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent), section);
+  if (!(await isArmed())) await page.locator(`${section} button`, { hasText: /^ARM$/ }).click();
+  await page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
+    && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
+}
+
+test('TAPE in the console is refused while the bench records, and the bench files its own take', async () => {
+  await ensureArmed();
+  await button('RECORD FIELD WAV').click();
+  await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+  await page.evaluate(() => { document.getElementById('capture-drawer').hidden = false; });
+  await page.click('#tape');
+  await page.waitForFunction(() => /^THE TAPE HEAD IS ALREADY IN USE · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST/.test(document.getElementById('desktop-status').textContent));
+  assert.equal(await page.textContent('#tape'), 'TAPE');
+  assert.equal(await page.evaluate(() => window.ULMA.audio.taping), true, 'the bench\'s take runs on');
+  await page.evaluate(() => { document.getElementById('capture-drawer').hidden = true; });
+  const download = page.waitForEvent('download');
+  await button('STOP WAV').click();
+  assert.match((await download).suggestedFilename(), /^rararevi-input-/);
+  await page.waitForFunction((sel) => /^FILED · rararevi-input-/.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
+});
+
+// The input goes away mid-take: its stream ends (then the device change), or the chosen device
+// is no longer listed. What was caught is filed, the head is free, the line says so.
+const REMOVALS = [
+  ['the stream ends, then the device change', 'ACTIVE INPUT REMOVED', async () => {
+    await page.evaluate(() => {
+      for (const t of window.ULMA.audio._input.stream.getTracks()) t.dispatchEvent(new Event('ended'));
+      navigator.mediaDevices.dispatchEvent(new Event('devicechange'));
+    });
+  }],
+  ['the chosen device is no longer listed', 'SELECTED INPUT REMOVED', async () => {
+    await page.evaluate(() => {
+      const md = navigator.mediaDevices;
+      const chosen = localStorage.getItem('rararevi.input.device.v1');
+      const list = md.enumerateDevices.bind(md);
+      md.enumerateDevices = async () => (await list()).filter((d) => d.deviceId !== chosen);
+      md.dispatchEvent(new Event('devicechange'));
+    });
+  }],
+];
+for (const [label, status, unplug] of REMOVALS) {
+  test(`a take whose input goes away is filed: ${label}`, async () => {
+    await ensureArmed();
+    if (status === 'SELECTED INPUT REMOVED') {
+      // Choose a device of its own (not the default), which re-arms on it.
+      const id = await page.evaluate((sel) => [...document.querySelectorAll(`${sel} select option`)].map((o) => o.value).find((v) => v && v !== 'default'), section);
+      assert.ok(id, 'a second fake input to choose');
+      await page.selectOption(`${section} select`, id);
+      await page.waitForFunction((want) => window.ULMA.audio.inputDeviceId === want, id);
+      await ensureArmed();
+    }
+    await button('RECORD FIELD WAV').click();
+    await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+    const download = page.waitForEvent('download');
+    await unplug();
+    const file = path.join(dir, 'removed.wav');
+    await (await download).saveAs(file);
+    await page.waitForFunction(([sel, s]) => document.querySelector(`${sel} .bench-input-status`).textContent.startsWith(`${s} · FILED · rararevi-input-`), [section, status]);
+    assert.equal(await page.evaluate(() => window.ULMA.audio.taping), false, 'the tape head is free');
+    const frames = Number(execFileSync('python3', ['-c', 'import sys, wave\nprint(wave.open(sys.argv[1]).getnframes())', file]).toString());
+    assert.ok(frames > 0, `${frames} frames filed`);
+    assert.equal(await button('STOP WAV').isDisabled(), true);
+    await page.evaluate(() => { delete navigator.mediaDevices.enumerateDevices; });
+  });
+}

@@ -61,6 +61,30 @@ test('TAPE at standby brings the field up; four seconds later TAPE files a WAV w
   await context.close();
 });
 
+test('TAPE at standby after the field has played brings it up again: the take holds sound', async () => {
+  const { page, context, errors } = await openPage();
+  await openDrawer(page);
+  // Played, then back to standby: the graph exists, the field is silent.
+  await page.evaluate(() => window.ULMA.toggleEngage());
+  await page.waitForFunction(() => window.ULMA.audio.engaged && window.ULMA.audio.ctx.currentTime > 1);
+  await page.evaluate(() => window.ULMA.toggleEngage());
+  await page.waitForFunction(() => !window.ULMA.audio.engaged && document.getElementById('engage-label').textContent === 'STANDBY');
+  await page.click('#tape');
+  await page.waitForFunction(() => document.getElementById('tape').textContent === 'TAPING');
+  assert.equal(await page.evaluate(() => window.ULMA.audio.engaged), true, 'the field came up for the take');
+  const t0 = await page.evaluate(() => window.ULMA.audio.ctx.currentTime);
+  await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 3, t0);
+  const download = page.waitForEvent('download');
+  await page.click('#tape');
+  const wav = readWave(await (await download).path());
+  await page.waitForFunction(() => document.getElementById('tape').textContent === 'FILED');
+  assert.match(await statusText(page), /^SAVED · rararevi-take-/);
+  const peak = Math.max(...wav.left.slice(-Math.round(wav.rate * 2)).map(Math.abs));
+  assert.ok(peak > 0.01, `the take's peak ${peak}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('SAVE prints one loop of the loop duration; two quick clicks on STEMS make one archive of the mix, every stem and a plate that verifies', async () => {
   const { page, context, errors } = await openPage();
   // A short loop keeps the render quick: a 2-chord suite on a fast clock is lengthened to 8 s.
@@ -117,9 +141,9 @@ test('a mark recalled re-grows the recipe that was marked; the library shows its
   assert.deepEqual(await page.evaluate(() => window.ULMA.captureRecipe()), marked);
 
   // A stranger's name arrives as text and stays text.
-  await page.evaluate(() => {
-    const bytes = new TextEncoder().encode(JSON.stringify({ v: 2, voices: [], name: '<img src=x onerror="window.__owned=1">' }));
-    const token = btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  await page.evaluate(async () => {
+    const { sealMoment } = await import('/web/src/engine/moment.js');
+    const token = sealMoment({ ...window.ULMA.captureRecipe(), name: '<img src=x onerror="window.__owned=1">' }, { sealed: 1 });
     window.ULMA.bank.paste(`index.html?path=guide&m=${token}`);
     window.ULMA.bank.openBank();
   });
@@ -169,7 +193,9 @@ test('the console object: captureFieldWav tapes a launched catalogue field; free
   await page.waitForFunction(() => window.ULMA.audio.looperRecording && document.getElementById('loop').textContent === '● CAPTURING');
   const t0 = await page.evaluate(() => window.ULMA.audio.ctx.currentTime);
   await page.waitForFunction((t) => window.ULMA.audio.ctx.currentTime - t >= 0.5, t0);
-  assert.equal(await page.evaluate(() => window.ULMA.freeze.arm()), 1);
+  // The press closes the take at the press; the layer follows once its last frames arrive.
+  await page.evaluate(() => window.ULMA.freeze.arm());
+  await page.waitForFunction(() => window.ULMA.audio.looperCount === 1 && !window.ULMA.audio.looperRecording);
   assert.equal(await page.textContent('#loop-count'), '1 LAYER HELD');
   assert.equal(await page.textContent('#loop'), '◉ FREEZE +');
   assert.deepEqual(await page.evaluate(() => window.ULMA.freeze.setTapePitchSpeed(3)), { ok: true, semitones: 3, reason: null });

@@ -91,6 +91,47 @@ test('a saved field named with markup shows it literally; REMOVE of the last fal
   assert.deepEqual(errors.map(String), []);
 });
 
+test('a REMOVE that cannot write says so on the card and keeps the field; a saved entry wearing a built-in id is not shown', async () => {
+  const saved = JSON.stringify([
+    { id: 'usr-9', kind: 'recipe', name: 'KEPT', recipe: { v: 2, voices: [] } },
+    { id: 'cf-aube', kind: 'recipe', name: 'POSING', recipe: { v: 2, voices: [] } },
+  ]);
+  const { page, errors } = await openLibrary('?path=create', { 'rararevi.library.v1': saved });
+  await page.click('[data-library-section="mine"]');
+  assert.equal(await text(page, '#lib-results-count'), '1 LOCAL ITEM');
+  assert.deepEqual(await ids(page), ['usr-9']);
+  // The storage refuses every write from now on.
+  await page.evaluate(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  });
+  await page.click('.lib-card[data-entry-id="usr-9"] .lib-remove');
+  await page.locator('.lib-card[data-entry-id="usr-9"] .lib-remove-failed').waitFor();
+  assert.match(await text(page, '.lib-remove-failed'), /^NOT REMOVED — the saved list could not be written \(The quota has been exceeded\.\)\. The field is still saved\.$/);
+  assert.match(await page.evaluate(() => localStorage.getItem('rararevi.library.v1')), /usr-9/);
+  assert.deepEqual(errors.map(String), [], 'no uncaught page error');
+});
+
+test('EVIDENCE LEDGER opens the ledger of every built-in field\'s tier and sources, as its sheets give them', async () => {
+  const { page, context, errors } = await openLibrary('?path=guide');
+  const [ledger] = await Promise.all([context.waitForEvent('page'), page.click('.lib-ledger')]);
+  const ledgerErrors = [];
+  ledger.on('pageerror', (e) => ledgerErrors.push(e));
+  const response = await ledger.waitForEvent('load').then(() => ledger.evaluate(() => fetch(location.href).then((r) => r.status)));
+  assert.equal(response, 200);
+  await ledger.waitForFunction(() => window.__ulmaLedgerReady === true);
+  assert.equal(await ledger.title(), 'ULMA · EVIDENCE LEDGER');
+  assert.equal(await text(ledger, '#ledger-count'), '53');
+  assert.equal(await ledger.locator('.ledger-row').count(), 53);
+  const genus = ledger.locator('.ledger-row').filter({ has: ledger.locator('.ledger-code', { hasText: /^RES-01$/ }) });
+  assert.equal(await genus.locator('.ledger-name').textContent(), 'GENUS');
+  assert.equal(await genus.locator('.ledger-tier').textContent(), 'neurostimulation research · NOT a wellness or relaxation claim');
+  const { SOURCES } = await ledger.evaluate(() => import('/web/src/library-builtins.js').then((m) => ({ SOURCES: m.SOURCES })));
+  assert.deepEqual(await genus.locator('.ledger-sources li').allTextContents(), SOURCES['cf-signal40']);
+  assert.equal(await ledger.locator('.ledger-category-title').first().textContent(), 'NATURAL FIELDS');
+  assert.match(await ledger.getAttribute('#ledger-back', 'href'), /library\.html\?path=guide$/);
+  assert.deepEqual([...errors, ...ledgerErrors].map(String), []);
+});
+
 test('choosing records the recent first, veils the page and opens the staged field', async () => {
   const recents = JSON.stringify([{ id: 'np-halo', at: 1 }]);
   const { page } = await openLibrary('?path=play&observe=performance', { 'rararevi.catalogue.recents.v1': recents });

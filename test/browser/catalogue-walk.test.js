@@ -115,8 +115,6 @@ test('every built-in, staged and started in turn on one page, sounds and lands o
     const out = [];
     for (const entry of BUILTIN_SESSIONS) {
       if (entry.kind === 'seance' && modes.mode === 'session') modes.exitSession();
-      const before = JSON.stringify(ULMA.captureRecipe());
-      const modeBefore = modes.mode;
       status.textContent = '';
       let thrown = null;
       let ok = null;
@@ -136,7 +134,6 @@ test('every built-in, staged and started in turn on one page, sounds and lands o
         const x = experienceById(entry.ref);
         row.want = { lens: ULMA.lenses[x.lens] ? x.lens : null, suite: x.suiteId, beat: x.beat, carrier: Math.round(x.carrier * 100) / 100 };
       } else {
-        row.unchanged = JSON.stringify(ULMA.captureRecipe()) === before && modes.mode === modeBefore;
         row.seanceActive = Boolean(ULMA.seance && (ULMA.seance.active || ULMA.seance.running));
       }
       if (entry.kind !== 'seance') row.rms = await level(12000);
@@ -148,13 +145,9 @@ test('every built-in, staged and started in turn on one page, sounds and lands o
   for (const row of results) {
     assert.equal(row.thrown, null, row.id);
     if (row.kind === 'seance') {
-      // Until the séance composer is in the page, a composition refuses cleanly and changes nothing.
-      if (row.ok) assert.ok(row.seanceActive && row.named === row.id, row.id);
-      else {
-        assert.equal(row.ok, false, row.id);
-        assert.match(row.status, /séance composer/, row.id);
-        assert.ok(row.unchanged, `${row.id} left the instrument as it was`);
-      }
+      assert.equal(row.ok, true, `${row.id}: ${row.status}`);
+      assert.ok(row.seanceActive, `${row.id} composes and its séance runs`);
+      assert.equal(row.named, row.id, row.id);
       continue;
     }
     assert.equal(row.ok, true, `${row.id}: ${row.status}`);

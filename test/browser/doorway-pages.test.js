@@ -36,7 +36,7 @@ async function open(url, options = {}) {
 }
 
 test('enter: each chip carries exactly one generate key, each made room one session key, the profile rides along', async () => {
-  const { page, context, errors, go } = await open('/enter.html?profile=web-demo');
+  const { page, context, errors, go } = await open('/enter.html?profile=full&observe=performance');
   await go();
   const doors = await page.evaluate(() => [...document.querySelectorAll('a.card')].map((a) => a.href));
   const chips = doors.map((h) => new URL(h)).filter((u) => u.searchParams.has('generate'));
@@ -46,9 +46,27 @@ test('enter: each chip carries exactly one generate key, each made room one sess
     [['se-descente'], ['dr-stone'], ['np-nacre'], ['dr-aeroport'], ['np-halo'], ['cf-mars']]);
   for (const u of [...chips, ...rooms]) {
     assert.equal(u.pathname, '/index.html');
-    assert.equal(u.searchParams.get('profile'), 'web-demo');
+    assert.equal(u.searchParams.get('profile'), 'full');
+    assert.equal(u.searchParams.get('observe'), 'performance');
     assert.equal([...u.searchParams.keys()].filter((k) => k === 'generate' || k === 'session').length, 1);
   }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('enter in the public demo: the chips still lead in, the made rooms it does not carry say so and lead nowhere', async () => {
+  const { page, context, errors, go } = await open('/enter.html?profile=web-demo');
+  await go();
+  await page.waitForFunction(() => document.querySelectorAll('a.card.room.withheld').length > 0);
+  const cards = await page.evaluate(() => [...document.querySelectorAll('a.card')].map((a) => ({
+    room: a.classList.contains('room'), href: a.getAttribute('href'), enter: a.querySelector('.enter').textContent,
+    disabled: a.getAttribute('aria-disabled'), focusable: a.tabIndex >= 0 && a.hasAttribute('href'),
+  })));
+  const chips = cards.filter((c) => !c.room);
+  const rooms = cards.filter((c) => c.room);
+  assert.equal(chips.length, 5);
+  for (const c of chips) assert.equal(new URL(c.href).searchParams.get('profile'), 'web-demo');
+  assert.deepEqual(rooms, Array(6).fill({ room: true, href: null, enter: 'NOT IN THE PUBLIC DEMO', disabled: 'true', focusable: false }));
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -300,5 +318,37 @@ test('OPEN AS ROOM files the wandered field and opens it staged in the instrumen
   assert.equal(s.pending, id);
   assert.equal(s.engaged, false);
   assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+// Records the extent of every text the page draws on a canvas, in CSS pixels of the canvas.
+function recordCanvasText() {
+  window.__texts = [];
+  const fill = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+    const w = this.measureText(text).width;
+    const shift = { center: w / 2, right: w, end: w }[this.textAlign] || 0;
+    const scale = this.getTransform().a;
+    window.__texts.push({ text: String(text), left: (x - shift) * scale, right: (x - shift + w) * scale, canvas: this.canvas.width });
+    return fill.call(this, text, x, y, ...rest);
+  };
+}
+
+test('wander at 390 px: every line it draws, the hint included, lies inside the window', async () => {
+  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.addInitScript(recordCanvasText);
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  await page.evaluate(() => window.__stepFrames(3));
+  await page.keyboard.press('5');
+  await page.evaluate(() => window.__stepFrames(120));
+  const texts = await page.evaluate(() => window.__texts);
+  assert.ok(texts.some((t) => t.text.startsWith('drag up and down')), 'the hint is drawn');
+  assert.ok(texts.some((t) => t.text.startsWith('INTENTION')), 'a field is drawn');
+  const outside = texts.filter((t) => t.left < 0 || t.right > t.canvas);
+  assert.deepEqual([...new Set(outside.map((t) => t.text))], []);
+  assert.deepEqual(errors, []);
   await context.close();
 });

@@ -59,6 +59,23 @@ test('save "Morning Field": a download in the session format, the FILED line, th
   await context.close();
 });
 
+test('a plain reload after a change offers no recovery: the exit was clean and the autosave brought the state back', async () => {
+  const { page, context, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.ULMA && document.getElementById('save-session'));
+  await page.evaluate(() => window.ULMA.applyRecipe({ ...window.ULMA.captureRecipe(), cutoff: 1234 }));
+  await page.evaluate(() => window.ULMA.bus.publish('intent/param', { target: 'chain', param: 'filterHz', value: 1300, source: 'test' }, 'shell'));
+  // The recovery copy is written after the change settles.
+  await page.waitForFunction(() => localStorage.getItem('rararevi.desktop.recovery.v1') !== null);
+  await page.reload();
+  await page.waitForFunction(() => window.ULMA && document.getElementById('save-session'));
+  await page.waitForFunction(() => localStorage.getItem('rararevi.desktop.clean-exit.v1') === '0');
+  assert.equal(await page.evaluate(() => window.ULMA.audio.cutoff), 1300, 'the autosave brought the change back');
+  await page.evaluate(() => new Promise((r) => { requestAnimationFrame(() => requestAnimationFrame(r)); }));
+  assert.equal(await page.locator('#recovery-offer').isVisible(), false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a stored recovery copy is offered to the instrument, never to the Player; the public demo has no SAVE FIELD', async () => {
   const { page, context, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.ULMA);
@@ -74,6 +91,8 @@ test('a stored recovery copy is offered to the instrument, never to the Player; 
   await page.waitForFunction(() => window.ULMA);
   await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
   assert.equal(await page.locator('#recovery-offer').isVisible(), false);
+  // As after a run that was killed: the clean-exit flag never became "1".
+  await page.addInitScript(() => localStorage.setItem('rararevi.desktop.clean-exit.v1', '0'));
   await page.goto(`${browser.origin}/web/index.html?path=create`);
   await page.locator('#recovery-offer').waitFor({ state: 'visible' });
   await page.click('#recovery-restore');

@@ -114,13 +114,13 @@ test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () 
     const lens = createCymaticsLens();
     const texts = [];
     const c = document.createElement('canvas');
-    c.width = 400;
+    c.width = 800;
     c.height = 300;
     const ctx = c.getContext('2d');
     const fillText = ctx.fillText.bind(ctx);
     ctx.fillText = (t, x, y) => { texts.push(t); fillText(t, x, y); };
     lens.init();
-    lens.render(ctx, 400, 300, { t: 1, dt: 0.016, amp: 0, breath: { value: 0 }, voices: [], engaged: false, pokes: [] });
+    lens.render(ctx, 800, 300, { t: 1, dt: 0.016, amp: 0, breath: { value: 0 }, voices: [], engaged: false, pokes: [] });
     const { TOPOLOGY } = await import('/web/src/lenses/topology.js');
     TOPOLOGY.init();
     const c2 = document.createElement('canvas');

@@ -1,19 +1,22 @@
-// MOOD: a room heard through a sound of the test's own (rendered offline), and the page with its
-// flag off and on.
+// MOOD: a room heard through a sound of the test's own (rendered offline), the network settling
+// and ringing out at every handle's extremes, and the page with its flag off and on.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
+import { COPPER_COAST, serializeRoom } from '../../web/src/engine/room.js';
 import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
+
+// COPPER COAST as a file would carry it.
+const COPPER_COAST_JSON = JSON.parse(serializeRoom(COPPER_COAST));
 
 let server;
 let browser;
 before(async () => {
-  server = await startStaticServer(path.join(REPO_ROOT, 'web'));
+  server = await startStaticServer(REPO_ROOT);
   browser = await chromium.launch({
     executablePath: findChromium(), headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
   });
 });
 after(async () => {
@@ -34,7 +37,7 @@ async function open(url, { flag = null } = {}) {
 }
 
 test('a sound through the room rings on after the dry signal has stopped', async () => {
-  const { page, context } = await open('/enter.html');
+  const { page, context } = await open('/web/enter.html');
   const tails = await page.evaluate(async () => {
     const { MoodAudio } = await import('./src/engine/mood-audio.js');
     const { COPPER_COAST, cloneRoom } = await import('./src/engine/room.js');
@@ -68,8 +71,68 @@ test('a sound through the room rings on after the dry signal has stopped', async
   await context.close();
 });
 
+test('a looped material settles at both ends of every handle: the end is no louder than the middle', async () => {
+  const { page, context } = await open('/web/enter.html');
+  const runs = await page.evaluate(async () => {
+    const { renderRoom, materialWav, extremeRooms } = await import('/test/support/mood-render.js');
+    const loop = materialWav({ seconds: 3 });
+    const out = [];
+    for (const room of await extremeRooms()) {
+      const [b, w] = room.handles;
+      for (const brightness of [b.min, b.max]) {
+        for (const wind of [w.min, w.max]) {
+          for (const route of ['place', 'ring']) {
+            // 21 s: loop passes 4 (9–12 s) and 7 (18–21 s) compared whole.
+            const r = await renderRoom(room, { seconds: 21, material: loop, handles: { brightness, wind }, route });
+            const level = (from, to) => Math.sqrt(r.rms.slice(from, to).reduce((s, x) => s + x * x, 0) / (to - from));
+            out.push({
+              room: room.id, brightness, wind, route, middle: level(9, 12), end: level(18, 21),
+              peakMiddle: Math.max(...r.peaks.slice(9, 12)), peakEnd: Math.max(...r.peaks.slice(18, 21)),
+            });
+          }
+        }
+      }
+    }
+    return out;
+  });
+  assert.equal(runs.length, 16);
+  for (const r of runs) {
+    const seen = JSON.stringify(r);
+    assert.ok(r.middle > 1e-5, `the room sounds: ${seen}`);
+    assert.ok(r.end <= r.middle * 1.01 && r.peakEnd <= r.peakMiddle * 1.01, `no louder at the end: ${seen}`);
+    assert.ok(r.peakEnd < 1, `bounded: ${seen}`);
+  }
+  await context.close();
+});
+
+test('an impulse rings out once the material is released: every second quieter, then silence', async () => {
+  const { page, context } = await open('/web/enter.html');
+  const runs = await page.evaluate(async () => {
+    const { renderRoom, materialWav, extremeRooms } = await import('/test/support/mood-render.js');
+    const click = materialWav({ seconds: 4, at: 0.5, burst: 0.005, tone: false });
+    const out = [];
+    for (const room of await extremeRooms()) {
+      for (const brightness of [room.handles[0].min, room.handles[0].max]) {
+        const r = await renderRoom(room, { seconds: 12, material: click, handles: { brightness }, route: 'place' }, (mood, at) => {
+          at(1.5, () => mood.stopMaterial());
+        });
+        out.push({ room: room.id, brightness, rms: r.rms });
+      }
+    }
+    return out;
+  });
+  for (const r of runs) {
+    const tail = r.rms.slice(2);
+    const seen = JSON.stringify(r);
+    assert.ok(r.rms[0] > 1e-4, `the click is heard: ${seen}`);
+    for (let i = 1; i < tail.length; i++) assert.ok(tail[i] < tail[i - 1] || tail[i] === 0, `falling: ${seen}`);
+    assert.ok(tail.at(-1) < r.rms[0] * 1e-4, `rung out: ${seen}`);
+  }
+  await context.close();
+});
+
 test('with the flag off every control is disabled and the page says so', async () => {
-  const { page, context, errors } = await open('/mood.html');
+  const { page, context, errors } = await open('/web/mood.html');
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   const seen = await page.evaluate(() => ({
     enabled: [...document.querySelectorAll('button, input')].filter((el) => !el.disabled).map((el) => el.id || el.dataset.handle),
@@ -84,7 +147,7 @@ test('with the flag off every control is disabled and the page says so', async (
 });
 
 test('with the flag on the room is shown with its handles and ENTER MOOD enters it', async () => {
-  const { page, context, errors } = await open('/mood.html', { flag: true });
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   assert.equal(await page.locator('#room-name').textContent(), 'COPPER COAST');
   assert.match(await page.locator('#room-fingerprint').textContent(), /^ROOM-[0-9A-F]{8}$/);
@@ -99,3 +162,124 @@ test('with the flag on the room is shown with its handles and ENTER MOOD enters 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// Chooses `file` ({name, mimeType, buffer}) in the picker that clicking `selector` opens.
+async function choose(page, selector, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(selector)]);
+  await chooser.setFiles(file);
+}
+
+const statusIs = (page, kind, pattern) => page.waitForFunction(([k, p]) => {
+  const el = document.getElementById('mood-status');
+  return el.dataset.kind === k && new RegExp(p).test(el.textContent);
+}, [kind, pattern]);
+
+// What the page shows and what the room does, side by side.
+const seen = (page) => page.evaluate(async () => {
+  const { mood } = await import('/web/src/mood-page.js');
+  return {
+    engaged: mood.engaged, material: mood.material ? mood.material.kind : null, name: mood.materialName,
+    room: mood.room.id, button: document.getElementById('mood-engage').textContent,
+    readout: document.getElementById('mood-material').textContent, bed: document.getElementById('mood-bed').textContent,
+    bedLine: document.getElementById('mood-bed-label').textContent,
+  };
+});
+
+test('a sound that cannot be decoded changes nothing; a replaced room keeps its silence and the readouts follow it', async () => {
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
+  await context.grantPermissions(['microphone']);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const bad = { name: 'bad.wav', mimeType: 'audio/wav', buffer: Buffer.from('this is not a sound\n') };
+  const wav = await page.evaluate(async () => {
+    const { materialWav } = await import('/test/support/mood-render.js');
+    return [...new Uint8Array(materialWav({ seconds: 1 }))];
+  });
+  const good = { name: 'good.wav', mimeType: 'audio/wav', buffer: Buffer.from(wav) };
+  const room = (id) => ({ name: `${id}.room`, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...COPPER_COAST_JSON, id, name: id })) });
+
+  await choose(page, '#mood-open-sound', bad);
+  await statusIs(page, 'error', 'DECODE');
+  assert.deepEqual(await seen(page), {
+    engaged: false, material: null, name: null, room: 'copper-coast', button: 'ENTER MOOD',
+    readout: 'NO INPUT · BED OR SILENCE', bed: 'BED · PRESENT', bedLine: 'FRONT WIND',
+  });
+
+  await choose(page, '#mood-open-sound', good);
+  await statusIs(page, 'ready', '^POURED IN · GOOD.WAV$');
+  await choose(page, '#mood-open-sound', bad);
+  await statusIs(page, 'error', 'DECODE');
+  let now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.name, now.button, now.readout], [true, 'file', 'good.wav', 'LEAVE SOUND', 'good.wav · 1.0 S'], 'the sound playing plays on');
+
+  await page.click('#mood-engage');
+  assert.equal(await page.locator('#mood-status').textContent(), 'SILENCE · ROOM HELD');
+  // LEAVE SOUND silences the room: the meter falls to nothing while the file still plays in it.
+  await page.evaluate(async () => { window.__mood = (await import('/web/src/mood-page.js')).mood; });
+  await page.waitForFunction(() => window.__mood.meter() < 0.005);
+  await choose(page, '#mood-open-room', room('second'));
+  await statusIs(page, 'ready', '^ENTERED · SECOND$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.room, now.button, now.readout], [false, 'file', 'second', 'ENTER MOOD', 'good.wav · 1.0 S'], 'the new room keeps the silence');
+  const master = await page.evaluate(async () => (await import('/web/src/mood-page.js')).mood.graph.master.gain.value);
+  assert.equal(master, 0);
+
+  await page.click('#mood-live');
+  await statusIs(page, 'ready', '^LIVE INPUT IN THE ROOM$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.readout, now.button], [true, 'live', 'LIVE INPUT', 'LEAVE SOUND']);
+  await choose(page, '#mood-open-room', room('third'));
+  await statusIs(page, 'ready', '^ENTERED · THIRD$');
+  now = await seen(page);
+  assert.deepEqual([now.engaged, now.material, now.readout, now.button], [true, null, 'NO INPUT · BED OR SILENCE', 'LEAVE SOUND'], 'the live input ended with the old room');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a bed that cannot be opened is shown as failed, not as present', async () => {
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
+  await page.route(/wind_trees\.(ogg|wav)$/, (route) => route.fulfill({ status: 404, body: 'gone' }));
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await page.click('#mood-engage');
+  await statusIs(page, 'neutral', '^IN THE ROOM$');
+  const now = await seen(page);
+  assert.equal(now.engaged, true);
+  assert.equal(now.bed, 'BED · FAILED');
+  assert.match(now.bedLine, /^FRONT WIND · ./);
+  assert.equal(await page.locator('#mood-bed-label').evaluate((el) => getComputedStyle(el).color), 'rgb(199, 126, 117)');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 1100, height: 660 }, { width: 1440, height: 900 }]) {
+  test(`at ${viewport.width} × ${viewport.height} the header holds one line and nothing of the aperture overlaps`, async () => {
+    const { page, context, errors } = await open('/web/mood.html', { flag: true });
+    await page.setViewportSize(viewport);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const boxes = await page.evaluate(() => {
+      const box = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, shown: r.width > 0 && r.height > 0 };
+      };
+      const lines = (sel) => {
+        const el = document.querySelector(sel);
+        const r = el.getBoundingClientRect();
+        return r.height === 0 ? 0 : Math.round(r.height / parseFloat(getComputedStyle(el).lineHeight));
+      };
+      return {
+        head: box('.mood-head'), headLines: ['.mood-bench', '.mood-mark', '.mood-claim'].map(lines),
+        seed: box('.mood-fixed-a'), place: box('.mood-fixed-b'), canvas: box('#mood-canvas'), room: box('.mood-room'),
+        scroll: document.scrollingElement.scrollWidth,
+      };
+    });
+    const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    const seen = JSON.stringify(boxes);
+    assert.equal(Math.round(boxes.head.bottom - boxes.head.top), 62, seen);
+    assert.ok(boxes.headLines.every((n) => n <= 1), `one line each: ${seen}`);
+    assert.ok(apart(boxes.seed, boxes.place), `the fixed labels apart: ${seen}`);
+    for (const label of [boxes.seed, boxes.place]) assert.ok(apart(label, boxes.room), `label clear of the name: ${seen}`);
+    assert.ok(boxes.canvas.shown && apart(boxes.canvas, boxes.room), `the drawing clear of the words: ${seen}`);
+    assert.ok(boxes.scroll <= viewport.width, `no sideways scroll: ${seen}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

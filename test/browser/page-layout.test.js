@@ -93,13 +93,18 @@ test('sizes of the style sheet: console, boot plate, narrow lens rail, truth foo
         wordmark: getComputedStyle(mark).fontSize,
         rail: box(document.getElementById('lens-rail')).width,
         footerUp: footer.hidden ? null : box(document.getElementById('aperture-frame')).bottom - box(footer).bottom,
+        footerClear: footer.hidden ? null : box(document.getElementById('lens-caption')).top - box(footer).bottom,
       };
     });
     assert.equal(m.spine, 58, `console at ${width}`);
     assert.deepEqual(m.clipped, [], 'every console block shows its key and value whole');
     assert.equal(m.wordmark, '22px');
     assert.equal(m.rail, rail, `lens rail at ${width}`);
-    if (width === 1440) assert.equal(m.footerUp, 52, 'truth footer under FIELD');
+    if (width === 1440) {
+      // 52 px up, or higher where the caption (with its observe-only chip) needs it.
+      assert.ok(m.footerUp >= 52, `truth footer under FIELD ${m.footerUp}`);
+      assert.ok(m.footerClear >= 5, `truth footer clear of the caption by ${m.footerClear}`);
+    }
     await page.context().close();
   }
 });
@@ -127,4 +132,80 @@ test('the status line never takes the clicks of what it covers; its actions stil
   assert.equal(await page.evaluate(() => document.body.classList.contains('instrument')), true);
   await page.click('.ds-action', { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.__acted), true);
+});
+
+test('at 1100 × 660 the page bar tooltips stay inside the window; OBSERVE\'s bar keeps its buttons still and its mark counter to GUIDE', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=guide&session=cf-orage', { viewport: { width: 1100, height: 660 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('#field-ready-open');
+  for (const tab of await page.locator('.bench-page').all()) {
+    await tab.hover();
+    const tip = await page.evaluate(() => {
+      const t = document.querySelector('.page-tip');
+      const r = t.getBoundingClientRect();
+      return { hidden: t.hidden, text: t.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom, w: innerWidth, h: innerHeight };
+    });
+    assert.equal(tip.hidden, false);
+    assert.ok(tip.text.length > 0);
+    assert.ok(tip.left >= 0 && tip.right <= tip.w && tip.top >= 0 && tip.bottom <= tip.h, JSON.stringify(tip));
+  }
+  await page.click('#enter-chamber');
+  await page.locator('#chamber-bar').waitFor({ state: 'visible' });
+  const boxes = () => page.evaluate(() => [...document.querySelectorAll('#chamber-bar button')].filter((b) => !b.hidden)
+    .map((b) => { const r = b.getBoundingClientRect(); return [b.id, Math.round(r.left), Math.round(r.width)]; }));
+  const count = () => page.evaluate(() => {
+    const c = document.getElementById('chamber-mark-count');
+    const r = c.getBoundingClientRect();
+    return { shown: getComputedStyle(c).display !== 'none' && r.width > 0, lines: Math.round(r.height / parseFloat(getComputedStyle(c).lineHeight)) };
+  });
+  const before = await boxes();
+  assert.deepEqual(await count(), { shown: true, lines: 1 });
+  await page.click('#chamber-engage');
+  await page.waitForFunction(() => document.getElementById('chamber-engage').textContent === 'END SESSION');
+  await page.evaluate(() => { document.getElementById('chamber-mark-count').textContent = 'MARKS THIS SESSION · 01'; });
+  assert.deepEqual(await boxes(), before, 'the labels changed, the buttons did not move');
+  assert.deepEqual(await count(), { shown: true, lines: 1 });
+  await page.evaluate(() => { document.body.dataset.pathway = 'create'; });
+  assert.equal((await count()).shown, false, 'the counter belongs to GUIDE');
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('the page names its own icon, the instrument\'s mark, and never asks for /favicon.ico', async () => {
+  const { page, context } = await browser.open(null);
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const href = await page.evaluate(() => document.querySelector('link[rel="icon"]').href);
+  const icon = await page.request.get(href);
+  assert.equal(icon.status(), 200);
+  assert.deepEqual([...(await icon.body()).subarray(1, 4)].map((c) => String.fromCharCode(c)).join(''), 'PNG');
+  assert.deepEqual(asked.filter((p) => p.endsWith('/favicon.ico')), []);
+  await context.close();
+});
+
+test('at 1100 × 660 the INPUT section\'s status line is in sight whenever its ARM button is', async () => {
+  const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const seen = await page.evaluate(async () => {
+    const section = [...document.querySelectorAll('.bench-section')].find((s) => s.querySelector('.bench-input-status'));
+    document.querySelector(`.bench-page[data-page="${section.dataset.page}"]`).click();
+    const arm = [...section.querySelectorAll('button')].find((b) => /^(DIS)?ARM$/.test(b.textContent.trim()));
+    const rail = document.getElementById('control-rail');
+    const status = section.querySelector('.bench-input-status');
+    const out = [];
+    for (const block of ['start', 'center', 'end']) {
+      arm.scrollIntoView({ block });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const r = rail.getBoundingClientRect();
+      const s = status.getBoundingClientRect();
+      out.push({ block, text: status.textContent, inside: s.top >= r.top - 0.5 && s.bottom <= r.bottom + 0.5 && s.height > 0 });
+    }
+    return out;
+  });
+  for (const s of seen) {
+    assert.ok(s.text.length > 0, 'the section writes its status at once');
+    assert.equal(s.inside, true, `ARM at the rail's ${s.block}: the status line is out of sight`);
+  }
+  await context.close();
 });

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
 import { REPO_ROOT } from '../support/static-server.js';
+import { openMoment, sealMoment } from '../../web/src/engine/moment.js';
 
 const KESTRINE = fs.readFileSync(`${REPO_ROOT}/web/editions/Kestrine.ulma`, 'utf8');
 const withDuration = (seconds) => {
@@ -232,5 +233,108 @@ test('at 1440 × 900 with Kestrine open the visual stays inside the stage, and F
   assert.ok(m.visual.bottom <= m.stage.bottom && m.visual.top >= m.stage.top, `visual ${m.visual.top}–${m.visual.bottom} in stage ${m.stage.top}–${m.stage.bottom}`);
   assert.deepEqual(m.overlaps, []);
   assert.deepEqual(errors.map(String), []);
+  await context.close();
+});
+
+test('the status line and the field word say what holds now, not what held before', async () => {
+  const files = encodeURIComponent(JSON.stringify({ '/docs/ninety.ulma': withDuration(90), '/docs/Work.ulma': SESSION }));
+  const { page, context } = await openPlayer(`?launch=/docs/ninety.ulma&files=${files}`);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Ninety');
+  const engage = page.locator('.pl-engage');
+  assert.equal(await text(page, '.pl-status'), 'Ready. Press ENGAGE when you are.');
+  await engage.click();
+  assert.equal(await text(page, '.pl-status'), '');
+  await page.clock.runFor(91000);
+  assert.equal(await text(page, '.pl-status'), 'The session has completed.');
+  await engage.click();
+  assert.equal(await text(page, '.pl-status'), '');
+  // A refusal while playing: the STANDBY it passes through does not bring "standby" back.
+  await page.evaluate(() => window.harness.emitOpen('/docs/Work.ulma'));
+  await page.waitForFunction(() => document.querySelector('.pl-status').dataset.tone === 'warn');
+  await page.clock.runFor(3000);
+  assert.equal(await text(page, '.pl-field-word'), '');
+  await context.close();
+});
+
+test('the lens label names the lens the edition draws, even one the Player offers no button for', async () => {
+  const recipe = openMoment(JSON.parse(KESTRINE).token, { strict: false });
+  delete recipe.m;
+  const magnetic = JSON.stringify({ ...JSON.parse(KESTRINE), token: sealMoment({ ...recipe, lens: 5 }, { sealed: 1 }) });
+  const files = encodeURIComponent(JSON.stringify({ '/docs/magnetic.ulma': magnetic }));
+  const { page, context } = await openPlayer(`?launch=/docs/magnetic.ulma&files=${files}`);
+  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
+  assert.equal(await page.locator('.pl-lens.chosen').count(), 0);
+  await page.locator('.pl-lens', { hasText: 'FIELD' }).click();
+  assert.equal(await text(page, '.pl-lens-label'), 'APERTURE · FIELD');
+  assert.deepEqual(await page.locator('.pl-lens.chosen').allTextContents(), ['FIELD']);
+  await page.locator('.pl-restart').click();
+  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
+  await context.close();
+});
+
+test('one size cap on every way an edition is opened', async () => {
+  const cap = 4 * 1024 * 1024;
+  const huge = JSON.stringify({ ...JSON.parse(KESTRINE), padding: ' '.repeat(cap) });
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  await page.evaluate((h) => { window.harness.files['/docs/huge.ulma'] = h; window.__huge = h; }, huge);
+  const ways = {
+    'a path from the host': () => window.harness.shell.openPath('/docs/huge.ulma'),
+    'the open-document event': () => window.harness.emitOpen('/docs/huge.ulma'),
+    'a drop': () => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([window.__huge], 'huge.ulma'));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    },
+    'a browser file from the dialog': () => {
+      window.harness.picks = [new File([window.__huge], 'huge.ulma')];
+      document.querySelector('.pl-open').click();
+    },
+    'text handed in (received list, built-in)': () => window.harness.shell.openText(window.__huge, { filename: 'huge.ulma' }),
+  };
+  for (const [way, open] of Object.entries(ways)) {
+    await page.evaluate(() => { document.querySelector('.pl-status').textContent = ''; });
+    await page.evaluate(`(${open.toString()})()`);
+    await page.waitForFunction(() => document.querySelector('.pl-status').textContent !== '');
+    assert.equal(await text(page, '.pl-status'), 'This file is too large to be a ULMA Edition.', way);
+    assert.equal(await text(page, '.pl-title'), 'huge.ulma', way);
+    assert.equal(await page.locator('.pl-engage').isDisabled(), true, way);
+  }
+  const reads = await page.evaluate(() => window.harness.calls.filter((c) => c[0] === 'readTextDocument'));
+  assert.ok(reads.length >= 2 && reads.every(([, , limit]) => limit === cap), JSON.stringify(reads));
+  assert.equal(await page.evaluate(() => window.harness.applied.length), 1, 'only Kestrine was applied');
+  await context.close();
+});
+
+test('a failed open sets the file name on one line and keeps the transport row whole; broken artwork shows nothing', async () => {
+  const name = 'truncated-field-of-the-evening.ulma';
+  const files = encodeURIComponent(JSON.stringify({ [`/docs/${name}`]: '{"format":"ulma.moment","token":"short"}' }));
+  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
+  await page.goto(`${browser.origin}/test/pages/player.html?launch=/docs/${name}&files=${files}`);
+  await page.waitForFunction(() => document.querySelector('.pl-status')?.dataset.tone === 'warn');
+  const shape = await page.evaluate(() => {
+    const title = document.querySelector('.pl-title');
+    const top = (sel) => Math.round(document.querySelector(sel).getBoundingClientRect().top + document.querySelector(sel).getBoundingClientRect().height / 2);
+    return {
+      text: title.textContent, tip: title.title,
+      lines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).lineHeight)),
+      row: [top('.pl-engage'), top('.pl-restart'), top('.pl-clock')],
+    };
+  });
+  assert.equal(shape.text, name);
+  assert.equal(shape.tip, name);
+  assert.equal(shape.lines, 1);
+  assert.equal(new Set(shape.row).size, 1, `ENGAGE, RESTART and the clock on one line: ${shape.row}`);
+
+  const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==';
+  for (const [artwork, shown] of [['data:image/png;base64,AAAA', false], [PNG, true]]) {
+    const edition = JSON.stringify({ ...JSON.parse(KESTRINE), presentation: { ...JSON.parse(KESTRINE).presentation, artwork } });
+    await page.evaluate((t) => window.harness.shell.openText(t, { filename: 'art.ulma' }), edition);
+    await page.waitForFunction(() => {
+      const img = document.querySelector('.pl-artwork');
+      return img.complete && (img.hidden || img.naturalWidth > 0);
+    });
+    assert.equal(await page.locator('.pl-artwork').isVisible(), shown, artwork.slice(0, 30));
+  }
   await context.close();
 });

@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
+import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
@@ -128,4 +129,41 @@ test('/experience opens the browser instrument in the public-demo profile; a bar
   assert.equal(led.searchParams.get('profile'), 'web-demo');
   assert.equal(led.searchParams.get('path'), 'play');
   await context.close();
+});
+
+// The development server over the front end's folder, on a free loopback port.
+async function startDevServer() {
+  const child = spawn('python3', [path.join(REPO_ROOT, 'web/serve.py'), '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const origin = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`serve.py exited ${code}`)));
+  });
+  return { origin, close: () => child.kill() };
+}
+
+test('on the development server every link of the create page is followed to a page that answers', async () => {
+  const dev = await startDevServer();
+  const context = await newContext({ viewport: VIEWPORTS[0] });
+  const page = await context.newPage();
+  try {
+    await page.goto(`${dev.origin}/create.html`);
+    const hrefs = [...new Set(await page.locator('a[href^="/"]').evaluateAll((as) => as.map((a) => a.getAttribute('href'))))];
+    for (const want of ['/experience', '/catalogue', '/facilitators']) assert.ok(hrefs.includes(want), `the create page links ${want}`);
+    for (const href of hrefs) {
+      await page.goto(`${dev.origin}/create.html`);
+      const [answer] = await Promise.all([
+        page.waitForNavigation(),
+        page.locator(`a[href="${href}"]`).first().click(),
+      ]);
+      assert.equal(answer.status(), 200, `${href} from the create page`);
+    }
+  } finally {
+    await context.close();
+    dev.close();
+  }
 });

@@ -12,7 +12,7 @@ const PRINTED = {
   'noct-2': '06e7cac6582f0d206f0cb36a83498413ac3ed45f9b55042db030472b2b8372ef',
   theta: 'c7d0792c101c54f4ec86171fddde8820d7cd28bd4a0deb045e79015431f56116',
   flow: 'e7ccbc8562bdbad96ced3c5596f494d65b2fb8daccab9724d42030821f729ef7',
-  archive: 'f69bf78c7bcb93411f7cd2888c198b8b2f44f980780b85b8fe138860a06691e3',
+  archive: 'd248c0995df525ce5b98671adcc702072874e0f8d54ace943f43857fbeef93ad',
 };
 
 // The mixes as the convolver node printed them (four segments), before the FFT pass.

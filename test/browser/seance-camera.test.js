@@ -34,6 +34,14 @@ writeY4m(breathing, 4 * FPS, (t, c, r) => {
   const top = 40 + 28 * Math.sin((2 * Math.PI * t) / 4);
   return c >= 55 && c < 105 && r >= top && r < top + 36 ? 220 : 30;
 });
+// Inhale over the first third of a 5 s breath, exhale over the other two (12 a minute).
+const uneven = path.join(dir, 'uneven.y4m');
+writeY4m(uneven, 5 * FPS, (t, c, r) => {
+  const f = t / 5;
+  const up = f < 1 / 3 ? f * 3 : 1 - (f - 1 / 3) * 1.5;
+  const top = 70 - 36 * up;
+  return c >= 55 && c < 105 && r >= top && r < top + 36 ? 220 : 30;
+});
 const still = path.join(dir, 'still.y4m');
 writeY4m(still, FPS, () => 110);
 
@@ -81,6 +89,13 @@ test('a 24 s take of a shape rising and falling 15 times a minute reads 15 breat
   assert.deepEqual(corner, [0x14, 0x12, 0x18, 255], 'the plate ground');
   // The plate under its dust-blue wash: grey, dark, blue leaning, never the camera's own image.
   assert.ok(centre[2] >= centre[0] && centre[0] < 140, `centre ${centre}`);
+});
+
+test('an uneven breath, inhale a third of a 5 s cycle, reads 12 a minute, not half of it', async () => {
+  const page = await cameraPage(uneven);
+  const { vector } = await take(page, 24);
+  assert.ok(Math.abs(vector.respiration - 12) <= 1, `respiration ${vector.respiration} at ${vector.respConfidence}`);
+  assert.ok(vector.respConfidence > 0.5, `confidence ${vector.respConfidence}`);
 });
 
 test('a still, evenly lit scene reads no motion and no respiration', async () => {

@@ -142,9 +142,10 @@ test('typing a name in a text field plays nothing, even with the keyboard armed'
 });
 
 // A MIDIAccess of one input, installed before the page loads; `__midiSend` plays into it and
-// `__midiPlug` connects a second input later.
+// `__midiPlug` connects a second input later, `__midiUnplug` takes one away as Chromium does
+// (still listed, its state "disconnected").
 function fakeMidi() {
-  const input = () => new EventTarget();
+  const input = () => Object.assign(new EventTarget(), { state: 'connected' });
   const access = new EventTarget();
   access.inputs = new Map([['in0', input()]]);
   navigator.requestMIDIAccess = async () => access;
@@ -152,6 +153,11 @@ function fakeMidi() {
   window.__midiPlug = (id) => {
     access.inputs.set(id, input());
     access.dispatchEvent(new Event('statechange'));
+  };
+  window.__midiUnplug = (id) => {
+    const port = access.inputs.get(id);
+    port.state = 'disconnected';
+    access.dispatchEvent(Object.assign(new Event('statechange'), { port }));
   };
 }
 
@@ -169,6 +175,14 @@ test('MIDI: a note at standby brings the field up, the readout shows it, a later
   await page.evaluate(() => window.__midiSend('in1', [0x92, 60, 127]));
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 1, 'one voice: no doubled handler');
   await page.evaluate(() => window.__midiSend('in1', [0x82, 60, 0]));
+  assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 0);
+  // A note held while its input is unplugged is released with it; the other input plays on.
+  await page.evaluate(() => { window.__midiSend('in1', [0x90, 64, 100]); window.__midiSend('in0', [0x90, 67, 100]); });
+  assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 2);
+  await page.evaluate(() => window.__midiUnplug('in1'));
+  await waitText(page, '#ro-midi', '1 IN · 67');
+  assert.deepEqual(await page.evaluate(() => window.ULMA.audio.midiFreqs().map((f) => Math.round(f * 100) / 100)), [392]);
+  await page.evaluate(() => window.__midiSend('in0', [0x80, 67, 0]));
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 0);
   assert.deepEqual(errors.map(String), []);
   await context.close();

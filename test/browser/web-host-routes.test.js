@@ -71,6 +71,7 @@ const ROUTES = [
   ['/instrument/', 308, { location: '/experience' }],
   [`/assets/bank/${firstOf('assets/bank', '.ogg')}`, 200, { cache: YEAR }],
   ['/assets/bank/manifest.json', 200, { cache: null }],
+  [`/assets/bank/${firstOf('assets/bank', '.wav')}`, 200, { type: '^audio/wav$' }],
   ['/assets/listening/first-light.mp3', 200, { cache: YEAR }],
   ['/assets/mediapipe/wasm/vision_wasm_internal.wasm', 200, { cache: YEAR, type: 'application/wasm' }],
   [`/assets/fonts/${firstOf('assets/fonts', '.woff2')}`, 200, { cache: YEAR }],

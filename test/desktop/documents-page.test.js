@@ -242,3 +242,36 @@ test('a document on the command line opens, and a second launch\'s document open
     await studio.close();
   }
 });
+
+test('launch paths: relative, with "..", through a link, from another folder, all open and are remembered once, absolute', { skip: SKIP, timeout: 300000 }, async () => {
+  const studio = new Studio(bus);
+  try {
+    const docs = path.join(studio.home, 'docs');
+    const work = path.join(studio.home, 'work');
+    const linked = path.join(studio.home, 'linked');
+    for (const dir of [docs, work, linked]) fs.mkdirSync(dir);
+    for (const [name, freq] of [['A', 220], ['B', 330], ['C', 440]]) fs.writeFileSync(path.join(docs, `${name}.ulma`), sessionDoc(name, freq));
+    fs.symlinkSync(path.join(docs, 'C.ulma'), path.join(linked, 'C-link.ulma'));
+    const real = (name) => fs.realpathSync(path.join(docs, `${name}.ulma`));
+    // [arguments, working folder, the title that opens]; the first is a first launch.
+    const table = [
+      [['../docs/A.ulma'], work, 'A'],
+      [['B.ulma'], docs, 'B'],
+      [['linked/C-link.ulma'], studio.home, 'C'],
+      [['./../docs/A.ulma'], work, 'A'],
+    ];
+    let run = null;
+    for (const [args, cwd, title] of table) {
+      if (!run) {
+        run = studio.launch(args, cwd);
+        await studio.ready(run, { firstRun: true });
+      } else {
+        assert.deepEqual(await studio.launch(args, cwd).exited, { code: 0, signal: null });
+      }
+      await run.waitFor('status', `OPENED · ${title}`);
+    }
+    await run.waitFor('recent', JSON.stringify([real('A'), real('C'), real('B')]));
+  } finally {
+    await studio.close();
+  }
+});

@@ -9,21 +9,19 @@ import { REPO_ROOT } from '../support/static-server.js';
 const SOURCE = fs.readFileSync(path.join(REPO_ROOT, 'host/shell/bridge.js'), 'utf8');
 const installUlmaBridge = new Function(`${SOURCE}\nreturn installUlmaBridge;`)();
 
-function fakeWindow({ origin = 'ulma://localhost', replies = [], files = {} } = {}) {
+function fakeWindow({ origin = 'ulma://localhost', replies = [] } = {}) {
   const sent = [];
   const errors = [];
   const win = {
     location: { origin },
     console: { error: (...a) => errors.push(a) },
-    async fetch(url) {
-      const bytes = files[url];
-      return { ok: !!bytes, arrayBuffer: async () => bytes.buffer };
-    },
   };
-  // The page channel: one call per invocation, settled later through `done`.
+  // The page channel: one call per invocation, settled later through `done`, with the buffer a
+  // binary answer carries beside its envelope.
   const channel = (command, args, contents, done) => {
     sent.push(contents === undefined ? { command, args } : { command, args, contents });
-    queueMicrotask(() => done(JSON.stringify(replies.shift() ?? { ok: true, value: null })));
+    const [reply, buffer] = [].concat(replies.shift() ?? { ok: true, value: null });
+    queueMicrotask(() => done(JSON.stringify(reply), buffer));
   };
   return { win, sent, errors, channel };
 }
@@ -47,16 +45,14 @@ test('sends the command with large text beside the other arguments, whole and we
 
 test('settles with exactly what the host answered', async () => {
   const bytes = new Uint8Array([0, 1, 255]);
-  const url = 'ulma://localhost/__host/binary/abc';
   const { win, channel } = fakeWindow({
     replies: [
       { ok: true, value: { root: '/r' } },
       { ok: false, error: 'Command nope not found' },
       { ok: false, error: { code: 'not-found', message: 'no file at /x' } },
-      { ok: true, binary: url },
-      { ok: true, binary: 'ulma://localhost/__host/binary/gone' },
+      [{ ok: true, binary: true }, bytes.buffer],
+      { ok: true, binary: true },
     ],
-    files: { [url]: bytes },
   });
   const host = installUlmaBridge(win, CONFIG, channel);
   assert.deepEqual(await host.invoke('get_ulma_directories'), { root: '/r' });

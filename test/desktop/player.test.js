@@ -92,3 +92,14 @@ test('a second launch with another edition opens it in the same window', { skip:
   await first.waitFor(/^title: Lowlight$/);
   killGroup(first.child);
 });
+
+test('an edition over the size cap is refused by the host before its bytes reach the page', { skip: SKIP, timeout: 240000 }, async () => {
+  const home = homeFolder();
+  const big = JSON.parse(KESTRINE);
+  big.padding = ' '.repeat(5 * 1024 * 1024);
+  fs.writeFileSync(path.join(home, 'big.ulma'), JSON.stringify(big));
+  const run = launch({ home, bus: await sessionBus(), args: ['big.ulma'], page: '/index.html?noengage' });
+  await run.waitFor(/^title: big\.ulma$/);
+  assert.equal(await run.waitFor(/^status: /), 'status: This file is too large to be a ULMA Edition.');
+  killGroup(run.child);
+});

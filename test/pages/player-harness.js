@@ -21,11 +21,14 @@ const platform = {
   isDesktop: () => true,
   getLaunchDocument: async () => params.get('launch'),
   listenForOpenDocument: (handler) => { listeners.push(handler); return () => {}; },
-  readTextDocument: async (path) => {
-    if (path in files) return files[path];
-    throw { code: 'denied', message: 'no such file' };
+  // As the host does: a file over the asked cap is refused before it is read.
+  readTextDocument: async (path, runtime, { limit } = {}) => {
+    calls.push(['readTextDocument', path, limit]);
+    if (!(path in files)) throw { code: 'denied', message: 'no such file' };
+    if (limit !== undefined && new TextEncoder().encode(files[path]).length > limit) throw { code: 'too-large', message: 'file is over the cap' };
+    return files[path];
   },
-  openFileDialog: async () => [],
+  openFileDialog: async () => window.harness.picks ?? [],
 };
 window.harness = { calls, applied, files, emitOpen: (path) => listeners.forEach((h) => h(path)), audio };
 if (params.get('files')) Object.assign(files, JSON.parse(params.get('files')));
@@ -36,20 +39,24 @@ if (!params.get('keep')) storage.clear();
 let gate = null;
 // ?lenses=0,3 registers only those lenses (the page's registry leaves a missing one null).
 function lenses() {
-  const all = [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }];
+  const all = [{ name: 'FIELD' }, null, null, { name: 'CYMATICS' }, { name: 'NEURAL' }, { name: 'MAGNETIC' }];
   if (!params.get('lenses')) return all;
   const kept = new Set(params.get('lenses').split(',').map(Number));
   return all.map((lens, i) => (kept.has(i) ? lens : null));
 }
+// The page's lens: the one last set, or the one a recipe names.
+let drawn = 0;
 window.harness.release = () => { const open = gate; gate = null; open?.(); };
 window.harness.shell = mountPlayerShell({
   applyRecipe: async (recipe) => {
     if (params.get('gate')) await new Promise((resolve) => { gate = resolve; });
     if (!recipe.voices[0] || typeof recipe.voices[0] !== 'object') throw new TypeError('voice 1 of the recipe is not a record');
     applied.push(recipe);
+    if (Number.isInteger(recipe.lens)) drawn = recipe.lens;
   },
   audio,
-  setLens: (i) => calls.push(['setLens', i]),
+  setLens: (i) => { calls.push(['setLens', i]); drawn = i; },
+  activeLens: () => drawn,
   LENSES: lenses(),
   platform,
   storage,

@@ -20,17 +20,19 @@ export function findChromium() {
 const ARGS = [
   '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-  '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+  '--use-fake-ui-for-media-stream',
 ];
+const FAKE_DEVICES = '--use-fake-device-for-media-stream';
 
 // How long a page wait may take before it counts as a failure (Playwright's own is 30 s).
 export const STATE_WAIT_MS = 90000;
 
 // Starts one browser and one server for a test file. Call `close()` in an `after` hook.
-// `args` adds switches (e.g. a fake microphone's file).
-export async function launchBrowser({ userDataDir, args = [] } = {}) {
+// `args` adds switches (e.g. a fake microphone's file); `fakeDevices: false` leaves the browser
+// with the machine's own devices (none here: a machine without a camera).
+export async function launchBrowser({ userDataDir, args = [], fakeDevices = true } = {}) {
   const server = await startStaticServer();
-  const options = { executablePath: findChromium(), headless: true, args: [...ARGS, ...args], timeout: 120000 };
+  const options = { executablePath: findChromium(), headless: true, args: [...ARGS, ...(fakeDevices ? [FAKE_DEVICES] : []), ...args], timeout: 120000 };
   let browser = null;
   let persistent = null;
   if (userDataDir) persistent = await chromium.launchPersistentContext(userDataDir, options);

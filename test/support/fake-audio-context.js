@@ -204,6 +204,16 @@ export class FakeAudioContext {
     node.buffer = null;
     return node;
   }
+  createChannelMerger(inputs = 6) {
+    const node = new FakeNode(this, 'channelMerger');
+    node.numberOfInputs = inputs;
+    return node;
+  }
+  createChannelSplitter(outputs = 6) {
+    const node = new FakeNode(this, 'channelSplitter');
+    node.numberOfOutputs = outputs;
+    return node;
+  }
   createDynamicsCompressor() {
     return new FakeNode(this, 'compressor', { threshold: -24, knee: 30, ratio: 12, attack: 0.003, release: 0.25 });
   }

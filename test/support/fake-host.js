@@ -42,6 +42,18 @@ export function createFakeHost(options = {}) {
   const TRAVERSAL = 'path traversal is not allowed';
   const OUTSIDE = 'file is outside the ULMA folder — open it through a dialog first';
   const READ_LIMIT = 536870912;
+  // The host's too-large wording; kept inside, because the fake is also serialised into pages.
+  const AUDIO = ['.wav', '.mp3', '.ogg', '.flac', '.m4a', '.aac', '.opus', '.webm'];
+  function tooLarge(size, limit, p) {
+    const base = p.slice(p.lastIndexOf('/') + 1);
+    const ext = base.lastIndexOf('.') > 0 ? base.slice(base.lastIndexOf('.')).replace(/[A-Z]/g, (c) => c.toLowerCase()) : '';
+    const kind = ext === '.ulma' ? 'a ULMA document' : ext === '.room' ? 'a room' : AUDIO.includes(ext) ? 'a recording' : 'a document';
+    const mb = (n) => {
+      const t = Math.floor(n / 1048576) * 10 + Math.floor(((n % 1048576) * 10 + 1048575) / 1048576);
+      return t % 10 ? `${Math.floor(t / 10)}.${t % 10}` : String(t / 10);
+    };
+    return { code: 'too-large', message: `file is ${mb(size)} MB; ${kind} may be at most ${mb(limit)} MB` };
+  }
   const root = options.root || '/home/operator/Documents/ULMA';
   const cwd = options.cwd || '/';
   const encoder = new TextEncoder();
@@ -292,6 +304,17 @@ export function createFakeHost(options = {}) {
     if (dirs.has(root) && within(canonical, root)) return canonical;
     return fail('denied', OUTSIDE);
   }
+  function readCapped(a) {
+    const canonical = guardRead(take(a, 'path', readString, true));
+    const asked = take(a, 'limit', readCount, false);
+    const limit = asked === undefined ? READ_LIMIT : Math.min(asked, READ_LIMIT);
+    const bytes = readFileAt(canonical);
+    if (bytes.length > limit) {
+      const { code, message } = tooLarge(bytes.length, limit, canonical);
+      fail(code, message);
+    }
+    return bytes;
+  }
   function readFileAt(canonical) {
     if (dirs.has(canonical)) fail('io', 'Is a directory (os error 21)');
     return files.get(canonical).bytes;
@@ -371,13 +394,11 @@ export function createFakeHost(options = {}) {
       return writeToTarget(target, bytes);
     },
     read_text_document(a) {
-      const bytes = readFileAt(guardRead(take(a, 'path', readString, true)));
+      const bytes = readCapped(a);
       try { return new TextDecoder('utf-8', { fatal: true }).decode(bytes); } catch { return fail('io', 'stream did not contain valid UTF-8'); }
     },
     read_binary_document(a) {
-      const bytes = readFileAt(guardRead(take(a, 'path', readString, true)));
-      if (bytes.length > READ_LIMIT) fail('too-large', `file is ${Math.floor(bytes.length / 1048576)} MB; a room accepts up to 512 MB`);
-      return asBuffer(bytes);
+      return asBuffer(readCapped(a));
     },
     list_recent_documents(a) {
       const dir = take(a, 'dir', readDir, true);

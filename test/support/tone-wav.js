@@ -1,12 +1,15 @@
 // A WAV of a steady tone written by a test, for the fake microphone to loop: stereo, 16-bit PCM
-// at half scale.
+// at half scale, optionally with upper harmonics (amplitudes relative to the fundamental).
 import fs from 'node:fs';
 
-export function writeToneWav(file, { hz = 330, seconds = 10, rate = 48000 } = {}) {
+export function writeToneWav(file, { hz = 330, seconds = 10, rate = 48000, harmonics = [1] } = {}) {
   const frames = rate * seconds;
   const data = Buffer.alloc(frames * 4);
+  const scale = 0x3fff / harmonics.reduce((a, b) => a + Math.abs(b), 0);
   for (let i = 0; i < frames; i++) {
-    const v = Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 0x3fff);
+    let x = 0;
+    harmonics.forEach((a, k) => { x += a * Math.sin((2 * Math.PI * hz * (k + 1) * i) / rate); });
+    const v = Math.round(x * scale);
     data.writeInt16LE(v, i * 4);
     data.writeInt16LE(v, i * 4 + 2);
   }

@@ -177,3 +177,37 @@ test('a tape that reaches its cap is filed at once and the status says why; tear
   ctl.teardown();
   assert.deepEqual([engine.taping, engine.inputOpen, ctl.listener], [false, false, null]);
 });
+
+test('a device that goes away mid-take: what was caught is filed, the head is freed, the line says so', async () => {
+  const NAME = 'rararevi-input-2026-12-17T09-30-42.wav';
+  const CASES = [
+    ['stream ended, then the device change', 'default', (r) => { r.md.tracks[0].end(); r.md.change(); }, S.ACTIVE_REMOVED, 'input-device-removed'],
+    ['stream ended, no device change', 'default', (r) => { r.md.tracks[0].end(); }, S.ACTIVE_REMOVED, 'input-device-removed'],
+    ['the chosen device no longer listed', 'usb-1', (r) => { r.md.ids = ['default']; r.md.change(); }, S.SELECTED_REMOVED, 'selected-device-removed'],
+  ];
+  for (const [label, device, unplug, status, error] of CASES) {
+    const r = rig();
+    if (device !== 'default') await r.ctl.selectDevice(device);
+    await r.ctl.arm();
+    r.ctl.record();
+    r.block(); r.block();
+    unplug(r);
+    for (let i = 0; i < 5; i++) await settle();
+    assert.equal(r.filed.length, 1, `${label}: the take is filed`);
+    assert.equal(r.filed[0].bytes.length, 44 + 2 * 4096 * 4, label);
+    assert.deepEqual([r.ctl.status, r.ctl.error], [`${status} · FILED · ${NAME}`, error], label);
+    assert.deepEqual([r.ctl.recording, r.ctl.armed, r.ctl.busy, r.engine.taping, r.engine.inputOpen], [false, false, false, false, false], label);
+    r.md.ids = ['default', 'usb-1'];
+    await r.ctl.selectDevice('');
+    await r.ctl.arm();
+    assert.doesNotThrow(() => r.ctl.record(), `${label}: the head is free for the next take`);
+  }
+});
+
+test('a chosen device that fails to open: the default is armed and the line says so', async () => {
+  const r = rig({ stored: { [INPUT_DEVICE_KEY]: 'unplugged' } });
+  await r.ctl.arm();
+  assert.deepEqual([r.ctl.armed, r.ctl.status, r.ctl.error], [true, S.FELL_BACK, 'selected-device-unavailable']);
+  r.ctl.toggleMonitor();
+  assert.equal(r.ctl.status, 'MONITOR ON · USE HEADPHONES — FEEDBACK RISK');
+});

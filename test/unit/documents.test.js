@@ -15,7 +15,10 @@ test('refusals carry their code and exact message', () => {
   const cases = [
     ['not json', 'invalid-document', 'The ULMA document is not valid JSON.'],
     ['[]', 'invalid-document', 'This file is not a ULMA session document.'],
-    [JSON.stringify({ format: 'ulma.moment', version: 1 }), 'invalid-document', 'This file is not a ULMA session document.'],
+    [JSON.stringify({ format: 'ulma.moment', version: 1 }), 'invalid-document',
+      'This file is a sealed moment (an Edition), not a session document: add it to the moment bank with IMPORT .ULMA, or play it in VASK Player.'],
+    [JSON.stringify({ format: 'ulma-room', v: 1 }), 'invalid-document', 'This file is a MOOD room, not a session document: open it on the MOOD page.'],
+    [JSON.stringify({ format: 'toString' }), 'invalid-document', 'This file is not a ULMA session document.'],
     [doc({ version: 1.5 }), 'invalid-document', 'The ULMA document has no valid version.'],
     [doc({ version: '1' }), 'invalid-document', 'The ULMA document has no valid version.'],
     [doc({ version: 2 }), 'unsupported-version', 'This document uses version 2; this build supports up to version 1.'],

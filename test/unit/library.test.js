@@ -106,9 +106,6 @@ test('saving puts a new entry first and replaces an existing id where it stands'
   deleteSession('usr-3', storage);
   assert.deepEqual(allSessions(storage).slice(53).map((e) => e.id), ['usr-2', 'usr-1']);
   assert.equal(isBuiltin('usr-1'), false);
-  // A saved entry carrying a built-in's id is stored but never found.
-  saveSession(entry('cf-aube', 'shadow'), storage);
-  assert.equal(getSession('cf-aube', storage).name, 'AURORA');
 });
 
 test('junk in the saved list is skipped; an unreadable list is kept aside before a fresh one', () => {
@@ -163,4 +160,16 @@ test('recent fields resolve to entries; moments need a text token', () => {
   assert.deepEqual(savedMoments(storage).map((m) => m.id), ['mk-1']);
   storage.setItem(MOMENT_BANK_KEY, '{bad');
   assert.deepEqual(savedMoments(storage), []);
+});
+
+test('a saved entry stored under a built-in id is dropped on read, and none is saved under one', () => {
+  const storage = memoryStorage();
+  storage.setItem(LIB_KEY, JSON.stringify([entry('cf-aube', 'POSING'), entry('usr-1', 'MINE'), entry('se-genus', 'ALSO POSING')]));
+  assert.deepEqual(savedSessions(storage).map((e) => e.id), ['usr-1']);
+  assert.equal(getSession('cf-aube', storage).name, 'AURORA');
+  assert.equal(allSessions(storage).filter((e) => e.id === 'cf-aube').length, 1);
+  assert.throws(() => saveSession(entry('cf-orage'), storage), /id of a built-in/);
+  // The next write keeps only the operator's own entries.
+  saveSession(entry('usr-2'), storage);
+  assert.deepEqual(JSON.parse(storage.getItem(LIB_KEY)).map((e) => e.id), ['usr-2', 'usr-1']);
 });

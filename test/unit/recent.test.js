@@ -52,3 +52,21 @@ test('refused or absent storage never throws and answers empty lists', () => {
     assert.deepEqual(recent.list(), []);
   }
 });
+
+test('entries hold absolute paths, one per document, even from a list an earlier build stored', () => {
+  const storage = memoryStorage();
+  storage.setItem(RECENT_KEY, JSON.stringify([
+    { title: 'relative', reference: 'docs/a.ulma', name: 'a.ulma', lastOpened: 9 },
+    { title: 'dotted', reference: '../docs/a.ulma', name: 'a.ulma', lastOpened: 8 },
+    { title: 'old copy', reference: '/home/u/docs/a.ulma', name: 'a.ulma', lastOpened: 3 },
+    { title: 'newest copy', reference: '/home/u/docs/a.ulma', name: 'a.ulma', lastOpened: 7 },
+    { title: 'library', reference: 'library:usr-1', name: 'l.ulma', lastOpened: 5 },
+    { title: 'download', reference: null, name: 'd.ulma', lastOpened: 4 },
+  ]));
+  const recent = new RecentSessions({ storage });
+  assert.deepEqual(recent.list().map((e) => e.title), ['newest copy', 'library', 'download']);
+  recent.record({ title: 'typed', reference: 'b.ulma', lastOpened: 20 });
+  assert.deepEqual(recent.list().map((e) => e.title), ['newest copy', 'library', 'download']);
+  recent.record({ title: 'b', reference: '/home/u/b.ulma', lastOpened: 21 });
+  assert.deepEqual(JSON.parse(storage.getItem(RECENT_KEY)).map((e) => e.title), ['b', 'newest copy', 'library', 'download']);
+});

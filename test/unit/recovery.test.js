@@ -128,3 +128,24 @@ test('the default timers are the page\'s own, called on the page (a browser refu
   }
   assert.deepEqual(receivers, [globalThis]);
 });
+
+test('a failed write says "Recovery could not be written." first, then why', async () => {
+  const cases = [
+    [{ reject: { code: 'io', message: 'Not a directory (os error 20)' } }, 'io', 'Recovery could not be written. Not a directory (os error 20)'],
+    [{ reject: 'Command save_text_document not found' }, 'unknown', 'Recovery could not be written. Command save_text_document not found'],
+    [{ reject: { code: 'io' } }, 'io', 'Recovery could not be written.'],
+  ];
+  for (const [answer, code, message] of cases) {
+    let reported;
+    const heard = new Promise((resolve) => { reported = resolve; });
+    const svc = new RecoveryService({
+      capture: () => STATE, storage: memoryStorage(), platform: fakePlatform({ answers: { saveTextDocument: answer } }),
+      delay: 0, onError: (e) => reported(e),
+    });
+    await assert.rejects(svc.write(), { code, message });
+    svc.markChanged();
+    assert.deepEqual(await heard, { code, message });
+  }
+  const full = new RecoveryService({ capture: () => STATE, storage: memoryStorage({ full: true }), platform: fakePlatform({ desktop: false }) });
+  await assert.rejects(full.write(), (e) => e.message.startsWith('Recovery could not be written. '));
+});

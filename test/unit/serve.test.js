@@ -23,6 +23,9 @@ before(async () => {
     'assets/mediapipe/wasm/vision_wasm_internal.wasm': '\0asm',
     'assets/bank/manifest.json': '{}',
     'index.html': '<!doctype html>',
+    'experience.html': '<title>experience</title>',
+    'catalogue.html': '<title>catalogue</title>',
+    'facilitators.html': '<title>facilitators</title>',
   };
   for (const [rel, body] of Object.entries(files)) {
     fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
@@ -55,6 +58,11 @@ const CASES = [
   ['/', 200, 'text/html', 'no-store'],
   ['/missing.js', 404, null, 'no-store'],
   ['/escape/secret.txt', 404, null, 'no-store'],
+  // The public pages' clean addresses, as on the web host.
+  ['/experience', 200, 'text/html', 'no-store'],
+  ['/catalogue/', 200, 'text/html', 'no-store'],
+  ['/facilitators?from=create', 200, 'text/html', 'no-store'],
+  ['/Facilitators', 404, null, 'no-store'],
 ];
 
 test('content types and cache headers', async () => {
@@ -95,4 +103,38 @@ test('bound to loopback only', async () => {
     s.on('error', () => resolve(false));
   });
   assert.equal(reached, false);
+});
+
+// Raw request lines no client library would send: [path, status].
+const HOSTILE = [
+  ['/%00', 400],
+  ['/src/main.js%00.png', 400],
+  ['/\0', 400],
+  ['/%2e%2e%00/etc/passwd', 400],
+  ['/%2500', 404],
+  [`/${'a'.repeat(5000)}`, 400],
+  [`/${'a/'.repeat(3000)}x`, 400],
+  [`/${'%61'.repeat(20000)}`, 400],
+  ['/%ff%fe', 404],
+];
+
+test('a path no file can have is answered 400, never with a traceback or a dropped connection', async () => {
+  const port = Number(new URL(origin).port);
+  let stderr = '';
+  const listen = (d) => { stderr += d; };
+  child.stderr.on('data', listen);
+  for (const [raw, status] of HOSTILE) {
+    const reply = await new Promise((resolve, reject) => {
+      const s = net.connect(port, '127.0.0.1', () => s.end(`GET ${raw} HTTP/1.0\r\n\r\n`));
+      let out = '';
+      s.on('data', (d) => { out += d; });
+      s.on('close', () => resolve(out));
+      s.on('error', reject);
+    });
+    assert.match(reply.split('\r\n')[0], new RegExp(`^HTTP/1\\.[01] ${status} `), raw.slice(0, 40));
+  }
+  const res = await fetch(`${origin}/src/main.js`);
+  assert.equal(res.status, 200, 'still serving');
+  child.stderr.off('data', listen);
+  assert.equal(stderr, '');
 });

@@ -21,7 +21,11 @@ export const INPUT_STATUS = Object.freeze({
   SELECTED_REMOVED: 'SELECTED INPUT REMOVED',
   DELIVERY_FAILED: 'RECORDING DELIVERY FAILED',
   DISARMED: 'INPUT DISARMED · TRACKS RELEASED',
+  FELL_BACK: 'CHOSEN INPUT DID NOT OPEN · ARMED ON THE SYSTEM DEFAULT · MONITOR OFF',
 });
+
+// The engine's tape head names who started a take: the bench's field recording.
+export const INPUT_TAPE_OWNER = 'bench';
 
 const S = INPUT_STATUS;
 
@@ -87,6 +91,9 @@ export class AudioInputController {
       };
       this._earlierTapeHook = earlier;
       audio.onTapeFull = this._tapeHook;
+      // A stream that ends (the device vanished) closes the input in the engine: file the take.
+      this._inputHook = () => { this._lost(S.ACTIVE_REMOVED, 'input-device-removed'); };
+      audio.onInputLost = this._inputHook;
     }
   }
 
@@ -127,14 +134,6 @@ export class AudioInputController {
     } catch {}
   }
 
-  _dropAll(status, error) {
-    this.armed = false;
-    this.monitoring = false;
-    this.recording = false;
-    this.devices = [];
-    this.setStatus(status, error);
-  }
-
   async _readDevices() {
     const list = await this.audio.listInputDevices();
     this.devices = (Array.isArray(list) ? list : []).map(cleanDevice);
@@ -145,15 +144,13 @@ export class AudioInputController {
     try {
       if (!this.armed) return this.devices;
       if (fromChange && !this.audio.inputOpen) {
-        this._dropAll(S.ACTIVE_REMOVED, 'input-device-removed');
+        await this._lost(S.ACTIVE_REMOVED, 'input-device-removed');
         return this.devices;
       }
       const devices = await this._readDevices();
       const chosen = this.selectedDeviceId;
       if (fromChange && chosen && !devices.some((d) => d.deviceId === chosen)) {
-        this._endTake();
-        this.audio.closeInput();
-        this._dropAll(S.SELECTED_REMOVED, 'selected-device-removed');
+        await this._lost(S.SELECTED_REMOVED, 'selected-device-removed');
         return this.devices;
       }
       this._notify();
@@ -169,6 +166,7 @@ export class AudioInputController {
     this.busy = true;
     this.setStatus(S.REQUESTING);
     const audio = this.audio;
+    let fellBack = false;
     try {
       audio.setInputLevel(0);
       try {
@@ -178,12 +176,14 @@ export class AudioInputController {
         this.selectedDeviceId = '';
         this._storeChoice('');
         await audio.openInput();
+        fellBack = true;
       }
       this.armed = true;
       this.monitoring = false;
       audio.inputLevel = this.monitorLevel; // kept for monitoring; the gain stays at 0
       try { await this._readDevices(); } catch { this.devices = []; }
-      this.setStatus(S.ARMED);
+      if (fellBack) this.setStatus(S.FELL_BACK, 'selected-device-unavailable');
+      else this.setStatus(S.ARMED);
       return this.snapshot();
     } catch (e) {
       try { audio.closeInput(); } catch {}
@@ -233,7 +233,7 @@ export class AudioInputController {
   record() {
     if (!this.armed) throw new Error('Arm an input before recording.');
     if (this.recording || this.audio.taping) throw new Error('The tape head is already in use.');
-    if (!this.audio.startTape()) throw new Error('The processed recorder could not start.');
+    if (!this.audio.startTape(INPUT_TAPE_OWNER)) throw new Error('The processed recorder could not start.');
     this.recording = true;
     this.setStatus(S.RECORDING);
   }
@@ -244,7 +244,7 @@ export class AudioInputController {
     this.busy = true;
     this.setStatus(S.ENCODING);
     try {
-      const buf = this.audio.stopTape();
+      const buf = await this.audio.endTape();
       if (!buf) throw new Error('The recorder captured no audio.');
       const name = recordingName(this.now());
       const bytes = encodeWav(buf);
@@ -261,14 +261,31 @@ export class AudioInputController {
     }
   }
 
-  async _tapeFull(notice) {
-    if (!this.recording) return;
+  // Files the running take as STOP WAV would, the status line saying why first.
+  async _fileWith(notice, error = null) {
     try {
       await this.stop();
-      this.setStatus(`${notice} · ${this.status}`);
+      this.setStatus(`${notice} · ${this.status}`, error);
     } catch {
       this.setStatus(`${notice} · ${this.status}`, this.error);
     }
+  }
+
+  async _tapeFull(notice) {
+    if (this.recording) await this._fileWith(notice);
+  }
+
+  // The input went away: the take is the instrument's own output, so what was caught is filed
+  // and the tape head freed; then the controller is idle.
+  async _lost(status, error) {
+    if (!this.armed) return;
+    const recording = this.recording;
+    this.armed = false;
+    this.monitoring = false;
+    this.devices = [];
+    try { this.audio.closeInput(); } catch {}
+    if (recording) await this._fileWith(status, error);
+    else this.setStatus(status, error);
   }
 
   _endTake() {
@@ -299,6 +316,7 @@ export class AudioInputController {
       this.mediaDevices.removeEventListener('devicechange', this._onDeviceChange);
     }
     if (this.audio && this.audio.onTapeFull === this._tapeHook) this.audio.onTapeFull = this._earlierTapeHook;
+    if (this.audio && this.audio.onInputLost === this._inputHook) this.audio.onInputLost = null;
     this.listener = null;
   }
 }

@@ -43,9 +43,16 @@ export function documentFilename(title, fallback = 'untitled') {
   return /\.ulma$/i.test(name) ? name : `${name}.ulma`;
 }
 
+// Other ".ulma" and ULMA files the operator may pick: say what each is and where it opens.
+const OTHER_FORMATS = Object.freeze({
+  'ulma.moment': 'This file is a sealed moment (an Edition), not a session document: add it to the moment bank with IMPORT .ULMA, or play it in VASK Player.',
+  'ulma-room': 'This file is a MOOD room, not a session document: open it on the MOOD page.',
+});
+
 export function migrateUlmaDocument(input) {
   if (!isRecord(input) || input.format !== ULMA_FORMAT) {
-    throw new UlmaDocumentError('invalid-document', 'This file is not a ULMA session document.');
+    const other = isRecord(input) && typeof input.format === 'string' && Object.hasOwn(OTHER_FORMATS, input.format);
+    throw new UlmaDocumentError('invalid-document', other ? OTHER_FORMATS[input.format] : 'This file is not a ULMA session document.');
   }
   if (!Number.isInteger(input.version)) {
     throw new UlmaDocumentError('invalid-document', 'The ULMA document has no valid version.');

@@ -8,6 +8,7 @@ import {
 import { resolvePathway, savePreferredPathway, pathwayLink, isGuidePath, PATHWAYS, normalizePathway } from './runtime/pathway.js';
 import { runtimeProfile, applyProfileCapabilities, hasCapability } from './runtime/profile.js';
 import { mountPathwayThreshold } from './ui/pathway-threshold.js';
+import { isDesktop } from './platform.js';
 import { initialShelfOpen } from './ui/library-flow.js';
 import { emptyFilters, filterCatalogue, taggedFirst, countLine, ALL } from './library-page/catalogue-query.js';
 import { el, entryCard, momentCard, shelf } from './library-page/cards.js';
@@ -67,8 +68,21 @@ function openMomentLink(moment) {
   win.location.assign(pathwayLink(`index.html?m=${encodeURIComponent(moment.token)}`, state.pathway));
 }
 
-function removeEntry(entry) {
-  deleteSession(entry.id, storage); // a failed write ends here: the entry stays and nothing re-renders
+// A failed write keeps the entry and the card, which says so; nothing re-renders.
+function removeEntry(entry, card) {
+  try {
+    deleteSession(entry.id, storage);
+  } catch (error) {
+    let line = card && card.querySelector('.lib-remove-failed');
+    if (card && !line) {
+      line = el(doc, 'p', 'lib-remove-failed');
+      line.setAttribute('role', 'alert');
+      card.append(line);
+    }
+    const reason = error && error.message ? ` (${error.message})` : '';
+    if (line) line.textContent = `NOT REMOVED — the saved list could not be written${reason}. The field is still saved.`;
+    return;
+  }
   render();
 }
 
@@ -220,7 +234,14 @@ function presentPathway() {
   $('lib-kicker').textContent = t.title;
   $('lib-title').textContent = t.heading;
   $('lib-intro-line').textContent = t.line;
-  $('instrument-link').setAttribute('href', pathwayLink('index.html', state.pathway));
+  // The instrument itself: without `open=instrument` a catalogue pathway is sent back here.
+  $('instrument-link').setAttribute('href', pathwayLink('index.html?open=instrument', state.pathway));
+  // The desktop window opens no second view: there the ledger opens in place, with its way back.
+  const ledger = doc.querySelector('.lib-ledger');
+  if (ledger) {
+    ledger.setAttribute('href', pathwayLink('evidence-ledger.html', state.pathway));
+    if (isDesktop(win)) ledger.removeAttribute('target');
+  }
 }
 
 function setView(view) {

@@ -127,7 +127,7 @@ function composition(protocol, index) {
   };
 }
 
-function buildBuiltins(profile) {
+function everyBuiltin() {
   const [nat, room, sig, res, exp, ins, drf, nap] = CATEGORIES.map((c) => c.title);
   const all = [
     ...NATURAL.map((r) => composed(r, nat)),
@@ -142,7 +142,11 @@ function buildBuiltins(profile) {
     ...NAPPES.map((r) => composed(r, nap)),
     ...COMPOSITION_PROTOCOLS.map(composition),
   ];
-  return all.filter((entry) => sessionAllowedForProfile(entry, { profile })).map(freezeDeep);
+  return all;
+}
+
+function buildBuiltins(profile) {
+  return everyBuiltin().filter((entry) => sessionAllowedForProfile(entry, { profile })).map(freezeDeep);
 }
 
 const safeProfile = () => {
@@ -151,6 +155,8 @@ const safeProfile = () => {
 
 export const BUILTIN_SESSIONS = Object.freeze(buildBuiltins(safeProfile()));
 const BUILTIN_IDS = new Set(BUILTIN_SESSIONS.map((entry) => entry.id));
+// Every built-in's id under any profile: a saved entry never wears one.
+const RESERVED_IDS = new Set(everyBuiltin().map((entry) => entry.id));
 
 function pageStorage() {
   try {
@@ -163,6 +169,8 @@ function pageStorage() {
 // A saved entry is a record with a text id and a text name; anything else in the list is skipped.
 const isEntry = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
   && typeof v.id === 'string' && v.id !== '' && typeof v.name === 'string';
+// One stored under a built-in's id would pose as that built-in: it is dropped on read.
+const isSavedEntry = (v) => isEntry(v) && !RESERVED_IDS.has(v.id);
 
 // The stored list: {list, unreadable}; `unreadable` holds the raw text of a value that is
 // present but is not a JSON list.
@@ -177,7 +185,7 @@ function readSaved(storage) {
   if (raw === null || raw === undefined) return { list: [], unreadable: null };
   try {
     const parsed = JSON.parse(raw);
-    if (Array.isArray(parsed)) return { list: parsed.filter(isEntry), unreadable: null };
+    if (Array.isArray(parsed)) return { list: parsed.filter(isSavedEntry), unreadable: null };
   } catch { /* falls through */ }
   return { list: [], unreadable: String(raw) };
 }
@@ -223,6 +231,7 @@ export function getSession(id, storage = pageStorage()) {
 /** Replaces the saved entry of the same id where it stands, or puts the entry first. Throws on a failed write. */
 export function saveSession(entry, storage = pageStorage()) {
   if (!isEntry(entry)) throw new TypeError('A saved field needs a text id and a name.');
+  if (RESERVED_IDS.has(entry.id)) throw new TypeError('A saved field cannot take the id of a built-in field.');
   const { list, unreadable } = readSaved(storage);
   const at = list.findIndex((e) => e.id === entry.id);
   if (at >= 0) list[at] = entry;

@@ -149,7 +149,9 @@ if (!playerSurface) {
   win.addEventListener('keyup', navigation.onKeyUp);
 }
 win.addEventListener('resize', frames.resize);
-guard('séance desk', () => seanceCtl.mount({ panelRoot: $('seance-desk'), storage, audio, breath, stateEngine }));
+// The lens's canvas also changes size without the window (a band of the page comes or goes).
+if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => frames.resize()).observe($('aperture'));
+guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
 parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout)) || null;
 mountDepth(doc, {
@@ -241,13 +243,15 @@ fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m
 guard('pathway threshold', () => pathway.mountThreshold({
   offer: !playerSurface,
   chosen: () => { if (parts.keeping) guard('recovery offer', () => parts.keeping.refreshOffer()); },
+  // A field or moment the address brought is kept: no choice leaves it for the catalogue.
+  holdsEntrance: () => Boolean(parts.catalogue && parts.catalogue.holdsEntrance()),
 }));
 guard('opening lens', () => lensView.showOpening());
 // A listening surface is changed only through its own controls: no MIDI there.
 if (!playerSurface) guard('MIDI', () => parts.performanceInputs.startMidi());
 exposePageHandle(win, {
   engines: { audio, breath, suite, arranger, seance, seanceCtl, stateEngine, cycle, store, bus },
-  ops: { setLens, captureRecipe, applyRecipe, toggleEngage, rebuildControls }, parts, lenses: LENSES, frames,
+  ops: { setLens, captureRecipe, applyRecipe, toggleEngage, rebuildControls, lensTextBoxes: () => aperture.textBoxes(lensView.active) }, parts, lenses: LENSES, frames,
 });
 
 // 12. The public demo on a narrow screen: the field wants a desk.
@@ -255,4 +259,9 @@ if (profile.id === PROFILE_IDS.WEB_DEMO && win.matchMedia('(max-width: 760px)').
 
 // 13. The first frame; 14. the Player flavour mounts its shell last, with the one apply path.
 frames.start();
-if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES }));
+if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
+
+// What the page's modules and self-tests import from the page.
+export const showDesktopStatus = statusLine.show;
+export const showOperationError = statusLine.showError;
+export { audio, breath, suite, arranger, cycle, store, setLens, toggleEngage, ensureEngaged, captureRecipe, applyRecipe, LENSES };

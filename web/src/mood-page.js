@@ -61,8 +61,7 @@ function renderRoom() {
   $('room-image').textContent = room.image;
   $('room-intention').textContent = room.intention;
   $('room-fingerprint').textContent = roomFingerprint(room).toUpperCase();
-  $('mood-bed-label').textContent = room.bed.label;
-  $('mood-bed').textContent = mood.bedEnabled ? 'BED · PRESENT' : 'BED · SILENT';
+  renderBed();
   const box = $('mood-handles');
   box.replaceChildren();
   for (const h of room.handles) {
@@ -84,6 +83,23 @@ function renderRoom() {
   }
 }
 
+// The bed as it is, not as it was asked for: a bed that could not be opened says so.
+function renderBed() {
+  const label = $('mood-bed-label');
+  const failed = mood.bedFailed;
+  label.textContent = failed ? `${mood.room.bed.label} · ${String(mood.bedError).toUpperCase()}`.slice(0, MAX_MESSAGE) : mood.room.bed.label;
+  label.dataset.kind = failed ? 'error' : '';
+  $('mood-bed').textContent = failed ? 'BED · FAILED' : mood.bedEnabled ? 'BED · PRESENT' : 'BED · SILENT';
+}
+
+// The readout and the engage button follow what sounds, after every change of material or room.
+function renderMaterial() {
+  const m = mood.material;
+  $('mood-material').textContent = !m ? 'NO INPUT · BED OR SILENCE'
+    : m.kind === 'live' ? 'LIVE INPUT' : `${mood.materialName} · ${m.duration.toFixed(1)} S`;
+  $('mood-engage').textContent = mood.engaged ? 'LEAVE SOUND' : 'ENTER MOOD';
+}
+
 function disableAll() {
   for (const el of doc.querySelectorAll('button, input, select')) el.disabled = true;
   const bench = $('mood-bench');
@@ -103,9 +119,13 @@ async function openSound() {
     }
     const name = typeof pick === 'string' ? lastSegment(pick) : String(pick.name || 'material');
     const bytes = await readBinaryDocument(pick);
-    const info = await mood.loadMaterial(bytes, name);
-    $('mood-material').textContent = `${info.name} · ${info.duration.toFixed(1)} S`;
-    $('mood-engage').textContent = 'LEAVE SOUND';
+    let info;
+    try {
+      info = await mood.loadMaterial(bytes, name);
+    } finally {
+      renderMaterial();
+      renderBed();
+    }
     status(`POURED IN · ${info.name}`.toUpperCase(), 'ready', 2800);
   }));
 }
@@ -121,8 +141,12 @@ async function openRoom() {
     if (typeof pick !== 'string' && Number(pick.size) > MAX_ROOM_BYTES) throw new Error('This file is too large to be a ULMA room.');
     const text = await readTextDocument(pick);
     const room = parseRoom(typeof text === 'string' ? text : text && text.contents);
-    await mood.replaceRoom(room);
-    renderRoom();
+    try {
+      await mood.replaceRoom(room);
+    } finally {
+      renderRoom();
+      renderMaterial();
+    }
     status(`ENTERED · ${mood.room.name}`, 'ready', 2600);
   }));
 }
@@ -155,7 +179,8 @@ function wire() {
     }
     quietly(attempt('OPENING THE ROOM', async () => {
       await mood.engage();
-      $('mood-engage').textContent = 'LEAVE SOUND';
+      renderMaterial();
+      renderBed();
       status('IN THE ROOM');
     }));
   });
@@ -179,20 +204,26 @@ function wire() {
     });
   }
   $('mood-bed').addEventListener('click', () => quietly(attempt('MOVING THE BED', async () => {
-    await mood.setBed(!mood.bedEnabled);
-    renderRoom();
+    try {
+      await mood.setBed(!mood.bedEnabled);
+    } finally {
+      renderBed();
+    }
     status(mood.bedEnabled ? 'BED PRESENT' : 'BED SILENT', 'ready', 1800);
   })));
   $('mood-open-sound').addEventListener('click', openSound);
   $('mood-live').addEventListener('click', () => quietly(attempt('ASKING FOR MICROPHONE', async () => {
-    await mood.useLiveInput();
-    $('mood-material').textContent = 'LIVE INPUT';
-    $('mood-engage').textContent = 'LEAVE SOUND';
+    try {
+      await mood.useLiveInput();
+    } finally {
+      renderMaterial();
+      renderBed();
+    }
     status('LIVE INPUT IN THE ROOM', 'ready', 2600);
   })));
   $('mood-release').addEventListener('click', () => {
     mood.stopMaterial();
-    $('mood-material').textContent = 'NO INPUT · BED OR SILENCE';
+    renderMaterial();
     status('INPUT RELEASED', 'neutral', 1800);
   });
   $('mood-open-room').addEventListener('click', openRoom);

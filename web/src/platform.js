@@ -4,6 +4,7 @@
 import { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf } from './platform/shell-global.js';
 import { BINARY_CHUNK_BYTES, base64FromBytes, asArrayBuffer } from './platform/binary.js';
 import { pickFiles, downloadBytes, downloadText } from './platform/browser-files.js';
+import { tooLarge } from './platform/read-limit.js';
 
 export { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf, BINARY_CHUNK_BYTES, base64FromBytes, downloadBytes, downloadText };
 
@@ -82,20 +83,29 @@ function isFileLike(source) {
     && typeof source.text === 'function';
 }
 
-export async function readTextDocument(source, runtime = globalThis) {
-  if (isDesktop(runtime)) return invokeNative('read_text_document', { path: source }, runtime);
+// A read may name a cap smaller than the host's (`limit`, bytes): the host refuses a larger file
+// before its bytes reach the page, and a browser file is refused the same way.
+const readArgs = (path, limit) => (limit === undefined ? { path } : { path, limit });
+function checkFileSize(file, limit) {
+  if (limit !== undefined && Number(file.size) > limit) throw tooLarge(Number(file.size), limit, file.name ?? '');
+}
+
+export async function readTextDocument(source, runtime = globalThis, { limit } = {}) {
+  if (isDesktop(runtime)) return invokeNative('read_text_document', readArgs(source, limit), runtime);
   if (!isFileLike(source)) throw new TypeError('Browser document reads require a File.');
+  checkFileSize(source, limit);
   return source.text();
 }
 
-export async function readBinaryDocument(source, runtime = globalThis) {
+export async function readBinaryDocument(source, runtime = globalThis, { limit } = {}) {
   if (isDesktop(runtime)) {
-    const answer = await invokeNative('read_binary_document', { path: source }, runtime);
+    const answer = await invokeNative('read_binary_document', readArgs(source, limit), runtime);
     const buffer = asArrayBuffer(answer);
     if (!buffer) throw new TypeError('The desktop bridge returned an invalid audio buffer.');
     return buffer;
   }
   if (!isFileLike(source)) throw new TypeError('Browser binary reads require a File.');
+  checkFileSize(source, limit);
   return source.arrayBuffer();
 }
 

@@ -9,9 +9,15 @@ const DEFAULT_LIMIT = 8;
 const identity = (entry) => normaliseDocumentReference(entry.reference ?? entry.name ?? entry.title);
 const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 
+// A reference that can be reopened later: an absolute desktop path or a library id. A relative
+// path (kept by earlier builds) would resolve against whatever folder a later run starts in and
+// open another file or none, so such entries are dropped.
+const reusable = (ref) => ref === null || ref.startsWith('/') || ref.startsWith('library:');
+
 // Stored entries are outside input: keep only well-formed records, in their clean shape.
 function cleanEntry(raw) {
   if (raw === null || typeof raw !== 'object' || typeof raw.title !== 'string') return null;
+  if (typeof raw.reference === 'string' && !reusable(raw.reference)) return null;
   return {
     title: raw.title,
     reference: typeof raw.reference === 'string' ? raw.reference : null,
@@ -32,7 +38,12 @@ export class RecentSessions {
     if (!this.storage) return [];
     try {
       const parsed = JSON.parse(this.storage.getItem(RECENT_KEY));
-      return Array.isArray(parsed) ? parsed.map(cleanEntry).filter(Boolean) : [];
+      if (!Array.isArray(parsed)) return [];
+      // One entry per document, the newest; earlier builds could store one several times.
+      const seen = new Set();
+      return parsed.map(cleanEntry).filter(Boolean)
+        .sort((a, b) => b.lastOpened - a.lastOpened)
+        .filter((e) => !seen.has(identity(e)) && seen.add(identity(e)));
     } catch {
       return [];
     }
@@ -54,6 +65,7 @@ export class RecentSessions {
   }
 
   record(entry) {
+    if (typeof entry.reference === 'string' && !reusable(entry.reference)) return this.list();
     const stored = {
       title: String(entry.title),
       reference: entry.reference ?? null,

@@ -9,6 +9,13 @@ export const LAST_SAVE_KEY = 'rararevi.desktop.last-save.v1';
 export const RECOVERY_KEY = 'rararevi.desktop.recovery.v1';
 export const RECOVERY_NAME = 'current.ulma';
 const RECOVERY_TARGET = Object.freeze({ dir: 'recovery', name: RECOVERY_NAME, overwrite: true });
+export const RECOVERY_WRITE_FAILURE = 'Recovery could not be written.';
+
+/** A failed write as the operator reads it: what failed first, then why ("Not a directory …"). */
+export function recoveryWriteError(error) {
+  const { code, message } = nativePlatform.normaliseNativeError(error, '');
+  return { code, message: message && message !== RECOVERY_WRITE_FAILURE ? `${RECOVERY_WRITE_FAILURE} ${message}` : RECOVERY_WRITE_FAILURE };
+}
 
 export class DebouncedRecovery {
   // The page's timers are wrapped: called as a method of another object they throw in a browser.
@@ -93,7 +100,16 @@ export class RecoveryService {
     }
   }
 
+  /** Rejects with {code, message} whose message begins "Recovery could not be written.". */
   async write() {
+    try {
+      return await this.writeCopy();
+    } catch (error) {
+      throw recoveryWriteError(error);
+    }
+  }
+
+  async writeCopy() {
     const at = this.now();
     const iso = new Date(at).toISOString();
     const contents = serializeUlmaDocument(this.capture(), {

@@ -215,6 +215,15 @@ function ridge(points, { base, amp, shift }, zoneTop, span, colour, clip) {
   ctx.restore();
 }
 
+// A centred line that is wider than the window breaks at its joint (a phone's width); answers
+// the baseline of its last line.
+function fillCentred(ctx, parts, joint, x, y, width) {
+  const whole = parts.join(joint);
+  const lines = ctx.measureText(whole).width <= width ? [whole] : parts;
+  lines.forEach((line, i) => ctx.fillText(line, x, y + i * 14));
+  return y + (lines.length - 1) * 14;
+}
+
 function draw(dt) {
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
   ctx.fillStyle = PIG.void;
@@ -224,9 +233,9 @@ function draw(dt) {
   const b = breath.value;
   if (!state.d) {
     ctx.fillStyle = wash(PIG.ivoryDim, 0.5 + 0.2 * b);
-    ctx.fillText('choose a state below — then touch the field to begin', W / 2, H / 2);
+    const below = fillCentred(ctx, ['choose a state below', 'then touch the field to begin'], ' — ', W / 2, H / 2, W - 32);
     ctx.fillStyle = wash(PIG.ash, 0.45);
-    ctx.fillText('drag up and down to move the horizon · flick sideways to let the field go', W / 2, H / 2 + 20);
+    fillCentred(ctx, ['drag up and down to move the horizon', 'flick sideways to let the field go'], ' · ', W / 2, below + 20, W - 32);
     return;
   }
   state.morph = Math.min(1, state.morph + dt / 1.8);

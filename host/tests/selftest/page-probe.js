@@ -4,6 +4,7 @@
 //   focus <the focused element's id, or -> · keyboard <whether the window has the keyboard>
 //   name <the drawer's name field>
 //   status <the status line's text> · engage <the transport's label>
+//   recent <the recent list's references, newest first, as JSON>
 const host = window.__ULMA_HOST__;
 const report = (line) => host.invoke('selftest_report', { line });
 const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
@@ -45,4 +46,9 @@ const shown = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 
   });
   watch(() => `status ${document.getElementById('desktop-status')?.textContent ?? ''}`);
   watch(() => `engage ${document.getElementById('engage-label')?.textContent ?? ''}`);
+  watch(() => {
+    let refs = [];
+    try { refs = JSON.parse(localStorage.getItem('rararevi.desktop.recents.v1') || '[]').map((e) => e.reference); } catch {}
+    return `recent ${JSON.stringify(refs)}`;
+  });
 })().catch((e) => report(`probe failed: ${e && e.message}`));

@@ -113,14 +113,21 @@ function frameReport(frame) {
   });
 }
 
+// A frame never gets a channel of its own. A frame of our own origin can still reach the page's
+// global (the web's same-origin rule), which is why the page loads no outside content into one;
+// a sandboxed frame cannot.
 async function frameChecks() {
-  for (const [label, sandbox] of [['a sandboxed frame', 'allow-scripts'], ['a frame of our own origin', null]]) {
-    await check(`${label} of the page cannot reach the host`, async () => {
+  const cases = [
+    ['a sandboxed frame has no channel and cannot reach the page\'s', 'allow-scripts', 'no own bridge, no handlers, parent unreachable'],
+    ['a frame of our own origin has no channel of its own', null, 'no own bridge, no handlers, reaches the parent'],
+  ];
+  for (const [label, sandbox, want] of cases) {
+    await check(label, async () => {
       const frame = document.createElement('iframe');
       if (sandbox) frame.setAttribute('sandbox', sandbox);
       frame.src = '/__selftest/frame.html';
       const said = await frameReport(frame);
-      expect(said === 'no channel, host undefined' || String(said).startsWith('refused'), said);
+      expect(said === want, said);
     });
   }
 }

@@ -10,10 +10,15 @@ const waitFor = (holds) => new Promise((resolve) => {
   look();
 });
 
+// The busy spell lasts until the audio clock itself has run this long (a loaded machine runs it
+// slower than the wall clock), within a generous wall-clock bound.
+const BUSY_AUDIO_SECONDS = 0.3;
+const BUSY_LIMIT_MS = 20000;
+
 /**
  * Opens a tap with the worklet `opened` ('loaded' or 'loading'), keeps the page busy for `busyMs`
- * once blocks flow, waits until the tap holds every frame up to the end of the busy spell, and
- * answers what the take holds.
+ * and until the audio clock has run BUSY_AUDIO_SECONDS once blocks flow, waits until the tap
+ * holds every frame up to the end of the busy spell, and answers what the take holds.
  */
 export async function starvedTake({ root = '', opened = 'loaded', busyMs = 450 } = {}) {
   const T = await import(`${root}/src/engine/audio/taps.js`);
@@ -50,8 +55,12 @@ export async function starvedTake({ root = '', opened = 'loaded', busyMs = 450 }
     const kindAtOpen = tap.kind;
     await waitFor(() => tap.kind === 'worklet' && tap.frames >= 4 * T.TAP_BLOCK);
     const t0 = ctx.currentTime;
-    const end = performance.now() + busyMs;
-    while (performance.now() < end) { /* starve the page */ }
+    const began = performance.now();
+    const starving = () => {
+      const spent = performance.now() - began;
+      return spent < BUSY_LIMIT_MS && (spent < busyMs || ctx.currentTime - t0 < BUSY_AUDIO_SECONDS);
+    };
+    while (starving()) { /* starve the page */ }
     const t1 = ctx.currentTime;
     // Every frame up to the end of the busy spell arrives.
     await waitFor(() => tap.frames >= (t1 - tap.start) * rate);

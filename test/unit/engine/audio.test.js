@@ -25,7 +25,7 @@ const DECLARED = [
   'chamberFromBuffer', 'chamberFromRecording', 'setPlayedInstrument', 'setPlayMode', 'setFreezeMonitor', 'setFreezeRoom',
   'playedNoteOn', 'playedNoteOff', 'releasePlayedVoices', 'midiNoteOn', 'midiNoteOff', 'midiFreqs', 'applyPerf',
   'setBreath', 'update', 'getWaveform', 'getSpectrum', 'activeVoices', 'visualVoices', 'coherence',
-  'inputDeviceId', 'tapeFull', 'idleBranches',
+  'inputDeviceId', 'tapeFull', 'tapeOwner', 'endTape', 'idleBranches',
 ];
 
 test('every operation exists, in its documented order', () => {

@@ -62,3 +62,33 @@ test('a reconnect reports the inputs and never doubles the handler on an input',
   access.inputs.get('in2').send([0x90, 61, 100]);
   assert.deepEqual(a.calls.map((c) => c[1]), [60, 61], 'each note sounds once');
 });
+
+test('an input unplugged while it holds notes releases them; notes another input holds stay', async () => {
+  const CASES = [
+    ['gone from the list', { keepListed: false }],
+    ['listed as disconnected', { keepListed: true }],
+  ];
+  for (const [label, how] of CASES) {
+    const access = new FakeAccess(2);
+    const log = [];
+    const states = [];
+    await initMidi(engine(), {
+      requestAccess: async () => access,
+      onNoteOn: (n, v, ch) => log.push(['on', n, ch]),
+      onNoteOff: (n, ch) => log.push(['off', n, ch]),
+      onState: (n) => states.push(n),
+    });
+    const [a, b] = [access.inputs.get('in0'), access.inputs.get('in1')];
+    a.send([0x90, 60, 100]);
+    a.send([0x91, 64, 100]);
+    a.send([0x90, 67, 100]);
+    a.send([0x80, 67, 0]); // already released: not released again
+    b.send([0x91, 64, 90]); // the same note held on the other input
+    log.length = 0;
+    access.unplug('in0', how);
+    assert.deepEqual(log, [['off', 60, 0]], `${label}: only the unplugged input's own notes`);
+    assert.deepEqual(states, [2, 1], label);
+    access.unplug('in1', how);
+    assert.deepEqual(log, [['off', 60, 0], ['off', 64, 1]], label);
+  }
+});

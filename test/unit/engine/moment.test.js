@@ -6,7 +6,7 @@ import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/
 import { SUITES } from '../../../web/src/engine/suites.js';
 import {
   sealMoment, openMoment, EngineMismatch, momentLink, momentTokenFromURL,
-  isGenuineV1Recipe, normalizeLegacyRecipe,
+  isGenuineV1Recipe, normalizeLegacyRecipe, describeMismatch, MISMATCH,
 } from '../../../web/src/engine/moment.js';
 
 const v2 = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], suiteSpread: 0.8, name: 'Sé · ance' };
@@ -65,6 +65,31 @@ test('strict refusals carry their exact messages and engine records', () => {
       return true;
     });
     assert.ok(openMoment(token, { strict: false }), `${label} opens loosely`);
+  }
+});
+
+test('each refusal says what really differs; only a newer seal says updating helps', () => {
+  const cases = [
+    ['no contract', encodeToken(v2), MISMATCH.noContract,
+      'This Edition carries no engine seal, so nothing says which instrument can reproduce it.', false],
+    ['v3 under this hash', withSeal({ ...v2, v: 3 }, ENGINE), MISMATCH.recipeVersion,
+      "This Edition carries this instrument's seal (KV-07 2.4.0) but a recipe of version 3; this seal covers only version-2 recipes, so the recipe is not what was sealed.", false],
+    ['v2 under the legacy hash', withSeal(v2, { name: 'KV-07', version: '2.3.0', hash: LEGACY_ENGINE_HASH }), MISMATCH.legacyRecipe,
+      'This Edition carries the legacy seal (KV-07 2.3.0), which covers only plain version-1 recipes, but its recipe (version 2) holds later state.', false],
+    ['same version, other suite library', withSeal(v2, { name: 'KV-07', version: '2.4.0', hash: '101c9e3f' }), MISMATCH.engineHash,
+      "This Edition was sealed on KV-07 2.4.0 with a different suite library (101c9e3f); this instrument's is 101c9e3e, so it cannot be reproduced exactly here.", false],
+    ['older engine', withSeal(v2, { name: 'KV-07', version: '2.2.1', hash: 'aaaa0000' }), MISMATCH.engineHash,
+      'This Edition was sealed on KV-07 2.2.1 (aaaa0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
+    ['newer engine', withSeal(v2, { name: 'KV-07', version: '2.10.0', hash: 'bbbb0000' }), MISMATCH.engineHash,
+      'This Edition was sealed on a newer instrument (KV-07 2.10.0); this one is KV-07 2.4.0. Updating ULMA will let it play exactly as its author intended.', true],
+    ['version as markup', withSeal(v2, { name: '<b>', version: '<img src=x>', hash: 1 }), MISMATCH.engineHash,
+      'This Edition was sealed on <b> <img src=x> (1); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
+  ];
+  for (const [label, token, reason, text, updateHelps] of cases) {
+    let error = null;
+    try { openMoment(token); } catch (e) { error = e; }
+    assert.equal(error?.reason, reason, label);
+    assert.deepEqual(describeMismatch(error, 'This Edition'), { text, updateHelps }, label);
   }
 });
 

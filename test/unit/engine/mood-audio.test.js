@@ -89,3 +89,43 @@ test('a refused room leaves everything as it was; an accepted one starts from it
   assert.equal(mood.bedEnabled, false);
   assert.equal(mood.engaged, true, 'engaged again');
 });
+
+test('a sound that cannot be decoded, or a refused microphone, changes nothing', async () => {
+  const { ctx, mood } = make();
+  await assert.rejects(mood.loadMaterial(new Uint8Array([1, 2, 3]), 'bad.wav'), /decodes nothing/);
+  assert.equal(mood.engaged, false);
+  assert.equal(mood.bedSource, null, 'no bed without an engage');
+  ctx.decodeAudioData = async () => ctx.createBuffer(1, 48000, 48000);
+  await mood.loadMaterial(new Uint8Array([1]), 'good.wav');
+  const playing = mood.material;
+  ctx.decodeAudioData = async () => { throw new Error('Unable to decode audio data'); };
+  await assert.rejects(mood.loadMaterial(new Uint8Array([1]), 'bad.wav'), /Unable to decode/);
+  assert.equal(mood.material, playing);
+  assert.equal(playing.source.stoppedAt, null);
+  assert.equal(mood.materialName, 'good.wav');
+  mood._getUserMedia = async () => { throw new Error('Permission denied'); };
+  await assert.rejects(mood.useLiveInput(), /Permission denied/);
+  assert.equal(mood.material, playing);
+});
+
+test('a room replaced in silence stays silent with the file still in it', async () => {
+  const contexts = [];
+  const mood = new MoodAudio(COPPER_COAST, {
+    createContext: () => {
+      const ctx = new FakeAudioContext({ sampleRate: 48000 });
+      ctx.decodeAudioData = async () => ctx.createBuffer(1, 48000, 48000);
+      contexts.push(ctx);
+      return ctx;
+    },
+    decode: async (ctx) => ctx.createBuffer(2, 48000, 48000),
+  });
+  await mood.loadMaterial(new Uint8Array([1]), 'good.wav');
+  mood.disengage();
+  await mood.replaceRoom(cloneRoom(COPPER_COAST));
+  assert.equal(contexts.length, 2);
+  assert.equal(mood.engaged, false);
+  assert.equal(mood.materialName, 'good.wav');
+  assert.equal(mood.material.kind, 'file');
+  assert.equal(targetOf(mood.graph.master.gain), 0, 'the master stays shut');
+  assert.equal(mood.bedSource, null);
+});

@@ -55,6 +55,29 @@ test('two plates of one recipe: same token and key, different times, both verify
   }
 });
 
+test('a plate verifies only as filed: a changed record, token or signature fails it', async () => {
+  const keys = createPlateKeyStore({ subtle, backend: memoryBackend(), storage: fakeStorage(), onWarning: quiet });
+  const plate = await filePlate(recipe, { keys, subtle });
+  const other = await filePlate({ ...recipe, name: 'other' }, { keys, subtle });
+  const flip = (text, i) => text.slice(0, i) + (text[i] === 'A' ? 'B' : 'A') + text.slice(i + 1);
+  const cases = [
+    ['as filed', plate, true],
+    ['read back from its file', JSON.parse(JSON.stringify(plate, null, 2)), true],
+    ['record members in another order', { ...plate, record: Object.fromEntries(Object.entries(plate.record).reverse()) }, true],
+    ['record value changed', { ...plate, record: { ...plate.record, cutoff: 9999 } }, false],
+    ['record voice changed', { ...plate, record: { ...plate.record, voices: [{ ...plate.record.voices[0], freq: 111 }] } }, false],
+    ['record member removed', { ...plate, record: { v: 2, voices: plate.record.voices } }, false],
+    ['record missing', { ...plate, record: undefined }, false],
+    ['record of another plate', { ...plate, record: other.record }, false],
+    ['token of another plate', { ...plate, token: other.token }, false],
+    ['token and record of another plate', { ...plate, token: other.token, record: other.record }, false],
+    ['token changed', { ...plate, token: flip(plate.token, 12) }, false],
+    ['signature of another plate', { ...plate, signature: other.signature }, false],
+    ['signature changed', { ...plate, signature: flip(plate.signature, 5) }, false],
+  ];
+  for (const [label, candidate, want] of cases) assert.equal(await verifyPlate(candidate), want, label);
+});
+
 test('key generation: ECDSA only when Ed25519 is not supported; transient failures retry', async () => {
   const cases = [
     [['unsupported'], 'ECDSA-P256', ['Ed25519', 'ECDSA']],

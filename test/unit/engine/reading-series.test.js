@@ -17,6 +17,68 @@ function breathing(rate, { seconds = 24, noise = 0.25, seed = 1 } = {}) {
   return out;
 }
 
+// A body breathing with an inhale of `share` of each breath: the light's vertical centre rises
+// and falls (smooth or at constant speed), the motion is its speed; both sampled with noise.
+function asymmetric(rate, share, { seconds = 24, seed = 1, shape = 'smooth', noise = 0.25 } = {}) {
+  const rnd = mulberry32(seed);
+  const T = 60 / rate;
+  const phase0 = rnd();
+  const x = (t) => {
+    const f = (((t / T) + phase0) % 1 + 1) % 1;
+    const up = f < share ? f / share : 1 - (f - share) / (1 - share);
+    return shape === 'smooth' ? (1 - Math.cos(Math.PI * up)) / 2 : up;
+  };
+  const out = [];
+  let t = 0;
+  let prev = x(0);
+  while (t < seconds) {
+    const step = 0.075 * (0.85 + 0.3 * rnd());
+    t += step;
+    const now = x(t);
+    const jitter = () => (rnd() + rnd() + rnd() - 1.5) * 2 * noise;
+    out.push({ t, diff: 1 + (Math.abs(now - prev) / step) * 3 + jitter(), pos: 0.45 + 0.04 * now + jitter() * 0.002, luma: 60 + jitter() * 0.3 });
+    prev = now;
+  }
+  return out;
+}
+
+test('asymmetric breaths are read at their own rate, 6..30 a minute, inhale a quarter to three quarters', () => {
+  const misses = [];
+  for (const rate of [6, 8, 10, 12, 15, 20, 24, 30]) {
+    for (const share of [0.25, 1 / 3, 0.5, 2 / 3, 0.75]) {
+      for (const shape of ['smooth', 'linear']) {
+        for (let seed = 1; seed <= 3; seed += 1) {
+          const { respiration, respConfidence } = estimateRespiration(asymmetric(rate, share, { seed, shape }));
+          const ok = respiration !== null && Math.abs(respiration - rate) <= Math.max(0.5, rate * 0.04) && respConfidence >= 0.25;
+          if (!ok) misses.push(`${rate}/min inhale ${share.toFixed(2)} ${shape} seed ${seed}: ${respiration} at ${respConfidence}`);
+        }
+      }
+    }
+  }
+  assert.deepEqual(misses, []);
+});
+
+test('the case that read half the rate: inhale over a third of a 5 s breath reads 12 a minute', () => {
+  for (const shape of ['smooth', 'linear']) {
+    const { respiration, respConfidence } = estimateRespiration(asymmetric(12, 1 / 3, { shape }));
+    assert.ok(Math.abs(respiration - 12) <= 0.5, `${shape}: ${respiration}`);
+    assert.ok(respConfidence > 0.6, `${shape}: ${respConfidence}`);
+  }
+});
+
+test('no rate is ever returned with a confidence under 0.25', () => {
+  const rnd = mulberry32(11);
+  for (let k = 0; k < 300; k += 1) {
+    const rate = 4 + rnd() * 34;
+    const series = k % 2
+      ? breathing(rate, { seed: k + 1, noise: rnd() * 3, seconds: 6 + rnd() * 24 })
+      : asymmetric(rate, 0.25 + rnd() * 0.5, { seed: k + 1, noise: rnd() * 3, seconds: 6 + rnd() * 24 });
+    const { respiration, respConfidence } = estimateRespiration(series);
+    if (respiration !== null) assert.ok(respConfidence >= 0.25, `${respiration} at ${respConfidence}`);
+    else assert.ok(respConfidence >= 0 && respConfidence < 0.25 + 1e-9, `unresolved at ${respConfidence}`);
+  }
+});
+
 test('a series of fewer than 60 entries, or a still one, gives no respiration', () => {
   assert.deepEqual(estimateRespiration(breathing(15).slice(0, 59)), { respiration: null, respConfidence: 0 });
   assert.deepEqual(estimateRespiration([]), { respiration: null, respConfidence: 0 });

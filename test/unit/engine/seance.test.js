@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { composeSeance, readingText, seanceSeed, seedHex, SeanceEngine, PROTOCOLS, UNREAD, interpolate } from '../../../web/src/engine/seance.js';
+import { composeSeance, seanceMinutes, readingText, seanceSeed, seedHex, SeanceEngine, PROTOCOLS, UNREAD, interpolate } from '../../../web/src/engine/seance.js';
 import { fnv1a32 } from '../../../web/src/core/seeded.js';
 import { checkReading } from '../../../web/src/engine/recipe-reading.js';
 
@@ -84,6 +84,46 @@ test('a stored reading with NaN, Infinity or text members composes as the neutra
   step(engine, 5);
   const numbers = calls.flatMap((c) => c.slice(1)).filter((v) => typeof v === 'number');
   assert.ok(numbers.length > 20 && numbers.every(Number.isFinite));
+});
+
+test('a stored reading out of range is brought to the nearest end before it composes', () => {
+  const rows = [
+    // [member, stored, held]
+    ['motility', 7, 1], ['motility', -2, 0],
+    ['lux', 1e6, 1], ['lux', -3, 0],
+    ['warmth', 40, 1], ['warmth', -40, -1],
+    ['respConfidence', 3, 1], ['respConfidence', -1, 0],
+    ['hour', 31, 23 + 59 / 60], ['hour', -4, 0],
+    ['respiration', 500, 30], ['respiration', -3, null], ['respiration', 0, null],
+  ];
+  for (const [key, stored, held] of rows) assert.equal(checkReading({ ...UNREAD, [key]: stored })[key], held, `${key} ${stored}`);
+  const bright = composeSeance('aube', 20, { ...UNREAD, lux: 1e6 });
+  const full = composeSeance('aube', 20, { ...UNREAD, lux: 1 });
+  assert.deepEqual(bright, full);
+  assert.ok(Math.max(...bright.cutoff.map((s) => s.v)) <= 4200 * 1.25);
+  const dark = composeSeance('aube', 20, { ...UNREAD, lux: -3, motility: 5, warmth: 4 });
+  assert.ok(dark.cutoff.every((s) => s.v > 0));
+  assert.ok(dark.segments.every((s) => s.complexity >= 1 && s.complexity <= 5));
+  assert.ok(dark.pitch >= -4 && dark.pitch <= 4);
+  // A number written as 1e999 in a stored recipe never reaches the plan as Infinity.
+  const parsed = JSON.parse('{"motility":1e999,"lux":0.4,"warmth":0,"respiration":1e999,"respConfidence":0.9,"hour":10}');
+  assert.ok(Object.values(composeSeance('descente', 20, parsed).vector).every((v) => v === null || typeof v === 'string' || Number.isFinite(v)));
+});
+
+test('minutes that are not a number compose the default 20; numbers are held to 10..45', () => {
+  const rows = [[NaN, 20], [undefined, 20], ['soon', 20], [Infinity, 20], [-Infinity, 20], [null, 20], ['', 20],
+    ['30', 30], [30, 30], [12.5, 13], [3, 10], [600, 45], [45, 45], [10, 10]];
+  for (const [given, held] of rows) {
+    assert.equal(seanceMinutes(given), held, String(given));
+    const plan = composeSeance('descente', given);
+    assert.equal(plan.minutes, held, String(given));
+    assert.ok(plan.segments.length >= 3 && plan.segments.every((s) => Number.isFinite(s.at)), String(given));
+  }
+  // Begun with minutes it cannot use, the engine still ends itself at its length.
+  const { engine } = rig();
+  engine.begin(composeSeance('aube', 'later'));
+  step(engine, 20 * 60 + 1);
+  assert.equal(engine.active, false);
 });
 
 test('a confident respiration sets the opening lungs; warmth and hour set the pitch', () => {

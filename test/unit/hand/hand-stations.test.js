@@ -83,6 +83,18 @@ test('SPACE: one hand at mid height sets chamber 0.49 alone; a second hand sets 
   assert.equal(p.phrase, 'ROOM 49 - ECHO 31 - WIDTH 38');
 });
 
+test('the readout and the marks show what the engine holds: SPACE with one hand reads the engine\'s echo, a tapped APERTURE its filter', () => {
+  const { p, engine } = inStation(1);
+  engine.echo = 0.18;
+  engine.suiteSpread = 0.6;
+  play(p, [{ hands: [at('open', 0.5, 0.5)], seconds: 0.3 }]);
+  assert.equal(p.feedback.param, 'ROOM 49 · ECHO 18');
+  assert.deepEqual(p.values.space, { chamber: 0.49, echo: 0.18, spread: 0.6 });
+  assert.ok(!engine.calls.some(([op]) => op === 'setEcho' || op === 'setSuiteSpread'));
+  const tapped = inStation(0, Object.assign(recordingEngine(), { cutoff: 1234.4, resonance: 2.345 })).p;
+  assert.deepEqual(tapped.values.aperture, { cutoff: 1234, resonance: 2.35 });
+});
+
 test('SPECTRUM: the horizontal middle shapes partial 7 and turns the carrier to the sculpted wave', () => {
   const { p, engine } = inStation(2);
   assert.deepEqual(p.partials, engine.sculpt.slice(0, 12), 'the engine\'s partials were taken at bind');

@@ -6,16 +6,31 @@ import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
 import { HandTutor } from '../../../web/src/engine/hand-tutor.js';
 import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../web/src/lenses/handmade-visuals.js';
+import { HandFollow } from '../../../web/src/engine/hand-follow.js';
+import { hand, play } from '../../support/hand-fixture.js';
 
-// A 2D context that keeps what was written and its colour.
+// A 2D context that keeps what was written, its colour and box, and the arcs and strokes drawn.
+// Text is measured as the monospace font is: 0.6 em a character.
 function recorder() {
   const texts = [];
+  const arcs = [];
+  const moves = [];
   const gradient = { addColorStop() {} };
-  const ctx = new Proxy({ texts }, {
+  const em = (target) => parseInt(String(target.font).split(' ')[1], 10) || 9;
+  const ctx = new Proxy({ texts, arcs, moves }, {
     get(target, key) {
       if (key in target) return target[key];
-      if (key === 'fillText') return (s, x, y) => texts.push({ s, x, y, color: target.fillStyle });
-      if (key === 'measureText') return (s) => ({ width: s.length * (parseInt(String(target.font).split(' ')[1], 10) || 9) * 0.6 });
+      if (key === 'fillText') {
+        return (s, x, y) => {
+          const width = s.length * em(target) * 0.6;
+          const left = target.textAlign === 'center' ? x - width / 2 : target.textAlign === 'right' ? x - width : x;
+          texts.push({ s, x, y, color: target.fillStyle, left, right: left + width });
+        };
+      }
+      if (key === 'measureText') return (s) => ({ width: s.length * em(target) * 0.6 });
+      if (key === 'arc') return (x, y, r) => arcs.push({ x, y, r });
+      if (key === 'moveTo') return (x, y) => moves.push({ op: 'M', x, y });
+      if (key === 'lineTo') return (x, y) => moves.push({ op: 'L', x, y });
       if (key === 'createRadialGradient' || key === 'createLinearGradient') return () => gradient;
       return () => {};
     },
@@ -24,13 +39,14 @@ function recorder() {
   return ctx;
 }
 
-function draw({ w = 900, h = 600, status = 'IDLE', ui = {}, setup } = {}) {
+function drawn({ w = 900, h = 600, status = 'IDLE', ui = {}, setup } = {}) {
   const p = new HandProtocol();
   if (setup) setup(p);
   const ctx = recorder();
   renderHandmade(ctx, w, h, { t: 1, amp: 0.2 }, p, status, 'detail', { tutor: new HandTutor(), presentationHands: [], ...ui });
-  return ctx.texts.map((t) => t.s);
+  return ctx;
 }
+const draw = (options) => drawn(options).texts.map((t) => t.s);
 
 test('a failed sensor shows one COPY DIAGNOSTIC button; a working one none', () => {
   assert.equal(draw({ status: 'MODEL LOAD FAILED' }).filter((s) => s === 'COPY DIAGNOSTIC').length, 1);
@@ -66,4 +82,67 @@ test('the codex documents the grammar: its station rows and the breadcrumb', () 
   const p = new HandProtocol();
   p.enterStation(0, 'DIRECT');
   assert.deepEqual(crumbPath(p, { ghostOn: true, codexOpen: true }), ['HANDMADE', 'GHOST', 'CODEX', 'APERTURE']);
+});
+
+test('the codex sign is drawn, never asked of a font that lacks it, on the tabs and the idle onset', () => {
+  for (const ui of [{}, { codexOpen: true }]) {
+    const texts = draw({ ui });
+    assert.ok(!texts.some((s) => s.includes('⌗')), texts.filter((s) => s.includes('⌗')).join(' | '));
+    assert.ok(texts.includes(ui.codexOpen ? '  CLOSE' : '  CODEX'));
+  }
+  assert.ok(draw().includes('△ TUTOR DEMONSTRATES ·   CODEX IS THE MANUAL'));
+});
+
+test('every codex line stays inside the plate at every width that shows two columns or one', () => {
+  for (const w of [600, 720, 1012, 1100, 1440]) {
+    const ctx = drawn({ w, h: 900, ui: { codexOpen: true } });
+    const pw = Math.min(w - 48, w >= 720 ? 760 : 440);
+    const [left, right] = [(w - pw) / 2, (w + pw) / 2];
+    const names = ctx.texts.map((t) => t.s);
+    const rows = ctx.texts.slice(names.indexOf('HAND GRAMMAR · CODEX'), names.indexOf('◈ GHOST'));
+    assert.ok(rows.length > 20, `${w}: the plate's texts`);
+    const past = rows.filter((t) => t.right > right + 0.5);
+    assert.deepEqual(past.map((t) => t.s), [], `${w} px`);
+    // The two columns do not run into each other either.
+    if (w >= 720) {
+      const colW = (pw - 40) / 2;
+      assert.deepEqual(rows.filter((t) => t.left < left + colW && t.right > left + colW + 0.5).map((t) => t.s), [], `${w} px, left column`);
+    }
+  }
+});
+
+test('one iris at a time: a failed sensor over APERTURE draws the station\'s iris, not its own', () => {
+  const [w, h] = [900, 600];
+  const sensorIris = (ctx) => ctx.arcs.filter((a) => Math.abs(a.x - w / 2) < 1 && Math.abs(a.y - 0.44 * h) < 1 && Math.abs(a.r - 0.13 * h) < 1);
+  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED' })).length, 1);
+  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED', setup: (p) => p.enterStation(1, 'DIRECT') })).length, 1);
+  const aperture = drawn({ status: 'MODEL LOAD FAILED', setup: (p) => p.enterStation(0, 'DIRECT') });
+  assert.equal(sensorIris(aperture).length, 0);
+  assert.ok(aperture.texts.some((t) => t.s === 'MODEL LOAD FAILED'));
+  assert.ok(aperture.arcs.some((a) => Math.abs(a.x - 0.55 * w) < 1 && Math.abs(a.y - 0.46 * h) < 1), 'the station iris');
+});
+
+test('GHOST under the tutor: CLEAR TRACE is not drawn over the plate; with two hands the follow line starts at the primary', () => {
+  const [w, h] = [900, 600];
+  const withTrace = (p) => { p.recorder.trace.push({ t: 0, x: 0.5, y: 0.5 }, { t: 0.1, x: 0.5, y: 0.5 }); };
+  assert.ok(draw({ setup: withTrace, ui: { ghostOn: true } }).includes('× CLEAR TRACE'));
+  const tutor = new HandTutor();
+  tutor.start(0);
+  assert.ok(!draw({ setup: withTrace, ui: { ghostOn: true, tutor } }).includes('× CLEAR TRACE'));
+  // Two hands, the primary on the right as displayed (no anchor yet: the last sorted hand).
+  const p = new HandProtocol();
+  play(p, [{ hands: [hand('open', { palm: [0.25, 0.5] }), hand('open', { palm: [0.75, 0.5] })], seconds: 0.1 }]);
+  assert.equal(p.primaryIndex, 1);
+  const follow = new HandFollow();
+  const phrase = { id: 'ph-1', station: 'space', duration: 1, generations: 1, points: [{ t: 0, x: 0.5, y: 0.2 }, { t: 1, x: 0.5, y: 0.3 }] };
+  follow.start(phrase, 0);
+  const followFrame = follow.update(p, 0.05);
+  const ctx = recorder();
+  renderHandmade(ctx, w, h, { t: 1 }, p, 'OBSERVING', '', { tutor: new HandTutor(), ghostOn: true, followFrame, presentationHands: p.hands });
+  const target = { x: followFrame.target.x * w, y: followFrame.target.y * h };
+  const lock = ctx.moves.findIndex((m, i) => m.op === 'M' && ctx.moves[i + 1] && ctx.moves[i + 1].op === 'L'
+    && Math.abs(ctx.moves[i + 1].x - target.x) < 0.5 && Math.abs(ctx.moves[i + 1].y - target.y) < 0.5);
+  assert.ok(lock >= 0, 'a lock line to the target');
+  const primary = p.observed[1].m;
+  assert.ok(Math.abs(ctx.moves[lock].x - primary.sx * w) < 0.5 && Math.abs(ctx.moves[lock].y - primary.py * h) < 0.5, JSON.stringify(ctx.moves[lock]));
 });

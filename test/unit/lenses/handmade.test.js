@@ -9,7 +9,7 @@ import { HandFollow } from '../../../web/src/engine/hand-follow.js';
 import { createHandDiagnostics } from '../../../web/src/engine/hand-diagnostics.js';
 import { createHandmadeLens, MAX_INFERENCE_FAILURES, DETAILS } from '../../../web/src/lenses/handmade.js';
 import { createKit, KitError } from '../../../web/src/lenses/handmade/kit.js';
-import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect } from '../../../web/src/lenses/handmade-visuals.js';
+import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../web/src/lenses/handmade-visuals.js';
 import { handStationStripRects } from '../../../web/src/engine/hand-navigation.js';
 import { hand } from '../../support/hand-fixture.js';
 
@@ -25,7 +25,7 @@ function fakeTrack() {
   };
 }
 
-function setup({ refuse = null, detect = () => ({ landmarks: [] }), kit = null, nav = {} } = {}) {
+function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, nav = {} } = {}) {
   const tracks = [];
   let requests = 0;
   const frameCallbacks = [];
@@ -54,6 +54,7 @@ function setup({ refuse = null, detect = () => ({ landmarks: [] }), kit = null, 
       tracks.push(t);
       return { getTracks: () => [t], getVideoTracks: () => [t] };
     },
+    async enumerateDevices() { return devices; },
   };
   const creations = { n: 0 };
   const landmarker = { detectForVideo: (v, now) => detect(now) };
@@ -89,6 +90,16 @@ async function settle(lens) {
   for (let i = 0; i < 20 && lens.status === 'CALIBRATING'; i++) await flush();
 }
 
+// A lens that has sensed one open hand over two camera frames.
+async function sensingAHand() {
+  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.frame();
+  s.frame();
+  return s;
+}
+
 test('a press opens the sensor once; a second press while calibrating does nothing', async () => {
   const s = setup();
   s.lens.onPointer('down', 400, 300, 800, 600);
@@ -103,11 +114,7 @@ test('a press opens the sensor once; a second press while calibrating does nothi
 });
 
 test('the sensed hand reaches the grammar and the presentation', async () => {
-  const s = setup({ detect: () => ({ landmarks: [hand('open')] }) });
-  s.lens.onPointer('down', 400, 300, 800, 600);
-  await settle(s.lens);
-  s.frame();
-  s.frame();
+  const s = await sensingAHand();
   assert.equal(s.protocol.observed.length, 1);
   assert.ok(s.diagnostics.report().includes('HAND DETECTED'));
   assert.ok(s.lens.trackingPerformance.samples >= 2);
@@ -137,6 +144,17 @@ test('each failed stage reads its own status and detail, and offers the diagnosi
     assert.match(copied, /status: /);
     assert.equal(s.lens.detail, DETAILS.COPIED);
     assert.equal(s.lens.status, status);
+  }
+  // WebKitGTK's answer on a machine without a camera: the device list tells it from a busy camera.
+  for (const [devices, status, detail] of [
+    [[{ kind: 'audioinput' }], 'UNAVAILABLE', DETAILS.NO_CAMERA],
+    [[{ kind: 'videoinput' }], 'CAMERA STREAM FAILED · OVERCONSTRAINEDERROR', DETAILS.STREAM],
+  ]) {
+    const s = setup({ refuse: 'OverconstrainedError', devices });
+    s.lens.onPointer('down', 400, 300, 800, 600);
+    await settle(s.lens);
+    assert.deepEqual([s.lens.status, s.lens.detail], [status, detail]);
+    assert.match(s.diagnostics.report(), /FAIL CAMERA STREAM OPEN · OverconstrainedError/);
   }
   const none = setup({ nav: { mediaDevices: undefined } });
   none.lens.onPointer('down', 400, 300, 800, 600);
@@ -183,6 +201,21 @@ test('the camera closes when the lens is left (even mid-start), the page is hidd
   assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', DETAILS.TRACK_TAKEN]);
 });
 
+test('the camera closed on page hide takes the hands with it; back on the page a press opens it again', async () => {
+  const s = await sensingAHand();
+  assert.equal(s.protocol.observed.length, 1);
+  s.hide();
+  assert.equal(s.lens.status, 'IDLE');
+  assert.equal(s.protocol.observed.length, 0);
+  assert.equal(s.protocol.readout(), 'NO HAND — THE LAST STATE HOLDS');
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.frame();
+  assert.equal(s.lens.status, 'OBSERVING');
+  assert.equal(s.protocol.observed.length, 1);
+  assert.equal(s.requests(), 2);
+});
+
 test('Shift+1 enters APERTURE and opens the sensor; Escape steps back, then falls through', async () => {
   const s = setup();
   assert.equal(s.lens.onKey({ code: 'Digit1', key: '!', shiftKey: true }), true);
@@ -212,6 +245,15 @@ test('with the codex open a tap on a station only closes it; the strip under the
   const box = handStationStripRects(w, h)[2];
   s.lens.onPointer('down', box.x + 5, box.y + 5, w, h);
   assert.equal(s.protocol.station.id, 'aperture');
+  // CLEAR TRACE is not drawn under the tutor's plate, so it takes no tap there either.
+  s.lens.ghostOn = true;
+  s.protocol.recorder.trace.push({ t: 0, x: 0.5, y: 0.5 }, { t: 0.1, x: 0.5, y: 0.5 });
+  const clear = clearTraceButtonRect(w);
+  s.lens.onPointer('down', clear.x + 5, clear.y + 5, w, h);
+  assert.equal(s.protocol.recorder.trace.length, 2);
+  s.tutor.stop();
+  s.lens.onPointer('down', clear.x + 5, clear.y + 5, w, h);
+  assert.equal(s.protocol.recorder.trace.length, 0);
   await settle(s.lens);
 });
 

@@ -132,6 +132,12 @@ function frameServer(fail = () => false) {
   return { requests, timers, closed, opts };
 }
 const settle = () => new Promise((r) => setImmediate(r));
+// The foot note of one render, read top to bottom (it may wrap; its lines are drawn bottom-up).
+function footNoteOf(lens, ctx, w, h, s) {
+  const from = ctx.texts.length;
+  lens.render(ctx, w, h, s);
+  return ctx.texts.slice(from).reverse().join(' ');
+}
 
 test('SPECIMEN: only the form in use is decoded; leaving the lens gives it back', async () => {
   const srv = frameServer();
@@ -141,12 +147,11 @@ test('SPECIMEN: only the form in use is decoded; leaving the lens gives it back'
   assert.equal(ctx.texts[0], 'RECEIVING FORM II · METAMORPH · 0/60');
   for (let i = 0; i < 5; i++) await settle();
   assert.equal(lens.decodedBytes, SPECIMEN_FRAMES * 600 * 600 * 4);
-  lens.render(ctx, 800, 600, state());
-  assert.match(ctx.texts.at(-1), /^FORM II · METAMORPH · Y\(3,2\)·Y\(5,3\)·Y\(6,4\)·Y\(4,0\) phase-flow · \d+\/60 · GENERATED FRAMES · press 8 to alternate$/);
+  assert.match(footNoteOf(lens, ctx, 800, 600, state()), /^FORM II · METAMORPH · Y\(3,2\)·Y\(5,3\)·Y\(6,4\)·Y\(4,0\) phase-flow · \d+\/60 · GENERATED FRAMES · press 8 to alternate$/);
   lens.alternate();
-  lens.render(ctx, 800, 600, state());
+  const receiving = footNoteOf(lens, ctx, 800, 600, state());
   assert.equal(srv.closed.length, 60, 'the other form is released when this one is shown');
-  assert.equal(ctx.texts.at(-1), 'RECEIVING FORM I · TURNTABLE · 0/60');
+  assert.equal(receiving, 'RECEIVING FORM I · TURNTABLE · 0/60');
   for (let i = 0; i < 5; i++) await settle();
   assert.equal(lens.decodedBytes, SPECIMEN_FRAMES * 600 * 600 * 4);
   lens.deactivate();
@@ -174,6 +179,5 @@ test('SPECIMEN: a frame that keeps failing is asked for three more times, then t
     'assets/specimen2/frame_0007.webp', 'assets/specimen2/frame_0007.webp?r=1',
     'assets/specimen2/frame_0007.webp?r=2', 'assets/specimen2/frame_0007.webp?r=3',
   ]);
-  lens.render(ctx, 800, 600, state());
-  assert.equal(ctx.texts.at(-1), 'SPECIMEN ABSENT — the generated frames of specimen2 did not load');
+  assert.equal(footNoteOf(lens, ctx, 800, 600, state()), 'SPECIMEN ABSENT — the generated frames of specimen2 did not load');
 });

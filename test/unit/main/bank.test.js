@@ -60,12 +60,14 @@ test('a file is refused with its reason, and the bank is left exactly as it was'
   bank.addPasted(TOKEN);
   const before = storage.getItem(MOMENT_BANK_KEY);
   const cases = [
-    [JSON.stringify({ format: 'ulma.session', version: 1, token: TOKEN }), 'This is a ULMA Studio working session, not a published Edition.'],
-    [JSON.stringify({ token: TOKEN }), 'This file is not a ULMA Edition.'],
-    [wrapper('abcdefghijklmno'), 'This Edition is missing its sealed state.'],
-    [wrapper(TOKEN, { v: 3 }), 'This Edition was made with a newer version of ULMA.'],
-    ['[1,2]', 'This file is not a readable ULMA document.'],
+    [JSON.stringify({ format: 'ulma.session', version: 1, token: TOKEN }), BANK_TEXT.session],
+    [wrapper('abcdefghijklmno'), BANK_TEXT.noToken],
+    [wrapper(TOKEN, { v: 3 }), BANK_TEXT.futureFile],
+    [JSON.stringify({ format: 'something.else', token: TOKEN }), BANK_TEXT.notUlma],
+    ['[1,2]', BANK_TEXT.notUlma],
+    [JSON.stringify({ token: 'abc' }), BANK_TEXT.notMoment],
     [wrapper('A'.repeat(40)), BANK_TEXT.notMoment],
+    [wrapper(encodeToken({ ...RECIPE, name: 'plate' })), BANK_TEXT.plate],
     ['not a moment at all', BANK_TEXT.notUlma],
   ];
   for (const [text, message] of cases) {
@@ -74,9 +76,32 @@ test('a file is refused with its reason, and the bank is left exactly as it was'
   }
 });
 
+test('a JSON file holding {"token": …} adds its moment', () => {
+  const { bank } = newBank();
+  assert.deepEqual(bank.addFileText(JSON.stringify({ token: TOKEN }), 'moment.json').message, BANK_TEXT.added);
+  assert.equal(bank.list()[0].token, TOKEN);
+});
+
+// A plate token (a recipe without a seal) and a newer recipe are no moment this instrument
+// recalls: refused at the door, the bank as it was; a stored one gets its true reason on RECALL.
+test('a plate token or a future recipe is refused at the door with the true reason', () => {
+  const future = sealMoment({ ...RECIPE, v: 2 }, { sealed: 1 });
+  const futureToken = encodeToken({ ...decodeToken(future), v: 3 });
+  const CASES = [
+    ['plate token', encodeToken({ ...RECIPE, name: 'plate' }), BANK_TEXT.plate],
+    ['future recipe', futureToken, BANK_TEXT.future(3)],
+    ['another engine\'s seal: kept for RECALL to judge', encodeToken({ ...decodeToken(TOKEN), m: { engine: { name: 'KV-07', version: '9.9.9', hash: 'ffffffff' } } }), BANK_TEXT.added],
+  ];
+  for (const [label, token, message] of CASES) {
+    const { bank } = newBank();
+    assert.equal(bank.addPasted(token).message, message, label);
+    assert.equal(bank.list().length, message === BANK_TEXT.added ? 1 : 0, label);
+  }
+});
+
 test('a token without a name is listed as UPLOAD; names from strangers are one capped line', () => {
   const { bank } = newBank();
-  bank.addPasted(encodeToken({ v: 2, voices: [] }));
+  bank.addPasted(sealMoment({ ...RECIPE }, { sealed: 1 }));
   bank.addPasted(sealed(`<img src=x onerror=alert(1)>\n${'N'.repeat(300)}`));
   const [long, upload] = bank.list();
   assert.equal(upload.name, 'UPLOAD');
@@ -193,4 +218,53 @@ test('the OBSERVE bar mark counts on the guide pathway and the STANDBY summary r
   p.ctl.resetSessionMarks();
   assert.equal(p.ctl.standbySummary(), null);
   assert.equal(ulmaName({ name: 'Été 2', id: 'mk-5' }), '_t_2-mk-5.ulma');
+});
+
+test('entries stored before the door checked: RECALL gives the true reason; a name that is not text shows a fallback', () => {
+  const plate = encodeToken({ ...RECIPE, name: 'plate' });
+  const future = encodeToken({ ...decodeToken(TOKEN), v: 3 });
+  const foreign = encodeToken({ ...decodeToken(TOKEN), m: { engine: { name: 'KV-07', version: '9.9.9', hash: 'ffffffff' } } });
+  const storage = memoryStorage();
+  storage.setItem(MOMENT_BANK_KEY, JSON.stringify([
+    { id: 'mk-3', name: { evil: 1 }, at: 3, token: plate },
+    { id: 'mk-2', name: '   ', at: 2, token: future },
+    { id: 'mk-1', name: 'foreign', at: 1, token: foreign },
+  ]));
+  const p = page({ storage });
+  p.ctl.openBank();
+  const doc = p.win.document;
+  assert.deepEqual([...doc.querySelectorAll('#bank-list .bank-name')].map((n) => n.textContent), ['UNTITLED MOMENT', 'UNTITLED MOMENT', 'foreign']);
+  const status = () => doc.getElementById('bank-status').textContent;
+  for (const [token, reason] of [[plate, BANK_TEXT.unsealedMoment], [future, BANK_TEXT.futureMoment(3)], [foreign, BANK_TEXT.mismatch]]) {
+    assert.equal(p.ctl.recallMoment(token), false);
+    assert.equal(status(), reason);
+  }
+  assert.deepEqual(p.applied, []);
+});
+
+test('PASTE OPEN LINK asks in an in-page field: Enter adds, a refusal keeps it open, Escape closes', () => {
+  const p = page();
+  p.win.prompt = () => { throw new Error('the web view\'s own prompt is never used'); };
+  p.ctl.openBank();
+  const doc = p.win.document;
+  const row = doc.getElementById('bank-paste-row');
+  const input = doc.getElementById('bank-paste-input');
+  const key = (k) => input.dispatchEvent(new p.win.KeyboardEvent('keydown', { key: k, bubbles: true }));
+  let leaked = 0;
+  doc.body.addEventListener('keydown', () => { leaked += 1; });
+  assert.equal(row.hidden, true);
+  doc.getElementById('bank-paste').click();
+  assert.deepEqual([row.hidden, doc.activeElement], [false, input]);
+  input.value = 'hello';
+  key('Enter');
+  assert.deepEqual([doc.getElementById('bank-status').textContent, row.hidden], [BANK_TEXT.notLink, false]);
+  input.value = `index.html?m=${TOKEN}`;
+  key('Enter');
+  assert.deepEqual([doc.getElementById('bank-status').textContent, row.hidden], [BANK_TEXT.added, true]);
+  assert.equal(p.ctl.bank.list()[0].token, TOKEN);
+  doc.getElementById('bank-paste').click();
+  assert.equal(input.value, '', 'the field opens empty');
+  key('Escape');
+  assert.equal(row.hidden, true);
+  assert.equal(leaked, 0, 'keys typed in the field stay there');
 });

@@ -58,3 +58,35 @@ test('session stages a known entry; the catalogue pathways go to the catalogue u
   }
   assert.deepEqual(rig({ search: '?session=cf-aube' }).log, [['arm', 'cf-aube']]);
 });
+
+test('one entrance wins: the first of breath, generate, m and session that opens something', () => {
+  // [search, what was applied, held]
+  const cases = [
+    ['?generate=repos&session=cf-aube', [['generate', 'repos']], true],
+    ['?breath=box&session=cf-aube', [['breath', 'box']], true],
+    ['?m=tok&session=cf-aube', [['open', 'tok'], ['apply', 'KEPT'], ['observe', 'KEPT']], true],
+    ['?session=cf-aube', [['arm', 'cf-aube']], true],
+    ['?session=gone', [], false],
+    ['', [], false],
+  ];
+  for (const [search, log, holds] of cases) {
+    const got = rig({ search });
+    assert.deepEqual(got.log, log, search);
+    assert.equal(got.result.holds, holds, search);
+  }
+  // A key that opens nothing hands the turn on: a failed generate lets the session stage.
+  assert.deepEqual(rig({ search: '?generate=nowhere&session=cf-aube', generate: false }).log, [['generate', 'nowhere'], ['arm', 'cf-aube']]);
+  const broken = rig({ search: '?m=bad&session=cf-aube', moment: () => { throw new Error('no'); } });
+  assert.deepEqual(broken.log, [['open', 'bad'], ['arm', 'cf-aube']]);
+  const foreign = () => { throw new EngineMismatch('refuse', { sealed: { version: '1.0' }, current: {} }); };
+  assert.deepEqual(rig({ search: '?m=t&session=cf-aube', moment: foreign }).log, [['open', 't'], ['refusal', 't', '1.0']]);
+});
+
+test('open=instrument keeps the catalogue pathways on the instrument', () => {
+  for (const pathway of ['play', 'guide', 'create']) {
+    const { result, log } = rig({ search: '?open=instrument', pathway });
+    assert.equal(result.redirected, false, pathway);
+    assert.deepEqual(log, [], pathway);
+  }
+  assert.equal(rig({ search: '?open=other', pathway: 'play' }).result.redirected, true);
+});

@@ -75,7 +75,7 @@ test('the offer: the decision table, shown only on the create pathway', async ()
     { name: 'no copy', shelf: { answers: { listRecentDocuments: [] } }, clean: '1', lastSave: null, offered: false },
     { name: 'older than the last save', shelf: recoveryShelf(1000), clean: '0', lastSave: '2000', offered: false },
     { name: 'newer, unclean', shelf: recoveryShelf(3000), clean: '0', lastSave: '2000', offered: true },
-    { name: 'newer, clean', shelf: recoveryShelf(3000), clean: '1', lastSave: '2000', offered: true },
+    { name: 'newer, clean (the autosave already restored it)', shelf: recoveryShelf(3000), clean: '1', lastSave: '2000', offered: false },
   ];
   for (const c of cases) {
     const storage = memoryStorage();

@@ -180,8 +180,9 @@ test('OPEN: dismissed, opened, refused', async () => {
   const bad = mount({ answers: { openFileDialog: ['/x/bad.ulma'] }, files: { '/x/bad.ulma': '{"format":"ulma.moment","version":1}' } });
   bad.keeping.openDrawer();
   await bad.keeping.openDialog();
-  assert.equal(bad.$('session-save-status').textContent, 'This file is not a ULMA session document.');
-  assert.deepEqual(bad.status, [['error', 'This file is not a ULMA session document.']]);
+  const hint = 'This file is a sealed moment (an Edition), not a session document: add it to the moment bank with IMPORT .ULMA, or play it in VASK Player.';
+  assert.equal(bad.$('session-save-status').textContent, hint);
+  assert.deepEqual(bad.status, [['error', hint]]);
 });
 
 test('SAVE FIELD: the page\'s own button is wired once; without one a button is put where the page asks', () => {
@@ -209,4 +210,25 @@ test('SAVE AS clicked while a plain save files waits for it, then asks for a pat
   await as;
   assert.equal(t.calls('saveFileDialog').length, 1);
   assert.deepEqual(t.saves(), [{ dir: 'sessions', name: 'Field.ulma', overwrite: false }, { path: '/tmp/Elsewhere.ulma', overwrite: true }]);
+});
+
+test('a filed document whose saved field cannot be written says what was filed and what was not', async () => {
+  for (const desktop of [true, false]) {
+    const t = mount({ desktop });
+    const setItem = t.storage.setItem.bind(t.storage);
+    t.storage.setItem = (key, value) => {
+      if (key === LIB_KEY) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      return setItem(key, value);
+    };
+    t.keeping.openDrawer();
+    t.$('session-name').value = 'Field';
+    await t.keeping.doSaveSession(false);
+    const [kind, line] = t.status.at(-1);
+    assert.equal(kind, 'error', `desktop ${desktop}`);
+    assert.match(line, /^FILED (· |AS ).+ — NOT ADDED TO MY LIBRARY: the saved fields on this device could not be written$/, line);
+    assert.equal(t.$('session-save-status').textContent, line);
+    assert.equal(t.$('session-drawer').hidden, false, 'the drawer stays open on the half-done save');
+    assert.equal(t.storage.getItem(LIB_KEY), null);
+    assert.ok(!/library:/.test(t.storage.getItem('rararevi.desktop.recents.v1') ?? ''), 'no recent entry points at a field that was not saved');
+  }
 });

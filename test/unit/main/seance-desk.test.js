@@ -26,7 +26,7 @@ function fakeCamera() {
     close() {},
     take: () => new Promise((resolve, reject) => { cam.pending.push({ resolve, reject }); }),
     stream: () => {
-      if (cam.refuse) return Promise.reject(new Error('NotAllowedError'));
+      if (cam.refuse) return Promise.reject(cam.refuse === true ? new Error('NotAllowedError') : Object.assign(new Error('camera'), cam.refuse));
       cam.streams += 1;
       return new Promise((resolve) => { cam.pending.push({ resolve: () => resolve({ stop: () => { cam.stopped += 1; } }) }); });
     },
@@ -34,8 +34,8 @@ function fakeCamera() {
   return cam;
 }
 
-function page({ width = 1440, height = 900, stored = null } = {}) {
-  const dom = new JSDOM('<!doctype html><body><div id="seance-desk"></div></body>', { pretendToBeVisual: true });
+function page({ width = 1440, height = 900, stored = null, media = null } = {}) {
+  const dom = new JSDOM('<!doctype html><body><div class="capture-drawer"><button id="adaptive" type="button">ADAPTIVE · OFF</button></div></body>', { pretendToBeVisual: true });
   const { window } = dom;
   Object.defineProperty(window, 'innerWidth', { value: width });
   Object.defineProperty(window, 'innerHeight', { value: height });
@@ -50,11 +50,11 @@ function page({ width = 1440, height = 900, stored = null } = {}) {
   const timers = [];
   const counts = { transport: 0, rebuilt: 0, marked: 0 };
   const ctl = createSeanceDesk({
-    engine: seance, doc: window.document, win: window, makeReading: cam.make,
+    engine: seance, doc: window.document, win: window, makeReading: cam.make, media,
     setTimer: (fn) => timers.push(fn),
     onTransport: () => { counts.transport += 1; }, markSessionStart: () => { counts.marked += 1; }, rebuild: () => { counts.rebuilt += 1; },
   });
-  ctl.mount({ panelRoot: window.document.getElementById('seance-desk'), storage, audio, breath, stateEngine });
+  ctl.mount({ storage, audio, breath, stateEngine });
   const flush = async () => { for (let i = 0; i < 5; i += 1) await Promise.resolve(); };
   const $ = (id) => window.document.getElementById(id);
   return { window, $, ctl, audio, breath, seance, stateEngine, cam, timers, counts, store, flush };
@@ -98,6 +98,48 @@ test('a stream that arrives after the engine was switched off is stopped at once
   assert.equal(q.stateEngine.mode, 'adaptive', 'the mode is not changed');
 });
 
+test('no camera at all is told apart from a refusal, for the reading and for the state engine', async () => {
+  const rows = [
+    [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], 'CAMERA REFUSED — the séance will run on the neutral vector', 'camera refused — sensing from the field only'],
+    [{ name: 'OverconstrainedError' }, [{ kind: 'audioinput' }], 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
+    [{ name: 'NotFoundError' }, [], 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
+  ];
+  for (const [failure, devices, readLine, tip] of rows) {
+    const p = page({ media: { enumerateDevices: async () => devices } });
+    const taking = p.ctl.takeReading();
+    p.cam.pending.shift().reject(Object.assign(new Error('camera'), failure));
+    await p.flush();
+    await p.flush();
+    assert.equal(p.$('scan-status').textContent, readLine, failure.name);
+    p.timers.shift()();
+    assert.equal(await taking, null);
+    p.cam.refuse = failure;
+    p.$('adaptive').click();
+    await p.flush();
+    await p.flush();
+    assert.equal(p.$('ro-state').title, tip, failure.name);
+  }
+});
+
+test('a page that hides with the state engine on ends it: camera closed, mode OFF, room at identity', async () => {
+  for (const event of ['pagehide', 'visibilitychange']) {
+    const p = page();
+    p.$('adaptive').click();
+    p.cam.pending.shift().resolve();
+    await p.flush();
+    p.stateEngine.state.arousal = 1;
+    for (let i = 0; i < 10; i += 1) p.ctl.stateDesk.drive(0.05);
+    if (event === 'visibilitychange') Object.defineProperty(p.window.document, 'visibilityState', { value: 'hidden', configurable: true });
+    const target = event === 'pagehide' ? p.window : p.window.document;
+    target.dispatchEvent(new p.window.Event(event));
+    assert.equal(p.stateEngine.mode, 'passive', event);
+    assert.equal(p.cam.stopped, 1, event);
+    assert.equal(p.$('adaptive').textContent, 'ADAPTIVE · OFF', event);
+    assert.equal(p.$('state-strip').hidden, true, event);
+    assert.deepEqual([p.audio.adaptiveGain, p.audio.adaptiveCutoffMul], [1, 1], event);
+  }
+});
+
 test('adaptive with no séance nudges the breath toward the target cycle every three seconds', () => {
   for (const [target, inhale, exhale] of [[10, 4, 6], [15, 4.5, 6.75]]) {
     const p = page();
@@ -127,14 +169,16 @@ test('with a séance running the bias goes to the séance; research steers nothi
   assert.deepEqual([p.audio.adaptiveGain, p.audio.adaptiveCutoffMul], [1, 1]);
 });
 
-test('a strip stored outside a smaller window is placed 4 px inside its edge', () => {
+test('a stored strip place waits for the strip to have a size; a place that is not two numbers is ignored', () => {
+  // jsdom lays nothing out: the strip never has a size here, so no place may be applied.
   const p = page({ width: 800, height: 600, stored: JSON.stringify({ left: 5000, top: -40 }) });
   const strip = p.$('state-strip');
-  assert.equal(strip.style.left, '796px');
-  assert.equal(strip.style.top, '4px');
-  assert.equal(strip.style.right, 'auto');
+  assert.equal(strip.style.left, '');
+  p.$('adaptive').click();
+  assert.equal(strip.hidden, false);
+  assert.equal(strip.style.left, '', 'a strip without a width is not placed against a guessed one');
   assert.ok(strip.classList.contains('draggable'));
-  assert.equal(page({ stored: '{"left":"x"}' }).$('state-strip').style.left, '', 'a stored place that is not two numbers is ignored');
+  assert.equal(page({ stored: '{"left":"x"}' }).$('state-strip').style.left, '');
 });
 
 test('the reading: success sets the vector and rebuilds; DISMISS keeps the earlier vector', async () => {
@@ -150,7 +194,7 @@ test('the reading: success sets the vector and rebuilds; DISMISS keeps the earli
   assert.equal(await first, vector);
   assert.equal(p.$('scan-drawer').hidden, true);
   assert.equal(p.counts.rebuilt, 1);
-  assert.equal(p.$('seance-reading').textContent, 'READ 09:30 · MOT 0.12 · LUX 0.40 · RESP 15/min');
+  assert.equal(p.ctl.readingLine(), 'READ 09:30 · MOT 0.12 · LUX 0.40 · RESP 15/min');
 
   const second = p.ctl.takeReading();
   p.$('scan-cancel').click();
@@ -161,6 +205,26 @@ test('the reading: success sets the vector and rebuilds; DISMISS keeps the earli
   assert.equal(await second, null);
   assert.equal(p.ctl.state.vector, vector);
   assert.equal(readStatus({ ...vector, respiration: null }), 'READ · MOT 0.12 · LUX 0.40 · RESP unresolved');
+
+  // A READ ROOM right after DISMISS opens a new reading; the dismissed one leaves its drawer alone.
+  const third = p.ctl.takeReading();
+  p.$('scan-cancel').click();
+  const fourth = p.ctl.takeReading();
+  assert.notEqual(fourth, third);
+  assert.equal(p.cam.pending.length, 2, 'a second camera reading was asked for');
+  assert.equal(p.$('scan-drawer').hidden, false);
+  p.cam.pending.shift().reject(new Error('reading cancelled'));
+  await p.flush();
+  p.timers.shift()();
+  assert.equal(await third, null);
+  assert.equal(p.$('scan-drawer').hidden, false, 'the new reading keeps its drawer open');
+  assert.equal(p.$('scan-status').textContent, 'requesting the camera…');
+  const later = { ...vector, lux: 0.7 };
+  p.cam.pending.shift().resolve(later);
+  await p.flush();
+  p.timers.shift()();
+  assert.equal(await fourth, later);
+  assert.equal(p.ctl.state.vector, later);
   assert.equal(readingLine(null), 'UNREAD — the séance will use the neutral vector');
 });
 
@@ -175,10 +239,8 @@ test('toggle begins the composed séance and marks the session; its own end hand
   p.ctl.toggle();
   assert.equal(p.seance.active, true);
   assert.deepEqual([p.counts.marked, p.counts.transport], [1, 1]);
-  assert.equal(p.$('seance-toggle').textContent, 'END SÉANCE');
   p.seance.elapsed = 45 * 60 - 0.01;
   p.ctl.update(0.05);
   assert.equal(p.seance.active, false);
   assert.equal(p.counts.transport, 2);
-  assert.equal(p.$('seance-toggle').textContent, 'BEGIN');
 });

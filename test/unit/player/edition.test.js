@@ -129,12 +129,15 @@ test('opening: strict, incompatible for another engine, corrupt for a token that
   assert.throws(() => openEdition(parseEdition(doc({ token: foreign }))), (e) => {
     assert.equal(e.code, 'incompatible');
     assert.equal(e.message, 'This Edition needs a different version of ULMA to play exactly as it was made.');
-    assert.deepEqual(e.detail, { sealed: { name: 'KV-07', version: '9', hash: 'deadbeef' }, current: { name: 'KV-07', version: '2.4.0' } });
+    assert.deepEqual(e.detail, {
+      sealed: { name: 'KV-07', version: '9', hash: 'deadbeef' }, current: { name: 'KV-07', version: '2.4.0' },
+      reason: 'engine-hash', recipeVersion: 2,
+    });
     return true;
   });
   const unsealed = encodeToken(recipe);
   assert.throws(() => openEdition(parseEdition(doc({ token: unsealed, engine: { name: 'X' } }))),
-    (e) => e.code === 'incompatible' && e.detail.sealed.name === 'X');
+    (e) => e.code === 'incompatible' && e.detail.sealed.name === 'X' && e.detail.reason === 'no-contract');
   assert.throws(() => openEdition(parseEdition(doc({ token: '!'.repeat(20) }))),
     { code: 'corrupt', message: 'This Edition could not be opened safely.' });
 });

@@ -26,6 +26,8 @@ test('readouts after opening the Kestrine recipe, and VEIL at its extremes', () 
 
 test('the cutoff sent is clamped at 8000 Hz; a missing cutoff sends nothing', () => {
   const s = createPlayerRuntimeState();
+  s.reset(null);
+  assert.deepEqual([faderValueText('veil', s.values()), faderValueText('room', s.values())], ['—', '—'], 'no edition open');
   s.reset({ cutoff: 6000, chamber: 0.5 });
   s.setTarget('veil', 1.6);
   assert.equal(s.snap().cutoff, 8000);
@@ -64,7 +66,7 @@ test('targets accept only finite values and known modes; RESTART returns the edi
   assert.equal(beatNote(v.beatMode, v.beat), 'isochronic gate released · beat processing off');
   assert.equal(activeBand(v.beat).label, 'OFF');
   s.reset();
-  assert.deepEqual(s.values(), { level: 0.8, veil: 1, room: 1, beat: 4.5, beatMode: 'monaural', cutoff: 1600, chamber: 0.55 });
+  assert.deepEqual(s.values(), { level: 0.8, veil: 1, room: 1, beat: 4.5, beatMode: 'monaural', cutoff: 1600, chamber: 0.55, open: true });
 });
 
 test('fader keys step by a fortieth, a four-hundredth with Shift, and leave other keys alone', () => {

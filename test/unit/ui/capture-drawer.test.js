@@ -12,8 +12,9 @@ function engine() {
     looperCount: 0, looperRecording: false, freezeArmed: false, freezePendingStop: false,
     freezeMode: 'free', freezeMonitor: 'over', freezeRoom: 'include', freezeLevel: 1, freezeTapeSemitones: 0, freezeTapeRate: 1, freezeCycleBars: null,
     arms: [], cleared: 0,
-    startTape() { if (!this.tapeFree) return false; this.taping = true; return true; },
-    stopTape() { this.taping = false; return this.buffer; },
+    tapeOwner: null,
+    startTape(owner) { if (!this.tapeFree) return false; this.taping = true; this.tapeOwner = owner; return true; },
+    async endTape() { this.taping = false; this.tapeOwner = null; return this.buffer; },
     looperArm(bar) { this.arms.push(bar ?? null); this.looperRecording = !this.looperRecording; if (!this.looperRecording) this.looperCount += 1; return this.looperCount; },
     looperUndo() { this.looperCount = Math.max(0, this.looperCount - 1); return this.looperCount; },
     looperClear() { this.cleared += 1; this.looperCount = 0; },
@@ -26,26 +27,27 @@ function engine() {
   };
 }
 
-function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2.4 } } = {}) {
+function mount({ suite = { clockMode: 'breath', click: false, barLength: () => 2.4 }, render = {}, clock = { t: 0 } } = {}) {
   const dom = new JSDOM('<body><div id="capture-drawer"></div></body>', { url: 'http://localhost/' });
   const win = dom.window;
   const audio = engine();
   const status = [];
   const timers = [];
   const engaged = [];
+  const delivered = [];
   const ctl = mountCapture({
     doc: win.document, win, root: win.document.getElementById('capture-drawer'), audio, suite,
     captureRecipe: () => ({ v: 2, voices: [] }),
     ensureEngaged: () => { engaged.push(true); audio.engaged = true; audio.nodes = {}; },
     status: { show: (...a) => status.push(a), showError: (e, f) => status.push(['error', f]) },
-    platform: { isDesktop: () => false, deliver: async () => ({ name: 'x.wav', renamed: false }) },
-    render: {}, encodeWav: () => new Uint8Array(4),
+    platform: { isDesktop: () => false, deliver: async (bytes, name) => { delivered.push(name); return { name, renamed: false }; } },
+    render, encodeWav: () => new Uint8Array(4), nowMs: () => clock.t,
     setTimer: (fn, ms) => { timers.push({ fn, ms }); return timers.length; },
     clearTimer: (id) => { timers[id - 1].cancelled = true; },
   });
   const $ = (id) => win.document.getElementById(id);
   const key = (type, init) => win.dispatchEvent(new win.KeyboardEvent(type, { bubbles: true, ...init }));
-  return { win, audio, status, timers, engaged, ctl, $, key };
+  return { win, audio, status, timers, engaged, delivered, ctl, $, key };
 }
 
 test('the freeze words follow the looper', () => {
@@ -76,6 +78,66 @@ test('TAPE: at standby the field comes up; a busy head is refused; a take that c
   m.audio.tapeFree = false;
   await m.ctl.actions.tape(m.$('tape'));
   assert.deepEqual(m.status.at(-1), ['THE TAPE HEAD IS ALREADY IN USE', 'error']);
+});
+
+const take = (value) => ({ numberOfChannels: 2, length: 4, getChannelData: () => new Float32Array(4).fill(value) });
+
+test('TAPE: one take at a time, filed by whoever started it; silence is no success; the cap files it', async () => {
+  const CASES = [
+    // [label, engine before the press, presses, the last status line, files]
+    ['after the field played, at standby', { nodes: {}, engaged: false, buffer: take(0.2) }, 2, /^SAVED · rararevi-take-/, 1],
+    ['the bench records', { taping: true, tapeOwner: 'bench', engaged: true, nodes: {} }, 1, /^THE TAPE HEAD IS ALREADY IN USE · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST$/, 0],
+    ['a silent take', { nodes: {}, engaged: true, buffer: take(0) }, 2, /^THE TAKE WAS SILENT · NOTHING FILED$/, 0],
+  ];
+  for (const [label, state, presses, line, files] of CASES) {
+    const m = mount();
+    Object.assign(m.audio, state);
+    const engagedBefore = state.engaged;
+    for (let i = 0; i < presses; i++) await m.ctl.actions.tape(m.$('tape'));
+    assert.match(m.status.at(-1)[0], line, label);
+    assert.equal(m.delivered.length, files, label);
+    if (!engagedBefore) assert.equal(m.engaged.length, 1, `${label}: the field came up`);
+    if (state.tapeOwner === 'bench') assert.equal(m.audio.taping, true, `${label}: the bench's take runs on`);
+  }
+  const m = mount();
+  m.audio.buffer = take(0.1);
+  await m.ctl.actions.tape(m.$('tape'));
+  m.audio.onTapeFull('TAPE FULL AT 30 MIN · TAKE KEPT');
+  for (let i = 0; i < 3; i++) await new Promise((r) => { setImmediate(r); });
+  assert.match(m.status.at(-1)[0], /^TAPE FULL AT 30 MIN · TAKE KEPT · SAVED · rararevi-take-/);
+  assert.equal(m.$('tape').textContent, 'FILED');
+  m.timers.at(-1).fn();
+  assert.equal(m.$('tape').textContent, 'TAPE');
+});
+
+test('SAVE and STEMS finishing together each keep their receipt on the line; a later print stands alone', async () => {
+  const clock = { t: 1000 };
+  let finishMix;
+  const render = { renderMix: () => new Promise((r) => { finishMix = r; }), stemsArchive: async () => new Uint8Array(4) };
+  const m = mount({ render, clock });
+  const btn = () => m.win.document.createElement('button');
+  const mix = m.ctl.actions.saveMix(btn());
+  await m.ctl.actions.saveStems(btn());
+  const stems = m.status.at(-1);
+  assert.match(stems[0], /^FILED · rararevi-stems-/);
+  clock.t += 900;
+  finishMix({});
+  await mix;
+  const both = m.status.at(-1);
+  assert.match(both[0], /^FILED · rararevi-/);
+  assert.notEqual(both[0], stems[0]);
+  assert.deepEqual(both[3], { detail: stems[0] }, 'the STEMS receipt stays under the SAVE one');
+  clock.t += 10000;
+  await m.ctl.actions.saveStems(btn());
+  assert.equal(m.status.at(-1).length, 2, 'alone once the earlier receipt has gone');
+});
+
+test('a freeze take closed at its limit is named on the status line, once', () => {
+  const m = mount();
+  m.audio.looperNotice = 'FREEZE TAKE HELD AT THE 5 MIN LIMIT';
+  m.audio.onLooperChange();
+  m.audio.onLooperChange();
+  assert.deepEqual(m.status.filter((s) => s[0] === 'FREEZE TAKE HELD AT THE 5 MIN LIMIT').length, 1);
 });
 
 test('LOCKED CYCLE without a pulse explains itself; with the click on it locks and arms on the bar', () => {

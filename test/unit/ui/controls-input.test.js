@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { benchHarness, settle } from './controls-harness.js';
 import { AudioInputController } from '../../../web/src/audio-input.js';
+import { noise } from '../../support/seeded-noise.js';
 
 // The line-in controller over the engine, its platform answered by the test.
 function lineIn(h, { devices = [], open = async () => {} } = {}) {
@@ -24,6 +25,12 @@ const deferred = () => {
   const promise = new Promise((a, b) => { resolve = a; reject = b; });
   return { promise, resolve, reject };
 };
+
+// A held capture of 3 s at 48 kHz whose samples the test draws.
+function heldTake(sample) {
+  const x = Float32Array.from({ length: 3 * 48000 }, (_, i) => sample(i));
+  return { duration: 3, sampleRate: 48000, length: x.length, numberOfChannels: 1, getChannelData: () => x };
+}
 
 async function withBench(fn, { devices, open } = {}) {
   const h = benchHarness();
@@ -147,7 +154,6 @@ test('placements of the held capture, one at a time; without a capture a file is
     const bed = deferred();
     let beds = 0;
     h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
-    h.audio.waveFromBuffer = () => null;
     h.audio.chamberFromBuffer = () => {};
     h.audio.loadBed = async () => { throw new Error('cannot decode'); };
     h.build();
@@ -169,16 +175,24 @@ test('placements of the held capture, one at a time; without a capture a file is
     assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD · <b>noise</b>.wav');
     assert.equal(p.s.querySelector('.bench-input-status b'), null);
 
+    // The engine's own fingerprint of the held capture: noise has no pitch, a held note does.
+    const sculpt = h.audio.sculpt;
+    const hiss = noise(3 * 48000, 7);
+    h.audio.captureInput = async () => heldTake((i) => hiss[i]);
     p.capture().click();
     await settle();
     p = parts();
     p.find('PLAY AS INSTRUMENT').click();
     await settle();
     assert.equal(p.status(), 'NO STABLE PITCH — capture ONE held note, dry (no reverb)');
-    h.audio.waveFromBuffer = () => ({ partials: [1], freq: 220.5 });
+    assert.deepEqual(h.audio.sculpt, sculpt, 'no pitch: the wave stays as it was');
+    h.audio.captureInput = async () => heldTake((i) => Math.sin((2 * Math.PI * 375 * i) / 48000) + 0.5 * Math.sin((2 * Math.PI * 750 * i) / 48000));
+    p.capture().click();
+    await settle();
     p.find('PLAY AS INSTRUMENT').click();
     await settle();
-    assert.equal(p.status(), 'PLACED AS INSTRUMENT · SHAPING CONTINUES IN THE CURRENT FIELD · fundamental 220.5 Hz');
+    assert.equal(p.status(), 'PLACED AS INSTRUMENT · SHAPING CONTINUES IN THE CURRENT FIELD · fundamental 375 Hz');
+    assert.deepEqual(h.audio.sculpt.slice(0, 3).map((v) => Math.round(v * 10) / 10), [1, 0.5, 0]);
     p.find('LOOP AS LAYER').click();
     p.find('LOOP AS LAYER').click();
     p.find('USE AS SPACE · EXPERIMENTAL').click();
@@ -197,7 +211,7 @@ test('placements of the held capture, one at a time; without a capture a file is
 test('INPUT while not monitoring only remembers the level; RECORD and STOP go through the controller', async () => {
   await withBench(async ({ h, ctl, delivered, parts }) => {
     h.audio.startTape = () => true;
-    h.audio.stopTape = () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
+    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
     let gain = null;
     h.audio.setInputLevel = (v) => { gain = v; };
     h.build();

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeZip, crc32 } from '../../../web/src/util/zip.js';
+import { makeZip, crc32, FIXED_DOS_DATE } from '../../../web/src/util/zip.js';
 
 test('no files: the 22-byte end record alone', () => {
   const z = makeZip([]);
@@ -33,4 +33,15 @@ test('names are UTF-8 and offsets advance entry by entry', () => {
 
 test('more files than the format counts are refused', () => {
   assert.throws(() => makeZip({ length: 65536, map() { throw new Error('not reached'); } }), RangeError);
+});
+
+test('a fixed stamp puts one valid DOS date on every entry in both headers: 1980-01-01 00:00', () => {
+  const files = [{ name: 'mix.wav', data: new Uint8Array([1, 2]) }, { name: 'stems/a.wav', data: new Uint8Array([3]) }];
+  const z = makeZip(files, { stamp: FIXED_DOS_DATE });
+  const v = new DataView(z.buffer);
+  const decode = (time, date) => [1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63];
+  const central = 30 + 7 + 2 + 30 + 11 + 1;
+  const at = [[10, 12], [30 + 7 + 2 + 10, 30 + 7 + 2 + 12], [central + 12, central + 14], [central + 46 + 7 + 12, central + 46 + 7 + 14]];
+  for (const [t, d] of at) assert.deepEqual(decode(v.getUint16(t, true), v.getUint16(d, true)), [1980, 1, 1, 0, 0]);
+  assert.deepEqual(makeZip(files, { stamp: FIXED_DOS_DATE }), z, 'the same files make the same bytes');
 });

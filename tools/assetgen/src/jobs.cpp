@@ -96,6 +96,14 @@ std::vector<Job> all_jobs() {
                         {Root::Assets, "brand/ulma-cymatic-field.png", cymatic_png()}};
                   },
                   3});
+  // The pages' icon: the window's own icon, drawn by the same code.
+  jobs.push_back({"favicon",
+                  {"assets:brand/favicon.png"},
+                  [] {
+                    return std::vector<Output>{
+                        {Root::Assets, "brand/favicon.png", icon_png(32)}};
+                  },
+                  0.1});
   for (const auto& name : product_names())
     jobs.push_back({"product/" + name,
                     {"assets:product/" + name + ".png"},

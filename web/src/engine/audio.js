@@ -87,6 +87,7 @@ export class AudioEngine {
     this.tapeLimitSeconds = tapeLimitSeconds;
     this.tapeNotice = null;
     this.onTapeFull = null;
+    this.onInputLost = null;
     this.looperNotice = null;
     this._cycle = null;
     this._tape = null;
@@ -444,7 +445,7 @@ export class AudioEngine {
   previewCapture(buf, level = 0.85) { return later.previewCapture(this, buf, level); }
   stopPreview() { later.stopPreview(this); }
   get previewing() { return !!this._preview; }
-  startTape() { return tape.startTape(this); }
+  startTape(owner = null) { return tape.startTape(this, owner); }
   get taping() { return !!this._tape; }
   stopTape() { return tape.stopTape(this); }
   setFreezeMode(mode, barLen = null) { return looper.setFreezeMode(this, mode, barLen); }
@@ -473,9 +474,8 @@ export class AudioEngine {
     if (n !== null) later.setInputLevel(this, n);
   }
 
-  // Harmonic fingerprints need the partial extraction, not wired here yet: no pitch found.
-  waveFromBuffer(_buf) { this._build(); return null; }
-  async waveFromRecording(_bytes) { return null; }
+  waveFromBuffer(buf) { return later.waveFromBuffer(this, buf); }
+  waveFromRecording(bytes) { return later.waveFromRecording(this, bytes); }
   chamberFromBuffer(buf) { later.chamberFromBuffer(this, buf); }
   chamberFromRecording(bytes) { return later.chamberFromRecording(this, bytes); }
 
@@ -539,6 +539,9 @@ export class AudioEngine {
   // catching at its cap (the take is kept until stopTape).
   get inputDeviceId() { return this._input ? this._input.deviceId : null; }
   get tapeFull() { return !!this._tape && this._tape.full; }
+  // Who started the running take, and its end at this moment with every frame up to it.
+  get tapeOwner() { return tape.tapeOwner(this); }
+  endTape() { return tape.endTape(this); }
 
   // Which silent branches are out of the live pull now: [{name, asleep}] (empty offline).
   idleBranches() { return this._idle ? this._idle.view() : []; }

@@ -26,6 +26,7 @@ import {
 } from './hand-sensing.js';
 import {
   initialStationValues, initialNote, DEFAULT_PARTIALS, ensureNodes, coarsePlay, shapeStation, stationReadout,
+  readEngineValues,
 } from './hand-stations.js';
 import { handDiagnostics } from './hand-diagnostics.js';
 
@@ -219,6 +220,7 @@ export class HandProtocol {
     this.selectedNode = -1;
     this.bindRatio = null;
     if (s.id === 'nodes') ensureNodes(this);
+    readEngineValues(this, s.id);
     this.recorder.markSegment(this.now);
     this.intention = `${via} - ${s.label}`;
     this.phrase = `${s.object} APPEARS - PINCH TO SHAPE, FIST TO HOLD`;

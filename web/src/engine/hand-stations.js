@@ -44,6 +44,20 @@ export function initialStationValues() {
 
 export const initialNote = () => ({ midi: 62, freq: midiToFreq(62), word: 'FIELD' });
 
+// A station's values as the bound engine holds them, so the readout, the drawing and the marks
+// show what sounds and not a value the station has not written yet.
+const ENGINE_FIELDS = Object.freeze({
+  aperture: [['cutoff', 'cutoff', 0], ['resonance', 'resonance', 2]],
+  space: [['chamber', 'chamber', 2], ['echo', 'echo', 2], ['spread', 'suiteSpread', 2]],
+});
+export function readEngineValues(p, id) {
+  const a = p.audio;
+  if (!a || !ENGINE_FIELDS[id]) return;
+  for (const [field, key, digits] of ENGINE_FIELDS[id]) {
+    if (Number.isFinite(a[key])) p.values[id][field] = round(a[key], digits);
+  }
+}
+
 // The shaped value of an input: while FOCUS holds it snaps to the given number of steps.
 function value(p, v, steps) {
   const c = clamp01(v);
@@ -94,6 +108,8 @@ function space(p) {
     p.phrase = `ROOM ${pct(v.chamber)} - ECHO ${pct(v.echo)} - WIDTH ${pct(v.spread)}`;
     return;
   }
+  // One hand writes the room alone; echo and width stay what the engine holds.
+  readEngineValues(p, 'space');
   const height = value(p, 1 - p.primary.m.py, 10);
   v.chamber = round(0.08 + 0.82 * height);
   call(p.audio, 'setChamber', v.chamber);

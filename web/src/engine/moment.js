@@ -17,12 +17,23 @@ export const MSG_LEGACY_NOT_GENUINE = 'legacy hash is accepted only for a genuin
 export const MSG_LEGACY_REQUIRES_INERT = 'legacy hash requires a genuine inert v1 recipe';
 export const MSG_SEALS_V2_ONLY = 'this engine seals recipe v2 only';
 
+/** Why a strict open refused: what really differs between the token and this engine. */
+export const MISMATCH = Object.freeze({
+  noContract: 'no-contract',
+  recipeVersion: 'recipe-version',
+  legacyRecipe: 'legacy-recipe',
+  engineHash: 'engine-hash',
+  notSealable: 'not-sealable',
+});
+
 export class EngineMismatch extends Error {
-  constructor(message, { sealed = null, current = null } = {}) {
+  constructor(message, { sealed = null, current = null, reason = MISMATCH.engineHash, recipeVersion = null } = {}) {
     super(message);
     this.name = 'EngineMismatch';
     this.sealed = sealed;
     this.current = current;
+    this.reason = reason;
+    this.recipeVersion = recipeVersion;
   }
 }
 
@@ -40,7 +51,7 @@ export function isGenuineV1Recipe(recipe) {
 /** A genuine version-1 recipe with the version-2 keys a version-1 engine implied. */
 export function normalizeLegacyRecipe(recipe) {
   if (!isGenuineV1Recipe(recipe)) {
-    throw new EngineMismatch(MSG_LEGACY_REQUIRES_INERT, { sealed: null, current: currentEngine() });
+    throw new EngineMismatch(MSG_LEGACY_REQUIRES_INERT, { sealed: null, current: currentEngine(), reason: MISMATCH.legacyRecipe });
   }
   const firstWave = Array.isArray(recipe.voices) && isRecord(recipe.voices[0]) ? recipe.voices[0].wave : undefined;
   let instrument = 'sine';
@@ -59,7 +70,7 @@ export function normalizeLegacyRecipe(recipe) {
 /** The moment token of a version-2 recipe. Reads no clock: callers pass `sealed`. */
 export function sealMoment(recipe, { sealed = 0, space = null, by = null } = {}) {
   if (!isRecord(recipe) || recipe.v !== RECIPE_VERSION) {
-    throw new EngineMismatch(MSG_SEALS_V2_ONLY, { sealed: null, current: currentEngine() });
+    throw new EngineMismatch(MSG_SEALS_V2_ONLY, { sealed: null, current: currentEngine(), reason: MISMATCH.notSealable });
   }
   const width = Number.isFinite(recipe.suiteSpread) ? recipe.suiteSpread : 0.5;
   const m = { engine: currentEngine(), sealed, space: space ?? { width }, by };
@@ -81,21 +92,90 @@ export function openMoment(token, { strict = true } = {}) {
   if (!strict) return recipe;
   const seal = recipe.m;
   const sealed = isRecord(seal) && isRecord(seal.engine) ? seal.engine : null;
-  if (!sealed) throw new EngineMismatch(MSG_NO_CONTRACT, { sealed: null, current: null });
-  const detail = { sealed, current: currentEngine() };
+  if (!sealed) throw new EngineMismatch(MSG_NO_CONTRACT, { sealed: null, current: null, reason: MISMATCH.noContract });
+  const detail = { sealed, current: currentEngine(), recipeVersion: recipe.v };
   if (sealed.hash === ENGINE.hash) {
-    if (recipe.v !== RECIPE_VERSION) throw new EngineMismatch(MSG_REQUIRES_V2, detail);
+    if (recipe.v !== RECIPE_VERSION) throw new EngineMismatch(MSG_REQUIRES_V2, { ...detail, reason: MISMATCH.recipeVersion });
     return withCheckedReading(recipe);
   }
   if (sealed.hash === LEGACY_ENGINE_HASH) {
-    if (!isGenuineV1Recipe(recipe)) throw new EngineMismatch(MSG_LEGACY_NOT_GENUINE, detail);
+    if (!isGenuineV1Recipe(recipe)) throw new EngineMismatch(MSG_LEGACY_NOT_GENUINE, { ...detail, reason: MISMATCH.legacyRecipe });
     return withCheckedReading(normalizeLegacyRecipe(recipe));
   }
   throw new EngineMismatch(
     `sealed against ${asText(sealed.name)}@${asText(sealed.version)} (${asText(sealed.hash)}); `
       + `this engine is ${ENGINE.version} (${ENGINE.hash}) - refuse`,
-    detail,
+    { ...detail, reason: MISMATCH.engineHash },
   );
+}
+
+// Dotted numeric versions compared part by part; null when either is not of that form.
+function compareVersions(a, b) {
+  const parse = (v) => (typeof v === 'string' && /^\d{1,6}(\.\d{1,6}){0,3}$/.test(v) ? v.split('.').map(Number) : null);
+  const x = parse(a);
+  const y = parse(b);
+  if (!x || !y) return null;
+  for (let i = 0; i < Math.max(x.length, y.length); i += 1) {
+    const d = (x[i] ?? 0) - (y[i] ?? 0);
+    if (d) return Math.sign(d);
+  }
+  return 0;
+}
+
+/**
+ * What a refusal means to a person, in one or two sentences that begin with `subject` ("This
+ * Edition", "This room"): what really differs, and whether a newer instrument would help (only
+ * when the seal names a newer engine version). `updateHelps` says the latter for callers.
+ */
+export function describeMismatch(error, subject = 'This moment') {
+  const here = `${ENGINE.name} ${ENGINE.version}`;
+  const sealed = isRecord(error?.sealed) ? error.sealed : null;
+  const name = asText(sealed?.name ?? '');
+  const version = asText(sealed?.version ?? '');
+  const hash = asText(sealed?.hash ?? '');
+  const v = error?.recipeVersion;
+  const recipeV = Number.isInteger(v) ? `version ${v}` : 'an unknown version';
+  switch (error?.reason) {
+    case MISMATCH.noContract:
+      return { updateHelps: false, text: `${subject} carries no engine seal, so nothing says which instrument can reproduce it.` };
+    case MISMATCH.recipeVersion:
+      return {
+        updateHelps: false,
+        text: `${subject} carries this instrument's seal (${here}) but a recipe of ${recipeV}; `
+          + `this seal covers only version-${RECIPE_VERSION} recipes, so the recipe is not what was sealed.`,
+      };
+    case MISMATCH.legacyRecipe:
+      return {
+        updateHelps: false,
+        text: `${subject} carries the legacy seal (${ENGINE.name} 2.3.0), which covers only plain version-1 recipes, `
+          + `but its recipe (${recipeV}) holds later state.`,
+      };
+    case MISMATCH.notSealable:
+      return { updateHelps: false, text: `${subject} holds a recipe of ${recipeV}; this instrument seals version ${RECIPE_VERSION} only.` };
+    default: {
+      const order = compareVersions(sealed?.version, ENGINE.version);
+      const origin = `${name || 'an unnamed engine'} ${version || '(no version)'}`.trim();
+      if (order === 1) {
+        return {
+          updateHelps: true,
+          text: `${subject} was sealed on a newer instrument (${origin}); this one is ${here}. `
+            + 'Updating ULMA will let it play exactly as its author intended.',
+        };
+      }
+      if (order === 0 && name === ENGINE.name) {
+        return {
+          updateHelps: false,
+          text: `${subject} was sealed on ${origin} with a different suite library (${hash}); `
+            + `this instrument's is ${ENGINE.hash}, so it cannot be reproduced exactly here.`,
+        };
+      }
+      return {
+        updateHelps: false,
+        text: `${subject} was sealed on ${origin} (${hash}); this instrument is ${here} (${ENGINE.hash}) `
+          + 'and cannot reproduce it exactly.',
+      };
+    }
+  }
 }
 
 /** The instrument page in the folder of `base` (default: the current page) carrying `token`. */

@@ -8,6 +8,10 @@ const HADAMARD = Object.freeze([[1, 1, 1, 1], [1, -1, 1, -1], [1, 1, -1, -1], [1
 const LINE_PANS = Object.freeze([-0.82, 0.68, -0.34, 0.88]);
 const TAU = 0.08;
 const SLOW = 0.14;
+// The damping is a gentle low-pass of linear Q 0.28. Web Audio reads a low-pass Q as a
+// resonance in decibels, so the figure is given as 20·log10(0.28) ≈ −11.06 dB; given as 0.28
+// it was a +0.28 dB peak (×1.18) that lifted the loop gain past one at long decays.
+const DAMPING_Q_DB = 20 * Math.log10(0.28);
 
 const defaultContext = () => new (globalThis.AudioContext || globalThis.webkitAudioContext)();
 const defaultMedia = (constraints) => globalThis.navigator.mediaDevices.getUserMedia(constraints);
@@ -108,18 +112,28 @@ export class MoodAudio {
     g.wetSum.connect(g.wetPan);
     g.wetPan.connect(g.master);
     const width = this.room.spatial.width;
+    // Each line's output passes one merger and one splitter before it feeds the matrix or the
+    // wet sum. An engine that closes a cycle by reading a node it is still rendering, a render
+    // quantum late, then does so at that splitter for every path alike: the matrix keeps its
+    // shape (0.98 × orthogonal), so with dampings that never exceed unity the loop gain is at
+    // most 0.98 × feedback. Wired line to line, some paths came late and others not, and the
+    // network grew without limit.
+    g.linesOut = ctx.createChannelMerger(LINE_PANS.length);
+    g.linesSplit = ctx.createChannelSplitter(LINE_PANS.length);
+    g.linesOut.connect(g.linesSplit);
     g.lines = bp.space.delaysMs.map((ms, i) => {
       const delay = ctx.createDelay(0.25);
       delay.delayTime.value = ms / 1000;
       const damping = ctx.createBiquadFilter();
       damping.type = 'lowpass';
       damping.frequency.value = Math.min(bp.space.dampingHz, this._dampingCap());
-      damping.Q.value = 0.28;
+      damping.Q.value = DAMPING_Q_DB;
       const pan = ctx.createStereoPanner();
       pan.pan.value = LINE_PANS[i] * width;
       g.preDelay.connect(delay);
       delay.connect(damping);
-      damping.connect(pan);
+      damping.connect(g.linesOut, 0, i);
+      g.linesSplit.connect(pan, i);
       pan.connect(g.wetSum);
       return { delay, damping, pan };
     });
@@ -127,7 +141,7 @@ export class MoodAudio {
     g.lines.forEach((from, row) => {
       g.lines.forEach((to, col) => {
         const fb = gain(HADAMARD[row][col] * bp.space.feedback * 0.49);
-        from.damping.connect(fb);
+        g.linesSplit.connect(fb, row);
         fb.connect(to.delay);
         g.feedback.push(fb);
       });
@@ -238,37 +252,62 @@ export class MoodAudio {
   async setBed(enabled) {
     this.bedEnabled = !!enabled;
     if (!this.graph) return this.bedEnabled;
-    if (this.bedEnabled && !this.bedSource) await this._startBed();
+    if (this.bedEnabled && !this.bedSource) {
+      try {
+        await this._startBed();
+      } catch (e) {
+        this.bedError = (e && e.message) || 'the bed could not be opened';
+        throw e;
+      }
+    }
+    if (!this.bedEnabled) this.bedError = null;
     this._to(this.graph.bedGain.gain, this.bedEnabled ? this.blueprint.bed.gain : 0, 0.18);
     return this.bedEnabled;
   }
 
+  /** Whether the bed is wanted but not sounding because it could not be opened. */
+  get bedFailed() { return this.bedEnabled && !this.bedSource && this.bedError !== null; }
+
   async loadMaterial(bytes, name = 'material') {
-    await this.engage();
-    this._releaseMaterial();
+    return this._pour(bytes, name, true);
+  }
+
+  // Decodes first: a sound that cannot be decoded changes nothing (no engage, no release).
+  async _pour(bytes, name, engage) {
     // Decoding detaches what it is given: keep one copy, decode another.
     const kept = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).slice().buffer;
+    const ctx = this.ctx || (this.ctx = this._createContext());
     const buffer = await new Promise((resolve, reject) => {
-      const p = this.ctx.decodeAudioData(kept.slice(0), resolve, reject);
+      const p = ctx.decodeAudioData(kept.slice(0), resolve, reject);
       if (p && typeof p.then === 'function') p.then(resolve, reject);
     });
+    if (engage) await this.engage();
+    else this._build();
+    this._releaseMaterial();
     const src = this.ctx.createBufferSource();
     src.buffer = buffer;
     src.loop = true;
     src.connect(this.graph.source);
     src.start();
-    this.material = { kind: 'file', source: src };
+    this.material = { kind: 'file', source: src, duration: buffer.duration };
     this.materialBytes = kept;
     this.materialName = String(name);
     return { name: this.materialName, duration: buffer.duration, channels: buffer.numberOfChannels };
   }
 
   async useLiveInput(deviceId = null) {
-    await this.engage();
-    this._releaseMaterial();
     const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 2 };
     if (deviceId) audio.deviceId = { exact: String(deviceId) };
+    // Asked first: a refused microphone changes nothing.
     const stream = await this._getUserMedia({ audio, video: false });
+    try {
+      await this.engage();
+    } catch (e) {
+      for (const t of stream.getTracks()) t.stop();
+      throw e;
+    }
+    this._releaseMaterial();
+    this.materialBytes = null;
     const src = this.ctx.createMediaStreamSource(stream);
     src.connect(this.graph.source);
     this.material = { kind: 'live', source: src, stream };
@@ -303,7 +342,8 @@ export class MoodAudio {
     this.bedBuffer = null;
     this.bedError = null;
     if (wasEngaged) await this.engage();
-    if (file) await this.loadMaterial(file.bytes, file.name);
+    // The file plays on through the new room; a silent room stays silent.
+    if (file) await this._pour(file.bytes, file.name, wasEngaged);
     return this.room;
   }
 

@@ -117,10 +117,24 @@ export function interpolate(stations, t) {
   return { ...last };
 }
 
+export const MIN_MINUTES = 10;
+export const MAX_MINUTES = 45;
+export const DEFAULT_MINUTES = 20;
+
+/**
+ * A séance's length in whole minutes: a number (or numeric text) rounded and held within
+ * 10..45; anything else (NaN, Infinity, other text, nothing) the default 20.
+ */
+export function seanceMinutes(minutes) {
+  const m = typeof minutes === 'number' || (typeof minutes === 'string' && minutes.trim() !== '') ? Number(minutes) : NaN;
+  if (!Number.isFinite(m)) return DEFAULT_MINUTES;
+  return clamp(roundHalfUp(m), MIN_MINUTES, MAX_MINUTES);
+}
+
 /** The plan of a séance: its movements and its arcs over the session. Pure. */
 export function composeSeance(protocolId, minutes, vector = UNREAD) {
   const p = protocolById(protocolId);
-  const mins = Math.round(Number(minutes));
+  const mins = seanceMinutes(minutes);
   const reading = seanceReading(vector);
   const total = mins * 60;
   const draw = mulberry32(seanceSeed(mins, reading));

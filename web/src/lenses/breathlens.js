@@ -1,6 +1,6 @@
 // L·07 BREATH: five strands that swell apart on the inhale and gather on the exhale, with
 // the voices as ripples along them; the instrument's quiet lens.
-import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn } from './common.js';
+import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes } from './common.js';
 import { fbm3 } from '../util/noise.js';
 
 const POINTS = 221;
@@ -69,7 +69,7 @@ export function createBreathLens() {
       ctx.stroke();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.fillText(breathCaption(state.breath), 16, h - 14);
+      footNotes(ctx, [breathCaption(state.breath)], w, h);
     },
   };
 }

@@ -1,6 +1,6 @@
 // L·11 CHAIN: the signal path from the voices to the output as five faders, each read from
 // the engine every frame and set by dragging its column.
-import { PIG, wash, dissolve } from './common.js';
+import { PIG, wash, dissolve, footNotes } from './common.js';
 import { cutoffText } from './readouts.js';
 
 const FONT = '10px "IBM Plex Mono", monospace';
@@ -119,7 +119,7 @@ export function createChainLens() {
         ctx.fillText(stageText(stage, v), x, L.bottom + 20);
       });
       ctx.fillStyle = wash(PIG.ash, 0.5);
-      ctx.fillText('drag a stage · the signal flows left to right', w / 2, L.bottom + 44);
+      footNotes(ctx, ['drag a stage · the signal flows left to right'], w, h);
       ctx.textAlign = 'left';
     },
     onPointer(type, x, y, w, h) {

@@ -178,3 +178,34 @@ export function breathOf(state) {
   const v = state.breath && state.breath.value;
   return Number.isFinite(v) ? v : 0;
 }
+
+// The page lays its caption over the aperture's bottom left, its stance switch at the bottom
+// centre and corner marks in the corners: a lens's own foot notes go to the bottom right, right
+// of the stance switch and inside the corner mark, wrapped by words and stacked upward.
+export const FOOT = Object.freeze({ right: 38, baseline: 16, line: 13, stanceHalf: 100 });
+
+/** Draws `texts` (first at the bottom) at the aperture's foot; answers the top of the last line. */
+export function footNotes(ctx, texts, w, h) {
+  const max = Math.max(80, w / 2 - FOOT.stanceHalf - FOOT.right);
+  const align = ctx.textAlign;
+  ctx.textAlign = 'right';
+  let y = h - FOOT.baseline;
+  for (const text of texts) {
+    const lines = [];
+    let line = '';
+    for (const word of String(text).split(' ')) {
+      const next = line ? `${line} ${word}` : word;
+      if (line && ctx.measureText(next).width > max) {
+        lines.push(line);
+        line = word;
+      } else line = next;
+    }
+    if (line) lines.push(line);
+    for (let i = lines.length - 1; i >= 0; i--) {
+      ctx.fillText(lines[i], w - FOOT.right, y);
+      y -= FOOT.line;
+    }
+  }
+  ctx.textAlign = align;
+  return y + FOOT.line - 9;
+}

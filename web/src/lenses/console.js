@@ -11,26 +11,52 @@ const VOICE_PIGMENTS = [PIG.amber, PIG.copper, PIG.dust];
 const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
 const rect = (x, y, w, h) => ({ x, y, w, h });
 
-/** The five zones at an aperture size (x, y, width, height in CSS pixels). */
+// The aperture's foot holds the page's caption, truth chips and stance switch: the zones and
+// their text lanes end this far above the bottom.
+export const CONSOLE_FOOT = 80;
+const LANE = 18;
+
+/**
+ * The five zones at an aperture size (x, y, width, height in CSS pixels). Widths follow the two
+ * forms; heights keep the forms' proportions but shrink, never overlap, so every title, readout
+ * and the foot line keeps a lane of its own above the aperture's foot.
+ */
 export function consoleLayout(w, h) {
   const m = 40;
-  if (w < 760) {
-    const half = (w - 3 * m) / 2;
+  const narrow = w < 760;
+  const half = (w - 3 * m) / 2;
+  const colW = half;
+  // Groups top to bottom: [zone height share, first lane above]; each has a lane below it too.
+  const shares = narrow ? [0.24, 0.16, 0.12, 0.13] : [0.40, 0.14, 0.14];
+  const first = narrow ? 18 : 24;
+  const bottom = Math.max(m + first + 4 * LANE, h - CONSOLE_FOOT);
+  const lanes = first + LANE + (shares.length - 1) * 2 * LANE;
+  const room = Math.max(0, bottom - m - lanes);
+  const want = shares.reduce((a, b) => a + b, 0) * h;
+  const scale = Math.min(1, room / want);
+  const gap = (room - want * scale) / shares.length;
+  const hs = shares.map((f) => f * h * scale);
+  const ys = [];
+  let y = m + first;
+  for (let i = 0; i < hs.length; i++) {
+    ys.push(y);
+    y += hs[i] + LANE + gap + LANE;
+  }
+  if (narrow) {
     return {
-      sculptor: rect(m, m + 18, w - 2 * m, 0.24 * h),
-      aperture: rect(m, 0.38 * h, half, 0.16 * h),
-      space: rect(2 * m + half, 0.38 * h, half, 0.16 * h),
-      mixer: rect(m, 0.60 * h, w - 2 * m, 0.12 * h),
-      analyser: rect(m, 0.79 * h, w - 2 * m, 0.13 * h),
+      sculptor: rect(m, ys[0], w - 2 * m, hs[0]),
+      aperture: rect(m, ys[1], half, hs[1]),
+      space: rect(2 * m + half, ys[1], half, hs[1]),
+      mixer: rect(m, ys[2], w - 2 * m, hs[2]),
+      analyser: rect(m, ys[3], w - 2 * m, hs[3]),
     };
   }
-  const colW = (w - 3 * m) / 2;
   return {
-    sculptor: rect(m, m + 24, colW, 0.40 * h),
-    aperture: rect(2 * m + colW, m + 24, 0.46 * colW, 0.40 * h),
-    space: rect(2 * m + 1.54 * colW, m + 24, 0.46 * colW, 0.40 * h),
-    mixer: rect(m, 0.56 * h, w - 2 * m, 0.14 * h),
-    analyser: rect(m, 0.78 * h, w - 2 * m, 0.14 * h),
+    sculptor: rect(m, ys[0], colW, hs[0]),
+    aperture: rect(2 * m + colW, ys[0], 0.46 * colW, hs[0]),
+    space: rect(2 * m + 1.54 * colW, ys[0], 0.46 * colW, hs[0]),
+    mixer: rect(m, ys[1], w - 2 * m, hs[1]),
+    analyser: rect(m, ys[2], w - 2 * m, hs[2]),
   };
 }
 
@@ -233,7 +259,7 @@ export function createConsoleLens() {
       drawMixer(ctx, zones.mixer);
       drawAnalyser(ctx, zones.analyser);
       ctx.fillStyle = wash(PIG.ash, 0.5);
-      ctx.fillText('draw with the hand · select SCP as a VOICE or OSC waveform to hear it', zones.sculptor.x, h - 14);
+      ctx.fillText('draw with the hand · select SCP as a VOICE or OSC waveform to hear it', zones.sculptor.x, zones.analyser.y + zones.analyser.h + 14);
     },
     onPointer(type, x, y, w, h) {
       if (!audio) return false;

@@ -1,6 +1,6 @@
 // L·04 CYMATICS: a Chladni plate. Grains descend the square of the plate's standing
 // figure Φ(r, θ) = Σ w·cos(kπr)·cos(mθ) over three mode slots read from the loudest voices.
-import { PIG, LENS_FONT, wash, dissolve, pigmentRgb, breathOf } from './common.js';
+import { PIG, LENS_FONT, wash, dissolve, pigmentRgb, breathOf, footNotes } from './common.js';
 import { rand } from '../util/noise.js';
 
 export const GRAINS = 5600;
@@ -236,17 +236,12 @@ export function createCymaticsLens({ random = Math.random } = {}) {
       ctx.stroke();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.textAlign = 'right';
-      let y = h - 16;
-      let lines = 0;
+      const lines = [];
       for (const s of slots) {
         if (!(s.w >= 0.02) || s.freq === null) continue;
-        ctx.fillText(`${s.freq.toFixed(2)} Hz → k ${s.k.toFixed(1)} · m ${s.m}`, w - 16, y);
-        y -= 14;
-        lines++;
+        lines.push(`${s.freq.toFixed(2)} Hz → k ${s.k.toFixed(1)} · m ${s.m}`);
       }
-      if (lines === 0) ctx.fillText('the plate waits — engage the field', w - 16, y);
-      ctx.textAlign = 'left';
+      footNotes(ctx, lines.length ? lines : ['the plate waits — engage the field'], w, h);
     },
   };
 }

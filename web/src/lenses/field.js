@@ -12,9 +12,12 @@ const PASSES = Object.freeze([
 const TAU = Math.PI * 2;
 
 /** Screen mapping of the figure for an aperture of w × h at a breath value. */
+// In a short aperture the lowest module label keeps above the page's caption and truth chips.
+const FOOT_CLEAR = 110;
+
 export function figureGeometry(w, h, breath) {
-  const bh = 0.82 * h * (1 + 0.006 * breath);
   const oy = 0.075 * h;
+  const bh = Math.min(0.82 * h, ((h - oy - FOOT_CLEAR) * 8) / 7) * (1 + 0.006 * breath);
   const cx = w / 2;
   return { bh, oy, cx, navelY: oy + 0.375 * bh, rx: Math.max(18, cx - 0.335 * bh), span: w > bh + 32 };
 }

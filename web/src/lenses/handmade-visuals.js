@@ -122,13 +122,40 @@ export function isFailedStatus(status) {
   return !WORKING.includes(s) && /FAILED|CLOSED|ENDED|UNAVAILABLE/.test(s);
 }
 
+// The codex sign: no font the page ships (nor the usual fallbacks) has U+2317, so it is drawn.
+const CODEX_SIGN = '⌗';
+function codexSign(ctx, x, y, size, color) {
+  const a = size * 0.32;
+  const d = size * 0.14;
+  ctx.strokeStyle = color;
+  ctx.lineWidth = Math.max(1, size / 10);
+  ctx.beginPath();
+  for (const k of [-d, d]) {
+    ctx.moveTo(x + k, y - a); ctx.lineTo(x + k, y + a);
+    ctx.moveTo(x - a, y + k); ctx.lineTo(x + a, y + k);
+  }
+  ctx.stroke();
+}
+
 function text(ctx, s, x, y, { color = PIG.ivory, size = 9, align = 'left', alpha = 1, weight = 400 } = {}) {
   ctx.globalAlpha = alpha;
   ctx.font = font(size, weight);
   ctx.fillStyle = color;
   ctx.textAlign = align;
   ctx.textBaseline = 'middle';
-  ctx.fillText(s, x, y);
+  const sign = s.indexOf(CODEX_SIGN);
+  if (sign < 0) ctx.fillText(s, x, y);
+  else {
+    // The sign's cell is a space in the text, and the sign is drawn into it.
+    const plain = s.split(CODEX_SIGN).join(' ');
+    ctx.fillText(plain, x, y);
+    const width = ctx.measureText(plain).width;
+    const left = align === 'center' ? x - width / 2 : align === 'right' ? x - width : x;
+    for (let i = sign; i >= 0; i = s.indexOf(CODEX_SIGN, i + 1)) {
+      const at = left + ctx.measureText(plain.slice(0, i)).width + ctx.measureText(' ').width / 2;
+      codexSign(ctx, at, y, size, color);
+    }
+  }
   ctx.globalAlpha = 1;
 }
 function ring(ctx, x, y, r, color, alpha = 1, width = 1) {
@@ -157,6 +184,19 @@ function fitSize(ctx, s, maxWidth, from, to) {
   }
   return to;
 }
+// A text kept inside maxWidth: a smaller size first (not below 7 px), then cut with an ellipsis.
+function fittedText(ctx, s, x, y, maxWidth, opts = {}) {
+  const from = opts.size || 9;
+  const size = fitSize(ctx, s, maxWidth, from, Math.min(from, 7));
+  let shown = s;
+  ctx.font = font(size);
+  if (ctx.measureText(shown).width > maxWidth) {
+    while (shown.length > 1 && ctx.measureText(`${shown}…`).width > maxWidth) shown = shown.slice(0, -1);
+    shown = `${shown.trimEnd()}…`;
+  }
+  text(ctx, shown, x, y, { ...opts, size });
+}
+
 function box(ctx, r, on, label, color = PIG.amber) {
   ctx.fillStyle = PIG.void;
   ctx.fillRect(r.x, r.y, r.w, r.h);
@@ -449,7 +489,7 @@ function replayGhost(ctx, w, h, frame) {
   text(ctx, `GHOST · RETRACING ${pct(clamp(frame.progress || 0))}%`, w / 2, 46, { align: 'center', color });
 }
 
-function followScene(ctx, w, h, f, hands) {
+function followScene(ctx, w, h, f, hands, primaryIndex) {
   const stationId = f.phrase && f.phrase.station;
   const color = stationColour(stationId);
   pathOf(ctx, w, h, f.phrase, color, 0.3);
@@ -458,8 +498,9 @@ function followScene(ctx, w, h, f, hands) {
     const ty = f.target.y * h;
     ring(ctx, tx, ty, 20 - 8 * clamp(f.closeness), color, 0.8);
     star(ctx, tx, ty, 5, color, 1);
-    const primary = hands[0];
-    if (primary) {
+    // From the primary, the hand the follow scores, not simply the leftmost.
+    const primary = hands[Math.min(primaryIndex, hands.length - 1)] || null;
+    if (primary && primary.length >= 21) {
       const m = handMetrics(primary);
       const close = f.closeness > 0.5;
       line(ctx, m.sx * w, m.py * h, tx, ty, close ? color : PIG.ash, close ? 0.7 : 0.3);
@@ -573,23 +614,26 @@ function header(ctx, w, protocol) {
   if (mudras.length) text(ctx, mudras.join(' + '), w / 2, 45, { align: 'center', color: PIG.amber });
 }
 
+// The page's caption and truth chips hold the aperture's bottom band: the readout stands above them.
+const FOOT_UP = 26;
+
 function footer(ctx, w, h, protocol, status, detail) {
   const line1 = protocol.readout();
   const f = protocol.feedback || {};
   const size = fitSize(ctx, line1, w - 48, 15, 10);
   const present = (protocol.observed || []).length > 0;
   const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
-  text(ctx, line1, w / 2, h - 102, { size, align: 'center', color });
-  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - 82, { align: 'center', color: PIG.ivoryDim });
+  text(ctx, line1, w / 2, h - FOOT_UP - 102, { size, align: 'center', color });
+  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - FOOT_UP - 82, { align: 'center', color: PIG.ivoryDim });
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
   const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
-  text(ctx, statusLine, w / 2, h - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
-  text(ctx, detail || '', w / 2, h - 52, { align: 'center', color: PIG.ash });
+  text(ctx, statusLine, w / 2, h - FOOT_UP - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  text(ctx, detail || '', w / 2, h - FOOT_UP - 52, { align: 'center', color: PIG.ash });
 }
 
-function onset(ctx, w, h, status, t, failed) {
+function onset(ctx, w, h, status, t, failed, stationIris) {
   const idle = status === 'IDLE';
   ctx.fillStyle = wash(PIG.void, idle || failed ? 0.6 : 0.32);
   ctx.fillRect(0, 0, w, h);
@@ -598,18 +642,21 @@ function onset(ctx, w, h, status, t, failed) {
   const r = 0.13 * Math.min(w, h);
   const searching = status === 'OBSERVING';
   const open = idle ? 0.1 : status === 'CALIBRATING' ? 0.1 + 0.5 * (0.5 + 0.5 * Math.sin(t * 2.4)) : searching ? 0.6 : 0.3;
-  ring(ctx, cx, cy, r, PIG.ivoryDim, 0.7);
-  ctx.strokeStyle = PIG.ivoryDim;
-  ctx.globalAlpha = 0.6;
-  ctx.beginPath();
-  for (let i = 0; i < 8; i++) {
-    const a = (i / 8) * TAU;
-    ctx.moveTo(cx + Math.cos(a) * r * open, cy + Math.sin(a) * r * open);
-    ctx.lineTo(cx + Math.cos(a + 1.2) * r, cy + Math.sin(a + 1.2) * r);
+  // One iris at a time: APERTURE's own iris stands where the sensor's would.
+  if (!stationIris) {
+    ring(ctx, cx, cy, r, PIG.ivoryDim, 0.7);
+    ctx.strokeStyle = PIG.ivoryDim;
+    ctx.globalAlpha = 0.6;
+    ctx.beginPath();
+    for (let i = 0; i < 8; i++) {
+      const a = (i / 8) * TAU;
+      ctx.moveTo(cx + Math.cos(a) * r * open, cy + Math.sin(a) * r * open);
+      ctx.lineTo(cx + Math.cos(a + 1.2) * r, cy + Math.sin(a + 1.2) * r);
+    }
+    ctx.stroke();
+    ctx.globalAlpha = 1;
   }
-  ctx.stroke();
-  ctx.globalAlpha = 1;
-  if (searching) {
+  if (searching && !stationIris) {
     line(ctx, cx - 8, cy, cx + 8, cy, PIG.copper);
     line(ctx, cx, cy - 8, cx, cy + 8, PIG.copper);
   }
@@ -738,8 +785,8 @@ function codexPlate(ctx, w, h, protocol) {
     let y = top + 52;
     const x = left + ci * (colW + 40);
     for (const s of col) {
-      text(ctx, s.title, x, y + 6, { size: 11, color: PIG.amber });
-      text(ctx, s.note, x, y + 20, { color: PIG.ash });
+      fittedText(ctx, s.title, x, y + 6, colW, { size: 11, color: PIG.amber });
+      fittedText(ctx, s.note, x, y + 20, colW, { color: PIG.ash });
       line(ctx, x, y + 30, x + colW, y + 30, PIG.ash, 0.5);
       s.rows.forEach((r, i) => {
         const ry = y + 36 + 26 * i + 12;
@@ -747,8 +794,8 @@ function codexPlate(ctx, w, h, protocol) {
         const color = on ? PIG.amber : PIG.ivoryDim;
         if (on) ring(ctx, x + 12, ry, 12, PIG.amber, 0.8);
         codexGlyph(ctx, r.glyph, x + 12, ry, color);
-        text(ctx, r.name, x + 32, ry - 5, { size: 10, color: on ? PIG.amber : PIG.ivory });
-        text(ctx, r.meaning, x + 32, ry + 7, { color });
+        fittedText(ctx, r.name, x + 32, ry - 5, colW - 32, { size: 10, color: on ? PIG.amber : PIG.ivory });
+        fittedText(ctx, r.meaning, x + 32, ry + 7, colW - 32, { color });
       });
       y += sectionH(s) + 16;
     }
@@ -789,7 +836,7 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
   if (ui.ghostOn) {
     liveTrace(ctx, w, h, protocol);
     if (ui.replayFrame) replayGhost(ctx, w, h, ui.replayFrame);
-    if (ui.followFrame) followScene(ctx, w, h, ui.followFrame, hands);
+    if (ui.followFrame) followScene(ctx, w, h, ui.followFrame, hands, protocol.primaryIndex || 0);
   }
   if (tutorOn) tutorLayer(ctx, w, h, ui.tutor);
   const metrics = handsLayer(ctx, w, h, hands, protocol);
@@ -797,10 +844,10 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
   header(ctx, w, protocol);
   footer(ctx, w, h, protocol, status, detail);
   const handInView = hands.length > 0;
-  if (!(status === 'OBSERVING' && handInView)) onset(ctx, w, h, status, t, failed);
+  if (!(status === 'OBSERVING' && handInView)) onset(ctx, w, h, status, t, failed, playing && protocol.station && protocol.station.id === 'aperture');
   lamp(ctx, status, handInView, t);
   crumb(ctx, protocol, ui);
   if (ui.codexOpen) codexPlate(ctx, w, h, protocol);
   tabs(ctx, w, ui, status);
-  if (ui.ghostOn && !ui.codexOpen) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
+  if (ui.ghostOn && !ui.codexOpen && !tutorOn) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
 }

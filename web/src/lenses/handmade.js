@@ -15,6 +15,7 @@ import {
   ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect,
 } from './handmade-visuals.js';
 import { createKit } from './handmade/kit.js';
+import { cameraMissing } from '../util/camera-devices.js';
 
 export { handProtocol };
 export const handTutor = new HandTutor();
@@ -27,6 +28,7 @@ const METADATA_POLL_MS = 50;
 export const DETAILS = Object.freeze({
   IDLE: 'PRESS INSIDE THE APERTURE TO OPEN THE LOCAL HAND SENSOR',
   UNAVAILABLE: 'THIS BROWSER DOES NOT EXPOSE AN ON-DEVICE CAMERA',
+  NO_CAMERA: 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY',
   CALIBRATING: 'LOADING HAND GRAMMAR V2 - CAMERA REMAINS LOCAL',
   OBSERVING: 'ONE OBJECT MOVES - PITCH ONLY IN NODES - FIST HOLDS',
   REFUSED: 'PERMISSION WAS NOT GIVEN - PRESS TO TRY AGAIN',
@@ -51,6 +53,7 @@ const nameOf = (error) => String((error && error.name) || 'ERROR').toUpperCase()
 // The status and detail a failed stage shows.
 export function failureStatus(stage, error) {
   switch (stage) {
+    case 'no-camera': return ['UNAVAILABLE', DETAILS.NO_CAMERA];
     case 'camera':
       return error && error.name === 'NotAllowedError' ? ['CAMERA CLOSED', DETAILS.REFUSED] : [`CAMERA STREAM FAILED · ${nameOf(error)}`, DETAILS.STREAM];
     case 'track': return ['CAMERA TRACK ENDED', DETAILS.TRACK_DEAD];
@@ -70,7 +73,7 @@ export function failureStatus(stage, error) {
 }
 
 const STAGE_ENTRY = {
-  camera: 'CAMERA STREAM OPEN', track: 'CAMERA TRACK READY', 'video-metadata': 'VIDEO METADATA READY',
+  camera: 'CAMERA STREAM OPEN', 'no-camera': 'CAMERA STREAM OPEN', track: 'CAMERA TRACK READY', 'video-metadata': 'VIDEO METADATA READY',
   'video-play': 'VIDEO PLAYING', module: 'MEDIAPIPE MODULE IMPORTED', runtime: 'WASM RESOLVER READY',
   model: 'MODEL FETCHED', engine: 'HAND ENGINE READY',
 };
@@ -150,9 +153,10 @@ export function createHandmadeLens({
       if (doc && win) {
         // Full screen changes the aperture's size: the page re-measures on resize.
         doc.addEventListener('fullscreenchange', () => win.dispatchEvent(new win.Event('resize')));
-        // The camera closes whenever the page is hidden or goes away, not only when the lens is left.
-        doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') closeSensor(); });
-        win.addEventListener('pagehide', () => closeSensor());
+        // The camera closes whenever the page is hidden or goes away, not only when the lens is
+        // left, and the hands it last saw go with it.
+        doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') leaveSensor(); });
+        win.addEventListener('pagehide', () => leaveSensor());
       }
     },
 
@@ -177,13 +181,12 @@ export function createHandmadeLens({
     },
 
     deactivate() {
-      closeSensor();
+      leaveSensor();
       lens.codexOpen = false;
       lens.ghostOn = false;
       tutor.stop();
       follow.stop();
       protocol.recorder.stopReplay();
-      protocol.resetPresence();
     },
 
     /** STANDBY: the filed marks and the trace go, the presence is reset; phrases and sound stay. */
@@ -261,6 +264,12 @@ export function createHandmadeLens({
     stopSensing();
     stopStream();
     setStatus('IDLE', DETAILS.IDLE);
+  }
+
+  // The sensor off with nobody in view: no hand is left on screen or in the grammar.
+  function leaveSensor() {
+    closeSensor();
+    protocol.resetPresence();
   }
 
   function failCurrent(id, stage, error) {
@@ -387,6 +396,11 @@ export function createHandmadeLens({
       try {
         opened = await media.getUserMedia({ video: { facingMode: 'user', width: { ideal: 640 }, height: { ideal: 480 }, frameRate: { ideal: 30 } }, audio: false });
       } catch (error) {
+        // WebKitGTK names a machine without a camera OverconstrainedError: the device list tells.
+        if (await cameraMissing(error, media)) {
+          if (current()) diagnostics.note('CAMERA DEVICES LISTED', { videoinputs: 0 });
+          throw new StageError('no-camera', error);
+        }
         throw new StageError('camera', error);
       }
       if (!current()) {
@@ -511,12 +525,14 @@ export function createHandmadeLens({
     if (crumbHasBack(protocol, ui) && inRect(breadcrumbRect(), x, y)) { backStep(); return; }
     if (protocol.phase === 'playing' && Math.hypot(x - 0.085 * w, y - 0.105 * h) <= 30) { protocol.releaseHome(); return; }
     const phrase = rec.lastPhrase;
-    if (lens.ghostOn && !lens.codexOpen && phrase && inRect(replayButtonRect(w), x, y)) {
+    // The GHOST buttons are drawn (and hit) only when neither the codex nor the tutor plate covers them.
+    const buttons = lens.ghostOn && !lens.codexOpen && !tutor.active;
+    if (buttons && phrase && inRect(replayButtonRect(w), x, y)) {
       follow.stop();
       if (rec.isReplaying) rec.stopReplay(); else rec.startReplay(phrase, nowSeconds());
       return;
     }
-    if (lens.ghostOn && !lens.codexOpen && phrase && inRect(followButtonRect(w), x, y)) {
+    if (buttons && phrase && inRect(followButtonRect(w), x, y)) {
       rec.stopReplay();
       if (follow.active) follow.stop();
       else {
@@ -525,7 +541,7 @@ export function createHandmadeLens({
       }
       return;
     }
-    if (lens.ghostOn && !lens.codexOpen && rec.trace.length >= 2 && inRect(clearTraceButtonRect(w), x, y)) {
+    if (buttons && rec.trace.length >= 2 && inRect(clearTraceButtonRect(w), x, y)) {
       rec.clearTrace();
       rec.markSegment(protocol.now);
       protocol.intention = 'TRACE CLEARED';

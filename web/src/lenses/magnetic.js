@@ -1,6 +1,6 @@
 // L·06 MAGNETIC: field lines around a dipole whose axis leans with the breath; the voices
 // bend the lines and a touch sends a ring through them.
-import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn } from './common.js';
+import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes } from './common.js';
 
 const MAX_STEPS = 260;
 
@@ -89,7 +89,7 @@ export function createMagneticLens() {
       ctx.fillText('N', nx + 6, ny + 3);
       ctx.fillText('S', sx + 6, sy + 3);
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.fillText(`AXIS ${(axis * 57.2958).toFixed(1)}° · LINES ${n}`, 16, h - 14);
+      footNotes(ctx, [`AXIS ${(axis * 57.2958).toFixed(1)}° · LINES ${n}`], w, h);
     },
   };
 }

@@ -1,6 +1,6 @@
 // L·05 NEURAL: a grown arbor of dendrites; the sound launches pulses from the cell body
 // outward along its paths, and every touch launches one more.
-import { PIG, LENS_FONT, wash, dissolve, star, breathOf, voicesOn } from './common.js';
+import { PIG, LENS_FONT, wash, dissolve, star, breathOf, voicesOn, footNotes } from './common.js';
 import { rand } from '../util/noise.js';
 import { deviceScale } from './topology.js';
 
@@ -190,7 +190,7 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
       star(ctx, cx, cy, 6 + 3 * breath, PIG.sage, 0.3 + 0.6 * amp);
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.fillText(`ARBOR ${arbor.length} · PULSES ${pulses.length}`, 16, h - 14);
+      footNotes(ctx, [`ARBOR ${arbor.length} · PULSES ${pulses.length}`], w, h);
     },
   };
 }

@@ -1,7 +1,7 @@
 // L·12 SPATIAL: every sounding voice placed around the listener's head: azimuth from its pan,
 // nearness from its loudness, the room and the echo around it. Dragging a bank voice sets its
 // pan; dragging an outer suite tone sets the suite's spread.
-import { PIG, LENS_FONT, wash, dissolve, star, breathOf } from './common.js';
+import { PIG, LENS_FONT, wash, dissolve, star, breathOf, footNotes } from './common.js';
 import { hzText, panText } from './readouts.js';
 
 const GRAB_PX = 26;
@@ -201,7 +201,7 @@ export function createSpatialLens() {
         ctx.fillText(`SPREAD ${audio.suiteSpread.toFixed(2)}`, cx, cy + 0.5 * R + 26);
       }
       ctx.fillStyle = wash(PIG.ash, 0.5);
-      ctx.fillText('drag a voice to place it · pan and spread live in the recipe', cx, h - 18);
+      footNotes(ctx, ['drag a voice to place it · pan and spread live in the recipe'], w, h);
       ctx.textAlign = 'left';
     },
     onPointer(type, x, y) {

@@ -1,7 +1,7 @@
 // L·08 SPECIMEN: a generated harmonic form (an ivory lattice of spherical harmonics, 60 frames
 // a form) brought to life by the signal: it turns with the carrier, startles on a rise of
 // amplitude, glows with it and ripples band by band with the voices.
-import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn } from './common.js';
+import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes } from './common.js';
 import { buildBloom } from './specimen-bloom.js';
 
 export const SPECIMEN_FRAMES = 60;
@@ -194,11 +194,11 @@ export function createSpecimenLens({
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
       if (set.missing) {
-        ctx.fillText(`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`, 16, h - 14);
+        footNotes(ctx, [`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`], w, h);
         return;
       }
       if (set.loaded < SPECIMEN_FRAMES) {
-        ctx.fillText(`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`, 16, h - 14);
+        footNotes(ctx, [`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`], w, h);
         return;
       }
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
@@ -268,7 +268,7 @@ export function createSpecimenLens({
       ctx.restore();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      ctx.fillText(`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`, 16, h - 14);
+      footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`], w, h);
     },
   };
   return lens;

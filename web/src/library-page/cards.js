@@ -75,7 +75,7 @@ export function entryCard(doc, entry, { chooseLabel, removable, onChoose, onRemo
     const remove = el(doc, 'button', 'lib-remove', 'REMOVE');
     remove.type = 'button';
     remove.title = 'Remove this locally saved field';
-    remove.addEventListener('click', () => onRemove(entry));
+    remove.addEventListener('click', () => onRemove(entry, card));
     foot.append(remove);
   }
   const choose = el(doc, 'button', 'lib-choose', `${chooseLabel} →`);

@@ -4,6 +4,7 @@
 // megabytes for lenses nobody is looking at, so the others shrink to one pixel and start again
 // from the void when they return.
 import { PIG } from '../lenses/common.js';
+import { recordTextBoxes } from '../lenses/text-boxes.js';
 
 export const DPR_MAX = 2;
 
@@ -11,7 +12,8 @@ function makeLayer(doc) {
   const canvas = doc.createElement('canvas');
   canvas.width = 1;
   canvas.height = 1;
-  return { canvas, ctx: canvas.getContext('2d'), sized: false };
+  const ctx = canvas.getContext('2d');
+  return { canvas, ctx, sized: false, texts: recordTextBoxes(ctx) };
 }
 
 export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
@@ -59,6 +61,7 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     const layer = layers[index];
     if (!layer) return;
     if (!layer.sized) size(layer);
+    layer.texts.clear();
     layer.ctx.save();
     try {
       lens.render(layer.ctx, geo.W, geo.H, state);
@@ -95,5 +98,21 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     return { x: e.clientX - box.left, y: e.clientY - box.top };
   }
 
-  return { geo, layers, resize, render, composite, keepOnly, pointOf };
+  /**
+   * The texts the lens at `index` drew in its last frame, with their boxes in page pixels
+   * (recording starts on the first call, so the first answer may be empty).
+   */
+  function textBoxes(index) {
+    for (const layer of layers) layer.texts.recording = true;
+    const layer = layers[index];
+    if (!layer) return [];
+    const box = canvas.getBoundingClientRect();
+    return layer.texts.take().map((b) => ({
+      text: b.text,
+      left: box.left + b.left / geo.DPR, top: box.top + b.top / geo.DPR,
+      right: box.left + b.right / geo.DPR, bottom: box.top + b.bottom / geo.DPR,
+    }));
+  }
+
+  return { geo, layers, resize, render, composite, keepOnly, pointOf, textBoxes };
 }

@@ -2,7 +2,7 @@
 // mark and open link, the library drawer (recall, export, delete, import, paste) and the guided
 // session's mark count.
 import { sealMoment, openMoment, momentLink, EngineMismatch } from '../engine/moment.js';
-import { MomentBank, BANK_TEXT, ulmaWrapper, entryName } from './moment-bank.js';
+import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './moment-bank.js';
 import { ulmaName, receipt } from './capture-files.js';
 import { buildBankDrawer } from '../ui/bank-drawer.js';
 
@@ -22,7 +22,6 @@ export const MARK_TEXT = Object.freeze({
   copied: 'LINK COPIED',
   ready: 'LINK READY',
   linkPrompt: 'Copy this moment link',
-  pastePrompt: 'Paste a moment link or a .ulma token',
   sealedName: 'SEALED MOMENT',
   exportFailed: 'The moment could not be filed.',
 });
@@ -91,16 +90,20 @@ export function mountBank(deps) {
   function closeBank() {
     const was = isOpen();
     ui.drawer.hidden = true;
+    ui.pasteRow.hidden = true;
     return was;
   }
 
+  // An entry kept from before the bank's door checked it gets its true reason here too.
   function recallMoment(token) {
     try {
       deps.applyRecipe(openMoment(token));
       closeBank();
       return true;
     } catch (error) {
-      setStatus(error instanceof EngineMismatch ? BANK_TEXT.mismatch : BANK_TEXT.unreadableTrack);
+      let reason = null;
+      try { reason = momentRefusal(openMoment(token, { strict: false }), { door: false }); } catch { /* unreadable */ }
+      setStatus(reason || (error instanceof EngineMismatch ? BANK_TEXT.mismatch : BANK_TEXT.unreadableTrack));
       return false;
     }
   }
@@ -135,7 +138,8 @@ export function mountBank(deps) {
     return after(bank.addFileText(text, String(file.name || '')));
   }
 
-  function paste(text = win.prompt(MARK_TEXT.pastePrompt)) {
+  // Pasted text: nothing entered does nothing.
+  function paste(text) {
     if (text === null || text === undefined || String(text).trim() === '') return null;
     return after(bank.addPasted(text));
   }
@@ -146,7 +150,11 @@ export function mountBank(deps) {
     if (file) await importFile(file);
     ui.file.value = ''; // the same file may be chosen again
   });
-  ui.paste.addEventListener('click', () => paste());
+  // The field closes once its text was added; a refusal leaves it open to mend.
+  ui.paste.addEventListener('click', () => ui.askPaste((text) => {
+    const result = paste(text);
+    return result === null || result.ok;
+  }));
   ui.close.addEventListener('click', () => closeBank());
 
   /** ◆ MARK in the CAPTURE drawer. */

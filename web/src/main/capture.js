@@ -15,6 +15,9 @@ export const CAPTURE_TEXT = Object.freeze({
   failed: 'FAILED',
   noTape: 'NO TAPE WAS CAPTURED',
   headInUse: 'THE TAPE HEAD IS ALREADY IN USE',
+  benchTaking: ' · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST',
+  otherTaking: ' · ANOTHER TAKE IS RUNNING — STOP IT FIRST',
+  silent: 'THE TAKE WAS SILENT · NOTHING FILED',
   recordings: ' · RECORDINGS',
   showInFolder: 'SHOW IN FOLDER',
   downloads: ' → YOUR DOWNLOADS FOLDER',
@@ -26,6 +29,17 @@ export const CAPTURE_TEXT = Object.freeze({
   cancelled: 'CLEAR CANCELLED',
 });
 export const CLEAR_HOLD_MS = 900;
+// The engine's tape head names who started a take; TAPE ends and files only its own.
+export const CONSOLE_TAPE_OWNER = 'console';
+
+// True when no sample of the take is above zero: digital silence, not a recording.
+function silentTake(buffer) {
+  for (let c = 0; c < buffer.numberOfChannels; c++) {
+    const x = buffer.getChannelData(c);
+    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
+  }
+  return true;
+}
 
 const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
 
@@ -33,7 +47,8 @@ const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tag
  * deps: {doc, win, root (the drawer element), audio, suite, captureRecipe, ensureEngaged(),
  * status {show, showError}, platform {deliver, isDesktop, revealInFileManager},
  * render {renderMix, stemsArchive}, encodeWav, changed() (the console's refresh), now(),
- * setTimer, clearTimer, mark(btn), openBank(), filePlate(btn), loadPlate(), catalogueHref()}.
+ * setTimer, clearTimer, nowMs() (the receipts' clock), mark(btn), openBank(), filePlate(btn),
+ * loadPlate(), catalogueHref()}.
  */
 export function mountCapture(deps) {
   const { doc, win, audio, suite, status, platform } = deps;
@@ -51,37 +66,54 @@ export function mountCapture(deps) {
   function refreshLoopUi() {
     if (drawer) drawer.live();
   }
+  // The freeze take's limit closes it by itself: the status line says so, once per take.
+  let shownLoopNotice = null;
   const after = () => {
     refreshLoopUi();
     changed();
+    const notice = audio.looperNotice || null;
+    if (notice && notice !== shownLoopNotice) status.show(notice, 'info', 8000);
+    shownLoopNotice = notice;
   };
 
   // --- TAPE ---
+  let tapeButton = null;
   async function tape(btn) {
     if (btn.dataset.busy === '1') return null;
-    if (audio.taping) return fileTake(btn);
-    if (!audio.nodes) deps.ensureEngaged();
-    if (!audio.startTape()) {
+    if (audio.taping) {
+      if (audio.tapeOwner === CONSOLE_TAPE_OWNER) return fileTake(btn);
+      status.show(`${CAPTURE_TEXT.headInUse}${audio.tapeOwner === 'bench' ? CAPTURE_TEXT.benchTaking : CAPTURE_TEXT.otherTaking}`, 'error');
+      return null;
+    }
+    // The take is of the field: at standby it comes up first, whether or not it played before.
+    if (!audio.engaged || !audio.nodes) deps.ensureEngaged();
+    if (!audio.startTape(CONSOLE_TAPE_OWNER)) {
       status.show(CAPTURE_TEXT.headInUse, 'error');
       return null;
     }
+    tapeButton = btn;
     btn.textContent = CAPTURE_TEXT.taping;
     btn.classList.add('taping');
     changed();
     return null;
   }
 
-  async function fileTake(btn) {
-    const buffer = audio.stopTape();
+  // `why`: a notice the receipt follows (the tape's cap).
+  async function fileTake(btn, why = '') {
+    btn.dataset.busy = '1';
+    const buffer = await audio.endTape();
     btn.classList.remove('taping');
     changed();
-    if (!buffer) {
+    const lead = why ? `${why} · ` : '';
+    if (!buffer || silentTake(buffer)) {
       btn.textContent = CAPTURE_TEXT.empty;
-      status.show(CAPTURE_TEXT.noTape, 'info', 5000);
-      setTimer(() => { btn.textContent = CAPTURE_TEXT.tape; }, 2600);
+      status.show(`${lead}${buffer ? CAPTURE_TEXT.silent : CAPTURE_TEXT.noTape}`, 'info', 5000);
+      setTimer(() => {
+        btn.textContent = CAPTURE_TEXT.tape;
+        delete btn.dataset.busy;
+      }, 2600);
       return null;
     }
-    btn.dataset.busy = '1';
     btn.textContent = CAPTURE_TEXT.filing;
     let saved = null;
     try {
@@ -90,14 +122,14 @@ export function mountCapture(deps) {
       btn.textContent = CAPTURE_TEXT.filed;
       if (platform.isDesktop() && saved && saved.path) {
         const path = saved.path;
-        status.show(`${receipt(saved, name)}${CAPTURE_TEXT.recordings}`, 'ok', 10000, {
+        status.show(`${lead}${receipt(saved, name)}${CAPTURE_TEXT.recordings}`, 'ok', 10000, {
           label: CAPTURE_TEXT.showInFolder,
           onClick: () => Promise.resolve()
             .then(() => platform.revealInFileManager(path))
             .catch((error) => status.showError(error, CAPTURE_TEXT.revealFailure)),
         });
       } else {
-        status.show(`SAVED · ${savedName(saved, name)}${CAPTURE_TEXT.downloads}`, 'ok', 8000);
+        status.show(`${lead}SAVED · ${savedName(saved, name)}${CAPTURE_TEXT.downloads}`, 'ok', 8000);
       }
     } catch (error) {
       btn.textContent = CAPTURE_TEXT.failed;
@@ -110,12 +142,33 @@ export function mountCapture(deps) {
     return saved;
   }
 
+  // The tape's cap ends a console take: filed at once, the cap named on the status line. A hook
+  // set before this one (the bench's) still hears it.
+  const earlierTapeHook = typeof audio.onTapeFull === 'function' ? audio.onTapeFull : null;
+  audio.onTapeFull = (notice) => {
+    const btn = doc.getElementById('tape') || tapeButton;
+    if (audio.tapeOwner === CONSOLE_TAPE_OWNER && btn) fileTake(btn, notice).catch(() => {});
+    if (earlierTapeHook) earlierTapeHook(notice);
+  };
+
   // --- SAVE and STEMS, each under its button's render lock ---
+  // Prints may finish together: a receipt still on screen stays, under the newer one.
+  const RECEIPT_HOLD_MS = 4200;
+  const nowMs = deps.nowMs || (() => Date.now());
+  let receipts = [];
+  function showReceipt(text) {
+    const t = nowMs();
+    receipts = [...receipts.filter((r) => t - r.at < RECEIPT_HOLD_MS), { text, at: t }];
+    const earlier = receipts.slice(0, -1).map((r) => r.text).reverse();
+    if (earlier.length) status.show(text, 'ok', RECEIPT_HOLD_MS, { detail: earlier.join(' · ') });
+    else status.show(text, 'ok');
+  }
+
   const saveMix = (btn) => withRenderLock(btn, async () => {
     const name = mixName(now());
     const buffer = await deps.render.renderMix(deps.captureRecipe());
     const saved = await platform.deliver(deps.encodeWav(buffer), name, 'audio/wav', 'exports');
-    status.show(receipt(saved, name), 'ok');
+    showReceipt(receipt(saved, name));
     return saved;
   });
 
@@ -123,7 +176,7 @@ export function mountCapture(deps) {
     const name = stemsName(now());
     const bytes = await deps.render.stemsArchive(deps.captureRecipe());
     const saved = await platform.deliver(bytes, name, 'application/zip', 'exports');
-    status.show(receipt(saved, name), 'ok');
+    showReceipt(receipt(saved, name));
     return saved;
   });
 

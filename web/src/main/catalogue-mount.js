@@ -3,6 +3,7 @@
 import { mountRibbon } from './ribbon.js';
 import { mountObserve } from './observe.js';
 import { createModes } from './modes.js';
+import { mountReleaseAsk } from './release-ask.js';
 import { runEntrances } from './entrances.js';
 import { getSession, onSavedListReset, LIBRARY_RESET_NOTICE } from '../library.js';
 import { experienceById } from '../experiences.js';
@@ -25,7 +26,15 @@ export function mountCatalogueModes(deps) {
   }
   const frame = doc.getElementById('aperture-frame') || doc.body;
   let modes = null;
-  const ribbon = mountRibbon(frame, { storage: deps.storage, onRelease: () => modes.exitSession() });
+  let releaseAsk = null;
+  let entered = null;
+  const ribbon = mountRibbon(frame, {
+    storage: deps.storage,
+    onRelease: () => {
+      if (releaseAsk) releaseAsk.close();
+      modes.exitSession();
+    },
+  });
   const observe = mountObserve({
     doc, win, bus, audio: deps.audio,
     pathway: deps.pathway,
@@ -39,6 +48,7 @@ export function mountCatalogueModes(deps) {
     onChange: () => modes && modes.refresh(),
   });
   modes = createModes({ ...deps, ribbon, observe, getSession: (id) => getSession(id), experienceById });
+  releaseAsk = mountReleaseAsk(frame, { onRelease: () => { if (modes.mode === 'session') modes.exitSession(); } });
 
   const stanceInstrument = doc.getElementById('stance-instrument');
   const stanceObserve = doc.getElementById('enter-chamber');
@@ -58,22 +68,31 @@ export function mountCatalogueModes(deps) {
     modes, observe, ribbon,
     /** ENGAGE's first refusal: a staged field launches instead. */
     takeEngage: () => modes.takeEngage(),
-    /** The safe back's last two steps: leave OBSERVE, then release the field. */
+    /**
+     * The safe back's last two steps: leave OBSERVE, then release the field. A field the
+     * operator shaped is not released by the key: it is asked about, and the next step keeps it.
+     */
     backStep() {
+      if (releaseAsk.close()) return true;
       if (observe.inChamber) {
         observe.exitChamber();
         return true;
       }
-      if (modes.mode === 'session') {
-        modes.exitSession();
+      if (modes.mode !== 'session') return false;
+      if (modes.catalogueAdapted && !modes.pendingSession) {
+        const named = modes.activeCatalogueSession;
+        releaseAsk.ask(named && typeof named.name === 'string' ? named.name : '');
         return true;
       }
-      return false;
+      modes.exitSession();
+      return true;
     },
     /** `ro-session` while no clock runs: the staged or named field, else none. */
     sessionLabel: () => (modes.activeCatalogueSession ? String(modes.activeCatalogueSession.name ?? '') : null),
+    /** Whether the address brought a field or a moment that a move to the catalogue would lose. */
+    holdsEntrance: () => Boolean(entered && entered.holds),
     runEntrances(search, pathway) {
-      return runEntrances({
+      entered = runEntrances({
         search, pathway, modes, observe,
         openMoment: (token) => openMoment(token),
         applyRecipe: deps.applyRecipe,
@@ -81,6 +100,7 @@ export function mountCatalogueModes(deps) {
         redirect: () => win.location.replace(pathwayLink('library.html', pathway)),
         warn: (what, error) => console.error(`ULMA: ${what} failed:`, error),
       });
+      return entered;
     },
   };
 }

@@ -1,10 +1,15 @@
 // The entrances by address key, run once at boot after the autosave restore: a breath practice,
 // a generated field, a sealed moment, a staged catalogue field, and the catalogue redirect of the
 // play and guide pathways. Each step is guarded: a bad key only leaves the free instrument.
+// One entrance wins: the first of breath, generate, m and session (in that order) that opens
+// something; the keys after it are not applied. `open=instrument` asks for the instrument
+// itself, so the catalogue pathways stay on it.
 import { EngineMismatch } from '../engine/moment.js';
 import { isCataloguePath } from '../runtime/pathway.js';
 
 export const ENTRANCE_KEYS = Object.freeze(['breath', 'generate', 'm', 'session']);
+export const OPEN_KEY = 'open';
+export const OPEN_INSTRUMENT = 'instrument';
 
 function params(search) {
   try { return new URLSearchParams(search ?? ''); } catch { return new URLSearchParams(); }
@@ -12,7 +17,8 @@ function params(search) {
 
 /**
  * deps: {search, modes, observe, openMoment(token), applyRecipe(recipe), getSession(id), pathway,
- * redirect(), warn(what, error)}. Returns what happened: {generated, moment, staged, redirected}.
+ * redirect(), warn(what, error)}. Returns what happened: {generated, moment, staged, redirected}
+ * and `holds`: the address brought something onto the page that leaving it would lose.
  */
 export function runEntrances(deps) {
   const q = params(deps.search);
@@ -50,7 +56,8 @@ export function runEntrances(deps) {
     }
   }
 
-  if (q.has('session')) {
+  const won = result.generated || result.moment === 'opened' || result.moment === 'refused';
+  if (!won && q.has('session')) {
     const entry = step('session lookup', () => deps.getSession(q.get('session')));
     if (entry) {
       step('session entrance', () => deps.modes.armSession(entry));
@@ -58,10 +65,11 @@ export function runEntrances(deps) {
     }
   }
 
-  const addressed = q.has('m') || q.has('generate') || q.has('breath');
+  const addressed = q.has('m') || q.has('generate') || q.has('breath') || q.get(OPEN_KEY) === OPEN_INSTRUMENT;
   if (isCataloguePath(deps.pathway) && !result.staged && !addressed) {
     result.redirected = true;
     step('catalogue redirect', () => deps.redirect());
   }
+  result.holds = won || result.staged;
   return result;
 }

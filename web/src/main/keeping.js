@@ -22,6 +22,7 @@ export const KEEPING_TEXT = Object.freeze({
   filed: 'FILED · ',
   filedAs: 'FILED AS ',
   renamed: ' — THE NAME WAS ALREADY IN USE',
+  notListed: ' — NOT ADDED TO MY LIBRARY: the saved fields on this device could not be written',
   resumed: 'FIELD RESUMED',
   fresh: 'STARTING FRESH',
 });
@@ -37,7 +38,9 @@ export const KEEPING_FAILURES = Object.freeze({
 });
 
 const LIBRARY_PREFIX = 'library:';
-const OFFER_DECISIONS = new Set(['offer-newer', 'offer-unclean']);
+// Only a run that did not end cleanly leaves work the page has not got back: after a clean
+// exit the autosave has already restored the same state, so offering it again only repeats it.
+const OFFER_DECISIONS = new Set(['offer-unclean']);
 const notFound = (message) => ({ code: 'not-found', message });
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
 
@@ -161,10 +164,16 @@ export function mountKeeping({
       }
       const at = now();
       const id = `usr-${at}`;
-      library.saveSession({
-        id, kind: 'recipe', name, tier: 'operator', template: 'operator state', meta: '', note: '',
-        recipe: captureRecipe(), created: new Date(at).toISOString(),
-      }, storage);
+      // The document is filed by now: a saved list that cannot be written is said as such.
+      let listed = true;
+      try {
+        library.saveSession({
+          id, kind: 'recipe', name, tier: 'operator', template: 'operator state', meta: '', note: '',
+          recipe: captureRecipe(), created: new Date(at).toISOString(),
+        }, storage);
+      } catch {
+        listed = false;
+      }
       if (recovery) {
         recovery.successfulSave(documents.lastExplicitSavedAt);
         // Nothing changed since the capture: a pending copy would only repeat the saved file
@@ -173,11 +182,18 @@ export function mountKeeping({
       }
       const saved = result.saved ?? {};
       const fileName = saved.name || name;
-      if (!desktop()) {
+      if (!desktop() && listed) {
         recent.remove(fileName);
         recent.record({ title: name, reference: LIBRARY_PREFIX + id, name: fileName, lastOpened: now(), lastSaved: documents.lastExplicitSavedAt });
       }
-      statusLine.show(saved.renamed ? KEEPING_TEXT.filedAs + fileName + KEEPING_TEXT.renamed : KEEPING_TEXT.filed + fileName, 'ok');
+      const filed = saved.renamed ? KEEPING_TEXT.filedAs + fileName + KEEPING_TEXT.renamed : KEEPING_TEXT.filed + fileName;
+      if (!listed) {
+        const line = filed + KEEPING_TEXT.notListed;
+        setStatus(line);
+        statusLine.show(line, 'error');
+        return;
+      }
+      statusLine.show(filed, 'ok');
       closeDrawer();
       setStatus('');
     } catch (error) {

@@ -4,6 +4,7 @@
 import { resetBench, applyComposeConfig, applyVororuzField, applyBreathPlan } from './bench-reset.js';
 import { BANKS, derive, resolve, mintSeed, toHex } from '../engine/vororuz.js';
 import { BREATH_PLANS } from '../engine/breath.js';
+import { PROTOCOLS, seanceMinutes } from '../engine/seance.js';
 
 const CEREMONY_RAMP = 2.6;
 const ARRIVAL_MS = 4200;
@@ -75,6 +76,9 @@ export function createModes(deps) {
       || { name: exp.name, code: 'EXPERIENCE', meta: `${exp.band} · ${exp.carrier} HZ`, kind: 'experience', ref: exp.id };
     setMode('session', entry);
     resetBench(engine, exp.carrier);
+    // A complete setup whatever played before: no layer it does not name, its own beat mode.
+    audio.ambienceClear();
+    audio.setBeatMode('binaural');
     audio.setBeat(exp.beat);
     audio.setShimmer(0);
     suite.setPitch(exp.pitch || 0);
@@ -98,9 +102,9 @@ export function createModes(deps) {
         return;
       }
       case 'seance': {
+        if (!PROTOCOLS.some((p) => p.id === session.ref)) throw new Error(`The composition of ${session.name || 'this field'} is not in this instrument.`);
         endSeance();
-        const minutes = Number(session.minutes) || 20;
-        deps.startSeance(String(session.ref), minutes);
+        deps.startSeance(session.ref, seanceMinutes(session.minutes));
         audio.engage(CEREMONY_RAMP);
         deps.markSessionStart();
         return;
@@ -134,7 +138,7 @@ export function createModes(deps) {
     try { rollback = deps.captureRecipe(); } catch { rollback = null; }
     try {
       if (session.kind === 'seance' && typeof deps.startSeance !== 'function') {
-        throw new Error('Compositions need the séance composer, which this instrument does not have yet.');
+        throw new Error('The séance composer did not load, so this composition cannot start.');
       }
       launching = true;
       setMode('session', session);

@@ -1,7 +1,8 @@
 // My Library's store: sealed moments in local storage, newest first, at most 64. Every entry
 // and every token that comes in from outside (storage, a file, a pasted link) is checked here.
 import { MOMENT_BANK_KEY } from '../library.js';
-import { openMoment } from '../engine/moment.js';
+import { openMoment, isGenuineV1Recipe } from '../engine/moment.js';
+import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from '../engine/engine-contract.js';
 import { parseEdition, cleanText, MOMENT_FORMAT } from '../player/edition.js';
 
 export const BANK_LIMIT = 64;
@@ -15,10 +16,38 @@ export const BANK_TEXT = Object.freeze({
   mismatch: 'this track was sealed on another engine version — it would differ, so it is refused',
   unreadableTrack: 'unreadable track',
   upload: 'UPLOAD',
+  unnamed: 'UNTITLED MOMENT',
   storage: 'COULD NOT SAVE — LOCAL STORAGE UNAVAILABLE',
+  plate: 'not added — this is a plate token, a recipe without a seal: reproduce it with LOAD in the CAPTURE drawer',
+  future: (v) => `not added — this moment holds recipe v${v}, newer than this instrument reads (v1 and v2)`,
+  unsealedMoment: 'this track carries no seal — it is a plate token, reproduce it with LOAD in the CAPTURE drawer',
+  futureMoment: (v) => `this track holds recipe v${v}, newer than this instrument reads — it is refused`,
+  sealMismatch: 'this track\'s recipe does not match its seal — it is refused',
+  session: 'not a moment — this is a ULMA Studio working session',
+  noToken: 'not a moment — this .ulma file is missing its sealed moment',
+  futureFile: 'not a moment this instrument reads — the .ulma file was made by a newer ULMA',
 });
 
 const TOKEN_RUN = /^[A-Za-z0-9_-]+$/;
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * What truly keeps a loosely opened recipe from being a moment this instrument recalls, in the
+ * bank's words (`door`: at the bank's door, else on RECALL), or null. A seal of another engine
+ * is left to RECALL's engine check.
+ */
+export function momentRefusal(recipe, { door = true } = {}) {
+  if (!Number.isInteger(recipe.v) || recipe.v > RECIPE_VERSION) return door ? BANK_TEXT.future(recipe.v) : BANK_TEXT.futureMoment(recipe.v);
+  const seal = isRecord(recipe.m) && isRecord(recipe.m.engine) ? recipe.m.engine : null;
+  if (!seal) return door ? BANK_TEXT.plate : BANK_TEXT.unsealedMoment;
+  const ownSealWrongRecipe = seal.hash === ENGINE.hash && recipe.v !== RECIPE_VERSION;
+  const legacySealWrongRecipe = seal.hash === LEGACY_ENGINE_HASH && !isGenuineV1Recipe(recipe);
+  if (!door && (ownSealWrongRecipe || legacySealWrongRecipe)) return BANK_TEXT.sealMismatch;
+  return null;
+}
+
+// The Player's edition refusals, said of moments.
+const FILE_REFUSALS = { 'studio-session': BANK_TEXT.session, 'future-document': BANK_TEXT.futureFile };
 const LINK_KEY = /[?&]m=([A-Za-z0-9_-]+)/;
 
 /** A name as it is shown and stored: plain text, one line, capped; empty when nothing is left. */
@@ -32,7 +61,7 @@ export function readBank(storage) {
   try {
     const parsed = JSON.parse(storage.getItem(MOMENT_BANK_KEY));
     if (!Array.isArray(parsed)) return [];
-    return parsed.filter(isEntry).map((e) => ({ id: e.id, name: entryName(e.name), at: e.at, token: e.token }));
+    return parsed.filter(isEntry).map((e) => ({ id: e.id, name: entryName(e.name) || BANK_TEXT.unnamed, at: e.at, token: e.token }));
   } catch {
     return [];
   }
@@ -100,7 +129,10 @@ export class MomentBank {
     return this.storage ? writeBank(this.storage, this.list().filter((e) => e.id !== id)) : false;
   }
 
-  /** A token from outside: opened loosely, only to read its name. */
+  /**
+   * A token from outside: opened loosely, to read its name and to refuse at the door what is
+   * no moment of this instrument (a plate token, a newer recipe). The engine check is RECALL's.
+   */
   addToken(token) {
     let recipe;
     try {
@@ -108,6 +140,8 @@ export class MomentBank {
     } catch {
       return { ok: false, message: BANK_TEXT.notMoment };
     }
+    const refused = momentRefusal(recipe);
+    if (refused) return { ok: false, message: refused };
     const name = entryName(recipe.name) || BANK_TEXT.upload;
     const { entry, saved } = this.put({ name, at: this.now(), token: String(token).trim() });
     return saved ? { ok: true, entry, message: BANK_TEXT.added } : { ok: false, message: BANK_TEXT.storage };
@@ -119,16 +153,20 @@ export class MomentBank {
     return token ? this.addToken(token) : { ok: false, message: BANK_TEXT.notLink };
   }
 
-  /** A chosen file's text. JSON must be a whole edition; other text may hold a link or a token. */
+  /**
+   * A chosen file's text: a .ulma wrapper, a JSON text with a `token`, or text that holds a
+   * link or a token. Refusals speak of moments.
+   */
   addFileText(text, filename = '') {
-    let json = true;
-    try { JSON.parse(text); } catch { json = false; }
-    if (json) {
+    let parsed;
+    try { parsed = JSON.parse(text); } catch { parsed = undefined; }
+    if (isRecord(parsed) && typeof parsed.format === 'string') {
       let edition;
       try {
         edition = parseEdition(text, { filename });
       } catch (error) {
-        return { ok: false, message: error && error.message ? error.message : BANK_TEXT.notUlma };
+        const message = FILE_REFUSALS[error && error.code] || (parsed.format === MOMENT_FORMAT ? BANK_TEXT.noToken : BANK_TEXT.notUlma);
+        return { ok: false, message };
       }
       return this.addToken(edition.token);
     }

@@ -3,6 +3,7 @@
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
 import { WRITERS } from '../core/event-bus.js';
 import { el } from '../ui/element.js';
+import { describeMismatch } from '../engine/moment.js';
 
 const TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 const CLOCK_MS = 500;
@@ -187,7 +188,6 @@ export function mountObserve(deps) {
     bar.hidden = false;
     presentBar();
     name.textContent = 'REFUSED';
-    const sealed = versionText(error && error.sealed ? error.sealed.version : undefined);
     const panel = el(doc, 'div', { id: 'chamber-refusal', className: 'chamber-refusal', role: 'alertdialog', 'aria-label': 'refused' });
     const open = button(doc, 'chamber-refusal-open', 'OPEN ON BENCH · MAY DIFFER', 'plate-btn');
     const dismiss = button(doc, 'chamber-refusal-dismiss', 'DISMISS', 'plate-btn');
@@ -196,8 +196,7 @@ export function mountObserve(deps) {
     panel.append(
       el(doc, 'p', { className: 'chamber-refusal-title' }, 'A ROOM FROM ANOTHER INSTRUMENT'),
       el(doc, 'p', { className: 'chamber-refusal-text', id: 'chamber-refusal-text' },
-        `This room was sealed on a different instrument (${sealed}) and cannot be reproduced exactly here (${deps.engineVersion}). `
-        + 'Ask the author to re-seal — or open it on the bench, where it may differ.'),
+        `${describeMismatch(error, 'This room').text} Ask the author to re-seal — or open it on the bench, where it may differ.`),
       actions,
     );
     open.addEventListener('click', () => {

@@ -11,6 +11,7 @@ export function createPathwayPresentation({ doc, win }) {
   let current = pathway.value;
   let threshold = { open() {}, close() {} };
   let onChosen = () => {};
+  let holdsEntrance = () => false;
 
   function present() {
     const p = current || 'create';
@@ -30,7 +31,7 @@ export function createPathwayPresentation({ doc, win }) {
     present();
     onChosen();
     threshold.close();
-    if (isCataloguePath(p)) win.location.assign(pathwayLink('library.html', p));
+    if (isCataloguePath(p) && !holdsEntrance()) win.location.assign(pathwayLink('library.html', p));
   }
 
   present();
@@ -40,8 +41,9 @@ export function createPathwayPresentation({ doc, win }) {
     current: () => current || 'create',
     catalogueHref: () => pathwayLink('library.html', current || 'create'),
     // The threshold, opened at once when no pathway is known; the wordmark opens it again.
-    mountThreshold({ offer, chosen }) {
+    mountThreshold({ offer, chosen, holdsEntrance: holds }) {
       onChosen = chosen || onChosen;
+      holdsEntrance = holds || holdsEntrance;
       threshold = mountPathwayThreshold(doc.body, { onChoose: choose });
       if (pathway.needsChoice && offer) threshold.open();
       const open = () => threshold.open();

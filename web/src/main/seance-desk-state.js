@@ -1,9 +1,11 @@
 // The state engine on the page: the ADAPTIVE control cycles its mode, the camera stream runs
 // exactly while it is on, every frame feeds it the field's own amplitude and coherence, and
 // in the adaptive mode only its bias steers the room. The state strip shows its readout.
+import { cameraMissing } from '../util/camera-devices.js';
 
 export const STRIP_KEY = 'rararevi.stateStripPos';
 export const REFUSED_TIP = 'camera refused — sensing from the field only';
+export const MISSING_TIP = 'no camera found — sensing from the field only';
 const NUDGE_EVERY = 3;
 const READOUT_EVERY = 6;
 const READOUTS = [['DEPTH', 'ro-depth'], ['DRIFT', 'ro-drift'], ['CONFIDENCE', 'ro-state'], ['STEER', 'ro-steer']];
@@ -37,23 +39,45 @@ function buildStrip(doc) {
   return strip;
 }
 
-/** Makes a fixed strip draggable; its place is kept under `storeKey` as {left, top} px. */
-export function makeStripDraggable(strip, storeKey, { win, storage }) {
+const MARGIN = 4;
+const INSET = 14;
+
+/**
+ * Makes a fixed strip draggable; its place is kept under `storeKey` as {left, top} px. A
+ * stored place is applied when the strip has a size (`show()`, called once it is visible, and
+ * on every resize), so it is clamped against its real width; with no stored place it sits at
+ * the top left of `home()` (the aperture's box), clear of the control rail.
+ */
+export function makeStripDraggable(strip, storeKey, { win, storage, home = () => null }) {
   strip.classList.add('draggable');
   const place = (left, top) => {
-    const maxL = win.innerWidth - strip.offsetWidth - 4;
-    const maxT = win.innerHeight - strip.offsetHeight - 4;
-    const l = Math.max(4, Math.min(maxL, left));
-    const t = Math.max(4, Math.min(maxT, top));
+    const maxL = win.innerWidth - strip.offsetWidth - MARGIN;
+    const maxT = win.innerHeight - strip.offsetHeight - MARGIN;
+    const l = Math.max(MARGIN, Math.min(maxL, left));
+    const t = Math.max(MARGIN, Math.min(maxT, top));
     strip.style.left = `${l}px`;
     strip.style.top = `${t}px`;
     strip.style.right = 'auto';
     return { left: l, top: t };
   };
-  try {
-    const stored = JSON.parse(storage ? storage.getItem(storeKey) : 'null');
-    if (stored && Number.isFinite(stored.left) && Number.isFinite(stored.top)) place(stored.left, stored.top);
-  } catch {}
+  const stored = () => {
+    try {
+      const at = JSON.parse(storage ? storage.getItem(storeKey) : 'null');
+      return at && Number.isFinite(at.left) && Number.isFinite(at.top) ? at : null;
+    } catch {
+      return null;
+    }
+  };
+  let dragged = null;
+  const show = () => {
+    if (strip.hidden || !(strip.offsetWidth > 0)) return null;
+    const at = dragged || stored();
+    if (at) return place(at.left, at.top);
+    const box = home();
+    if (!box) return null;
+    return place(box.left + INSET, box.top + INSET);
+  };
+  if (win) win.addEventListener('resize', () => show());
   let drag = null;
   strip.addEventListener('pointerdown', (e) => {
     const box = strip.getBoundingClientRect();
@@ -70,12 +94,13 @@ export function makeStripDraggable(strip, storeKey, { win, storage }) {
     drag = null;
     strip.classList.remove('dragging');
     if (at) {
+      dragged = at;
       try { storage.setItem(storeKey, JSON.stringify(at)); } catch {}
     }
   };
   strip.addEventListener('pointerup', end);
   strip.addEventListener('pointercancel', end);
-  return { place };
+  return { place, show };
 }
 
 /**
@@ -90,7 +115,11 @@ export function mountStateDesk(deps) {
   let requesting = false;
   let nudge = 0;
   let frames = 0;
-  if (win) makeStripDraggable(strip, STRIP_KEY, { win, storage: deps.storage });
+  const home = () => {
+    const frame = $('aperture-frame');
+    return frame ? frame.getBoundingClientRect() : null;
+  };
+  const drag = win ? makeStripDraggable(strip, STRIP_KEY, { win, storage: deps.storage, home }) : null;
 
   const tip = (text) => {
     const ro = $('ro-state');
@@ -113,7 +142,9 @@ export function mountStateDesk(deps) {
       button.classList.toggle('watching', mode === 'research');
       button.setAttribute('aria-pressed', String(mode !== 'passive'));
     }
+    const wasHidden = strip.hidden;
     strip.hidden = !stateEngine.on;
+    if (wasHidden && !strip.hidden && drag) drag.show();
     if (!stateEngine.adapting) release();
   }
 
@@ -129,9 +160,10 @@ export function mountStateDesk(deps) {
       });
       if (!stateEngine.on) h.stop();
       else handle = h;
-    } catch {
+    } catch (error) {
       stateEngine.sensorLost();
-      tip(REFUSED_TIP);
+      const media = deps.media || (globalThis.navigator && globalThis.navigator.mediaDevices);
+      tip((await cameraMissing(error, media)) ? MISSING_TIP : REFUSED_TIP);
     } finally {
       requesting = false;
     }
@@ -184,19 +216,26 @@ export function mountStateDesk(deps) {
     if (frames % READOUT_EVERY === 0) refresh();
   }
 
-  const bind = () => {
-    const button = $('adaptive');
-    if (button && !button.dataset.bound) {
-      button.dataset.bound = '1';
-      button.addEventListener('click', cycle);
-    }
+  // The control may be drawn after the desk (the CAPTURE drawer is built later): one listener
+  // on the document serves whichever ADAPTIVE the page holds.
+  const onClick = (e) => {
+    const t = e.target;
+    if (t && typeof t.closest === 'function' && t.closest('#adaptive')) cycle();
+  };
+  doc.addEventListener('click', onClick);
+  const bind = () => sync();
+  bind();
+  // A page that hides ends the state engine: no camera and no mode left claiming to steer.
+  const end = () => {
+    if (stateEngine.on) stateEngine.setMode('passive');
+    stopSensor();
     sync();
   };
-  bind();
   if (win) {
-    win.addEventListener('pagehide', stopSensor);
-    win.addEventListener('beforeunload', stopSensor);
+    win.addEventListener('pagehide', end);
+    win.addEventListener('beforeunload', end);
   }
+  if (doc) doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') end(); });
 
   return { cycle, sync, startSensor, stopSensor, drive, refresh, bind, get sensing() { return handle !== null; } };
 }

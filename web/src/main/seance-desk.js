@@ -1,6 +1,7 @@
 // The séance desk of the instrument page: one object for the page's life that holds the
 // choice of protocol, duration and the last reading, takes the 24 s reading in its drawer,
-// and begins or ends the séance. The bench's SÉANCE section draws its controls over it:
+// and begins or ends the séance. The bench's SÉANCE section is its one set of controls, drawn
+// over it; ADAPTIVE lives in the CAPTURE drawer's STATE ENGINE row:
 //
 //   seanceCtl.state       {protocolId, minutes, vector}   (the recipe's `seance` key)
 //   seanceCtl.engine      the séance engine: `active`, `status()`
@@ -14,9 +15,9 @@
 // so a séance that ends by itself also hands the transport back.
 import { composeSeance, UNREAD, PROTOCOLS } from '../engine/seance.js';
 import { Reading, CANCELLED } from '../engine/reading.js';
+import { cameraMissing } from '../util/camera-devices.js';
 import { SEANCE_MINUTES } from './recipe.js';
 import { mountStateDesk } from './seance-desk-state.js';
-import { mountSeancePanel } from './seance-desk-panel.js';
 
 export const READ_SECONDS = 24;
 export const SCAN_TEXT = Object.freeze({
@@ -25,11 +26,11 @@ export const SCAN_TEXT = Object.freeze({
   requesting: 'requesting the camera…',
   dismissed: 'READING DISMISSED',
   refused: 'CAMERA REFUSED — the séance will run on the neutral vector',
+  missing: 'NO CAMERA FOUND — the séance will run on the neutral vector',
   dismiss: 'DISMISS',
 });
 const CLOSE_AFTER_READ_MS = 1600;
 const CLOSE_AFTER_FAIL_MS = 1800;
-const TICK_EVERY = 6;
 
 /** "READ · MOT 0.12 · LUX 0.40 · RESP 15/min (conf 0.62)", or with "RESP unresolved". */
 export function readStatus(v) {
@@ -85,26 +86,23 @@ export function createSeanceDesk(deps) {
   const { engine } = deps;
   const makeReading = deps.makeReading || (() => new Reading());
   const setTimer = deps.setTimer || ((fn, ms) => setTimeout(fn, ms));
+  const media = () => deps.media || (globalThis.navigator && globalThis.navigator.mediaDevices);
   let drawerParts = null;
-  let reading = null;
   let pending = null;
-  let frames = 0;
+  let runs = 0; // the reading that owns the drawer; a dismissed one only finishes its own work
   let wasActive = false;
 
   const ctl = {
     state: { protocolId: PROTOCOLS[0].id, minutes: 20, vector: null },
     engine,
-    view: null,
     stateDesk: null,
 
     setProtocol(id) {
       if (PROTOCOLS.some((p) => p.id === id)) ctl.state.protocolId = id;
-      if (ctl.view) ctl.view.sync();
     },
 
     setMinutes(m) {
       if (SEANCE_MINUTES.includes(m)) ctl.state.minutes = m;
-      if (ctl.view) ctl.view.sync();
     },
 
     compose() {
@@ -121,24 +119,19 @@ export function createSeanceDesk(deps) {
       }
       wasActive = engine.active;
       if (deps.onTransport) deps.onTransport();
-      if (ctl.view) ctl.view.sync();
     },
 
     update(dt) {
       engine.update(dt);
-      if (wasActive && !engine.active) {
-        if (deps.onTransport) deps.onTransport();
-        if (ctl.view) ctl.view.sync();
-      }
+      if (wasActive && !engine.active && deps.onTransport) deps.onTransport();
       wasActive = engine.active;
-      frames += 1;
-      if (ctl.view && frames % TICK_EVERY === 0) ctl.view.tick();
     },
 
     takeReading() {
       if (pending) return pending;
-      pending = runReading().finally(() => { pending = null; });
-      return pending;
+      const current = runReading().finally(() => { if (pending === current) pending = null; });
+      pending = current;
+      return current;
     },
 
     /** Cancels a reading in progress (the page is leaving). */
@@ -146,9 +139,8 @@ export function createSeanceDesk(deps) {
       if (drawerParts) drawerParts.drawer.hidden = true;
     },
 
-    mount({ panelRoot = null, storage = null, audio, breath, stateEngine }) {
-      if (panelRoot) ctl.view = mountSeancePanel(panelRoot, ctl, deps.doc);
-      ctl.stateDesk = mountStateDesk({ doc: deps.doc, win: deps.win, storage, stateEngine, audio, breath, seance: engine, makeReading });
+    mount({ storage = null, audio, breath, stateEngine }) {
+      ctl.stateDesk = mountStateDesk({ doc: deps.doc, win: deps.win, storage, stateEngine, audio, breath, seance: engine, makeReading, media: deps.media });
       if (deps.win) deps.win.addEventListener('pagehide', () => ctl.cancelReading());
       return ctl;
     },
@@ -161,35 +153,43 @@ export function createSeanceDesk(deps) {
       drawerParts.cancel.addEventListener('click', () => { drawerParts.drawer.hidden = true; });
     }
     const { drawer, canvas, status } = drawerParts;
+    const run = ++runs;
+    const mine = () => run === runs;
     let dismissed = false;
-    const onDismiss = () => { dismissed = true; };
+    // DISMISS lets this reading go at once: a new READ ROOM opens a new one.
+    const onDismiss = () => {
+      dismissed = true;
+      if (mine()) pending = null;
+    };
     drawerParts.cancel.addEventListener('click', onDismiss, { once: true });
     status.textContent = SCAN_TEXT.requesting;
     drawer.hidden = false;
-    reading = makeReading();
+    const show = (text) => { if (mine() && !dismissed) status.textContent = text; };
+    const close = () => { if (mine()) drawer.hidden = true; };
+    const reading = makeReading();
     try {
       const vector = await reading.take({
         canvas, seconds: deps.readSeconds || READ_SECONDS,
-        onStatus: (line) => { status.textContent = line; },
-        isCancelled: () => dismissed || drawer.hidden,
+        onStatus: show,
+        isCancelled: () => dismissed || !mine() || drawer.hidden,
       });
       ctl.state.vector = vector;
-      status.textContent = readStatus(vector);
+      show(readStatus(vector));
       await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_READ_MS); });
-      drawer.hidden = true;
+      close();
       if (deps.rebuild) deps.rebuild();
-      if (ctl.view) ctl.view.sync();
       return vector;
     } catch (error) {
-      const cancelled = dismissed || drawer.hidden || (error && error.message === CANCELLED);
-      status.textContent = cancelled ? SCAN_TEXT.dismissed : SCAN_TEXT.refused;
+      const cancelled = dismissed || !mine() || drawer.hidden || (error && error.message === CANCELLED);
+      let text = SCAN_TEXT.dismissed;
+      if (!cancelled) text = (await cameraMissing(error, media())) ? SCAN_TEXT.missing : SCAN_TEXT.refused;
+      if (mine()) status.textContent = text;
       await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_FAIL_MS); });
-      drawer.hidden = true;
+      close();
       return null;
     } finally {
       drawerParts.cancel.removeEventListener('click', onDismiss);
       reading.close();
-      reading = null;
     }
   }
 

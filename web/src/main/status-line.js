@@ -3,6 +3,8 @@ import { normaliseNativeError } from '../platform.js';
 
 export const HOLD_DEFAULT = 4200;
 export const HOLD_ERROR = 7000;
+// From the control rail's left edge: the grip and the aperture's corner mark.
+const RAIL_CLEAR = 32;
 
 function optionsOf(opts) {
   if (!opts || typeof opts !== 'object') return { detail: null, actions: [] };
@@ -23,6 +25,15 @@ export function createStatusLine(el, { setTimer = setTimeout, clearTimer = clear
     cancel();
     if (el) el.hidden = true;
   };
+
+  // Over the aperture's top right, clear of the control rail's heading and its corner mark;
+  // where no rail shows (OBSERVE) the sheet's place holds.
+  function place(doc) {
+    const rail = doc.getElementById('control-rail');
+    const box = rail ? rail.getBoundingClientRect() : null;
+    const win = doc.defaultView;
+    el.style.right = box && box.width > 0 && win ? `${Math.max(18, Math.round(win.innerWidth - box.left + RAIL_CLEAR))}px` : '';
+  }
 
   function show(message, kind = 'info', hold = HOLD_DEFAULT, opts) {
     if (!el) return;
@@ -50,6 +61,7 @@ export function createStatusLine(el, { setTimer = setTimeout, clearTimer = clear
       el.appendChild(b);
     }
     el.dataset.kind = kind;
+    place(doc);
     el.hidden = false;
     cancel();
     if (hold !== 0) timer = setTimer(hide, hold);

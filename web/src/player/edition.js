@@ -216,6 +216,8 @@ export function openEdition(edition) {
       throw new EditionError('incompatible', EDITION_MESSAGES.incompatible, {
         sealed: e.sealed ?? edition.engineClaim ?? null,
         current: { name: ENGINE.name, version: ENGINE.version },
+        reason: e.reason,
+        recipeVersion: e.recipeVersion,
       });
     }
     throw new EditionError('corrupt', EDITION_MESSAGES.unsafe);

@@ -1,7 +1,15 @@
 // Small pure helpers of the Player surface.
 
-// Editions are a few KiB; anything past this is refused before it is read.
-export const MAX_DROP_BYTES = 4 * 1024 * 1024;
+// Editions are a few KiB; anything past this is refused before it is read, however it arrives
+// (a drop, a dialog, a path from the host, the built-in fetch).
+export const MAX_EDITION_BYTES = 4 * 1024 * 1024;
+
+/** True when `text` holds more than the cap in UTF-8 (counted only when it could). */
+export function textOverCap(text, cap = MAX_EDITION_BYTES) {
+  if (typeof text !== 'string' || text.length * 3 <= cap) return false;
+  if (text.length > cap) return true;
+  return new TextEncoder().encode(text).length > cap;
+}
 
 // mm:ss with at least two minute digits, both truncated, then " / " and the duration if any.
 export function formatClock(seconds, duration = 0) {

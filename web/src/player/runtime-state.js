@@ -54,6 +54,8 @@ export function createPlayerRuntimeState() {
       beatMode: applied.beatMode,
       cutoff: authored.cutoff === null ? null : clamp(authored.cutoff * applied.veil, CUTOFF.min, CUTOFF.max),
       chamber: authored.chamber === null ? null : clamp(authored.chamber * applied.room, 0, 1),
+      // Whether an edition lies under the faders at all (none before the first load).
+      open: lastRecipe !== null && lastRecipe !== undefined,
     };
   }
 

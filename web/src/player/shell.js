@@ -3,12 +3,13 @@
 // the day/night choice.
 import * as nativePlatform from '../platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
+import { describeMismatch } from '../engine/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext, applyClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
 import { buildReceivedPanel } from './received-panel.js';
-import { formatClock, lastPathSegment, isEditionFileName, MAX_DROP_BYTES } from './player-format.js';
+import { formatClock, lastPathSegment, isEditionFileName, MAX_EDITION_BYTES, textOverCap } from './player-format.js';
 
 export const DAYLIGHT_KEY = 'ulma.player.daylight.v1';
 const EDITION_FILTERS = Object.freeze([{ name: 'KV-07 Edition', extensions: ['ulma'] }]);
@@ -16,12 +17,12 @@ const BUILT_IN = 'editions/Kestrine.ulma';
 const LENS_CHOICES = [[0, 'FIELD'], [4, 'NEURAL'], [3, 'CYMATICS']];
 const FAILURE_TEXT = {
   'studio-session': 'This is a ULMA Studio working session, not a published Edition. Ask its author to seal it.',
-  incompatible: 'This Edition was made for a different version of ULMA. Updating ULMA will let it play exactly as its author intended.',
   'future-document': 'This Edition was made with a newer version of ULMA than this one.',
   'not-ulma': 'This file is not a ULMA Edition.',
   corrupt: 'This Edition could not be opened safely. The file may be damaged.',
 };
 const TOO_LARGE = 'This file is too large to be a ULMA Edition.';
+const TOO_LARGE_ERROR = Object.freeze({ code: 'too-large' });
 
 function el(tag, className, text) {
   const node = document.createElement(tag);
@@ -50,7 +51,7 @@ function readDaylight(storage) {
 }
 
 export function mountPlayerShell({
-  applyRecipe, audio, setLens, LENSES = [],
+  applyRecipe, audio, setLens, LENSES = [], activeLens = () => null,
   platform = nativePlatform, storage, now = () => Date.now(), fetchText,
 } = {}) {
   const store = storage === undefined ? (() => { try { return globalThis.localStorage; } catch { return null; } })() : storage;
@@ -106,7 +107,7 @@ export function mountPlayerShell({
   const lensButtons = LENS_CHOICES.filter(([index]) => LENSES[index]).map(([index, fallback]) => {
     const name = LENSES[index].name || fallback;
     const b = button('pl-lens', name);
-    b.addEventListener('click', () => chooseLens(index, name, b));
+    b.addEventListener('click', () => chooseLens(index));
     lensRow.append(b);
     return [index, name, b];
   });
@@ -116,6 +117,8 @@ export function mountPlayerShell({
   const artwork = el('img', 'pl-artwork');
   artwork.alt = '';
   artwork.hidden = true;
+  // Artwork that passes the text check but is no image shows nothing, not a broken-image chip.
+  artwork.addEventListener('error', () => { artwork.hidden = true; });
   const eyebrow = el('p', 'pl-eyebrow');
   const title = el('h1', 'pl-title', 'No Edition open');
   const author = el('p', 'pl-author');
@@ -196,10 +199,24 @@ export function mountPlayerShell({
     pushNow();
   }
 
-  function chooseLens(index, name, b) {
+  // The label names the lens that is drawn: an edition's recipe may switch to one the Player
+  // offers no button for (then no button is marked).
+  function showLens(index) {
+    const offered = lensButtons.find(([i]) => i === index);
+    const name = offered ? offered[1] : LENSES[index]?.name;
+    lensLabel.textContent = typeof name === 'string' && name ? `APERTURE · ${name}` : 'APERTURE';
+    for (const [i, , b] of lensButtons) b.classList.toggle('chosen', i === index);
+  }
+
+  function syncLens() {
+    let index = null;
+    try { index = activeLens(); } catch {}
+    if (Number.isInteger(index)) showLens(index);
+  }
+
+  function chooseLens(index) {
     try { setLens?.(index); } catch {}
-    lensLabel.textContent = `APERTURE · ${name}`;
-    for (const [, , other] of lensButtons) other.classList.toggle('chosen', other === b);
+    showLens(index);
   }
 
   const duration = () => current?.presentation.duration ?? 0;
@@ -231,6 +248,7 @@ export function mountPlayerShell({
       if (!audio.engaged) await audio.engage();
       playing = true;
       startedAt = now();
+      setStatus(''); // "Ready…" or "The session has completed." no longer holds
       engageButton.textContent = 'STANDBY';
       visual.classList.add('lit');
       setFieldWord('arriving');
@@ -270,6 +288,8 @@ export function mountPlayerShell({
     const p = edition.presentation;
     climate = applyClimateVisualContext(root, createClimateVisualContext(edition.climate));
     title.textContent = p.title;
+    delete title.dataset.kind;
+    title.removeAttribute('title');
     author.textContent = p.author ? `by ${p.author}` : 'author not named';
     credit.textContent = p.author ? `${p.title} — ${p.author}` : p.title;
     const series = p.edition ? `${p.edition}${Number.isInteger(p.sequence) ? ` · ${p.sequence}` : ''}` : p.practice || '';
@@ -288,9 +308,15 @@ export function mountPlayerShell({
   }
 
   function showFailure(error, filename) {
+    // The STANDBY this open passed through must not bring "standby" back over the refusal.
+    clearTimeout(settleTimer);
+    settleTimer = null;
     climate = applyClimateVisualContext(root, createClimateVisualContext());
     credit.textContent = 'No Edition open';
+    // A file name is no title: set smaller, on one line, whole in the tooltip.
     title.textContent = filename || 'Could not open';
+    title.dataset.kind = filename ? 'file' : 'none';
+    title.title = filename || '';
     author.textContent = '';
     provenance.textContent = '';
     eyebrow.hidden = true;
@@ -301,8 +327,11 @@ export function mountPlayerShell({
     restartButton.disabled = true;
     visual.classList.remove('lit');
     setFieldWord('');
+    const code = error instanceof EditionError ? error.code : 'corrupt';
+    // An incompatible Edition says what really differs; only a newer seal is helped by updating.
     const message = error?.code === 'too-large' ? TOO_LARGE
-      : FAILURE_TEXT[error instanceof EditionError ? error.code : 'corrupt'] ?? FAILURE_TEXT.corrupt;
+      : code === 'incompatible' ? describeMismatch(error.detail, 'This Edition').text
+        : FAILURE_TEXT[code] ?? FAILURE_TEXT.corrupt;
     setStatus(message, 'warn');
   }
 
@@ -311,6 +340,7 @@ export function mountPlayerShell({
     let edition;
     let recipe;
     try {
+      if (textOverCap(text)) throw TOO_LARGE_ERROR;
       // Everything is read before anything is applied, so a refusal leaves the engine as it was;
       // while the apply runs, the edition shown until now can no longer be started.
       edition = parseEdition(text, { filename });
@@ -319,9 +349,11 @@ export function mountPlayerShell({
       engageButton.disabled = true;
       restartButton.disabled = true;
       await applyRecipe(recipe);
+      syncLens();
       resetListening(recipe);
     } catch (error) {
       current = null;
+      syncLens();
       showFailure(error, filename);
       return false;
     }
@@ -338,11 +370,12 @@ export function mountPlayerShell({
     const filename = lastPathSegment(String(path));
     let text;
     try {
-      text = await platform.readTextDocument(path);
-    } catch {
+      // The host refuses a file over the cap before its bytes reach the page.
+      text = await platform.readTextDocument(path, globalThis, { limit: MAX_EDITION_BYTES });
+    } catch (error) {
       standby();
       current = null;
-      showFailure(new EditionError('corrupt', FAILURE_TEXT.corrupt), filename);
+      showFailure(error?.code === 'too-large' ? TOO_LARGE_ERROR : new EditionError('corrupt', FAILURE_TEXT.corrupt), filename);
       return false;
     }
     return openText(text, { filename, path });
@@ -350,10 +383,10 @@ export function mountPlayerShell({
 
   async function openFile(file) {
     if (!file || typeof file.text !== 'function') return false;
-    if (file.size > MAX_DROP_BYTES) {
+    if (file.size > MAX_EDITION_BYTES) {
       standby();
       current = null;
-      showFailure({ code: 'too-large' }, file.name);
+      showFailure(TOO_LARGE_ERROR, file.name);
       return false;
     }
     let text;
@@ -367,6 +400,7 @@ export function mountPlayerShell({
       const { recipe } = openEdition(current);
       authoredSnapshot(recipe);
       await applyRecipe(recipe);
+      syncLens();
       resetListening(recipe);
     } catch (error) {
       showFailure(error, current.presentation.title);
@@ -434,9 +468,8 @@ export function mountPlayerShell({
   // Start.
   const opening = lensButtons.find(([index]) => index === 3) ?? lensButtons[0];
   if (opening) {
-    opening[2].classList.add('chosen');
-    lensLabel.textContent = `APERTURE · ${opening[1]}`;
-    requestAnimationFrame(() => { try { setLens?.(opening[0]); } catch {} });
+    showLens(opening[0]);
+    requestAnimationFrame(() => { try { setLens?.(opening[0]); } catch {} syncLens(); });
   } else lensLabel.textContent = 'APERTURE';
   received.render();
   pushNow();

@@ -11,6 +11,9 @@ export const LIBRARY_TEXT = Object.freeze({
   remove: '✕',
   import: 'IMPORT .ULMA',
   paste: 'PASTE OPEN LINK',
+  pastePrompt: 'Paste a moment link or a .ulma token',
+  add: 'ADD TO MY LIBRARY',
+  cancel: 'CANCEL',
   close: 'DISMISS',
 });
 
@@ -32,8 +35,37 @@ export function buildBankDrawer(doc, parent) {
   const close = btn(doc, 'bank-close', LIBRARY_TEXT.close);
   const actions = el(doc, 'div', { className: 'keeping-actions' });
   actions.append(importBtn, paste, close);
+  // PASTE OPEN LINK asks in the page itself, in both builds: a web view's own prompt is not
+  // the instrument's (and a desktop window may offer none).
+  const pasteRow = el(doc, 'div', { id: 'bank-paste-row', className: 'bank-paste-row' });
+  pasteRow.hidden = true;
+  const pasteInput = el(doc, 'input', {
+    id: 'bank-paste-input', className: 'keeping-name', type: 'text', placeholder: LIBRARY_TEXT.pastePrompt,
+    autocomplete: 'off', spellcheck: 'false', 'aria-label': LIBRARY_TEXT.pastePrompt,
+  });
+  const pasteAdd = btn(doc, 'bank-paste-add', LIBRARY_TEXT.add, { cls: 'plate-btn confirm' });
+  const pasteCancel = btn(doc, 'bank-paste-cancel', LIBRARY_TEXT.cancel);
+  const pasteActions = el(doc, 'div', { className: 'keeping-actions' });
+  pasteActions.append(pasteAdd, pasteCancel);
+  pasteRow.append(el(doc, 'label', { className: 'keeping-note', for: 'bank-paste-input' }, LIBRARY_TEXT.pastePrompt), pasteInput, pasteActions);
   const status = el(doc, 'div', { id: 'bank-status', className: 'keeping-status', role: 'status', 'aria-live': 'polite' });
-  panel.append(list, file, actions, status);
+  panel.append(list, file, actions, pasteRow, status);
+
+  /** Shows the paste field, empty and focused; `onText(text)` hears ADD or Enter. */
+  function askPaste(onText) {
+    pasteInput.value = '';
+    pasteRow.hidden = false;
+    pasteInput.focus();
+    const done = () => { pasteRow.hidden = true; };
+    const submit = () => { if (onText(pasteInput.value)) done(); };
+    pasteAdd.onclick = submit;
+    pasteCancel.onclick = done;
+    pasteInput.onkeydown = (e) => {
+      e.stopPropagation(); // the instrument's keys stay out of the field
+      if (e.key === 'Enter') submit();
+      else if (e.key === 'Escape') done();
+    };
+  }
 
   /** One row per entry; `files` false (the public demo) leaves out EXPORT .ULMA. */
   function render(entries, { files = true, onRecall, onExport, onRemove }) {
@@ -62,5 +94,5 @@ export function buildBankDrawer(doc, parent) {
     }
   }
 
-  return { drawer, panel, list, file, importBtn, paste, close, status, render };
+  return { drawer, panel, list, file, importBtn, paste, close, status, render, askPaste, pasteRow, pasteInput };
 }

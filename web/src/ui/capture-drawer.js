@@ -82,6 +82,7 @@ export function buildCaptureDrawer(root, ctx) {
   const saveField = b('save-session', 'SAVE FIELD', { capability: 'libraryAuthoring', title: 'Save this field to My Library and, on desktop, as a .ulma document' });
   const release = b('exit-session', 'RELEASE FIELD', { title: 'Release the catalogue field and return to the free instrument' });
   release.hidden = true;
+  const adaptive = b('adaptive', 'ADAPTIVE · OFF', { title: 'the state engine reads the camera and the field — adaptive steers the room, research only observes' });
   const mood = el(doc, 'a', { id: 'capture-mood', className: 'plate-btn cd-btn cd-link', href: 'mood.html', 'data-feature': 'mood' }, 'MOOD');
   mood.hidden = true;
 
@@ -98,7 +99,7 @@ export function buildCaptureDrawer(root, ctx) {
     row(doc, 'ACTIONS', loop, undo, clear),
     row(doc, 'CYCLES', rings),
     row(doc, 'FILE', plateFile, plateLoad, saveMix, bank, catalogue, saveField, release),
-    row(doc, 'STATE ENGINE', mood),
+    row(doc, 'STATE ENGINE', adaptive, mood),
   );
 
   tape.addEventListener('click', () => actions.tape(tape));

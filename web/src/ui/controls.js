@@ -13,6 +13,7 @@ import { buildOscillators, buildBeat } from './controls/voices.js';
 import { buildTimbre } from './controls/chain.js';
 import { SERIES, seriesBuilder } from './controls/calibration.js';
 import { buildInput, INPUT_SECTION } from './controls/input.js';
+import { attachTooltip } from './tooltip.js';
 
 export { WAVES, BEAT_BANDS, BEAT_MODES } from './controls/voices.js';
 
@@ -141,7 +142,9 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
   bar.setAttribute('role', 'tablist');
   const pageNote = kit.el('div', 'bench-page-note');
   const pageButtons = BENCH_PAGES.map((p) => {
-    const b = kit.button(p.label, { title: p.note, cls: 'bench-page' });
+    const b = kit.button(p.label, { cls: 'bench-page' });
+    // The bar stands at the window's right edge: its tooltips are laid inside the window.
+    attachTooltip(b, p.note);
     b.dataset.page = p.id;
     b.setAttribute('role', 'tab');
     b.addEventListener('click', () => {

@@ -9,6 +9,11 @@ const LOCAL_BYTES = 30;
 const CENTRAL_BYTES = 46;
 const END_BYTES = 22;
 const U32_LIMIT = 0x100000000;
+// A fixed, valid DOS date (1980-01-01 00:00, the format's first day) for archives people open,
+// so they stay byte-identical from run to run; without it the fields stay 0, as the bytes of
+// archives built before (the hand model) always were.
+export const FIXED_DOS_DATE = Object.freeze({ time: 0, date: (0 << 9) | (1 << 5) | 1 });
+const NO_DATE = Object.freeze({ time: 0, date: 0 });
 const MAX_FILES = 0xffff;
 
 const CRC_TABLE = (() => {
@@ -30,8 +35,8 @@ export function crc32(bytes) {
 
 const asBytes = (d) => (d instanceof Uint8Array ? d : ArrayBuffer.isView(d) ? new Uint8Array(d.buffer, d.byteOffset, d.byteLength) : new Uint8Array(d));
 
-/** The archive of `files`, an ordered list of {name, data}. */
-export function makeZip(files) {
+/** The archive of `files`, an ordered list of {name, data}; `stamp` {time, date} in DOS form. */
+export function makeZip(files, { stamp = NO_DATE } = {}) {
   if (files.length > MAX_FILES) throw new RangeError(`makeZip: ${files.length} files, the format holds at most ${MAX_FILES}`);
   const encoder = new TextEncoder();
   const entries = files.map(({ name, data }) => {
@@ -57,7 +62,9 @@ export function makeZip(files) {
     view.setUint32(p, LOCAL_SIG, true);
     view.setUint16(p + 4, VERSION, true);
     view.setUint16(p + 6, FLAG_UTF8, true);
-    // method, time and date stay 0
+    // method 0: stored
+    view.setUint16(p + 10, stamp.time, true);
+    view.setUint16(p + 12, stamp.date, true);
     view.setUint32(p + 14, e.crc, true);
     view.setUint32(p + 18, e.bytes.length, true);
     view.setUint32(p + 22, e.bytes.length, true);
@@ -71,6 +78,8 @@ export function makeZip(files) {
     view.setUint16(p + 4, VERSION, true);
     view.setUint16(p + 6, VERSION, true);
     view.setUint16(p + 8, FLAG_UTF8, true);
+    view.setUint16(p + 12, stamp.time, true);
+    view.setUint16(p + 14, stamp.date, true);
     view.setUint32(p + 16, e.crc, true);
     view.setUint32(p + 20, e.bytes.length, true);
     view.setUint32(p + 24, e.bytes.length, true);

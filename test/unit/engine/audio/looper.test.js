@@ -197,3 +197,27 @@ test('a forgotten free capture closes itself at the length cap and keeps what it
   assert.equal(engine._layers[0].buffer.length, LOOP_CAPTURE_MAX_SECONDS * rate);
   assert.match(engine.looperNotice, /LIMIT/);
 });
+
+// The page's clock runs ahead of the frames delivered: a free press waits for the tap's
+// unfinished block, so the loop is exactly as long as the time between the presses.
+test('a free loop is as long as the time between its presses', () => {
+  for (const [seconds, ahead] of [[2.502, 0.031], [1.0, 0.08], [3.0, 0.001]]) {
+    const { ctx, engine, blocks, until } = rig();
+    let hooked = 0;
+    engine.onLooperChange = () => { hooked++; };
+    ctx.currentTime = 1;
+    engine.looperArm();
+    until(() => ctx.currentTime + 4096 / 48000 > 1 + seconds);
+    ctx.currentTime = 1 + seconds + ahead;
+    const press = ctx.currentTime;
+    engine.looperArm();
+    assert.equal(engine.looperCount, 0, `${seconds} s: closing`);
+    assert.equal(engine.freezePendingStop, true);
+    assert.equal(engine.looperArm(), 0, 'a press while closing is left alone');
+    blocks(2);
+    assert.equal(engine.looperCount, 1, `${seconds} s`);
+    assert.equal(engine.looperRecording, false);
+    assert.equal(engine._layers[0].buffer.length, Math.round((press - 1) * 48000), `${seconds} s + ${ahead}`);
+    assert.ok(hooked >= 2);
+  }
+});

@@ -65,3 +65,38 @@ test('the cap never lets a take pass what a 16-bit stereo WAV can hold', () => {
   assert.ok(tapeFrameLimit(TAPE_MAX_SECONDS, 768000) * 4 <= WAV_MAX_DATA_BYTES);
   assert.ok(1800 * 48000 * 4 < WAV_MAX_DATA_BYTES / 10, 'far below the RIFF limit at the usual rate');
 });
+
+// The page's clock runs ahead of the frames that reached it: the tap's unfinished block is
+// still on its way at the press. endTape keeps every frame up to the press, no more.
+test('endTape keeps every frame up to the press, waiting for the ones still on their way', async () => {
+  const CASES = [
+    // [blocks delivered at the press, seconds the clock is past them, blocks after the press]
+    [3, 0, 0],
+    [3, 0.05, 1],
+    [0, 0.02, 1],
+    [2, 0.07, 3],
+  ];
+  for (const [before, ahead, after] of CASES) {
+    const label = `${before} blocks + ${ahead} s`;
+    const { ctx, engine, blocks } = rig();
+    ctx.currentTime = 1;
+    assert.equal(engine.startTape('bench'), true);
+    assert.equal(engine.tapeOwner, 'bench', label);
+    blocks(before);
+    ctx.currentTime += ahead;
+    const press = Math.round((ctx.currentTime - 1) * 48000);
+    let buf;
+    const ended = engine.endTape().then((b) => { buf = b; });
+    const again = engine.endTape();
+    blocks(after);
+    await ended;
+    if (after) assert.equal(await again, buf, `${label}: a second end while waiting is the same ending`);
+    assert.equal(engine.taping, false, label);
+    assert.equal(engine.tapeOwner, null, label);
+    if (press === 0) assert.equal(buf, null, label);
+    else {
+      assert.equal(buf.length, press, label);
+      assert.equal(buf.getChannelData(0)[press - 1], press - 1, `${label}: the last frame is the press's`);
+    }
+  }
+});

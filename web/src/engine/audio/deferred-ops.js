@@ -2,6 +2,7 @@
 // setters of the played and line-in operations.
 import { shapeImpulse } from '../chamber.js';
 import { toFinite } from './param-guard.js';
+import { extractPartials } from '../sample.js';
 
 export const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
 export const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
@@ -85,6 +86,19 @@ export function stopPreview(engine) {
   try { pv.source.stop(); } catch {}
   pv.source.disconnect();
   pv.gain.disconnect();
+}
+
+// A recorded tone becomes the "sculpt" wave; without a stable pitch the wave stays as it was.
+export function waveFromBuffer(engine, buf) {
+  engine._build();
+  const fp = extractPartials(buf);
+  if (!fp) return null;
+  engine.setSculpt(fp.partials);
+  return fp;
+}
+
+export async function waveFromRecording(engine, bytes) {
+  return waveFromBuffer(engine, await decodeCopy(engine, bytes));
 }
 
 export function chamberFromBuffer(engine, buf) {

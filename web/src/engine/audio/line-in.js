@@ -43,7 +43,13 @@ export async function openInput(engine, deviceId) {
   source.connect(nodes.inputGain);
   source.connect(analyser);
   const input = { stream, source, analyser, deviceId: String((settings && settings.deviceId) || id || ''), data: new Float32Array(1024), captures: new Set() };
-  const ended = () => { if (engine._input === input) closeInput(engine); };
+  const ended = () => {
+    if (engine._input !== input) return;
+    closeInput(engine);
+    if (typeof engine.onInputLost === 'function') {
+      try { engine.onInputLost(); } catch (e) { engine._warn('onInputLost', `input hook failed: ${e && e.message}`); }
+    }
+  };
   for (const t of stream.getTracks()) {
     if (typeof t.addEventListener === 'function') t.addEventListener('ended', ended);
   }

@@ -10,6 +10,8 @@ export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
 export const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
 // A take never grows past this: a forgotten FREEZE closes itself instead of filling memory.
 export const LOOP_CAPTURE_MAX_SECONDS = 300;
+// A free close waits for the frames up to the press; a tap that stops delivering closes anyway.
+export const CLOSE_WAIT_MS = 3000;
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const wrap01 = (x) => (Number.isFinite(x) ? x - Math.floor(x) : 0);
@@ -50,7 +52,7 @@ export function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
 
 // The frames of a take that become the layer: [from, to) of `frames` caught.
 export function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames }) {
-  if (!quantized) return { from: 0, to: frames };
+  if (!quantized) return { from: 0, to: stopAt === null ? frames : Math.min(frames, Math.max(0, Math.round((stopAt - tapStart) * rate))) };
   const from = Math.max(0, Math.round((startAt - tapStart) * rate));
   const to = stopAt === null ? frames : Math.min(frames, Math.round((stopAt - tapStart) * rate));
   return { from, to: Math.max(from, to) };
@@ -99,6 +101,7 @@ export function stopCapture(engine) {
   const cap = engine._capture;
   if (!cap) return engine._layers.length;
   engine._capture = null;
+  if (cap.waiting) clearTimeout(cap.waiting);
   const tap = cap.tap;
   closeTap(tap);
   const done = () => {
@@ -153,7 +156,7 @@ export function looperArm(engine, barLen) {
   const locked = engine.freezeMode === 'lock' && engine._barLen > 0;
   const cap = engine._capture;
   if (cap) {
-    if (!locked) return stopCapture(engine);
+    if (!locked) return closeAtPress(engine, cap);
     if (cap.stopAt === null) {
       const bar = engine._barLen;
       const bars = Math.max(1, Math.ceil((engine.ctx.currentTime - cap.startAt) / bar));
@@ -163,6 +166,18 @@ export function looperArm(engine, barLen) {
     return engine._layers.length;
   }
   if (startCapture(engine, { source: 'mix', lock: locked })) callLooperHook(engine);
+  return engine._layers.length;
+}
+
+// A free press ends the take at the press itself: the frames still on their way (the tap's
+// unfinished block) are waited for, so the loop is as long as the time between the presses.
+function closeAtPress(engine, cap) {
+  if (cap.stopAt !== null) return engine._layers.length;
+  cap.stopAt = engine.ctx.currentTime;
+  const tap = cap.tap;
+  if (tap.frames >= Math.round((cap.stopAt - tap.start) * tap.sampleRate)) return stopCapture(engine);
+  cap.waiting = setTimeout(() => { if (engine._capture === cap) stopCapture(engine); }, CLOSE_WAIT_MS);
+  callLooperHook(engine);
   return engine._layers.length;
 }
 
@@ -182,6 +197,7 @@ export function looperClear(engine) {
   engine._layers = [];
   if (engine._capture) {
     closeTap(engine._capture.tap);
+    if (engine._capture.waiting) clearTimeout(engine._capture.waiting);
     engine._capture = null;
   }
   engine._cycle = null;

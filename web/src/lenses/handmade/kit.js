@@ -8,7 +8,18 @@ export const KIT_MODULE = `${KIT_ROOT}/vision_bundle.mjs`;
 export const KIT_RUNTIME = `${KIT_ROOT}/wasm`; // no trailing slash: the resolver adds one
 export const KIT_MODEL = `${KIT_ROOT}/hand_landmarker.task`;
 
-// 0.5 missed a plainly visible hand on this runtime and model; 0.3 still refuses an empty frame.
+// Measured in Chromium on generated 640 × 480 frames (test/pages/handmade-frames.js), each
+// frame once as a still picture and held for 12 frames as video:
+//   confidences          hand emoji   drawn hands   faces, rooms, textures (43, 516 video frames)
+//   0.20 / 0.20 / 0.20   24 of 45     13 of 45      no hand
+//   0.30 / 0.30 / 0.30   21 of 45     10 of 45      no hand
+//   0.45 / 0.45 / 0.45   19 of 45     10 of 45      no hand
+//   0.60 / 0.55 / 0.50   16 of 45      8 of 45      no hand
+// Video mode found exactly the frames the still picture did at every setting. 0.3 finds more
+// hands than 0.6 / 0.55 / 0.5 and no false one, so it stays; 0.2 is not taken on 43 generated
+// frames, since faces in a real room are where a palm detector errs first. The misses are the
+// large hands, at any place: of the emoji hands 12 of 15 small ones are found and 9 of 30 larger
+// ones; the picture shrunk to 0.6 finds 15 of those 30 but only 7 of the 15 small ones.
 export const KIT_OPTIONS = Object.freeze({
   numHands: 2, minHandDetectionConfidence: 0.3, minHandPresenceConfidence: 0.3, minTrackingConfidence: 0.3,
 });

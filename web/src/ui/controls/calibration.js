@@ -18,6 +18,6 @@ export function seriesBuilder(list, shared) {
       shared.push(b);
       return b;
     });
-    body.append(grid('bench-grid-3', buttons));
+    body.append(grid('bench-grid-2', buttons));
   };
 }

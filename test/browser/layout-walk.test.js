@@ -1,0 +1,68 @@
+// The instrument at the window's minimum, default and a large size: every bench page, console
+// drawer, the status line, the recovery offer, each lens, the staged ribbon and OBSERVE's bar.
+// Nothing visible overlaps, no text is cut by its box, no control's centre lies under another
+// element, and the texts the lenses draw keep clear of the page's controls. A failing state
+// leaves its screenshot in test-output/layout/.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchBrowser } from '../support/browser.js';
+import { REPO_ROOT } from '../support/static-server.js';
+
+const OUT = path.join(REPO_ROOT, 'test-output/layout');
+const SIZES = [[1100, 660], [1440, 900], [1920, 1080]];
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+// Opens `query` at a size and runs `walk` (an export of the walk module) in the page; answers
+// the problems found, each prefixed with its state, and the states visited.
+async function walkAt([width, height], query, walk) {
+  const { page, context, errors } = await browser.open(null, { viewport: { width, height } });
+  fs.mkdirSync(OUT, { recursive: true });
+  const shots = [];
+  await page.exposeFunction('__layoutShot', async (name) => {
+    const file = path.join(OUT, `${width}x${height}-${name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
+    await page.screenshot({ path: file });
+    shots.push(file);
+  });
+  await page.goto(`${browser.origin}/web/index.html${query}`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const result = await page.evaluate(async (exported) => {
+    const m = await import('/host/tests/selftest/layout-walk.js');
+    const problems = [];
+    const seen = await m[exported](document, async (name) => {
+      const found = m.layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() });
+      if (found.length) {
+        problems.push(...found.map((p) => `${name}: ${p}`));
+        await window.__layoutShot(name);
+      }
+    });
+    return { problems, seen };
+  }, walk);
+  await context.close();
+  return { ...result, shots, errors: errors.map(String) };
+}
+
+const report = (r) => `${r.problems.join('\n')}\nscreenshots: ${r.shots.join(', ') || 'none'}`;
+
+for (const size of SIZES) {
+  test(`at ${size.join(' × ')}: bench pages, drawers, status line, recovery offer and every lens`, { timeout: 300000 }, async () => {
+    const r = await walkAt(size, '?path=create', 'walkInstrument');
+    assert.ok(r.seen.length >= 5 + 5 + 12, `states visited: ${r.seen.join(' · ')}`);
+    assert.deepEqual(r.problems, [], report(r));
+    assert.deepEqual(r.errors, []);
+  });
+
+  test(`at ${size.join(' × ')}: the staged ribbon over each lens, and OBSERVE's bar on each pathway`, { timeout: 300000 }, async () => {
+    const staged = await walkAt(size, '?path=create&session=cf-orage', 'walkInstrument');
+    assert.deepEqual(staged.problems, [], report(staged));
+    for (const pathway of ['create', 'guide', 'play']) {
+      const r = await walkAt(size, `?path=${pathway}&session=cf-orage`, 'walkObserve');
+      assert.deepEqual(r.problems, [], `${pathway}: ${r.seen.join(' · ')}\n${report(r)}`);
+      assert.deepEqual(r.errors, []);
+    }
+  });
+}
