@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   BANKS, BANK_ORDER, derive, resolve, toHex, mintSeed, mulberry32, roundDecimals,
 } from '../../../web/src/engine/vororuz.js';
-import { roundHalfUp } from '../../../web/src/core/seeded.js';
+import { roundHalfUp } from '../../../web/src/util/seeded.js';
 import { suiteById } from '../../../web/src/engine/suites.js';
 
 test('banks', () => {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { benchHarness, MemoryStorage, manifestResponse, settle } from './controls-harness.js';
+import { benchHarness, MemoryStorage, manifestResponse, settle } from '../controls/bench/controls-harness.js';
 import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../web/src/ui/controls.js';
 import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../web/src/ui/controls/bench-math.js';
 import { derive, resolve, BANKS } from '../../../web/src/engine/vororuz.js';

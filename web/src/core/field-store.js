@@ -1,7 +1,7 @@
 // The single writer of the live field state. Intents arrive on `intent/param`; the store clamps,
 // writes, announces `field/updated` and only then drives the engine, all inside the publish call.
 import { bus, WRITERS } from './event-bus.js';
-import { roundTo } from './seeded.js';
+import { roundTo } from '../util/seeded.js';
 
 export const WAVEFORMS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'harmonic', 'glass', 'vox', 'prophet', 'sculpt']);
 

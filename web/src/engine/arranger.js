@@ -1,7 +1,7 @@
 // One recipe at several densities: complexity gates the bass and the arpeggiated figure,
 // whose pulse is the suite engine's tempo whatever clock moves the chords. Patterns are
 // deterministic so a plate and the offline renderer reproduce them note for note.
-import { lcgStep, roundHalfUp } from '../core/seeded.js';
+import { lcgStep, roundHalfUp } from '../util/seeded.js';
 
 export const ARP_DIRS = Object.freeze(['UP', 'DOWN', 'UP·DN', 'DRAW']);
 export const ARP_RATES = Object.freeze([

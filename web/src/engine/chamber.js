@@ -1,7 +1,7 @@
 // Chamber impulses: the seeded synthetic room, the shaping that turns any decoded recording
 // into an impulse, and the lookup by chamber id. Recorded rooms load through chamber-rooms.js.
 import { loadRoomImpulse } from './chamber-rooms.js';
-import { lcgStep } from '../core/seeded.js';
+import { lcgStep } from '../util/seeded.js';
 
 // One ConvolverNode setting for the live graph and the offline renderer. The platform's
 // normalisation is kept: the synthetic room carries far more energy than the dry path

@@ -1,7 +1,7 @@
 // A step sequencer for effects, not notes: sixteen eighth-note steps of the suite tempo
 // over six lanes. A painted step modulates the operator's base settings for that step
 // and releases them when unpainted; it never rewrites them.
-import { roundTo } from '../core/seeded.js';
+import { roundTo } from '../util/seeded.js';
 
 export const CYCLE_STEPS = 16;
 export const CYCLE_ROWS = Object.freeze([

@@ -1,6 +1,6 @@
 // The engine contract: which engine can reproduce a recipe. The hash covers the canonical
 // suite material; the version names every other change to how a recipe sounds.
-import { fnv1aHex } from '../core/seeded.js';
+import { fnv1aHex } from '../util/seeded.js';
 import { SUITES, suiteMaterial } from './suites.js';
 
 export const ENGINE_NAME = 'KV-07';

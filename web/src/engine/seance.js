@@ -2,7 +2,7 @@
 // reading, and the conductor that plays it through the suite engine, the arranger, the
 // breath clock and the audio engine. Composition is pure and reproducible on every machine:
 // a recipe keeps only the three inputs and a plate composes the séance again.
-import { fnv1a32, mulberry32, roundHalfUp } from '../core/seeded.js';
+import { fnv1a32, mulberry32, roundHalfUp } from '../util/seeded.js';
 import { SUITES } from './suites.js';
 import { NEUTRAL_READING, checkReading } from './recipe-reading.js';
 

@@ -1,7 +1,7 @@
 // Plays the selected suite through the engine's suite pool, advancing chords on the
 // breath, a tempo or a number of seconds. Chords never strike: the pool glides.
 import { SUITES, suiteById } from './suites.js';
-import { roundHalfUp } from '../core/seeded.js';
+import { roundHalfUp } from '../util/seeded.js';
 
 const SELECT_GLIDE = 2.5;
 const RETRANSPOSE_GLIDE = 0.9;

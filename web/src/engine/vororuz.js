@@ -1,7 +1,7 @@
 // VORORUZ: an intention bank and a seed fix one field deterministically; an intention
 // of 0..100 then moves a threshold over its coordinates without deriving it again.
 // Pure: only `mintSeed` draws from an unseeded source.
-import { mulberry32, roundHalfUp } from '../core/seeded.js';
+import { mulberry32, roundHalfUp } from '../util/seeded.js';
 import { SUITES, familySuites } from './suites.js';
 
 export { mulberry32 };

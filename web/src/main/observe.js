@@ -2,7 +2,7 @@
 // and link, OPEN INSTRUMENT — plus the field-ready panel of the catalogue pathways and the
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
 import { WRITERS } from '../core/event-bus.js';
-import { el } from '../ui/element.js';
+import { el } from '../util/element.js';
 import { describeMismatch } from '../engine/moment.js';
 
 const TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });

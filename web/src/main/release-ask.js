@@ -1,7 +1,7 @@
 // The question before a shaped field is let go: the safe back never throws away what the
 // operator shaped with one bare key. RELEASE lets the field go; KEEP SHAPING, a second Escape
 // or any other way out keeps it as it is. Names are shown as text only.
-import { el } from '../ui/element.js';
+import { el } from '../util/element.js';
 
 export const RELEASE_ASK = Object.freeze({
   question: (name) => `RELEASE ${name}?`,

@@ -1,7 +1,7 @@
 // The edition document (".ulma", format "ulma.moment"): parsing without sounding, the
 // normalisation of every untrusted member, the edition's identity, the strict opening of
 // its token, and the error codes and messages the Player shows.
-import { fnv1aHex, roundHalfUp } from '../core/seeded.js';
+import { fnv1aHex, roundHalfUp } from '../util/seeded.js';
 import { openMoment, EngineMismatch } from '../engine/moment.js';
 import { ENGINE } from '../engine/engine-contract.js';
 import { boundedText } from '../util/bounded-json.js';

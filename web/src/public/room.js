@@ -1,6 +1,6 @@
 // The Listening Room: one row per excerpt with a glyph seeded from its id; one excerpt sounds at
 // a time. No page places it today.
-import { fnv1a32, mulberry32 } from '../core/seeded.js';
+import { fnv1a32, mulberry32 } from '../util/seeded.js';
 import { LISTENING } from './content.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';

@@ -1,7 +1,7 @@
 // The doorway shown when no pathway is known: "WELCOME TO ULMA" and the three ways in.
 // The caller saves the choice, closes the threshold and navigates.
 import { PATHWAYS } from '../runtime/pathway.js';
-import { el } from './element.js';
+import { el } from '../util/element.js';
 
 export const PATHWAY_CHOICES = Object.freeze([
   Object.freeze({ path: PATHWAYS.PLAY, title: 'PLAY A FIELD', description: 'Enter, choose and inhabit a field.' }),

@@ -2,15 +2,15 @@
 // with the field store listening to the bus as on the page, page storage that can fail, a
 // fetch the test answers, and timers the test advances.
 import { JSDOM } from 'jsdom';
-import { AudioEngine } from '../../../web/src/engine/audio.js';
-import { BreathClock } from '../../../web/src/engine/breath.js';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
-import { Arranger } from '../../../web/src/engine/arranger.js';
-import { FieldStore } from '../../../web/src/core/field-store.js';
-import { bus } from '../../../web/src/core/event-bus.js';
-import { buildControls } from '../../../web/src/ui/controls.js';
-import { forgetManifest } from '../../../web/src/ui/controls/field.js';
-import { FakeAudioContext } from '../../support/fake-audio-context.js';
+import { AudioEngine } from '../../../../web/src/engine/audio.js';
+import { BreathClock } from '../../../../web/src/engine/breath.js';
+import { SuiteEngine } from '../../../../web/src/engine/suite-engine.js';
+import { Arranger } from '../../../../web/src/engine/arranger.js';
+import { FieldStore } from '../../../../web/src/core/field-store.js';
+import { bus } from '../../../../web/src/core/event-bus.js';
+import { buildControls } from '../../../../web/src/ui/controls.js';
+import { forgetManifest } from '../../../../web/src/ui/controls/field.js';
+import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
 export class MemoryStorage {
   constructor(entries = {}) { this.map = new Map(Object.entries(entries)); this.failReads = false; this.failWrites = false; }

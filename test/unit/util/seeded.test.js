@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fnv1a32, fnv1aHex, mulberry32, lcgStep, roundHalfUp, roundTo, exportStamp } from '../../../web/src/core/seeded.js';
+import { fnv1a32, fnv1aHex, mulberry32, lcgStep, roundHalfUp, roundTo, exportStamp } from '../../../web/src/util/seeded.js';
 
 test('FNV-1a 32 over UTF-16 code units', () => {
   const cases = [['', '811c9dc5'], ['a', 'e40c292c'], ['foobar', 'bf9cf968'], ['é', '6c0b6c44'], ['😀', 'cb31c4b8']];
