@@ -1,6 +1,6 @@
 // How long a binary save spends turning bytes into its one Base64 string, by size and segment
 // length (the bridge's default 8190 against larger segments and Buffer's native encoder).
-import { base64FromBytes, BINARY_CHUNK_BYTES } from '../web/src/platform.js';
+import { base64FromBytes, BINARY_CHUNK_BYTES } from '../web/src/foundation/platform/platform.js';
 
 const SIZES_MB = [1, 16, 64];
 const CHUNKS = [BINARY_CHUNK_BYTES, 65535, 1 << 20];

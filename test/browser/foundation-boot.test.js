@@ -9,8 +9,8 @@ import { REPO_ROOT } from '../support/static-server.js';
 
 const MAIN = '**/web/src/main.js';
 const NEVER_BOOTS = 'window.__instrumentLoaded = true;';
-const BOOTS = `import { markBooted } from './runtime/boot.js';
-import { runtimeProfile } from './runtime/profile.js';
+const BOOTS = `import { markBooted } from './foundation/boot.js';
+import { runtimeProfile } from './foundation/profile.js';
 window.__instrumentLoaded = true;
 window.__profileAtLoad = runtimeProfile().id;
 window.__plateAtLoad = Boolean(document.getElementById('boot-plate'));

@@ -21,7 +21,7 @@ async function openPlatform({ host, search = '' } = {}) {
     URL.createObjectURL = (blob) => { window.__blobTypes.push(blob.type); return make(blob); };
   });
   await page.goto(`${b.origin}${PAGE}${search}`);
-  await page.evaluate(async () => { window.P = await import('/web/src/platform.js'); });
+  await page.evaluate(async () => { window.P = await import('/web/src/foundation/platform/platform.js'); });
   return { page, context, errors };
 }
 
@@ -94,7 +94,7 @@ test('capability elements are hidden and disabled under the profile that withhol
     const { page, context } = await openPlatform({ search });
     const seen = await page.evaluate(async () => {
       document.body.innerHTML = '<button id="stems" data-capability="stemsExport">STEMS</button><span id="read" data-capability="documentRead">READ</span>';
-      const { applyProfileCapabilities } = await import('/web/src/runtime/profile.js');
+      const { applyProfileCapabilities } = await import('/web/src/foundation/profile.js');
       const p = applyProfileCapabilities(document);
       const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
       return { id: p.id, attr: document.documentElement.dataset.profile, stems: shown('stems'), disabled: document.getElementById('stems').disabled, read: shown('read') };

@@ -1,4 +1,4 @@
-// A stand-in for the bridge module (web/src/platform.js) for unit tests of services that take
+// A stand-in for the bridge module (web/src/foundation/platform/platform.js) for unit tests of services that take
 // `platform` as an option. It records every call, answers from `answers`, and keeps files in `files`.
 export function fakePlatform({ desktop = true, answers = {}, files = {} } = {}) {
   const calls = [];

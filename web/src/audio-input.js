@@ -2,7 +2,7 @@
 // their status words. Recording files the processed output of the whole instrument (the
 // engine's tape) as a 16-bit WAV in Recordings. Device labels stay plain text.
 import { encodeWav } from './util/wav.js';
-import { deliver as platformDeliver } from './platform.js';
+import { deliver as platformDeliver } from './foundation/platform/platform.js';
 
 export const INPUT_DEVICE_KEY = 'rararevi.input.device.v1';
 

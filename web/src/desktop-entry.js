@@ -1,4 +1,4 @@
 // The instrument page's one module script.
-import { bootInstrument } from './runtime/boot.js';
+import { bootInstrument } from './foundation/boot.js';
 
 bootInstrument({ load: () => import('./main.js') });

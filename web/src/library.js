@@ -5,7 +5,7 @@
 // `saveSession` and `deleteSession` are the only writers; the built-ins are constants.
 import { EXPERIENCES } from './experiences.js';
 import { suiteById } from './engine/suites.js';
-import { runtimeProfile, sessionAllowedForProfile } from './runtime/profile.js';
+import { runtimeProfile, sessionAllowedForProfile } from './foundation/profile.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';
 import {
   LAYER_FILES, NATURAL, ROOMS, MASKS, RESEARCH, EXPEDITIONS, INSTRUMENTS, DRIFTS, NAPPES,

@@ -2,11 +2,11 @@
 // flag; with it off every control is disabled and the page says so.
 import { MoodAudio } from './engine/mood-audio.js';
 import { COPPER_COAST, parseRoom, serializeRoom, roomFingerprint } from './engine/room.js';
-import { featureEnabled } from './features.js';
+import { featureEnabled } from './foundation/features.js';
 import {
   isDesktop, openFileDialog, saveFileDialog, readBinaryDocument, readTextDocument, saveTextDocument,
   downloadText, normaliseNativeError,
-} from './platform.js';
+} from './foundation/platform/platform.js';
 import { createSpecimenLens } from './lenses/specimen.js';
 
 const doc = document;

@@ -6,7 +6,7 @@ import { BreathClock } from './engine/breath.js';
 import { SuiteEngine } from './engine/suite-engine.js';
 import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './engine/vororuz.js';
 import { saveSession } from './library.js';
-import { materialAllowedForProfile, runtimeProfile } from './runtime/profile.js';
+import { materialAllowedForProfile, runtimeProfile } from './foundation/profile.js';
 import { PIG, wash } from './lenses/common.js';
 import {
   growTerrain, intentionAt, horizonY, isFlick, keptEntry, applyField, tuneField, bankPigment,

@@ -1,7 +1,7 @@
 // A keeping mount over jsdom with a fake bridge, manual timers and a recording status line.
 import { JSDOM } from 'jsdom';
 import { mountKeeping } from '../../../web/src/main/keeping.js';
-import { normaliseNativeError } from '../../../web/src/platform.js';
+import { normaliseNativeError } from '../../../web/src/foundation/platform/platform.js';
 import { fakePlatform, memoryStorage } from '../../support/fake-platform.js';
 
 export const RECIPE = Object.freeze({ v: 2, lens: 3, voices: [{ on: true, freq: 136.1 }] });

@@ -5,7 +5,7 @@ import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../
 import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../web/src/ui/controls/bench-math.js';
 import { derive, resolve, BANKS } from '../../../web/src/engine/vororuz.js';
 import { LIB_KEY } from '../../../web/src/library.js';
-import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../web/src/runtime/profile.js';
+import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../web/src/foundation/profile.js';
 
 const run = async (opts, fn) => {
   const h = benchHarness(opts);

@@ -3,8 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { bus } from '../../../web/src/core/event-bus.js';
-import { FieldStore } from '../../../web/src/core/field-store.js';
+import { bus } from '../../../web/src/foundation/event-bus.js';
+import { FieldStore } from '../../../web/src/foundation/field-store.js';
 import { buildInstrumentDepth, instrumentControlKeys, SELECTION_KEY } from '../../../web/src/ui/instrument-depth.js';
 import * as words from '../../../web/src/ui/feedback-states.js';
 

@@ -8,7 +8,7 @@ import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../web/src/engine/audio.js';
 import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
 import { PlayController, PLAYED } from '../../../web/src/played.js';
-import { instrumentsForProfile, PROFILES } from '../../../web/src/runtime/profile.js';
+import { instrumentsForProfile, PROFILES } from '../../../web/src/foundation/profile.js';
 import { mountSpine } from '../../../web/src/ui/spine.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
 

@@ -1,6 +1,6 @@
 // The enter page's made rooms under a profile that does not carry them (the public demo): such
 // a card says so and leads nowhere, instead of opening an empty instrument without a word.
-import { runtimeProfile, sessionAllowedForProfile } from '../runtime/profile.js';
+import { runtimeProfile, sessionAllowedForProfile } from '../foundation/profile.js';
 
 export const ROOM_NOT_CARRIED = 'NOT IN THE PUBLIC DEMO';
 

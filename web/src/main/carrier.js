@@ -1,5 +1,5 @@
 // The carrier's readout and the carrier steps of keys and console, which go through the store.
-import { WRITERS } from '../core/event-bus.js';
+import { WRITERS } from '../foundation/event-bus.js';
 
 export function createCarrier({ doc, audio, suite, bus, parts, guard }) {
   function updateReadout() {

@@ -9,7 +9,7 @@ import { getSession, onSavedListReset, LIBRARY_RESET_NOTICE } from '../library.j
 import { experienceById } from '../experiences.js';
 import { openMoment } from '../engine/moment.js';
 import { ENGINE } from '../engine/engine-contract.js';
-import { pathwayLink } from '../runtime/pathway.js';
+import { pathwayLink } from '../foundation/pathway.js';
 
 /**
  * deps: the page's engine objects and callbacks (see `createModes`), plus {storage, resize,

@@ -5,7 +5,7 @@
 // something; the keys after it are not applied. `open=instrument` asks for the instrument
 // itself, so the catalogue pathways stay on it.
 import { EngineMismatch } from '../engine/moment.js';
-import { isCataloguePath } from '../runtime/pathway.js';
+import { isCataloguePath } from '../foundation/pathway.js';
 
 export const ENTRANCE_KEYS = Object.freeze(['breath', 'generate', 'm', 'session']);
 export const OPEN_KEY = 'open';

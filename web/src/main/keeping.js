@@ -2,8 +2,8 @@
 // plus a session document), OPEN, SHOW IN FOLDER, the recent sessions, the document lifecycle
 // (open-document event, launch document, recovery offer), the autosave with its change
 // watchers, and the clean-up when the page unloads.
-import * as nativePlatform from '../platform.js';
-import { normaliseNativeError } from '../platform.js';
+import * as nativePlatform from '../foundation/platform/platform.js';
+import { normaliseNativeError } from '../foundation/platform/platform.js';
 import { UlmaDocumentService, LaunchDocumentDeduper } from '../documents.js';
 import { RecentSessions } from '../recent.js';
 import { RecoveryService, recoveryDecision } from '../recovery.js';

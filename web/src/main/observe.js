@@ -1,7 +1,7 @@
 // OBSERVE (the chamber): the field alone with one quiet bar — name, clock, VEIL, engage, mark
 // and link, OPEN INSTRUMENT — plus the field-ready panel of the catalogue pathways and the
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
-import { WRITERS } from '../core/event-bus.js';
+import { WRITERS } from '../foundation/event-bus.js';
 import { el } from '../util/element.js';
 import { describeMismatch } from '../engine/moment.js';
 

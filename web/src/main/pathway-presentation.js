@@ -1,7 +1,7 @@
 // The pathway the page presents: its title, the catalogue links and the body's marks, and the
 // threshold that asks for a pathway when none is known.
-import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from '../runtime/pathway.js';
-import { mountPathwayThreshold } from '../ui/pathway-threshold.js';
+import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from '../foundation/pathway.js';
+import { mountPathwayThreshold } from '../foundation/pathway-threshold.js';
 
 const PATHWAY_TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 

@@ -1,6 +1,6 @@
 // The aperture's pointer: a shaping lens takes it first; otherwise a press leaves a poke.
 // The orbital polarity controls speak through the store.
-import { WRITERS } from '../core/event-bus.js';
+import { WRITERS } from '../foundation/event-bus.js';
 
 export function wirePointer({ win, canvas, aperture, lensView, guard }) {
   let held = false;

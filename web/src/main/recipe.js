@@ -10,7 +10,7 @@
 //   bankFiles()                                      the bank manifest's file names, or null
 //   suiteById(id), normalizeV1(recipe) (throws on a version-1 recipe it refuses)
 //   after()                                          rebuild the bench and carrier readout
-import { WAVEFORMS } from '../core/field-store.js';
+import { WAVEFORMS } from '../foundation/field-store.js';
 import { checkReading } from '../engine/recipe-reading.js';
 
 export const RECIPE_VERSION = 2;

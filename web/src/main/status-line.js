@@ -1,5 +1,5 @@
 // The page's one transient status line: at most one message, one hide timer.
-import { normaliseNativeError } from '../platform.js';
+import { normaliseNativeError } from '../foundation/platform/platform.js';
 
 export const HOLD_DEFAULT = 4200;
 export const HOLD_ERROR = 7000;

@@ -1,7 +1,7 @@
 // The Player's received list: an index of opened editions kept in local storage. It keeps the
 // sealed token and the presentation text, never the file, so an edition plays on after its file
 // is moved or deleted.
-import { pageStorage } from '../core/page-storage.js';
+import { pageStorage } from '../foundation/page-storage.js';
 
 export const LIBRARY_KEY = 'ulma.player.library.v1';
 export const MAX_ENTRIES = 200;

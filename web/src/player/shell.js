@@ -1,7 +1,7 @@
 // The Player: a listening surface mounted on the instrument page. It opens editions, plays them
 // through the instrument's engine and apply path, and writes nothing but its received list and
 // the day/night choice.
-import * as nativePlatform from '../platform.js';
+import * as nativePlatform from '../foundation/platform/platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
 import { describeMismatch } from '../engine/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';

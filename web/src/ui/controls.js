@@ -3,9 +3,9 @@
 // It is built from scratch whenever the page lays down a whole new field; the shaping
 // parameters the field store knows go through the store as intents, every other control calls
 // its engine directly.
-import { bus, WRITERS } from '../core/event-bus.js';
+import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../provenance.js';
-import { materialAllowedForProfile } from '../runtime/profile.js';
+import { materialAllowedForProfile } from '../foundation/profile.js';
 import { makeKit, setText } from './controls/dom.js';
 import { buildExperiences, buildSeance, buildVororuz, buildBreathClock, defaultSave } from './controls/play.js';
 import { buildSuites, buildArrangement, buildArpeggiator, buildFieldLibrary } from './controls/field.js';

@@ -2,7 +2,7 @@
 // (and, in HANDMADE, the hand station in use) as drawn bars that are caught and dragged, never
 // jumped. A press only catches; a drag moves by the distance travelled; arrows nudge. Each lens
 // context remembers the control last selected there.
-import { bus, WRITERS } from '../core/event-bus.js';
+import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../provenance.js';
 
 export const INSTRUMENT_CONTROL_META = Object.freeze({

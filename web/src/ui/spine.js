@@ -2,7 +2,7 @@
 // which measures. Each block but STATE opens a drawer upward, at most one at a time; the
 // blocks' readouts are rewritten from the engine, each only when its text or its cell changed.
 import { PLAYED } from '../played.js';
-import { instrumentsForProfile } from '../runtime/profile.js';
+import { instrumentsForProfile } from '../foundation/profile.js';
 import { fit, fitTranspose } from './spine/fit.js';
 import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './spine/readouts.js';
 import { buildPlayedDrawer, buildPulseDrawer, buildTuneDrawer, buildMixDrawer } from './spine/drawers.js';

@@ -1,5 +1,5 @@
 // The VOICES page's sections: OSCILLATOR BANK and BEAT.
-import { WAVEFORMS } from '../../core/field-store.js';
+import { WAVEFORMS } from '../../foundation/field-store.js';
 import { setText, quietly } from './dom.js';
 import { stepFrequency, panText, beatLit } from './bench-math.js';
 

@@ -1,7 +1,7 @@
 // The build flavour: which surface a desktop window boots. Fixed when the program is built; the
 // shell hands it to the page on its window global. In a browser there is no flavour.
-import { BRIDGE_GLOBAL, windowOf } from '../platform/shell-global.js';
-import { isDesktop } from '../platform.js';
+import { BRIDGE_GLOBAL, windowOf } from './platform/shell-global.js';
+import { isDesktop } from './platform/platform.js';
 
 export const FLAVOURS = Object.freeze({ PLAYER: 'player', STUDIO: 'studio' });
 

@@ -2,7 +2,7 @@
 import { windowOf } from './platform/shell-global.js';
 import {
   PROFILE_IDS, runtimeProfile, materialAllowedForProfile, sessionAllowedForProfile, instrumentsForProfile,
-} from './runtime/profile.js';
+} from './profile.js';
 
 export const WEB_DEMO_FLAG = '__ULMA_WEB_DEMO__';
 

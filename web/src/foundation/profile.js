@@ -1,6 +1,6 @@
 // Runtime profiles: what the page may offer (full, web-demo, player), as capability flags and
 // allowlists. Presentation only: the engine behind them is the same.
-import { isDesktop, windowOf } from '../platform.js';
+import { isDesktop, windowOf } from './platform/platform.js';
 import { playerFlavourSettled } from './flavour.js';
 
 export const PROFILE_PARAM = 'profile';

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { mountPathwayThreshold } from '../../../web/src/ui/pathway-threshold.js';
+import { mountPathwayThreshold } from '../../../web/src/foundation/pathway-threshold.js';
 
 test('the threshold: hidden at first, three choices in order, open/close, choice reported', () => {
   const dom = new JSDOM('<body><main id="host"></main></body>');

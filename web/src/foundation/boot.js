@@ -2,7 +2,7 @@
 // the desktop window the build flavour decides first. The instrument module marks the boot done
 // itself once its lenses are built; the Player flavour marks it before loading, so the Player
 // never shows the boot plate.
-import { isDesktop, windowOf } from '../platform.js';
+import { isDesktop, windowOf } from './platform/platform.js';
 import { FLAVOURS, buildFlavour, markPlayerFlavourSettled } from './flavour.js';
 
 export const BOOTED_FLAG = '__rarareviBooted';

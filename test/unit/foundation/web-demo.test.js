@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { webDemoActive, markWebDemo } from '../../web/src/web-demo.js';
+import { webDemoActive, markWebDemo } from '../../../web/src/foundation/web-demo.js';
 
 test('markWebDemo sets the download flag only under the web-demo profile', () => {
   for (const [search, meta, active] of [['?profile=web-demo', '', true], ['', '<meta name="ulma-runtime-profile" content="web-demo">', true], ['?profile=player', '', false], ['', '', false]]) {

@@ -1,6 +1,6 @@
 // The doorway shown when no pathway is known: "WELCOME TO ULMA" and the three ways in.
 // The caller saves the choice, closes the threshold and navigates.
-import { PATHWAYS } from '../runtime/pathway.js';
+import { PATHWAYS } from './pathway.js';
 import { el } from '../util/element.js';
 
 export const PATHWAY_CHOICES = Object.freeze([

@@ -4,7 +4,7 @@ import { memoryStorage } from '../../support/fake-platform.js';
 import {
   PATHWAY_KEY, normalizePathway, parsePathway, loadPreferredPathway, savePreferredPathway, resolvePathway,
   pathwayLink, isCataloguePath, isCreatePath,
-} from '../../../web/src/runtime/pathway.js';
+} from '../../../web/src/foundation/pathway.js';
 
 test('normalising and parsing', () => {
   assert.equal(parsePathway('?path=%20Guide%20'), 'guide');

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EventBus } from '../../../web/src/core/event-bus.js';
-import { FieldStore, blankField } from '../../../web/src/core/field-store.js';
+import { EventBus } from '../../../web/src/foundation/event-bus.js';
+import { FieldStore, blankField } from '../../../web/src/foundation/field-store.js';
 
 // An engine with the fields and setters the store reads and drives; every call is recorded.
 function fakeEngine() {

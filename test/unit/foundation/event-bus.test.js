@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EventBus, TOPICS, WRITERS, isDevelopmentLocation } from '../../../web/src/core/event-bus.js';
+import { EventBus, TOPICS, WRITERS, isDevelopmentLocation } from '../../../web/src/foundation/event-bus.js';
 
 function quietConsole() {
   const lines = { warn: [], error: [] };

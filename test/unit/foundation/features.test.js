@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { featureEnabled, mountFeatureLinks } from '../../web/src/features.js';
+import { featureEnabled, mountFeatureLinks } from '../../../web/src/foundation/features.js';
 
 test('feature flags with page overrides', () => {
   const cases = [[undefined, false], [{ mood: true }, true], [{ mood: 'yes' }, false], [{ mood: false }, false], [{ other: true }, false]];

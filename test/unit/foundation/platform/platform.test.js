@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as platform from '../../web/src/platform.js';
+import * as platform from '../../../../web/src/foundation/platform/platform.js';
 
 const { BRIDGE_GLOBAL } = platform;
 

@@ -1,10 +1,10 @@
 // The front end's one boundary to the desktop host. Nothing else touches the shell's window
 // global. In a plain browser the file operations fall back to a file input and a download;
 // every other command rejects with the `bridge-unavailable` record.
-import { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf } from './platform/shell-global.js';
-import { BINARY_CHUNK_BYTES, base64FromBytes, asArrayBuffer } from './platform/binary.js';
-import { pickFiles, downloadBytes, downloadText } from './platform/browser-files.js';
-import { tooLarge } from './platform/read-limit.js';
+import { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf } from './shell-global.js';
+import { BINARY_CHUNK_BYTES, base64FromBytes, asArrayBuffer } from './binary.js';
+import { pickFiles, downloadBytes, downloadText } from './browser-files.js';
+import { tooLarge } from './read-limit.js';
 
 export { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf, BINARY_CHUNK_BYTES, base64FromBytes, downloadBytes, downloadText };
 

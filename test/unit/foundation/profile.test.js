@@ -1,12 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { BRIDGE_GLOBAL } from '../../../web/src/platform.js';
-import { PLAYER_SETTLED_FLAG, buildFlavour } from '../../../web/src/runtime/flavour.js';
+import { BRIDGE_GLOBAL } from '../../../web/src/foundation/platform/platform.js';
+import { PLAYER_SETTLED_FLAG, buildFlavour } from '../../../web/src/foundation/flavour.js';
 import {
   PROFILES, parseProfile, runtimeProfile, hasCapability, materialAllowedForProfile,
   sessionAllowedForProfile, instrumentsForProfile, applyProfileCapabilities,
-} from '../../../web/src/runtime/profile.js';
+} from '../../../web/src/foundation/profile.js';
 
 function page({ search = '', meta = null, desktop = false, settled = false, flavour } = {}) {
   const html = meta ? `<meta name="ulma-runtime-profile" content="${meta}">` : '';

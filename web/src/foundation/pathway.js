@@ -1,7 +1,7 @@
 // Entrance pathways: play, guide or create. Presentation only, one engine behind all three.
 // The address carries the pathway in `path`; the preference lives in local storage.
-import { windowOf } from '../platform/shell-global.js';
-import { pageStorage } from '../core/page-storage.js';
+import { windowOf } from './platform/shell-global.js';
+import { pageStorage } from './page-storage.js';
 
 export const PATHWAYS = Object.freeze({ PLAY: 'play', GUIDE: 'guide', CREATE: 'create' });
 export const PATHWAY_PARAM = 'path';
