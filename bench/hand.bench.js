@@ -20,7 +20,7 @@ try {
   const { page, context } = await browser.open('/test/browser/');
   const chromium = await page.evaluate(async (count) => {
     const { measureGrammar, idleEngine } = await import('/bench/support/hand-grammar.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const idle = measureGrammar({ engine: idleEngine(), count });
     const engine = new AudioEngine({ warn: () => {} });
     engine.engage();

@@ -11,7 +11,7 @@ async function main() {
   try {
     const rows = await rp.page.evaluate(async (seconds) => {
       const M = await import('/test/support/offline-render.js');
-      const { AudioEngine } = await import('/web/src/engine/audio.js');
+      const { AudioEngine } = await import('/web/src/audio/audio.js');
       // Four free layers of 1.5 s, taken one after another in the first 7 s.
       const freezeFour = (e, at) => {
         for (let k = 0; k < 4; k++) {
@@ -51,7 +51,7 @@ async function main() {
 
     const tape = await rp.page.evaluate(async (seconds) => {
       const M = await import('/test/support/offline-render.js');
-      const { AudioEngine } = await import('/web/src/engine/audio.js');
+      const { AudioEngine } = await import('/web/src/audio/audio.js');
       const { encodeWav } = await import('/web/src/util/wav.js');
       const heap = () => (performance.memory ? performance.memory.usedJSHeapSize : null);
       let engine;

@@ -43,8 +43,8 @@ test('every Ogg and its WAV twin decode to the same length; loops join without a
 
 test('each pad and piano anchor measures within ±3 cents of its declared pitch', async () => {
   const rows = await rp.page.evaluate(async () => {
-    const { MATERIALS } = await import('/web/src/engine/material.js');
-    const { extractPartials } = await import('/web/src/engine/sample.js');
+    const { MATERIALS } = await import('/web/src/audio/material.js');
+    const { extractPartials } = await import('/web/src/audio/sample.js');
     const anchors = [...MATERIALS.prophet1.anchors, ...MATERIALS.prophet2.anchors, ...MATERIALS.steinway.anchors];
     const base = new OfflineAudioContext(1, 1, 48000);
     const HI = 384000; // finer lags: the period search works in whole samples
@@ -80,8 +80,8 @@ test('each pad and piano anchor measures within ±3 cents of its declared pitch'
 
 test('the rooms and listening excerpts decode, and every room lengthens a click\'s tail', async () => {
   const r = await rp.page.evaluate(async () => {
-    const { loadRoomImpulse } = await import('/web/src/engine/chamber-rooms.js');
-    const { buildImpulse } = await import('/web/src/engine/chamber.js');
+    const { loadRoomImpulse } = await import('/web/src/audio/chamber-rooms.js');
+    const { buildImpulse } = await import('/web/src/audio/chamber.js');
     const ctx = new OfflineAudioContext(1, 1, 48000);
     const durations = {};
     for (const id of ['first-light', 'deep-water', 'ice-night', 'carina-drift']) {
@@ -132,7 +132,7 @@ test('the rooms and listening excerpts decode, and every room lengthens a click\
 test('a field-library layer sounds through the live engine', async () => {
   const r = await rp.page.evaluate(async () => {
     const { renderEngine, rms } = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     let listed = null;
     const buf = await renderEngine(AudioEngine, { seconds: 4 }, async (engine) => {
       engine.setVoice(0, { on: false });
@@ -152,7 +152,7 @@ test('a field-library layer sounds through the live engine', async () => {
 test('the real pad stands in for the carrier at the carrier\'s pitch, and a struck take sounds', async () => {
   const r = await rp.page.evaluate(async () => {
     const { renderEngine, goertzel, peakFrequency, rms } = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const f = 146.83; // between anchors: prophet_bas at 130.81 Hz, played faster
     const measure = (buf) => {
       const x = buf.getChannelData(0);

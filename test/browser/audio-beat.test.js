@@ -11,7 +11,7 @@ after(async () => { await rp.close(); });
 function measure(setup) {
   return rp.page.evaluate(async (setupText) => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const setupFn = new Function('engine', setupText);
     const buf = await M.renderEngine(AudioEngine, { seconds: 6 }, (engine) => setupFn(engine));
     const rate = buf.sampleRate;

@@ -10,7 +10,7 @@ after(async () => { await rp.close(); });
 test('standby falls to silence and engage brings the field back where it stands', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     // Without unison spread, whose slow beating would make short windows differ.
     const buf = await M.renderEngine(AudioEngine, { seconds: 11 }, (e, at) => {
       e.setDetune(0);
@@ -30,7 +30,7 @@ test('standby falls to silence and engage brings the field back where it stands'
 test('three sawtooth voices at level 1 and drive 2.5 stay within 1.0 at the output', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const buf = await M.renderEngine(AudioEngine, { seconds: 4 }, (e) => {
       for (let i = 0; i < 3; i++) e.setVoice(i, { on: true, wave: 'sawtooth', level: 1 });
       e.setDrive(2.5);
@@ -48,7 +48,7 @@ test('three sawtooth voices at level 1 and drive 2.5 stay within 1.0 at the outp
 test("a suite chord's frequencies sound after its glide, and the previous chord's do not", async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const A = [110, 164.81, 220, 277.18, 329.63];
     const B = [130.81, 196, 246.94];
     const buf = await M.renderEngine(AudioEngine, { seconds: 8 }, (e, at) => {
@@ -78,7 +78,7 @@ test("a suite chord's frequencies sound after its glide, and the previous chord'
 test('the echo returns at echoTime', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const onsets = [];
     for (const echoTime of [0.3, 0.55]) {
       const buf = await M.renderEngine(AudioEngine, { seconds: 2.5 }, (e, at) => {
@@ -110,7 +110,7 @@ test('the echo returns at echoTime', async () => {
 test('the chamber sends a room below the dry level that rings on after the field stops', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const level = {};
     for (const chamber of [0, 1]) {
       const buf = await M.renderEngine(AudioEngine, { seconds: 6 }, (e, at) => {

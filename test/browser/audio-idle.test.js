@@ -11,8 +11,8 @@ after(async () => { await rp.close(); });
 test('an engaged engine puts the resting suite to sleep after it settles and wakes it with the suite', async () => {
   const { page } = rp;
   const start = await page.evaluate(async () => {
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
-    const { SETTLE_SECONDS } = await import('/web/src/engine/audio/idle-branches.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const { SETTLE_SECONDS } = await import('/web/src/audio/idle-branches.js');
     const engine = new AudioEngine({ warn: () => {} });
     window.engine = engine;
     engine.engage(0.05);

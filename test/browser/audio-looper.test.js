@@ -22,7 +22,7 @@ after(async () => { await rp.close(); });
 test('a free freeze of a 440 Hz field keeps sounding 440 Hz after the field stops', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const field = window.plainField;
     const run = (freeze) => M.renderEngine(AudioEngine, { seconds: 7 }, (e, at) => {
       field(e, 440);
@@ -48,7 +48,7 @@ test('a free freeze of a 440 Hz field keeps sounding 440 Hz after the field stop
 test("a locked layer's length equals the cycle, and the next locked take is exactly one cycle", async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const field = window.plainField;
     let engine;
     const buf = await M.renderEngine(AudioEngine, { seconds: 6 }, (e, at) => {
@@ -77,7 +77,7 @@ test("a locked layer's length equals the cycle, and the next locked take is exac
 test("a tape of 2 s holds the limiter's output", async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const field = window.plainField;
     let tape = null;
     const out = await M.renderEngine(AudioEngine, { seconds: 3.5 }, (e, at) => {
@@ -116,7 +116,7 @@ test("a tape of 2 s holds the limiter's output", async () => {
 test("each synth instrument's note measures at its pitch, and SOLO closes the field gate", async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const field = window.plainField;
     const notes = {};
     for (const wave of ['sine', 'triangle', 'sawtooth', 'square']) {
@@ -154,8 +154,8 @@ test("each synth instrument's note measures at its pitch, and SOLO closes the fi
 test('a free loop and a tape are as long as the time between their presses, offline and live', async () => {
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
-    const T = await import('/web/src/engine/audio/taps.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const T = await import('/web/src/audio/taps.js');
     const field = window.plainField;
     let engine = null;
     let tape = null;

@@ -61,7 +61,7 @@ test('PLAY AS INSTRUMENT: the held tone becomes the sculpt wave, heard at the pl
   assert.ok(Math.abs(Number(m[1]) - 330) < 3, line);
   const heard = await page.evaluate(async () => {
     const { renderEngine, goertzel, peakFrequency } = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const sculpt = window.ULMA.audio.sculpt.slice();
     // The chain colours every wave alike, so each partial is read against a flat wave's.
     const render = async (f, wave) => {

@@ -236,7 +236,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
   const { page, context } = await open('/enter.html');
   await page.goto(`${server.origin}/enter.html`);
   const spectra = await page.evaluate(async () => {
-    const { AudioEngine } = await import('./src/engine/audio.js');
+    const { AudioEngine } = await import('./src/audio/audio.js');
     const { SuiteEngine } = await import('./src/engine/suite-engine.js');
     const { derive } = await import('./src/engine/vororuz.js');
     const { applyField, tuneField } = await import('./src/vororuz-page/wander.js');

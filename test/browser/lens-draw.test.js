@@ -17,7 +17,7 @@ async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, sta
     const options = { specimen: { base: '/web/assets/' }, neural: { now: () => 417 } }[setup] || {};
     const lens = fresh && factory ? factory(options) : mod[name];
     if (setup === 'audio' || setup === 'console') {
-      const { AudioEngine } = await import('/web/src/engine/audio.js');
+      const { AudioEngine } = await import('/web/src/audio/audio.js');
       const audio = new AudioEngine();
       audio.voices[2].on = true;
       if (setup === 'console') audio.getSpectrum = () => (loud ? Uint8Array.from({ length: 1024 }, (_, i) => 230 * Math.exp(-i / 90)) : null);

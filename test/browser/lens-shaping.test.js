@@ -214,7 +214,7 @@ test('SPATIAL: dragging a voice moves its pan, and the rendered sound follows to
   const { page, errors } = await browser.open('/test/pages/listen.html');
   const run = (side) => page.evaluate(async (side) => {
     const { renderEngine, rms } = await import('/test/support/offline-render.js');
-    const { AudioEngine } = await import('/web/src/engine/audio.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
     const { createSpatialLens } = await import('/web/src/lenses/spatial.js');
     const { panText } = await import('/web/src/lenses/readouts.js');
     const lens = createSpatialLens();

@@ -161,7 +161,7 @@ test('a rendered séance sounds its first movement\'s chord at the carrier under
   try {
     const r = await rp.page.evaluate(async () => {
       const { renderEngine, goertzel, rms } = await import('/test/support/offline-render.js');
-      const { AudioEngine } = await import('/web/src/engine/audio.js');
+      const { AudioEngine } = await import('/web/src/audio/audio.js');
       const { SuiteEngine } = await import('/web/src/engine/suite-engine.js');
       const { Arranger } = await import('/web/src/engine/arranger.js');
       const { BreathClock } = await import('/web/src/engine/breath.js');

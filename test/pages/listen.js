@@ -1,5 +1,5 @@
 // The listening bench: engages the live engine with buttons so a person can hear it.
-import { AudioEngine } from '../../web/src/engine/audio.js';
+import { AudioEngine } from '../../web/src/audio/audio.js';
 import { mountPlayedField } from './listen-played.js';
 
 const engine = new AudioEngine();

@@ -1,7 +1,7 @@
 // The page's engine objects over a fake audio context, engaged, for tests that apply outside
 // recipes: every AudioParam of the fake throws on a non-finite value, so such a value reaching
 // the graph fails the test. Assets are never fetched (layers, rooms and the real pad are stubs).
-import { AudioEngine } from '../../web/src/engine/audio.js';
+import { AudioEngine } from '../../web/src/audio/audio.js';
 import { SuiteEngine } from '../../web/src/engine/suite-engine.js';
 import { Arranger } from '../../web/src/engine/arranger.js';
 import { CycleEngine } from '../../web/src/engine/cycle-engine.js';

@@ -8,7 +8,7 @@
 //   const rp = await openRenderPage();
 //   const r = await rp.page.evaluate(async () => {
 //     const { renderEngine, peakFrequency } = await import('/test/support/offline-render.js');
-//     const { AudioEngine } = await import('/web/src/engine/audio.js');
+//     const { AudioEngine } = await import('/web/src/audio/audio.js');
 //     const buf = await renderEngine(AudioEngine, { seconds: 3 }, (engine, at) => {
 //       engine.engage();
 //       at(1.0, () => engine.setBeat(10));

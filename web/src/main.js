@@ -1,6 +1,6 @@
 // The instrument page's composition root: the engine objects made once, then each part of the
 // page mounted in boot order and handed the objects it needs. Behaviour lives in the parts.
-import { AudioEngine } from './engine/audio.js';
+import { AudioEngine } from './audio/audio.js';
 import { BreathClock } from './engine/breath.js';
 import { SuiteEngine } from './engine/suite-engine.js';
 import { Arranger } from './engine/arranger.js';
@@ -25,8 +25,8 @@ import { mountSpine } from './ui/spine.js';
 import { buildControls } from './ui/controls.js';
 import { UlmaDocumentService } from './documents.js';
 import { RecentSessions } from './recent.js';
-import { PlayController, PLAYED } from './played.js';
-import { AudioInputController } from './audio-input.js';
+import { PlayController, PLAYED } from './audio/played.js';
+import { AudioInputController } from './audio/audio-input.js';
 import { mountPlayerShell } from './player/shell.js';
 import { loadLenses, bindLenses } from './main/lens-registry.js';
 import { createGuard } from './main/page-guard.js';

@@ -1,7 +1,7 @@
 // The wander: VORORUZ's seeded fields played on their own. A ridge grows from the seed, a dragged
 // horizon sets the intention, a sideways flick lets the field go. Its own engine instance; it
 // reaches the instrument only through the catalogue and the `session` key.
-import { AudioEngine } from './engine/audio.js';
+import { AudioEngine } from './audio/audio.js';
 import { BreathClock } from './engine/breath.js';
 import { SuiteEngine } from './engine/suite-engine.js';
 import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './engine/vororuz.js';

@@ -4,7 +4,7 @@
 // where the time goes. `root` is where the web folder is served ('' in the window, '/web' on
 // the test server).
 export async function measureAudioRender({ root, seconds = 60 }) {
-  const { AudioEngine } = await import(`${root}/src/engine/audio.js`);
+  const { AudioEngine } = await import(`${root}/src/audio/audio.js`);
   const rate = 48000;
   const CHORDS = [[110, 164.81, 220, 277.18, 329.63], [98, 146.83, 196, 246.94, 293.66], [87.31, 130.81, 174.61, 220, 261.63]];
 

@@ -14,7 +14,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function prepare(root, file, lens) {
   if (file === 'console' || file === 'chainlens' || file === 'spatial') {
-    const { AudioEngine } = await import(`${root}/src/engine/audio.js`);
+    const { AudioEngine } = await import(`${root}/src/audio/audio.js`);
     const audio = new AudioEngine();
     audio.voices[2].on = true;
     const spectrum = Uint8Array.from({ length: 1024 }, (_, i) => 230 * Math.exp(-i / 90));

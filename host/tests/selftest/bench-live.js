@@ -71,7 +71,7 @@ async function canvasOnly() {
 // The instrument's graph alone, engaged on a page that draws nothing; `offline=1` first times
 // an offline render of the same graph, for the realtime/offline comparison.
 async function graphOnly() {
-  const { AudioEngine } = await import('/src/engine/audio.js');
+  const { AudioEngine } = await import('/src/audio/audio.js');
   let offline = null;
   if (query.get('offline')) {
     const secs = 20;
@@ -84,7 +84,7 @@ async function graphOnly() {
   }
   if (query.get('only') === 'chamber') {
     // The platform's convolver alone with the whole room, for its share of time and memory.
-    const { buildImpulse, roomConvolver } = await import('/src/engine/chamber.js');
+    const { buildImpulse, roomConvolver } = await import('/src/audio/chamber.js');
     return bare((ctx) => roomConvolver(ctx, buildImpulse(ctx)));
   }
   const engine = new AudioEngine();

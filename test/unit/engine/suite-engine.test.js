@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
 import { BreathClock } from '../../../web/src/engine/breath.js';
 import { SUITES, suiteById } from '../../../web/src/engine/suites.js';
-import { fakeAudio, callsOf, run } from './fake-audio.js';
+import { fakeAudio, callsOf, run } from '../audio/fake-audio.js';
 
 const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} ≉ ${b}`);
 

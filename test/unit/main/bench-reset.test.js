@@ -2,7 +2,7 @@
 // exists (setters store their values without a context).
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine } from '../../../web/src/engine/audio.js';
+import { AudioEngine } from '../../../web/src/audio/audio.js';
 import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
 import { Arranger } from '../../../web/src/engine/arranger.js';
 import { CycleEngine } from '../../../web/src/engine/cycle-engine.js';

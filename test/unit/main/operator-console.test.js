@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeCaptureFieldWav } from '../../../web/src/main/operator-console.js';
-import { AudioEngine } from '../../../web/src/engine/audio.js';
+import { AudioEngine } from '../../../web/src/audio/audio.js';
 import { encodeWav } from '../../../web/src/util/wav.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
 

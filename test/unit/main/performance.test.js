@@ -4,12 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { AudioEngine } from '../../../web/src/engine/audio.js';
+import { AudioEngine } from '../../../web/src/audio/audio.js';
 import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
-import { PlayController, PLAYED } from '../../../web/src/played.js';
+import { PlayController, PLAYED } from '../../../web/src/audio/played.js';
 import { SUITES } from '../../../web/src/engine/suites.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
-import { initMidi } from '../../../web/src/engine/midi.js';
+import { initMidi } from '../../../web/src/audio/midi.js';
 import {
   PLAY_KEYS, playLadder, rootNote, chordOffsetsOf, mountPerformance, midiReadout, isTypingTarget,
   createLoopPlayedArm, DESKTOP_ONLY_REASON,

@@ -3,9 +3,9 @@
 // convolution, computed on the whole signal by one FFT pass (or, as the reference, by the
 // platform's convolver node); (3) dry, chamber and echo → master → limiter. The signal is
 // the one the single graph gives; only the work is done another way.
-import { softClipCurve } from './audio/curves.js';
-import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';
-import { LIMITER, MASTER_ENGAGED } from './audio/constants.js';
+import { softClipCurve } from '../audio/curves.js';
+import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber.js';
+import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
 import { renderChecked } from './render-pilot.js';
 import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
 

@@ -5,7 +5,7 @@
 import { lcgStep, roundHalfUp } from '../util/seeded.js';
 import { suiteById } from './suites.js';
 import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from './arranger.js';
-import { SUITE_LEVELS, DEFAULT_STEMS } from './audio/constants.js';
+import { SUITE_LEVELS, DEFAULT_STEMS } from '../audio/constants.js';
 
 export const RENDER_RATE = 44100;
 export const RENDER_CHANNELS = 2;

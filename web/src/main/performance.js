@@ -1,9 +1,9 @@
 // The instrument is also played: the computer keyboard once armed, MIDI notes from every input
 // and the console object's `play` member all reach the one PlayController. Every played note
 // is a real voice: it brings the instrument up from standby and pokes the lens.
-import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../played.js';
+import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../audio/played.js';
 import { SUITES } from '../engine/suites.js';
-import { initMidi as platformMidi } from '../engine/midi.js';
+import { initMidi as platformMidi } from '../audio/midi.js';
 
 /** The letter rows of an AZERTY keyboard, lower row first: up on the keyboard is up in pitch. */
 export const PLAY_KEYS = Object.freeze(['q', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', 'm', 'a', 'z', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p']);

@@ -2,7 +2,7 @@
 // with the field store listening to the bus as on the page, page storage that can fail, a
 // fetch the test answers, and timers the test advances.
 import { JSDOM } from 'jsdom';
-import { AudioEngine } from '../../../../web/src/engine/audio.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
 import { BreathClock } from '../../../../web/src/engine/breath.js';
 import { SuiteEngine } from '../../../../web/src/engine/suite-engine.js';
 import { Arranger } from '../../../../web/src/engine/arranger.js';

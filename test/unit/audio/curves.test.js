@@ -1,0 +1,32 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { softClipCurve, shimmerHz, dryGainFor, wetGain, waveMakeup } from '../../../web/src/audio/audio.js';
+
+test('the soft clip is unity at the ends, odd, and steeper with drive', () => {
+  for (const drive of [1, 1.15, 2.5]) {
+    const c = softClipCurve(drive);
+    assert.equal(c.length, 1024);
+    assert.ok(Math.abs(c[0] + 1) < 1e-6 && Math.abs(c[1023] - 1) < 1e-6);
+    for (let i = 0; i < 512; i++) assert.ok(Math.abs(c[i] + c[1023 - i]) < 1e-6);
+  }
+  assert.ok(softClipCurve(2.5)[600] > softClipCurve(1.15)[600]);
+  assert.equal(softClipCurve(2, 8).length, 8);
+});
+
+test('the chamber send is an equal-power cross-fade held to 0..1', () => {
+  for (const v of [-1, 0, 0.32, 0.5, 1, 2]) {
+    assert.ok(Math.abs(dryGainFor(v) ** 2 + wetGain(v) ** 2 - 1) < 1e-12);
+  }
+  assert.equal(wetGain(-1), 0);
+  assert.equal(dryGainFor(5), Math.cos(Math.PI / 2));
+});
+
+test('the shimmer register sits at 16, 24, 32, 48 × carrier, within 1500..7200 Hz', () => {
+  assert.deepEqual(shimmerHz(136.1).map((f) => Math.round(f * 100) / 100), [2177.6, 3266.4, 4355.2, 6532.8]);
+  assert.deepEqual(shimmerHz(50), [1500, 1500, 1600, 2400]);
+  assert.deepEqual(shimmerHz(400), [6400, 7200, 7200, 7200]);
+});
+
+test('waveform makeup trims the bright shapes only', () => {
+  assert.deepEqual(['sine', 'triangle', 'sawtooth', 'square', 'glass', 'nonsense'].map(waveMakeup), [1, 0.92, 0.62, 0.5, 1, 1]);
+});
