@@ -3,7 +3,7 @@
 // composition time in node. Both engines run host/tests/selftest/bench-seance-sample.js.
 import { launchBrowser } from '../test/support/browser.js';
 import { runInWindow, windowUnavailable } from './support/desktop-window.js';
-import { composeSeance, PROTOCOLS } from '../web/src/engine/seance.js';
+import { composeSeance, PROTOCOLS } from '../web/src/composition/seance.js';
 
 const SAMPLES = 300;
 const pct = (xs, p) => {

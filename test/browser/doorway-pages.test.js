@@ -7,8 +7,8 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
 import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
-import { BREATH_PLANS } from '../../web/src/engine/breath.js';
-import { BANK_ORDER } from '../../web/src/engine/vororuz.js';
+import { BREATH_PLANS } from '../../web/src/composition/breath.js';
+import { BANK_ORDER } from '../../web/src/composition/vororuz.js';
 
 let server;
 let browser;
@@ -237,8 +237,8 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
   await page.goto(`${server.origin}/enter.html`);
   const spectra = await page.evaluate(async () => {
     const { AudioEngine } = await import('./src/audio/audio.js');
-    const { SuiteEngine } = await import('./src/engine/suite-engine.js');
-    const { derive } = await import('./src/engine/vororuz.js');
+    const { SuiteEngine } = await import('./src/composition/suite-engine.js');
+    const { derive } = await import('./src/composition/vororuz.js');
     const { applyField, tuneField } = await import('./src/vororuz-page/wander.js');
     const d = derive('clarte', 12345);
     const bands = [110, 220, 440, 880, 1760, 3520, 7040];

@@ -23,7 +23,7 @@ async function drawLens(page, { module, name, frames = 60, w = 720, h = 450, sta
       if (setup === 'console') audio.getSpectrum = () => (loud ? Uint8Array.from({ length: 1024 }, (_, i) => 230 * Math.exp(-i / 90)) : null);
       lens.bind(audio, () => {});
     } else if (setup === 'cycle') {
-      const { CycleEngine } = await import('/web/src/engine/cycle-engine.js');
+      const { CycleEngine } = await import('/web/src/composition/cycle-engine.js');
       const cycle = new CycleEngine({ applyPerf() {} }, { bpm: 72 });
       for (let r = 0; r < 6; r++) for (let c = 0; c < 16; c++) if ((r + c) % 2 === 0 || r === 4) cycle.setCell(r, c, 1);
       cycle.on = loud;

@@ -67,7 +67,7 @@ async function cameraPage(video) {
 }
 
 const take = (page, seconds) => page.evaluate(async (s) => {
-  const { Reading } = await import('/web/src/engine/reading.js');
+  const { Reading } = await import('/web/src/composition/reading.js');
   const canvas = document.getElementById('c');
   const lines = [];
   const reading = new Reading();
@@ -112,7 +112,7 @@ test('a still, evenly lit scene reads no motion and no respiration', async () =>
 test('a stream emits features once a second and closes the camera on stop', async () => {
   const page = await cameraPage(breathing);
   const got = await page.evaluate(async () => {
-    const { Reading } = await import('/web/src/engine/reading.js');
+    const { Reading } = await import('/web/src/composition/reading.js');
     const reading = new Reading();
     const features = [];
     let status = '';
@@ -131,7 +131,7 @@ test('a stream emits features once a second and closes the camera on stop', asyn
 test('a refused camera throws before sampling and leaves nothing open', async () => {
   const page = await cameraPage(still);
   const result = await page.evaluate(async () => {
-    const { Reading } = await import('/web/src/engine/reading.js');
+    const { Reading } = await import('/web/src/composition/reading.js');
     const media = { getUserMedia: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) };
     const reading = new Reading({ media });
     try {
@@ -147,7 +147,7 @@ test('a refused camera throws before sampling and leaves nothing open', async ()
 test('the plate\'s own grey, contrast and brightness match what the canvas filter draws in Chromium', async () => {
   const page = await cameraPage(still);
   const worst = await page.evaluate(async () => {
-    const { platePixels } = await import('/web/src/engine/reading-observation.js');
+    const { platePixels } = await import('/web/src/composition/reading-observation.js');
     const src = document.createElement('canvas');
     src.width = 96;
     src.height = 72;

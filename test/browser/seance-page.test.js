@@ -162,10 +162,10 @@ test('a rendered séance sounds its first movement\'s chord at the carrier under
     const r = await rp.page.evaluate(async () => {
       const { renderEngine, goertzel, rms } = await import('/test/support/offline-render.js');
       const { AudioEngine } = await import('/web/src/audio/audio.js');
-      const { SuiteEngine } = await import('/web/src/engine/suite-engine.js');
-      const { Arranger } = await import('/web/src/engine/arranger.js');
-      const { BreathClock } = await import('/web/src/engine/breath.js');
-      const { SeanceEngine, composeSeance } = await import('/web/src/engine/seance.js');
+      const { SuiteEngine } = await import('/web/src/composition/suite-engine.js');
+      const { Arranger } = await import('/web/src/composition/arranger.js');
+      const { BreathClock } = await import('/web/src/composition/breath.js');
+      const { SeanceEngine, composeSeance } = await import('/web/src/composition/seance.js');
       let chord = null;
       const buf = await renderEngine(AudioEngine, { seconds: 6 }, (audio, at) => {
         const suite = new SuiteEngine(audio);

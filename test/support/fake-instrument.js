@@ -2,11 +2,11 @@
 // recipes: every AudioParam of the fake throws on a non-finite value, so such a value reaching
 // the graph fails the test. Assets are never fetched (layers, rooms and the real pad are stubs).
 import { AudioEngine } from '../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../web/src/engine/suite-engine.js';
-import { Arranger } from '../../web/src/engine/arranger.js';
-import { CycleEngine } from '../../web/src/engine/cycle-engine.js';
-import { BreathClock } from '../../web/src/engine/breath.js';
-import { suiteById } from '../../web/src/engine/suites.js';
+import { SuiteEngine } from '../../web/src/composition/suite-engine.js';
+import { Arranger } from '../../web/src/composition/arranger.js';
+import { CycleEngine } from '../../web/src/composition/cycle-engine.js';
+import { BreathClock } from '../../web/src/composition/breath.js';
+import { suiteById } from '../../web/src/composition/suites.js';
 import { normalizeLegacyRecipe } from '../../web/src/engine/moment.js';
 import { FakeAudioContext } from './fake-audio-context.js';
 

@@ -6,7 +6,7 @@ import {
   recentFields, rememberField, savedMoments, specFromCompose,
 } from '../../web/src/library.js';
 import { EXPERIENCES } from '../../web/src/experiences.js';
-import { suiteById } from '../../web/src/engine/suites.js';
+import { suiteById } from '../../web/src/composition/suites.js';
 import { memoryStorage } from '../support/fake-platform.js';
 import fs from 'node:fs';
 

@@ -4,7 +4,7 @@
 // page, the bench and the catalogue page (separate documents) see each other's saves.
 // `saveSession` and `deleteSession` are the only writers; the built-ins are constants.
 import { EXPERIENCES } from './experiences.js';
-import { suiteById } from './engine/suites.js';
+import { suiteById } from './composition/suites.js';
 import { runtimeProfile, sessionAllowedForProfile } from './foundation/profile.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';
 import {

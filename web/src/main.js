@@ -1,13 +1,13 @@
 // The instrument page's composition root: the engine objects made once, then each part of the
 // page mounted in boot order and handed the objects it needs. Behaviour lives in the parts.
 import { AudioEngine } from './audio/audio.js';
-import { BreathClock } from './engine/breath.js';
-import { SuiteEngine } from './engine/suite-engine.js';
-import { Arranger } from './engine/arranger.js';
-import { SeanceEngine, composeSeance, UNREAD } from './engine/seance.js';
-import { StateEngine } from './engine/state-engine.js';
-import { CycleEngine } from './engine/cycle-engine.js';
-import { suiteById } from './engine/suites.js';
+import { BreathClock } from './composition/breath.js';
+import { SuiteEngine } from './composition/suite-engine.js';
+import { Arranger } from './composition/arranger.js';
+import { SeanceEngine, composeSeance, UNREAD } from './composition/seance.js';
+import { StateEngine } from './composition/state-engine.js';
+import { CycleEngine } from './composition/cycle-engine.js';
+import { suiteById } from './composition/suites.js';
 import { normalizeLegacyRecipe } from './engine/moment.js';
 import { ENGINE } from './engine/engine-contract.js';
 import { bus } from './foundation/event-bus.js';

@@ -2,9 +2,9 @@
 // horizon sets the intention, a sideways flick lets the field go. Its own engine instance; it
 // reaches the instrument only through the catalogue and the `session` key.
 import { AudioEngine } from './audio/audio.js';
-import { BreathClock } from './engine/breath.js';
-import { SuiteEngine } from './engine/suite-engine.js';
-import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './engine/vororuz.js';
+import { BreathClock } from './composition/breath.js';
+import { SuiteEngine } from './composition/suite-engine.js';
+import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './composition/vororuz.js';
 import { saveSession } from './library.js';
 import { materialAllowedForProfile, runtimeProfile } from './foundation/profile.js';
 import { PIG, wash } from './lenses/common.js';

@@ -21,7 +21,7 @@ async function prepare(root, file, lens) {
     audio.getSpectrum = () => spectrum;
     lens.bind(audio, () => {});
   } else if (file === 'cyclelens') {
-    const { CycleEngine } = await import(`${root}/src/engine/cycle-engine.js`);
+    const { CycleEngine } = await import(`${root}/src/composition/cycle-engine.js`);
     const cycle = new CycleEngine({ applyPerf() {} }, { bpm: 72 });
     for (let r = 0; r < 6; r++) for (let c = 0; c < 16; c++) if ((r * 3 + c) % 4 !== 0) cycle.setCell(r, c, ((r + c) % 3 + 1) / 3);
     cycle.on = true;

@@ -4,8 +4,8 @@
 // observation drawing. `plate` sums the drawn observation of one fixed frame, so the two
 // engines can be compared pixel for pixel.
 export async function measureSamples({ root, samples = 300 }) {
-  const { createSampler } = await import(`${root}/src/engine/reading.js`);
-  const { drawObservation } = await import(`${root}/src/engine/reading-observation.js`);
+  const { createSampler } = await import(`${root}/src/composition/reading.js`);
+  const { drawObservation } = await import(`${root}/src/composition/reading-observation.js`);
   const source = document.createElement('canvas');
   source.width = 640;
   source.height = 480;

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { encodeToken, decodeToken } from '../../../web/src/engine/token.js';
 import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/engine/engine-contract.js';
-import { SUITES } from '../../../web/src/engine/suites.js';
+import { SUITES } from '../../../web/src/composition/suites.js';
 import {
   sealMoment, openMoment, EngineMismatch, momentLink, momentTokenFromURL,
   isGenuineV1Recipe, normalizeLegacyRecipe, describeMismatch, MISMATCH,

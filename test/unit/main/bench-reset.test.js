@@ -3,10 +3,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
-import { Arranger } from '../../../web/src/engine/arranger.js';
-import { CycleEngine } from '../../../web/src/engine/cycle-engine.js';
-import { BreathClock, BREATH_PLANS } from '../../../web/src/engine/breath.js';
+import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
+import { Arranger } from '../../../web/src/composition/arranger.js';
+import { CycleEngine } from '../../../web/src/composition/cycle-engine.js';
+import { BreathClock, BREATH_PLANS } from '../../../web/src/composition/breath.js';
 import { resetBench, applyComposeConfig, applyBreathPlan } from '../../../web/src/main/bench-reset.js';
 
 function rig() {

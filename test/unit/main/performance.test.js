@@ -5,9 +5,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
+import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
 import { PlayController, PLAYED } from '../../../web/src/audio/played.js';
-import { SUITES } from '../../../web/src/engine/suites.js';
+import { SUITES } from '../../../web/src/composition/suites.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
 import { initMidi } from '../../../web/src/audio/midi.js';
 import {

@@ -1,11 +1,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
-import { Arranger } from '../../../web/src/engine/arranger.js';
-import { CycleEngine } from '../../../web/src/engine/cycle-engine.js';
-import { BreathClock } from '../../../web/src/engine/breath.js';
-import { suiteById, SUITES } from '../../../web/src/engine/suites.js';
+import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
+import { Arranger } from '../../../web/src/composition/arranger.js';
+import { CycleEngine } from '../../../web/src/composition/cycle-engine.js';
+import { BreathClock } from '../../../web/src/composition/breath.js';
+import { suiteById, SUITES } from '../../../web/src/composition/suites.js';
 import { normalizeLegacyRecipe } from '../../../web/src/engine/moment.js';
 import { captureRecipe, applyRecipe, layerUrlAllowed, suiteClock, breathRatio } from '../../../web/src/main/recipe.js';
 

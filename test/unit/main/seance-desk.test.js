@@ -2,9 +2,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { createSeanceDesk, readStatus, readingLine } from '../../../web/src/main/seance-desk.js';
-import { SeanceEngine, composeSeance } from '../../../web/src/engine/seance.js';
-import { StateEngine } from '../../../web/src/engine/state-engine.js';
-import { BreathClock } from '../../../web/src/engine/breath.js';
+import { SeanceEngine, composeSeance } from '../../../web/src/composition/seance.js';
+import { StateEngine } from '../../../web/src/composition/state-engine.js';
+import { BreathClock } from '../../../web/src/composition/breath.js';
 
 function fakeAudio() {
   const audio = {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { benchHarness, MemoryStorage, manifestResponse, settle } from '../controls/bench/controls-harness.js';
 import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../web/src/ui/controls.js';
 import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../web/src/ui/controls/bench-math.js';
-import { derive, resolve, BANKS } from '../../../web/src/engine/vororuz.js';
+import { derive, resolve, BANKS } from '../../../web/src/composition/vororuz.js';
 import { LIB_KEY } from '../../../web/src/library.js';
 import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../web/src/foundation/profile.js';
 

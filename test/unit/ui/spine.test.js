@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
+import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
 import { PlayController, PLAYED } from '../../../web/src/audio/played.js';
 import { instrumentsForProfile, PROFILES } from '../../../web/src/foundation/profile.js';
 import { mountSpine } from '../../../web/src/ui/spine.js';

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { derive, resolve } from '../../../web/src/engine/vororuz.js';
+import { derive, resolve } from '../../../web/src/composition/vororuz.js';
 import { growTerrain, intentionAt, isFlick, keptEntry, applyField, tuneField, bankPigment } from '../../../web/src/vororuz-page/wander.js';
 
 test('the terrain is fixed by the seed: smoothed heights, the far ridge offset by 29, one drift', () => {

@@ -1,7 +1,7 @@
 // The engine contract: which engine can reproduce a recipe. The hash covers the canonical
 // suite material; the version names every other change to how a recipe sounds.
 import { fnv1aHex } from '../util/seeded.js';
-import { SUITES, suiteMaterial } from './suites.js';
+import { SUITES, suiteMaterial } from '../composition/suites.js';
 
 export const ENGINE_NAME = 'KV-07';
 export const ENGINE_VERSION = '2.4.0';

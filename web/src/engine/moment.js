@@ -3,7 +3,7 @@
 // differently. Also the moment link and the legacy (version-1) normalisation.
 import { encodeToken, decodeToken } from './token.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from './engine-contract.js';
-import { withCheckedReading } from './recipe-reading.js';
+import { withCheckedReading } from '../composition/recipe-reading.js';
 import { boundedText } from '../util/bounded-json.js';
 
 export const MOMENT_PARAM = 'm';

@@ -3,8 +3,8 @@
 // A recipe may come from any token, so every value passes the recipe's own tests and
 // clamps here: nothing that is not a finite number reaches the audio graph.
 import { lcgStep, roundHalfUp } from '../util/seeded.js';
-import { suiteById } from './suites.js';
-import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from './arranger.js';
+import { suiteById } from '../composition/suites.js';
+import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from '../composition/arranger.js';
 import { SUITE_LEVELS, DEFAULT_STEMS } from '../audio/constants.js';
 
 export const RENDER_RATE = 44100;

@@ -1,7 +1,7 @@
 // L·10 CYCLE: the cycle sequencer's sixteen steps by six lanes, painted by hand. The lens only
 // edits the sequencer's grid and transport; the sequencer modulates the sound by itself.
 import { PIG, LENS_FONT, wash, repaint } from './common.js';
-import { CYCLE_STEPS, CYCLE_ROWS } from '../engine/cycle-engine.js';
+import { CYCLE_STEPS, CYCLE_ROWS } from '../composition/cycle-engine.js';
 
 const LANE_PIGMENTS = [PIG.iron, PIG.dust, PIG.copper, PIG.smoke, PIG.amber, PIG.ivory];
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));

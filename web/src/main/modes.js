@@ -2,9 +2,9 @@
 // of every kind of catalogue entry, staging that waits for ENGAGE, the generated and breath
 // entrances and the release that restores the free instrument.
 import { resetBench, applyComposeConfig, applyVororuzField, applyBreathPlan } from './bench-reset.js';
-import { BANKS, derive, resolve, mintSeed, toHex } from '../engine/vororuz.js';
-import { BREATH_PLANS } from '../engine/breath.js';
-import { PROTOCOLS, seanceMinutes } from '../engine/seance.js';
+import { BANKS, derive, resolve, mintSeed, toHex } from '../composition/vororuz.js';
+import { BREATH_PLANS } from '../composition/breath.js';
+import { PROTOCOLS, seanceMinutes } from '../composition/seance.js';
 
 const CEREMONY_RAMP = 2.6;
 const ARRIVAL_MS = 4200;

@@ -1,6 +1,6 @@
 // The page's handle on `window.ULMA`: the engine objects and the page's operations, for the
 // window's self-tests, the benchmarks and the browser tests that drive the instrument.
-import { composeSeance } from '../engine/seance.js';
+import { composeSeance } from '../composition/seance.js';
 import { filePlate } from '../engine/plate.js';
 import { renderMix, renderStems, loopDuration } from '../engine/renderer.js';
 import { getSession } from '../library.js';

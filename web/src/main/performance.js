@@ -2,7 +2,7 @@
 // and the console object's `play` member all reach the one PlayController. Every played note
 // is a real voice: it brings the instrument up from standby and pokes the lens.
 import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../audio/played.js';
-import { SUITES } from '../engine/suites.js';
+import { SUITES } from '../composition/suites.js';
 import { initMidi as platformMidi } from '../audio/midi.js';
 
 /** The letter rows of an AZERTY keyboard, lower row first: up on the keyboard is up in pitch. */

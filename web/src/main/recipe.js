@@ -11,7 +11,7 @@
 //   suiteById(id), normalizeV1(recipe) (throws on a version-1 recipe it refuses)
 //   after()                                          rebuild the bench and carrier readout
 import { WAVEFORMS } from '../foundation/field-store.js';
-import { checkReading } from '../engine/recipe-reading.js';
+import { checkReading } from '../composition/recipe-reading.js';
 
 export const RECIPE_VERSION = 2;
 export const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);

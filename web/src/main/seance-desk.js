@@ -13,8 +13,8 @@
 //
 // The page steps it with `update(dt)` once per frame (in place of the engine's own update),
 // so a séance that ends by itself also hands the transport back.
-import { composeSeance, UNREAD, PROTOCOLS } from '../engine/seance.js';
-import { Reading, CANCELLED } from '../engine/reading.js';
+import { composeSeance, UNREAD, PROTOCOLS } from '../composition/seance.js';
+import { Reading, CANCELLED } from '../composition/reading.js';
 import { cameraMissing } from '../util/camera-devices.js';
 import { SEANCE_MINUTES } from './recipe.js';
 import { mountStateDesk } from './seance-desk-state.js';

@@ -1,6 +1,6 @@
 // The wander's pure parts: the seeded terrain, the horizon, the flick, the kept field and how a
 // resolved field reaches an engine. No DOM and no audio context here.
-import { BANKS, mulberry32, resolve } from '../engine/vororuz.js';
+import { BANKS, mulberry32, resolve } from '../composition/vororuz.js';
 import { roundHalfUp } from '../util/seeded.js';
 
 export const TERRAIN_POINTS = 96;

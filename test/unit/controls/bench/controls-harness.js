@@ -3,9 +3,9 @@
 // fetch the test answers, and timers the test advances.
 import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../../web/src/audio/audio.js';
-import { BreathClock } from '../../../../web/src/engine/breath.js';
-import { SuiteEngine } from '../../../../web/src/engine/suite-engine.js';
-import { Arranger } from '../../../../web/src/engine/arranger.js';
+import { BreathClock } from '../../../../web/src/composition/breath.js';
+import { SuiteEngine } from '../../../../web/src/composition/suite-engine.js';
+import { Arranger } from '../../../../web/src/composition/arranger.js';
 import { FieldStore } from '../../../../web/src/foundation/field-store.js';
 import { bus } from '../../../../web/src/foundation/event-bus.js';
 import { buildControls } from '../../../../web/src/ui/controls.js';

@@ -1,6 +1,6 @@
 // The FIELD page's sections: HARMONIC SUITES, ARRANGEMENT, ARPEGGIATOR and FIELD LIBRARY.
-import { FAMILIES, SUITE_CLOCKS, familySuites } from '../../engine/suites.js';
-import { ARP_DIRS, ARP_RATES } from '../../engine/arranger.js';
+import { FAMILIES, SUITE_CLOCKS, familySuites } from '../../composition/suites.js';
+import { ARP_DIRS, ARP_RATES } from '../../composition/arranger.js';
 import { setText, quietly } from './dom.js';
 import { signedSemitones } from './bench-math.js';
 

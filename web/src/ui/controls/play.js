@@ -1,9 +1,9 @@
 // The PLAY page's sections: EXPERIENCES, SÉANCE, VORORUZ and BREATH CLOCK.
 import { EXPERIENCES } from '../../experiences.js';
 import { BREATH_RATIOS } from '../../presets.js';
-import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../engine/vororuz.js';
+import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../composition/vororuz.js';
 import { saveSession } from '../../library.js';
-import { PROTOCOLS } from '../../engine/seance.js';
+import { PROTOCOLS } from '../../composition/seance.js';
 import { setText, quietly } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';
 import { SAVE_FAILURE_LINE } from '../feedback-states.js';

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { StateEngine, NEUTRAL_BIAS } from '../../../web/src/engine/state-engine.js';
+import { StateEngine, NEUTRAL_BIAS } from '../../../web/src/composition/state-engine.js';
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 

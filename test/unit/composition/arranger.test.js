@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Arranger, arpSteps, bassRegister, DEFAULT_ARP } from '../../../web/src/engine/arranger.js';
+import { Arranger, arpSteps, bassRegister, DEFAULT_ARP } from '../../../web/src/composition/arranger.js';
 import { fakeAudio, callsOf, run } from '../audio/fake-audio.js';
 
 const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} ≉ ${b}`);

@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { composeSeance, seanceMinutes, readingText, seanceSeed, seedHex, SeanceEngine, PROTOCOLS, UNREAD, interpolate } from '../../../web/src/engine/seance.js';
+import { composeSeance, seanceMinutes, readingText, seanceSeed, seedHex, SeanceEngine, PROTOCOLS, UNREAD, interpolate } from '../../../web/src/composition/seance.js';
 import { fnv1a32 } from '../../../web/src/util/seeded.js';
-import { checkReading } from '../../../web/src/engine/recipe-reading.js';
+import { checkReading } from '../../../web/src/composition/recipe-reading.js';
 
 const LATE = { motility: 0.62, lux: 0.31, warmth: -0.25, respiration: 7.5, respConfidence: 0.6, hour: 22.5 };
 

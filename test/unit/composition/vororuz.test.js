@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   BANKS, BANK_ORDER, derive, resolve, toHex, mintSeed, mulberry32, roundDecimals,
-} from '../../../web/src/engine/vororuz.js';
+} from '../../../web/src/composition/vororuz.js';
 import { roundHalfUp } from '../../../web/src/util/seeded.js';
-import { suiteById } from '../../../web/src/engine/suites.js';
+import { suiteById } from '../../../web/src/composition/suites.js';
 
 test('banks', () => {
   assert.deepEqual(BANK_ORDER, ['repos', 'derive', 'clarte', 'rituel', 'vaste']);

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BreathClock, BREATH_PLANS } from '../../../web/src/engine/breath.js';
-import { suiteById } from '../../../web/src/engine/suites.js';
+import { BreathClock, BREATH_PLANS } from '../../../web/src/composition/breath.js';
+import { suiteById } from '../../../web/src/composition/suites.js';
 
 const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} ≉ ${b}`);
 

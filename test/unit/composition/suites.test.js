@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUITES, FAMILIES, SUITE_CLOCKS, suiteMaterial, suiteById, familySuites } from '../../../web/src/engine/suites.js';
-import { compileChord } from '../../../web/src/engine/chord-grammar.js';
+import { SUITES, FAMILIES, SUITE_CLOCKS, suiteMaterial, suiteById, familySuites } from '../../../web/src/composition/suites.js';
+import { compileChord } from '../../../web/src/composition/chord-grammar.js';
 import { fnv1aHex as fnv1a } from '../../../web/src/util/seeded.js';
 
 test('the library compiles to 112 suites and 488 chords in 13 families', () => {

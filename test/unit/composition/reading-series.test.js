@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { estimateRespiration, measureSample, readingVector, streamFeatures, WORK_W, WORK_H } from '../../../web/src/engine/reading-series.js';
+import { estimateRespiration, measureSample, readingVector, streamFeatures, WORK_W, WORK_H } from '../../../web/src/composition/reading-series.js';
 import { mulberry32 } from '../../../web/src/util/seeded.js';
 
 // The motion magnitude of a body breathing `rate` times a minute: |velocity| of a sinusoidal

@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SuiteEngine } from '../../../web/src/engine/suite-engine.js';
-import { BreathClock } from '../../../web/src/engine/breath.js';
-import { SUITES, suiteById } from '../../../web/src/engine/suites.js';
+import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
+import { BreathClock } from '../../../web/src/composition/breath.js';
+import { SUITES, suiteById } from '../../../web/src/composition/suites.js';
 import { fakeAudio, callsOf, run } from '../audio/fake-audio.js';
 
 const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} ≉ ${b}`);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { CycleEngine, CYCLE_ROWS, CYCLE_STEPS } from '../../../web/src/engine/cycle-engine.js';
+import { CycleEngine, CYCLE_ROWS, CYCLE_STEPS } from '../../../web/src/composition/cycle-engine.js';
 import { fakeAudio, callsOf, run } from '../audio/fake-audio.js';
 
 const near = (a, b, eps = 1e-6, what = '') => assert.ok(Math.abs(a - b) <= eps, `${what} ${a} ≉ ${b}`);
