@@ -16,8 +16,8 @@ async function chromium() {
     for (const loop of LOOPS) {
       const out = await page.evaluate(async ([m, loopS]) => {
         const { runPass, benchRecipe } = await import(m);
-        const { loopDuration } = await import('/web/src/engine/renderer.js');
-        const { stemsArchive } = await import('/web/src/engine/stems-archive.js');
+        const { loopDuration } = await import('/web/src/render/renderer.js');
+        const { stemsArchive } = await import('/web/src/render/stems-archive.js');
         const recipe = benchRecipe(await (await import(m)).benchRoom('/web'), loopS);
         const { ms } = await runPass('/web', 'archive', recipe);
         const bytes = (await stemsArchive(recipe)).length;

@@ -28,7 +28,7 @@ sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 for (const concurrency of [1, 4]) {
   test(`at render concurrency ${concurrency} the mixes and the archive print their stored bytes`, async () => {
     const hashes = await page.evaluate(async (n) => {
-      const { setRenderConcurrency } = await import('/web/src/engine/render-queue.js');
+      const { setRenderConcurrency } = await import('/web/src/render/render-queue.js');
       const { referenceHashes } = await import('/test/support/render-identity.js');
       setRenderConcurrency(n);
       try {
@@ -44,7 +44,7 @@ for (const concurrency of [1, 4]) {
 test('the FFT chamber against the convolver node in one graph: below -90 dBFS; the node in four segments prints the old bytes', async () => {
   const r = await page.evaluate(async () => {
     const { REFERENCE_FIELDS, sha256 } = await import('/test/support/render-identity.js');
-    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const { renderMix } = await import('/web/src/render/renderer.js');
     const { encodeWav } = await import('/web/src/util/wav.js');
     const out = {};
     for (const [name, recipe] of Object.entries(REFERENCE_FIELDS)) {

@@ -20,7 +20,7 @@ sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
 test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twice', async () => {
   const r = await page.evaluate(async (rec) => {
-    const { renderMix, loopDuration } = await import('/web/src/engine/renderer.js');
+    const { renderMix, loopDuration } = await import('/web/src/render/renderer.js');
     const { encodeWav } = await import('/web/src/util/wav.js');
     const { crc32 } = await import('/web/src/util/zip.js');
     const a = await renderMix(rec);
@@ -44,7 +44,7 @@ test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twi
 // its pilot: the pass renders again and prints the clean bytes; one that always drops fails.
 test('a pass whose buffer drops a quantum renders again; one that always drops fails', async () => {
   const r = await page.evaluate(async (rec) => {
-    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const { renderMix } = await import('/web/src/render/renderer.js');
     const dropping = (drops) => {
       const seen = { buffered: 0 };
       const createContext = (channels, frames, rate) => {
@@ -84,7 +84,7 @@ test('a pass whose buffer drops a quantum renders again; one that always drops f
 
 test('a recorded room (or the synthetic one when its file is missing) renders the same twice', async () => {
   const r = await page.evaluate(async () => {
-    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const { renderMix } = await import('/web/src/render/renderer.js');
     const rec = { v: 2, voices: [{ on: true, freq: 220, wave: 'sine', level: 0.5, pan: 0 }], suite: { id: 'nappe-1', clock: 'bpm' }, bpm: 180, chamberIR: 'deep', chamber: 0.8 };
     const [a, b] = [await renderMix(rec), await renderMix(rec)];
     const x = a.getChannelData(1);
@@ -99,7 +99,7 @@ test('a recorded room (or the synthetic one when its file is missing) renders th
 
 test('the suite wave: an unknown name renders exactly as a sine; prophet adds its harmonics', async () => {
   const r = await page.evaluate(async () => {
-    const { renderPass } = await import('/web/src/engine/renderer.js');
+    const { renderPass } = await import('/web/src/render/renderer.js');
     const { goertzel } = await import('/test/support/offline-render.js');
     const rec = (suiteWave) => ({ v: 2, voices: [{ on: true, freq: 136, wave: 'sine', level: 0.3 }], suite: { id: 'noct-2', clock: 'bpm' }, bpm: 100, suiteWave, chamber: 0, echo: 0, drive: 1, cutoff: 8000 });
     const render = async (w) => (await renderPass(rec(w), ['field'])).getChannelData(0);
@@ -116,7 +116,7 @@ test('the suite wave: an unknown name renders exactly as a sine; prophet adds it
 
 test('without a suite: 16 s, and the field, bass and figure stems are silent', async () => {
   const r = await page.evaluate(async (rec) => {
-    const { renderStems } = await import('/web/src/engine/renderer.js');
+    const { renderStems } = await import('/web/src/render/renderer.js');
     const stems = await renderStems(rec);
     const out = {};
     for (const [name, buf] of Object.entries(stems)) {
@@ -134,7 +134,7 @@ test('without a suite: 16 s, and the field, bass and figure stems are silent', a
 
 test('a recipe full of wrong values still renders finite sound', async () => {
   const r = await page.evaluate(async () => {
-    const { renderMix } = await import('/web/src/engine/renderer.js');
+    const { renderMix } = await import('/web/src/render/renderer.js');
     const rec = { v: 2, voices: [{ on: true, freq: 'x', wave: 7, level: 9, pan: -4 }, null], suite: { id: 'noct-2', clock: -3 }, bpm: 1e9,
       breath: { inhale: 0, hold: -1, exhale: 'x' }, stems: { pedal: 'loud' }, cutoff: -5, drive: 40, echoTime: 9, arp: { dir: 'SIDEWAYS', subdiv: 0, gate: 1e9 }, sculpt: ['a', 2], complexity: 99 };
     const buf = await renderMix(rec);
@@ -150,7 +150,7 @@ test('a recipe full of wrong values still renders finite sound', async () => {
 
 test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
   const bytes = await page.evaluate(async (rec) => {
-    const { stemsArchive } = await import('/web/src/engine/stems-archive.js');
+    const { stemsArchive } = await import('/web/src/render/stems-archive.js');
     const z = await stemsArchive(rec);
     let s = '';
     for (let i = 0; i < z.length; i += 0x8000) s += String.fromCharCode(...z.subarray(i, i + 0x8000));

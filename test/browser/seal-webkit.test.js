@@ -49,7 +49,7 @@ test('WebKitGTK: the mix and the stems render the same samples twice', { skip: !
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-render-'));
   try {
     const r = inWebKit(dir, `
-      const { renderMix, renderStems } = await import('/web/src/engine/renderer.js');
+      const { renderMix, renderStems } = await import('/web/src/render/renderer.js');
       const rec = { v: 2, voices: [{ on: true, freq: 110, wave: 'prophet', level: 0.3, pan: 0 }], suite: { id: 'nappe-1', clock: 'bpm' }, bpm: 180, complexity: 3, chamber: 0.6 };
       const diff = (a, b) => { let n = 0; for (let c = 0; c < 2; c++) { const x = a.getChannelData(c), y = b.getChannelData(c); for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) n++; } return n; };
       const [m1, m2] = [await renderMix(rec), await renderMix(rec)];

@@ -35,8 +35,8 @@ export async function sha256(bytes) {
 
 /** {field: sha256 of its mix WAV, ..., archive: sha256 of the STEMS ZIP}; `render` goes to the renderer. */
 export async function referenceHashes(render = {}) {
-  const { renderMix } = await import('/web/src/engine/renderer.js');
-  const { stemsArchive } = await import('/web/src/engine/stems-archive.js');
+  const { renderMix } = await import('/web/src/render/renderer.js');
+  const { stemsArchive } = await import('/web/src/render/stems-archive.js');
   const { encodeWav } = await import('/web/src/util/wav.js');
   const out = {};
   for (const [name, recipe] of Object.entries(REFERENCE_FIELDS)) out[name] = await sha256(encodeWav(await renderMix(recipe, render)));

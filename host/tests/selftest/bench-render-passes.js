@@ -55,14 +55,14 @@ export async function runPass(root, pass, recipe) {
     }
     await ctx.startRendering();
   } else if (pass === 'mix') {
-    const { renderMix } = await import(`${root}/src/engine/renderer.js`);
+    const { renderMix } = await import(`${root}/src/render/renderer.js`);
     await renderMix(recipe);
   } else if (pass === 'stems' || pass === 'stems-serial') {
-    const { renderStems } = await import(`${root}/src/engine/renderer.js`);
+    const { renderStems } = await import(`${root}/src/render/renderer.js`);
     await renderStems(recipe, { parallel: pass === 'stems' });
   } else if (pass === 'archive' || pass === 'archive-two') {
-    const { stemsArchive } = await import(`${root}/src/engine/stems-archive.js`);
-    const { setRenderConcurrency } = await import(`${root}/src/engine/render-queue.js`);
+    const { stemsArchive } = await import(`${root}/src/render/stems-archive.js`);
+    const { setRenderConcurrency } = await import(`${root}/src/render/render-queue.js`);
     if (pass === 'archive-two') setRenderConcurrency(2);
     try {
       const zip = await stemsArchive(recipe, { filePlate: fixedPlate });

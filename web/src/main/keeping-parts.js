@@ -2,8 +2,8 @@
 // CAPTURE drawer (SAVE and STEMS, the freeze, TAPE, SAVE FIELD's row). Each mounts under the
 // page's guard, so one that fails leaves the others.
 import { ENGINE } from '../engine/engine-contract.js';
-import { renderMix } from '../engine/renderer.js';
-import { stemsArchive } from '../engine/stems-archive.js';
+import { renderMix } from '../render/renderer.js';
+import { stemsArchive } from '../render/stems-archive.js';
 import { filePlate } from '../engine/plate.js';
 import { encodeWav } from '../util/wav.js';
 import { applyProfileCapabilities, PROFILE_IDS } from '../foundation/profile.js';

@@ -2,7 +2,7 @@
 // window's self-tests, the benchmarks and the browser tests that drive the instrument.
 import { composeSeance } from '../composition/seance.js';
 import { filePlate } from '../engine/plate.js';
-import { renderMix, renderStems, loopDuration } from '../engine/renderer.js';
+import { renderMix, renderStems, loopDuration } from '../render/renderer.js';
 import { getSession } from '../library.js';
 import { encodeWav } from '../util/wav.js';
 import { makeCaptureFieldWav } from './operator-console.js';

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import {
   loopDuration, readRecipe, breathCurves, chordTimeline, figureNotes, airNoise, passFrames, breathValue,
-} from '../../../web/src/engine/render-plan.js';
+} from '../../../web/src/render/render-plan.js';
 
 const suite = (id, clock, extra = {}) => ({ v: 2, voices: [], suite: { id, clock }, ...extra });
 

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startRendering, setRenderConcurrency, renderConcurrency } from '../../../web/src/engine/render-queue.js';
+import { startRendering, setRenderConcurrency, renderConcurrency } from '../../../web/src/render/render-queue.js';
 
 function fakeContext(log, name, fail = false) {
   return {
