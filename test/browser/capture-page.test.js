@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
 import { goertzel, peakFrequency } from '../support/offline-render.js';
 import { readWave, readZip, zipEntry } from '../support/wav-peer.js';
-import { verifyPlate } from '../../web/src/engine/plate.js';
+import { verifyPlate } from '../../web/src/seal/plate.js';
 
 const WAIT = 240000;
 let browser;
@@ -142,7 +142,7 @@ test('a mark recalled re-grows the recipe that was marked; the library shows its
 
   // A stranger's name arrives as text and stays text.
   await page.evaluate(async () => {
-    const { sealMoment } = await import('/web/src/engine/moment.js');
+    const { sealMoment } = await import('/web/src/seal/moment.js');
     const token = sealMoment({ ...window.ULMA.captureRecipe(), name: '<img src=x onerror="window.__owned=1">' }, { sealed: 1 });
     window.ULMA.bank.paste(`index.html?path=guide&m=${token}`);
     window.ULMA.bank.openBank();

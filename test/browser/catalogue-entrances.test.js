@@ -2,8 +2,8 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../support/browser.js';
-import { encodeToken } from '../../web/src/engine/token.js';
-import { ENGINE } from '../../web/src/engine/engine-contract.js';
+import { encodeToken } from '../../web/src/seal/token.js';
+import { ENGINE } from '../../web/src/seal/engine-contract.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });

@@ -15,7 +15,7 @@ async function momentToken() {
   const { page, context } = await browser.open('/web/index.html?path=create');
   await booted(page);
   const token = await page.evaluate(async () => {
-    const { sealMoment } = await import('/web/src/engine/moment.js');
+    const { sealMoment } = await import('/web/src/seal/moment.js');
     return sealMoment({ ...window.ULMA.captureRecipe(), cutoff: 1777, name: 'KEPT ROOM' });
   });
   await context.close();

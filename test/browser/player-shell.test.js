@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
 import { REPO_ROOT } from '../support/static-server.js';
-import { openMoment, sealMoment } from '../../web/src/engine/moment.js';
+import { openMoment, sealMoment } from '../../web/src/seal/moment.js';
 
 const KESTRINE = fs.readFileSync(`${REPO_ROOT}/web/editions/Kestrine.ulma`, 'utf8');
 const withDuration = (seconds) => {

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
 import { startStaticServer } from '../support/static-server.js';
-import { verifyPlate } from '../../web/src/engine/plate.js';
+import { verifyPlate } from '../../web/src/seal/plate.js';
 
 const PAGE = '/test/browser/seal-page.html';
 const recipe = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], name: 'Verrière · été' };
@@ -40,7 +40,7 @@ async function withBrowser(fn) {
 }
 
 const fileTwo = (page) => page.evaluate(async (r) => {
-  const { filePlate, verifyPlate: verify } = await import('/web/src/engine/plate.js');
+  const { filePlate, verifyPlate: verify } = await import('/web/src/seal/plate.js');
   const [a, b] = await Promise.all([filePlate(r), filePlate(r)]);
   const flip = { ...a, token: a.token.slice(0, 5) + (a.token[5] === 'x' ? 'y' : 'x') + a.token.slice(6) };
   const storage = Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)]);
@@ -59,9 +59,9 @@ test('a plate filed in Chromium verifies there and in node; the key survives a r
   assert.equal(await verifyPlate({ ...first.a, signature: first.b.signature.replace(/^./, (c) => (c === 'A' ? 'B' : 'A')) }), false);
 
   const second = await withBrowser(async (page) => {
-    const plate = await page.evaluate(async (r) => (await import('/web/src/engine/plate.js')).filePlate(r), recipe);
+    const plate = await page.evaluate(async (r) => (await import('/web/src/seal/plate.js')).filePlate(r), recipe);
     const extractable = await page.evaluate(async () => {
-      const { createPlateKeyStore } = await import('/web/src/engine/plate-keys.js');
+      const { createPlateKeyStore } = await import('/web/src/seal/plate-keys.js');
       const pair = await createPlateKeyStore().getKeyPair();
       return { priv: pair.privateKey.extractable, type: pair.privateKey.type };
     });
@@ -82,7 +82,7 @@ test('a clear key record of an earlier installation is taken over into the prote
       const pair = await crypto.subtle.generateKey({ name: 'ECDSA', namedCurve: 'P-256' }, true, ['sign', 'verify']);
       const old = { alg: 'ECDSA-P256', priv: await crypto.subtle.exportKey('jwk', pair.privateKey), pub: await crypto.subtle.exportKey('jwk', pair.publicKey) };
       localStorage.setItem('rararevi.plate.keys.v1', JSON.stringify(old));
-      const { filePlate } = await import('/web/src/engine/plate.js');
+      const { filePlate } = await import('/web/src/seal/plate.js');
       const plate = await filePlate(rec);
       return { plate, oldX: old.pub.x, left: localStorage.getItem('rararevi.plate.keys.v1') };
     }, recipe);

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { verifyPlate } from '../../web/src/engine/plate.js';
+import { verifyPlate } from '../../web/src/seal/plate.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -24,7 +24,7 @@ function inWebKit(dataDir, body) {
 }
 
 const FILE_PLATE = `
-  const { filePlate, verifyPlate } = await import('/web/src/engine/plate.js');
+  const { filePlate, verifyPlate } = await import('/web/src/seal/plate.js');
   const plate = await filePlate({ v: 2, voices: [], name: 'Bureau · été' });
   return JSON.stringify({ plate, ok: await verifyPlate(plate), storage: Object.keys(localStorage), secure: isSecureContext });
 `;

@@ -7,7 +7,7 @@ import { Arranger } from '../../web/src/composition/arranger.js';
 import { CycleEngine } from '../../web/src/composition/cycle-engine.js';
 import { BreathClock } from '../../web/src/composition/breath.js';
 import { suiteById } from '../../web/src/composition/suites.js';
-import { normalizeLegacyRecipe } from '../../web/src/engine/moment.js';
+import { normalizeLegacyRecipe } from '../../web/src/seal/moment.js';
 import { FakeAudioContext } from './fake-audio-context.js';
 
 export function fakeInstrument() {

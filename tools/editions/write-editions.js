@@ -5,8 +5,8 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { sealMoment } from '../../web/src/engine/moment.js';
-import { ENGINE } from '../../web/src/engine/engine-contract.js';
+import { sealMoment } from '../../web/src/seal/moment.js';
+import { ENGINE } from '../../web/src/seal/engine-contract.js';
 import { playerV1Climate } from '../../web/src/player/climates.js';
 import { MOMENT_FORMAT, DOCUMENT_VERSION } from '../../web/src/player/edition.js';
 

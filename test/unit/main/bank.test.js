@@ -3,9 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { sealMoment } from '../../../web/src/engine/moment.js';
-import { encodeToken, decodeToken } from '../../../web/src/engine/token.js';
-import { ENGINE } from '../../../web/src/engine/engine-contract.js';
+import { sealMoment } from '../../../web/src/seal/moment.js';
+import { encodeToken, decodeToken } from '../../../web/src/seal/token.js';
+import { ENGINE } from '../../../web/src/seal/engine-contract.js';
 import { MOMENT_BANK_KEY } from '../../../web/src/library.js';
 import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../web/src/main/moment-bank.js';
 import { mountBank } from '../../../web/src/main/bank.js';

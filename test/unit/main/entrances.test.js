@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { runEntrances } from '../../../web/src/main/entrances.js';
-import { EngineMismatch } from '../../../web/src/engine/moment.js';
+import { EngineMismatch } from '../../../web/src/seal/moment.js';
 
 function rig({ search, pathway = 'create', moment = () => ({ v: 2, voices: [], name: 'KEPT' }), generate = true, breath = true } = {}) {
   const log = [];

@@ -6,7 +6,7 @@ import { Arranger } from '../../../web/src/composition/arranger.js';
 import { CycleEngine } from '../../../web/src/composition/cycle-engine.js';
 import { BreathClock } from '../../../web/src/composition/breath.js';
 import { suiteById, SUITES } from '../../../web/src/composition/suites.js';
-import { normalizeLegacyRecipe } from '../../../web/src/engine/moment.js';
+import { normalizeLegacyRecipe } from '../../../web/src/seal/moment.js';
 import { captureRecipe, applyRecipe, layerUrlAllowed, suiteClock, breathRatio } from '../../../web/src/main/recipe.js';
 
 const KEYS = ['v', 'material', 'figure', 'played', 'voices', 'suiteSpread', 'beat', 'beatMode', 'ambience', 'detune',

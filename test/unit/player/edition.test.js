@@ -6,8 +6,8 @@ import {
   parseEdition, openEdition, normalisePresentation, normaliseClimate, abbreviateKey, editionId,
   EditionError, NEUTRAL_CLIMATE, cleanText,
 } from '../../../web/src/player/edition.js';
-import { sealMoment } from '../../../web/src/engine/moment.js';
-import { encodeToken } from '../../../web/src/engine/token.js';
+import { sealMoment } from '../../../web/src/seal/moment.js';
+import { encodeToken } from '../../../web/src/seal/token.js';
 import { kestrineText, KESTRINE_RECIPE } from '../../../tools/editions/write-editions.js';
 
 const recipe = { v: 2, voices: [{ on: true, freq: 110, wave: 'sine', level: 0.3, pan: 0 }] };

@@ -1,7 +1,7 @@
 // Marks and My Library on the instrument page: ◆ MARK in the CAPTURE drawer, the OBSERVE bar's
 // mark and open link, the library drawer (recall, export, delete, import, paste) and the guided
 // session's mark count.
-import { sealMoment, openMoment, momentLink, EngineMismatch } from '../engine/moment.js';
+import { sealMoment, openMoment, momentLink, EngineMismatch } from '../seal/moment.js';
 import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './moment-bank.js';
 import { ulmaName, receipt } from './capture-files.js';
 import { buildBankDrawer } from '../ui/bank-drawer.js';

@@ -7,8 +7,8 @@ import { mountReleaseAsk } from './release-ask.js';
 import { runEntrances } from './entrances.js';
 import { getSession, onSavedListReset, LIBRARY_RESET_NOTICE } from '../library.js';
 import { experienceById } from '../experiences.js';
-import { openMoment } from '../engine/moment.js';
-import { ENGINE } from '../engine/engine-contract.js';
+import { openMoment } from '../seal/moment.js';
+import { ENGINE } from '../seal/engine-contract.js';
 import { pathwayLink } from '../foundation/pathway.js';
 
 /**

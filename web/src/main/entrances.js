@@ -4,7 +4,7 @@
 // One entrance wins: the first of breath, generate, m and session (in that order) that opens
 // something; the keys after it are not applied. `open=instrument` asks for the instrument
 // itself, so the catalogue pathways stay on it.
-import { EngineMismatch } from '../engine/moment.js';
+import { EngineMismatch } from '../seal/moment.js';
 import { isCataloguePath } from '../foundation/pathway.js';
 
 export const ENTRANCE_KEYS = Object.freeze(['breath', 'generate', 'm', 'session']);

@@ -1,10 +1,10 @@
 // The complete instrument's keeping parts: the marks and moment bank, the plates, and the
 // CAPTURE drawer (SAVE and STEMS, the freeze, TAPE, SAVE FIELD's row). Each mounts under the
 // page's guard, so one that fails leaves the others.
-import { ENGINE } from '../engine/engine-contract.js';
+import { ENGINE } from '../seal/engine-contract.js';
 import { renderMix } from '../render/renderer.js';
 import { stemsArchive } from '../render/stems-archive.js';
-import { filePlate } from '../engine/plate.js';
+import { filePlate } from '../seal/plate.js';
 import { encodeWav } from '../util/wav.js';
 import { applyProfileCapabilities, PROFILE_IDS } from '../foundation/profile.js';
 import { mountFeatureLinks } from '../foundation/features.js';

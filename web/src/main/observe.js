@@ -3,7 +3,7 @@
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
 import { WRITERS } from '../foundation/event-bus.js';
 import { el } from '../util/element.js';
-import { describeMismatch } from '../engine/moment.js';
+import { describeMismatch } from '../seal/moment.js';
 
 const TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 const CLOCK_MS = 500;

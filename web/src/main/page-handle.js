@@ -1,7 +1,7 @@
 // The page's handle on `window.ULMA`: the engine objects and the page's operations, for the
 // window's self-tests, the benchmarks and the browser tests that drive the instrument.
 import { composeSeance } from '../composition/seance.js';
-import { filePlate } from '../engine/plate.js';
+import { filePlate } from '../seal/plate.js';
 import { renderMix, renderStems, loopDuration } from '../render/renderer.js';
 import { getSession } from '../library.js';
 import { encodeWav } from '../util/wav.js';

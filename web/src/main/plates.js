@@ -1,6 +1,6 @@
 // Observation plates on the instrument page: EXPORT PLATE files a signed certificate of the
 // field into the room prints and copies its token; LOAD reproduces a pasted plate token.
-import { decodeToken } from '../engine/token.js';
+import { decodeToken } from '../seal/token.js';
 import { plateName } from './capture-files.js';
 import { buildPlateDrawer, PLATE_TEXT } from '../ui/plate-drawer.js';
 

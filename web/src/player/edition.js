@@ -2,8 +2,8 @@
 // normalisation of every untrusted member, the edition's identity, the strict opening of
 // its token, and the error codes and messages the Player shows.
 import { fnv1aHex, roundHalfUp } from '../util/seeded.js';
-import { openMoment, EngineMismatch } from '../engine/moment.js';
-import { ENGINE } from '../engine/engine-contract.js';
+import { openMoment, EngineMismatch } from '../seal/moment.js';
+import { ENGINE } from '../seal/engine-contract.js';
 import { boundedText } from '../util/bounded-json.js';
 
 export const MOMENT_FORMAT = 'ulma.moment';

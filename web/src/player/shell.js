@@ -3,7 +3,7 @@
 // the day/night choice.
 import * as nativePlatform from '../foundation/platform/platform.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
-import { describeMismatch } from '../engine/moment.js';
+import { describeMismatch } from '../seal/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext, applyClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';

@@ -3,7 +3,7 @@
 import { renderMix, renderStems, STEM_NAMES } from './renderer.js';
 import { encodeWav } from '../util/wav.js';
 import { makeZip, FIXED_DOS_DATE } from '../util/zip.js';
-import { filePlate as defaultFilePlate } from '../engine/plate.js';
+import { filePlate as defaultFilePlate } from '../seal/plate.js';
 
 /** The archive's bytes: "mix.wav", "stems/<name>.wav" in stem order, "plate.json". */
 export async function stemsArchive(recipe, { filePlate = defaultFilePlate, render = {} } = {}) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { encodeToken, decodeToken } from '../../../web/src/engine/token.js';
+import { encodeToken, decodeToken } from '../../../web/src/seal/token.js';
 
 const recipe = { v: 2, voices: [{ on: true, freq: 110, wave: 'prophet', level: 0.3, pan: 0 }], name: 'Brume · été à Noël' };
 

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { webcrypto } from 'node:crypto';
-import { filePlate, verifyPlate } from '../../../web/src/engine/plate.js';
-import { createPlateKeyStore, memoryBackend, LEGACY_KEYS_STORAGE } from '../../../web/src/engine/plate-keys.js';
-import { decodeToken } from '../../../web/src/engine/token.js';
+import { filePlate, verifyPlate } from '../../../web/src/seal/plate.js';
+import { createPlateKeyStore, memoryBackend, LEGACY_KEYS_STORAGE } from '../../../web/src/seal/plate-keys.js';
+import { decodeToken } from '../../../web/src/seal/token.js';
 
 const { subtle } = webcrypto;
 const recipe = { v: 2, voices: [{ on: true, freq: 110, wave: 'sine', level: 0.3, pan: 0 }], name: 'Plaque · é' };

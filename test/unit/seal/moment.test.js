@@ -1,13 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { encodeToken, decodeToken } from '../../../web/src/engine/token.js';
-import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/engine/engine-contract.js';
+import { encodeToken, decodeToken } from '../../../web/src/seal/token.js';
+import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/seal/engine-contract.js';
 import { SUITES } from '../../../web/src/composition/suites.js';
 import {
   sealMoment, openMoment, EngineMismatch, momentLink, momentTokenFromURL,
   isGenuineV1Recipe, normalizeLegacyRecipe, describeMismatch, MISMATCH,
-} from '../../../web/src/engine/moment.js';
+} from '../../../web/src/seal/moment.js';
 
 const v2 = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], suiteSpread: 0.8, name: 'Sé · ance' };
 const v1 = { v: 1, voices: [{ on: true, freq: 120, wave: 'triangle', level: 0.5, pan: 0 }], prophetReal: false };
