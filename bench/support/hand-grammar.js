@@ -2,7 +2,7 @@
 // HOME and its hover, every station by swipes, coarse play, pinched shaping, a fist that marks
 // and inscribes, two hands in SPACE and NODES, the HOME corner. Browser-safe, so node and
 // Chromium run the same measurement.
-import { HandProtocol } from '../../web/src/engine/hand-protocol.js';
+import { HandProtocol } from '../../web/src/hands/hand-protocol.js';
 import { framesOf } from '../../test/support/hand-fixture.js';
 
 const at = (pose, sx, py, extra = {}) => ({ pose, palm: [sx, py], ...extra });

@@ -13,7 +13,7 @@ function chordOf(pose) {
   return rp.page.evaluate(async (poseWord) => {
     const M = await import('/test/support/offline-render.js');
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const { HandProtocol } = await import('/web/src/engine/hand-protocol.js');
+    const { HandProtocol } = await import('/web/src/hands/hand-protocol.js');
     const { framesOf } = await import('/test/support/hand-fixture.js');
     const buf = await M.renderEngine(AudioEngine, { seconds: 4 }, (engine, at) => {
       engine.engage();

@@ -44,7 +44,7 @@ test('a tap opens the sensor and the grammar receives the fake camera\'s hand; t
   await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
   await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING' && window.ULMA.lenses[12].status !== 'IDLE', null, { timeout: 120000 });
   assert.equal(await page.evaluate(() => window.ULMA.lenses[12].status), 'OBSERVING', await page.evaluate(() => window.ULMA.lenses[12].detail));
-  await page.evaluate(async () => { window.grammar = (await import('/web/src/engine/hand-protocol.js')).handProtocol; });
+  await page.evaluate(async () => { window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol; });
   const handle = await page.waitForFunction(() => (window.grammar.observed.length > 0 ? window.grammar.readout() : false), null, { timeout: 120000, polling: 100 });
   const readout = await handle.jsonValue();
   assert.doesNotMatch(readout, /^NO HAND/);

@@ -46,7 +46,7 @@ async function openLens(file, { fakeDevices = true } = {}) {
   await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
   await page.evaluate(async () => {
     window.ULMA.setLens(12);
-    window.grammar = (await import('/web/src/engine/hand-protocol.js')).handProtocol;
+    window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
   });
   return { browser, page, errors };
 }

@@ -3,7 +3,7 @@
 // 21-point geometry) at positions and sizes across the picture, and frames without a hand (faces,
 // empty rooms, textures), all drawn from seeded generators. Nothing here is a photograph.
 import { poseHand } from '../support/hand-fixture.js';
-import { HAND_CONNECTIONS as HAND_BONES } from '../../web/src/engine/hand-pose.js';
+import { HAND_CONNECTIONS as HAND_BONES } from '../../web/src/hands/hand-pose.js';
 
 export const W = 640;
 export const H = 480;

@@ -3,10 +3,10 @@
 // built from the grammar's stations.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
-import { HandTutor } from '../../../web/src/engine/hand-tutor.js';
+import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
+import { HandTutor } from '../../../web/src/hands/hand-tutor.js';
 import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../web/src/lenses/handmade-visuals.js';
-import { HandFollow } from '../../../web/src/engine/hand-follow.js';
+import { HandFollow } from '../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../support/hand-fixture.js';
 
 // A 2D context that keeps what was written, its colour and box, and the arcs and strokes drawn.

@@ -3,13 +3,13 @@
 // them; it senses at most 30 frames per second into the hand grammar, draws the hands one
 // camera frame behind, and records a staged start-up diagnosis that can be copied. The camera
 // image is never drawn and never leaves the page.
-import { handProtocol, STATIONS } from '../engine/hand-protocol.js';
-import { HandTutor } from '../engine/hand-tutor.js';
-import { HandFollow } from '../engine/hand-follow.js';
-import { HandTrackingClock, formatHandTrackingMetrics, handObservationEnabled } from '../engine/hand-tracking-clock.js';
-import { HandLandmarkInterpolator } from '../engine/hand-landmark-interpolator.js';
-import { handDiagnostics } from '../engine/hand-diagnostics.js';
-import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../engine/hand-navigation.js';
+import { handProtocol, STATIONS } from '../hands/hand-protocol.js';
+import { HandTutor } from '../hands/hand-tutor.js';
+import { HandFollow } from '../hands/hand-follow.js';
+import { HandTrackingClock, formatHandTrackingMetrics, handObservationEnabled } from '../hands/hand-tracking-clock.js';
+import { HandLandmarkInterpolator } from '../hands/hand-landmark-interpolator.js';
+import { handDiagnostics } from '../hands/hand-diagnostics.js';
+import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../hands/hand-navigation.js';
 import {
   renderHandmade, isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
   ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect,

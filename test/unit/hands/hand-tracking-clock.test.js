@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   HandTrackingClock, timeAdjustedAlpha, formatHandTrackingMetrics, handObservationEnabled, DEFAULT_HAND_TRACKING_FPS,
-} from '../../../web/src/engine/hand-tracking-clock.js';
-import { HandLandmarkInterpolator } from '../../../web/src/engine/hand-landmark-interpolator.js';
+} from '../../../web/src/hands/hand-tracking-clock.js';
+import { HandLandmarkInterpolator } from '../../../web/src/hands/hand-landmark-interpolator.js';
 
 const near = (a, b, eps = 1e-3) => Math.abs(a - b) < eps;
 

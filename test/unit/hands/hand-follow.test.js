@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandFollow } from '../../../web/src/engine/hand-follow.js';
+import { HandFollow } from '../../../web/src/hands/hand-follow.js';
 
 // A phrase moving from (0.2, 0.5) to (0.8, 0.5) over 2 s.
 const phrase = { id: 'ph-1', station: 'space', duration: 2, generations: 1, points: [

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PhraseRecorder, sampleAt } from '../../../web/src/engine/hand-phrase.js';
-import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
+import { PhraseRecorder, sampleAt } from '../../../web/src/hands/hand-phrase.js';
+import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
 import { play } from '../../support/hand-fixture.js';
 import { recordingEngine } from './recording-engine.js';
 

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   HAND_CONNECTIONS, handMetrics, classifyHandPose, inferMudra, observeHand, strongestContact,
-} from '../../../web/src/engine/hand-pose.js';
+} from '../../../web/src/hands/hand-pose.js';
 import { poseHand, hand, POSES } from '../../support/hand-fixture.js';
 
 const sorted = (...lms) => lms.map(observeHand).sort((a, b) => a.m.sx - b.m.sx);

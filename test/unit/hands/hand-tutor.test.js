@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandTutor, ETUDES } from '../../../web/src/engine/hand-tutor.js';
-import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
+import { HandTutor, ETUDES } from '../../../web/src/hands/hand-tutor.js';
+import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
 import { framesOf } from '../../support/hand-fixture.js';
 
 const at = (pose, sx, py, extra = {}) => ({ pose, palm: [sx, py], ...extra });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandProtocol } from '../../../web/src/engine/hand-protocol.js';
-import { coarsePlay, SCALE, CHORDS, midiToFreq } from '../../../web/src/engine/hand-stations.js';
+import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
+import { coarsePlay, SCALE, CHORDS, midiToFreq } from '../../../web/src/hands/hand-stations.js';
 import { play, poseHand } from '../../support/hand-fixture.js';
 import { recordingEngine, opsOf } from './recording-engine.js';
 

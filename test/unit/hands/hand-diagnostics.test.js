@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHandDiagnostics, cleanDiagnosticText, handDiagnostics } from '../../../web/src/engine/hand-diagnostics.js';
+import { createHandDiagnostics, cleanDiagnosticText, handDiagnostics } from '../../../web/src/hands/hand-diagnostics.js';
 
 const quiet = { info() {}, warn() {}, log() {} };
 const make = (opts = {}) => {
@@ -114,7 +114,7 @@ test('the console hears every note and failure in full, under [HANDMADE]', () =>
 });
 
 test('the page grammar counts the frames it drops into the page record', async () => {
-  const { handProtocol } = await import('../../../web/src/engine/hand-protocol.js');
+  const { handProtocol } = await import('../../../web/src/hands/hand-protocol.js');
   handDiagnostics.begin();
   const point = { x: 0.5, y: 0.5, z: 0 };
   handProtocol.ingest([Array(21).fill(point), Array(21).fill(point), Array(21).fill(point)], 1000);

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { HandProtocol, STATIONS, STATION_FINGER, HAND_GRAMMAR_VERSION, handProtocol } from '../../../web/src/engine/hand-protocol.js';
+import { HandProtocol, STATIONS, STATION_FINGER, HAND_GRAMMAR_VERSION, handProtocol } from '../../../web/src/hands/hand-protocol.js';
 import { hand, play, poseHand } from '../../support/hand-fixture.js';
 import { recordingEngine } from './recording-engine.js';
 
