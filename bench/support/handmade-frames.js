@@ -2,7 +2,7 @@
 // canvas after 30 of warm-up, at HOME idle and while a station plays with a hand in view.
 import { HandProtocol } from '../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../web/src/hands/hand-tutor.js';
-import { renderHandmade } from '../../web/src/lenses/handmade-visuals.js';
+import { renderHandmade } from '../../web/src/lenses/handmade/handmade-visuals.js';
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 

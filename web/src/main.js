@@ -20,7 +20,7 @@ import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materi
 import { mountFeatureLinks } from './foundation/features.js';
 import { markWebDemo } from './foundation/web-demo.js';
 import { buildInstrumentDepth } from './ui/instrument-depth.js';
-import { mountFooter } from './ui/truth/footer.js';
+import { mountFooter } from './lenses/truth/footer.js';
 import { mountSpine } from './ui/spine.js';
 import { buildControls } from './ui/controls.js';
 import { UlmaDocumentService } from './documents.js';

@@ -13,7 +13,7 @@ import { CONSOLE } from '../lenses/console.js';
 import { CYCLE } from '../lenses/cyclelens.js';
 import { CHAIN } from '../lenses/chainlens.js';
 import { SPATIAL } from '../lenses/spatial.js';
-import { HANDMADE } from '../lenses/handmade.js';
+import { HANDMADE } from '../lenses/handmade/handmade.js';
 
 const slot = (id, name, module, { rail = true, railClass = null, lens = null } = {}) => Object.freeze({ id, name, module, rail, railClass, lens });
 

@@ -3,19 +3,19 @@
 // them; it senses at most 30 frames per second into the hand grammar, draws the hands one
 // camera frame behind, and records a staged start-up diagnosis that can be copied. The camera
 // image is never drawn and never leaves the page.
-import { handProtocol, STATIONS } from '../hands/hand-protocol.js';
-import { HandTutor } from '../hands/hand-tutor.js';
-import { HandFollow } from '../hands/hand-follow.js';
-import { HandTrackingClock, formatHandTrackingMetrics, handObservationEnabled } from '../hands/hand-tracking-clock.js';
-import { HandLandmarkInterpolator } from '../hands/hand-landmark-interpolator.js';
-import { handDiagnostics } from '../hands/hand-diagnostics.js';
-import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../hands/hand-navigation.js';
+import { handProtocol, STATIONS } from '../../hands/hand-protocol.js';
+import { HandTutor } from '../../hands/hand-tutor.js';
+import { HandFollow } from '../../hands/hand-follow.js';
+import { HandTrackingClock, formatHandTrackingMetrics, handObservationEnabled } from '../../hands/hand-tracking-clock.js';
+import { HandLandmarkInterpolator } from '../../hands/hand-landmark-interpolator.js';
+import { handDiagnostics } from '../../hands/hand-diagnostics.js';
+import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../../hands/hand-navigation.js';
 import {
   renderHandmade, isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
   ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect,
 } from './handmade-visuals.js';
-import { createKit } from './handmade/kit.js';
-import { cameraMissing } from '../util/camera-devices.js';
+import { createKit } from './kit.js';
+import { cameraMissing } from '../../util/camera-devices.js';
 
 export { handProtocol };
 export const handTutor = new HandTutor();

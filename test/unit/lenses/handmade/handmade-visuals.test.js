@@ -3,11 +3,11 @@
 // built from the grammar's stations.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
-import { HandTutor } from '../../../web/src/hands/hand-tutor.js';
-import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../web/src/lenses/handmade-visuals.js';
-import { HandFollow } from '../../../web/src/hands/hand-follow.js';
-import { hand, play } from '../../support/hand-fixture.js';
+import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
+import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
+import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
+import { hand, play } from '../../../support/hand-fixture.js';
 
 // A 2D context that keeps what was written, its colour and box, and the arcs and strokes drawn.
 // Text is measured as the monospace font is: 0.6 em a character.

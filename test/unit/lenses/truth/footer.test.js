@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { statusesFor, mountFooter, TRUTH } from '../../../../web/src/ui/truth/footer.js';
+import { statusesFor, mountFooter, TRUTH } from '../../../../web/src/lenses/truth/footer.js';
 
 test('statusesFor by lens id and CYMATICS mode', () => {
   const cases = [

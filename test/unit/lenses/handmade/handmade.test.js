@@ -3,15 +3,15 @@
 // lens, the page or its visibility goes, and the taps and keys routed as the aperture shows them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { HandProtocol } from '../../../web/src/hands/hand-protocol.js';
-import { HandTutor } from '../../../web/src/hands/hand-tutor.js';
-import { HandFollow } from '../../../web/src/hands/hand-follow.js';
-import { createHandDiagnostics } from '../../../web/src/hands/hand-diagnostics.js';
-import { createHandmadeLens, MAX_INFERENCE_FAILURES, DETAILS } from '../../../web/src/lenses/handmade.js';
-import { createKit, KitError } from '../../../web/src/lenses/handmade/kit.js';
-import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../web/src/lenses/handmade-visuals.js';
-import { handStationStripRects } from '../../../web/src/hands/hand-navigation.js';
-import { hand } from '../../support/hand-fixture.js';
+import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
+import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
+import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
+import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
+import { createHandmadeLens, MAX_INFERENCE_FAILURES, DETAILS } from '../../../../web/src/lenses/handmade/handmade.js';
+import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
+import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
+import { hand } from '../../../support/hand-fixture.js';
 
 const flush = () => new Promise((r) => setImmediate(r));
 

@@ -2,10 +2,10 @@
 // and the overlay flags. The camera image is never drawn: only the inferred hands, the sound
 // object in play, the readout and the overlays. The codex is drawn from GRAMMAR_CODEX so the
 // manual always matches the grammar it documents.
-import { PIG, wash, star } from './common.js';
-import { STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics } from '../hands/hand-protocol.js';
-import { ETUDES } from '../hands/hand-tutor.js';
-import { handStationStripRects } from '../hands/hand-navigation.js';
+import { PIG, wash, star } from '../common.js';
+import { STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics } from '../../hands/hand-protocol.js';
+import { ETUDES } from '../../hands/hand-tutor.js';
+import { handStationStripRects } from '../../hands/hand-navigation.js';
 
 const MONO = '"IBM Plex Mono", monospace';
 const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
