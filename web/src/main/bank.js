@@ -4,7 +4,7 @@
 import { sealMoment, openMoment, momentLink, EngineMismatch } from '../seal/moment.js';
 import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './moment-bank.js';
 import { ulmaName, receipt } from './capture-files.js';
-import { buildBankDrawer } from '../ui/bank-drawer.js';
+import { buildBankDrawer } from '../controls/bank-drawer.js';
 
 export const MARK_TEXT = Object.freeze({
   mark: '◆ MARK',

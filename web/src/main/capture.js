@@ -2,7 +2,7 @@
 // rendered loop into Exports), STEMS (each stem, the mix and a signed plate in one archive),
 // FREEZE and its laws, the held CLEAR ALL and the footswitch keys. The drawer's contents are
 // built by the capture drawer module; this module owns what its buttons do.
-import { buildCaptureDrawer } from '../ui/capture-drawer.js';
+import { buildCaptureDrawer } from '../controls/capture/capture-drawer.js';
 import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
 import { takeName, mixName, stemsName, receipt, savedName } from './capture-files.js';
 

@@ -2,7 +2,7 @@
 // field into the room prints and copies its token; LOAD reproduces a pasted plate token.
 import { decodeToken } from '../seal/token.js';
 import { plateName } from './capture-files.js';
-import { buildPlateDrawer, PLATE_TEXT } from '../ui/plate-drawer.js';
+import { buildPlateDrawer, PLATE_TEXT } from '../controls/plate-drawer.js';
 
 export const PLATE_FAILURE = 'The observation plate could not be filed.';
 export const PLATE_LABEL = 'EXPORT PLATE';

@@ -8,8 +8,8 @@ import { SuiteEngine } from '../../../../web/src/composition/suite-engine.js';
 import { Arranger } from '../../../../web/src/composition/arranger.js';
 import { FieldStore } from '../../../../web/src/foundation/field-store.js';
 import { bus } from '../../../../web/src/foundation/event-bus.js';
-import { buildControls } from '../../../../web/src/ui/controls.js';
-import { forgetManifest } from '../../../../web/src/ui/controls/field.js';
+import { buildControls } from '../../../../web/src/controls/bench/controls.js';
+import { forgetManifest } from '../../../../web/src/controls/bench/field.js';
 import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
 export class MemoryStorage {

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import {
   intervalName, tuneParts, tuneReadouts, transposeText, pulseForms, mixForms, captureForms, captureState,
   freezeStateText, cycleFill, balanceWord,
-} from '../../../../web/src/ui/spine/readouts.js';
-import { fit, fitTranspose } from '../../../../web/src/ui/spine/fit.js';
+} from '../../../../web/src/controls/console/readouts.js';
+import { fit, fitTranspose } from '../../../../web/src/controls/console/fit.js';
 
 test('interval names: octaves, compound intervals and the minus sign', () => {
   const table = [[0, 'UNISON'], [7, 'FIFTH'], [11, 'MAJOR 7TH'], [12, '1·OCTAVE'], [19, 'FIFTH +1·8'], [24, '2·OCTAVE'],

@@ -5,14 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { JSDOM } from 'jsdom';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
-import { PlayController, PLAYED } from '../../../web/src/audio/played.js';
-import { instrumentsForProfile, PROFILES } from '../../../web/src/foundation/profile.js';
-import { mountSpine } from '../../../web/src/ui/spine.js';
-import { FakeAudioContext } from '../../support/fake-audio-context.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { SuiteEngine } from '../../../../web/src/composition/suite-engine.js';
+import { PlayController, PLAYED } from '../../../../web/src/audio/played.js';
+import { instrumentsForProfile, PROFILES } from '../../../../web/src/foundation/profile.js';
+import { mountSpine } from '../../../../web/src/controls/console/spine.js';
+import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
-const INDEX = fs.readFileSync(new URL('../../../web/index.html', import.meta.url), 'utf8');
+const INDEX = fs.readFileSync(new URL('../../../../web/index.html', import.meta.url), 'utf8');
 
 function mount({ instruments } = {}) {
   const dom = new JSDOM(INDEX);

@@ -1,11 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { benchHarness, MemoryStorage, manifestResponse, settle } from '../controls/bench/controls-harness.js';
-import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../web/src/ui/controls.js';
-import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../web/src/ui/controls/bench-math.js';
-import { derive, resolve, BANKS } from '../../../web/src/composition/vororuz.js';
-import { LIB_KEY } from '../../../web/src/library.js';
-import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../web/src/foundation/profile.js';
+import { benchHarness, MemoryStorage, manifestResponse, settle } from './controls-harness.js';
+import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../../web/src/controls/bench/controls.js';
+import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../../web/src/controls/bench/bench-math.js';
+import { derive, resolve, BANKS } from '../../../../web/src/composition/vororuz.js';
+import { LIB_KEY } from '../../../../web/src/library.js';
+import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../../web/src/foundation/profile.js';
 
 const run = async (opts, fn) => {
   const h = benchHarness(opts);

@@ -3,8 +3,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { mountCapture } from '../../../web/src/main/capture.js';
-import { freezeLabel, layerCountText, modeText, tapePitchText } from '../../../web/src/ui/capture-drawer.js';
+import { mountCapture } from '../../../../web/src/main/capture.js';
+import { freezeLabel, layerCountText, modeText, tapePitchText } from '../../../../web/src/controls/capture/capture-drawer.js';
 
 function engine() {
   return {

@@ -1,12 +1,12 @@
 // The console along the bottom of the instrument page: what is set, as opposed to the masthead,
 // which measures. Each block but STATE opens a drawer upward, at most one at a time; the
 // blocks' readouts are rewritten from the engine, each only when its text or its cell changed.
-import { PLAYED } from '../audio/played.js';
-import { instrumentsForProfile } from '../foundation/profile.js';
-import { fit, fitTranspose } from './spine/fit.js';
-import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './spine/readouts.js';
-import { buildPlayedDrawer, buildPulseDrawer, buildTuneDrawer, buildMixDrawer } from './spine/drawers.js';
-import { setText } from './spine/dom.js';
+import { PLAYED } from '../../audio/played.js';
+import { instrumentsForProfile } from '../../foundation/profile.js';
+import { fit, fitTranspose } from './fit.js';
+import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './readouts.js';
+import { buildPlayedDrawer, buildPulseDrawer, buildTuneDrawer, buildMixDrawer } from './drawers.js';
+import { setText } from './dom.js';
 
 const DRAWERS = Object.freeze(['played', 'pulse', 'tune', 'mix', 'capture']);
 const EDGE = 8;

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { bus } from '../../../web/src/foundation/event-bus.js';
 import { FieldStore } from '../../../web/src/foundation/field-store.js';
-import { buildInstrumentDepth, instrumentControlKeys, SELECTION_KEY } from '../../../web/src/ui/instrument-depth.js';
-import * as words from '../../../web/src/ui/feedback-states.js';
+import { buildInstrumentDepth, instrumentControlKeys, SELECTION_KEY } from '../../../web/src/controls/instrument-depth.js';
+import * as words from '../../../web/src/controls/feedback-states.js';
 
 let unsubscribe;
 let audio;

@@ -3,19 +3,19 @@
 // It is built from scratch whenever the page lays down a whole new field; the shaping
 // parameters the field store knows go through the store as intents, every other control calls
 // its engine directly.
-import { bus, WRITERS } from '../foundation/event-bus.js';
-import { provenanceTier } from '../provenance.js';
-import { materialAllowedForProfile } from '../foundation/profile.js';
-import { makeKit, setText } from './controls/dom.js';
-import { buildExperiences, buildSeance, buildVororuz, buildBreathClock, defaultSave } from './controls/play.js';
-import { buildSuites, buildArrangement, buildArpeggiator, buildFieldLibrary } from './controls/field.js';
-import { buildOscillators, buildBeat } from './controls/voices.js';
-import { buildTimbre } from './controls/chain.js';
-import { SERIES, seriesBuilder } from './controls/calibration.js';
-import { buildInput, INPUT_SECTION } from './controls/input.js';
-import { attachTooltip } from './tooltip.js';
+import { bus, WRITERS } from '../../foundation/event-bus.js';
+import { provenanceTier } from '../../provenance.js';
+import { materialAllowedForProfile } from '../../foundation/profile.js';
+import { makeKit, setText } from './dom.js';
+import { buildExperiences, buildSeance, buildVororuz, buildBreathClock, defaultSave } from './play.js';
+import { buildSuites, buildArrangement, buildArpeggiator, buildFieldLibrary } from './field.js';
+import { buildOscillators, buildBeat } from './voices.js';
+import { buildTimbre } from './chain.js';
+import { SERIES, seriesBuilder } from './calibration.js';
+import { buildInput, INPUT_SECTION } from './input.js';
+import { attachTooltip } from '../tooltip.js';
 
-export { WAVES, BEAT_BANDS, BEAT_MODES } from './controls/voices.js';
+export { WAVES, BEAT_BANDS, BEAT_MODES } from './voices.js';
 
 export const BENCH_PAGE_KEY = 'rararevi.benchPage';
 export const FOLDED_KEY = 'rararevi.folded';
