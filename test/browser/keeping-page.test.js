@@ -81,7 +81,7 @@ test('a stored recovery copy is offered to the instrument, never to the Player; 
   await page.waitForFunction(() => window.ULMA);
   assert.equal(await page.locator('#recovery-offer').isHidden(), true);
   await page.evaluate(async () => {
-    const { serializeUlmaDocument } = await import('/web/src/documents.js');
+    const { serializeUlmaDocument } = await import('/web/src/documents/documents.js');
     const recipe = window.ULMA.captureRecipe();
     recipe.lens = 2;
     const contents = serializeUlmaDocument(recipe, { title: 'Recovery', metadata: { recovery: true } });

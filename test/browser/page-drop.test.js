@@ -18,7 +18,7 @@ test('a dropped session document opens; a broken one says so; an image does noth
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const text = await page.evaluate(async () => {
-    const { serializeUlmaDocument } = await import('/web/src/documents.js');
+    const { serializeUlmaDocument } = await import('/web/src/documents/documents.js');
     const recipe = window.ULMA.captureRecipe();
     recipe.voices[0].freq = 220;
     recipe.lens = 3;

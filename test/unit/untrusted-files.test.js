@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { parseUlmaDocument, serializeUlmaDocument, UlmaDocumentError } from '../../web/src/documents.js';
+import { parseUlmaDocument, serializeUlmaDocument, UlmaDocumentError } from '../../web/src/documents/documents.js';
 import { parseEdition, openEdition, EditionError } from '../../web/src/player/edition.js';
 import { createPlayerRuntimeState, pushToEngine } from '../../web/src/player/runtime-state.js';
 import { openMoment, sealMoment, EngineMismatch } from '../../web/src/seal/moment.js';

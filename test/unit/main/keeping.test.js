@@ -2,8 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { mount, settle, sessionText, RECIPE } from './keeping-support.js';
 import { LIB_KEY } from '../../../web/src/library.js';
-import { RECENT_KEY } from '../../../web/src/recent.js';
-import { LAST_SAVE_KEY } from '../../../web/src/recovery.js';
+import { RECENT_KEY } from '../../../web/src/documents/recent.js';
+import { LAST_SAVE_KEY } from '../../../web/src/documents/recovery.js';
 
 const SHELF = '/home/u/Documents/ULMA/Sessions';
 

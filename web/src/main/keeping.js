@@ -4,9 +4,9 @@
 // watchers, and the clean-up when the page unloads.
 import * as nativePlatform from '../foundation/platform/platform.js';
 import { normaliseNativeError } from '../foundation/platform/platform.js';
-import { UlmaDocumentService, LaunchDocumentDeduper } from '../documents.js';
-import { RecentSessions } from '../recent.js';
-import { RecoveryService, recoveryDecision } from '../recovery.js';
+import { UlmaDocumentService, LaunchDocumentDeduper } from '../documents/documents.js';
+import { RecentSessions } from '../documents/recent.js';
+import { RecoveryService, recoveryDecision } from '../documents/recovery.js';
 import * as nativeLibrary from '../library.js';
 import { createAutosave } from './autosave.js';
 import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';

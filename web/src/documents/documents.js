@@ -1,7 +1,7 @@
 // The "ulma.session" document: the one writer and reader of the format, and the document
 // service the instrument page opens and saves through.
-import * as nativePlatform from './foundation/platform/platform.js';
-import { withinDepth } from './util/bounded-json.js';
+import * as nativePlatform from '../foundation/platform/platform.js';
+import { withinDepth } from '../util/bounded-json.js';
 
 export const ULMA_FORMAT = 'ulma.session';
 export const ULMA_VERSION = 1;

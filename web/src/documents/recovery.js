@@ -1,8 +1,8 @@
 // The recovery copy of the live state: written a while after the last change and when the page
 // hides or closes, offered at the next start when it is newer than the last explicit save.
-import * as nativePlatform from './foundation/platform/platform.js';
+import * as nativePlatform from '../foundation/platform/platform.js';
 import { parseUlmaDocument, serializeUlmaDocument } from './documents.js';
-import { pageStorage } from './foundation/page-storage.js';
+import { pageStorage } from '../foundation/page-storage.js';
 
 export const CLEAN_KEY = 'rararevi.desktop.clean-exit.v1';
 export const LAST_SAVE_KEY = 'rararevi.desktop.last-save.v1';

@@ -3,9 +3,9 @@ import assert from 'node:assert/strict';
 import {
   documentFilename, parseUlmaDocument, serializeUlmaDocument, migrateUlmaDocument,
   LaunchDocumentDeduper, UlmaDocumentService, UlmaDocumentError,
-} from '../../web/src/documents.js';
-import { RecentSessions } from '../../web/src/recent.js';
-import { fakePlatform, memoryStorage } from '../support/fake-platform.js';
+} from '../../../web/src/documents/documents.js';
+import { RecentSessions } from '../../../web/src/documents/recent.js';
+import { fakePlatform, memoryStorage } from '../../support/fake-platform.js';
 
 const STATE = { v: 2, voices: [{ id: 'A', freq: 136.1 }] };
 const settle = () => new Promise((r) => setTimeout(r, 0));

@@ -2,9 +2,9 @@ import test, { mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   DebouncedRecovery, RecoveryService, recoveryDecision, CLEAN_KEY, LAST_SAVE_KEY, RECOVERY_KEY,
-} from '../../web/src/recovery.js';
-import { parseUlmaDocument } from '../../web/src/documents.js';
-import { fakePlatform, memoryStorage } from '../support/fake-platform.js';
+} from '../../../web/src/documents/recovery.js';
+import { parseUlmaDocument } from '../../../web/src/documents/documents.js';
+import { fakePlatform, memoryStorage } from '../../support/fake-platform.js';
 
 const STATE = { v: 2, voices: [{ id: 'A', freq: 136.1 }] };
 

@@ -1,7 +1,7 @@
 // The last session documents the operator opened or saved, kept in local storage as references
 // (never contents). Every call reads the stored list afresh, so pages of one web view share it.
 import { normaliseDocumentReference } from './documents.js';
-import { pageStorage } from './foundation/page-storage.js';
+import { pageStorage } from '../foundation/page-storage.js';
 
 export const RECENT_KEY = 'rararevi.desktop.recents.v1';
 const DEFAULT_LIMIT = 8;

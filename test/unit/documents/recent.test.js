@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { RecentSessions, RECENT_KEY } from '../../web/src/recent.js';
-import { memoryStorage } from '../support/fake-platform.js';
+import { RecentSessions, RECENT_KEY } from '../../../web/src/documents/recent.js';
+import { memoryStorage } from '../../support/fake-platform.js';
 
 test('the ninth document drops the oldest; the same path twice leaves one entry first', () => {
   const recent = new RecentSessions({ storage: memoryStorage() });
