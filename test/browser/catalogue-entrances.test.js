@@ -150,7 +150,7 @@ test('an unreadable saved list is kept aside at the next save, and the status li
   await page.goto(`${browser.origin}/web/index.html?path=create`);
   await booted(page);
   await page.evaluate(async () => {
-    const { saveSession } = await import('/web/src/library.js');
+    const { saveSession } = await import('/web/src/catalogue/library.js');
     saveSession({ id: 'usr-1', kind: 'recipe', name: 'ONE', recipe: window.ULMA.captureRecipe() });
   });
   assert.equal(await page.locator('#desktop-status').textContent(), 'The saved fields could not be read; they are kept aside and a fresh list was started.');

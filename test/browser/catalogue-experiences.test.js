@@ -12,7 +12,7 @@ test('every experience gives the same recipe after a plain start, after GENUS an
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const rows = await page.evaluate(async () => {
-    const { getSession } = await import('/web/src/library.js');
+    const { getSession } = await import('/web/src/catalogue/library.js');
     const { EXPERIENCES } = await import('/web/src/experiences.js');
     const ULMA = window.ULMA;
     const modes = ULMA.catalogue.modes;

@@ -125,7 +125,7 @@ test('EVIDENCE LEDGER opens the ledger of every built-in field\'s tier and sourc
   const genus = ledger.locator('.ledger-row').filter({ has: ledger.locator('.ledger-code', { hasText: /^RES-01$/ }) });
   assert.equal(await genus.locator('.ledger-name').textContent(), 'GENUS');
   assert.equal(await genus.locator('.ledger-tier').textContent(), 'neurostimulation research · NOT a wellness or relaxation claim');
-  const { SOURCES } = await ledger.evaluate(() => import('/web/src/library-builtins.js').then((m) => ({ SOURCES: m.SOURCES })));
+  const { SOURCES } = await ledger.evaluate(() => import('/web/src/catalogue/library-builtins.js').then((m) => ({ SOURCES: m.SOURCES })));
   assert.deepEqual(await genus.locator('.ledger-sources li').allTextContents(), SOURCES['cf-signal40']);
   assert.equal(await ledger.locator('.ledger-category-title').first().textContent(), 'NATURAL FIELDS');
   assert.match(await ledger.getAttribute('#ledger-back', 'href'), /library\.html\?path=guide$/);

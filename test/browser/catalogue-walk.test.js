@@ -90,7 +90,7 @@ test('every built-in, staged and started in turn on one page, sounds and lands o
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await booted(page);
   const results = await page.evaluate(async () => {
-    const { BUILTIN_SESSIONS } = await import('/web/src/library.js');
+    const { BUILTIN_SESSIONS } = await import('/web/src/catalogue/library.js');
     const { experienceById } = await import('/web/src/experiences.js');
     const ULMA = window.ULMA;
     const modes = ULMA.catalogue.modes;

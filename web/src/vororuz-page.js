@@ -5,7 +5,7 @@ import { AudioEngine } from './audio/audio.js';
 import { BreathClock } from './composition/breath.js';
 import { SuiteEngine } from './composition/suite-engine.js';
 import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './composition/vororuz.js';
-import { saveSession } from './library.js';
+import { saveSession } from './catalogue/library.js';
 import { materialAllowedForProfile, runtimeProfile } from './foundation/profile.js';
 import { PIG, wash } from './lenses/common.js';
 import {

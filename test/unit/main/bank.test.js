@@ -6,7 +6,7 @@ import { JSDOM } from 'jsdom';
 import { sealMoment } from '../../../web/src/seal/moment.js';
 import { encodeToken, decodeToken } from '../../../web/src/seal/token.js';
 import { ENGINE } from '../../../web/src/seal/engine-contract.js';
-import { MOMENT_BANK_KEY } from '../../../web/src/library.js';
+import { MOMENT_BANK_KEY } from '../../../web/src/catalogue/library.js';
 import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../web/src/main/moment-bank.js';
 import { mountBank } from '../../../web/src/main/bank.js';
 import { ulmaName } from '../../../web/src/main/capture-files.js';

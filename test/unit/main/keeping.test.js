@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { mount, settle, sessionText, RECIPE } from './keeping-support.js';
-import { LIB_KEY } from '../../../web/src/library.js';
+import { LIB_KEY } from '../../../web/src/catalogue/library.js';
 import { RECENT_KEY } from '../../../web/src/documents/recent.js';
 import { LAST_SAVE_KEY } from '../../../web/src/documents/recovery.js';
 

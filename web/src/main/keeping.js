@@ -7,7 +7,7 @@ import { normaliseNativeError } from '../foundation/platform/platform.js';
 import { UlmaDocumentService, LaunchDocumentDeduper } from '../documents/documents.js';
 import { RecentSessions } from '../documents/recent.js';
 import { RecoveryService, recoveryDecision } from '../documents/recovery.js';
-import * as nativeLibrary from '../library.js';
+import * as nativeLibrary from '../catalogue/library.js';
 import { createAutosave } from './autosave.js';
 import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';
 import { buildRecoveryOffer } from './keeping-offer.js';

@@ -1,6 +1,6 @@
 // My Library's store: sealed moments in local storage, newest first, at most 64. Every entry
 // and every token that comes in from outside (storage, a file, a pasted link) is checked here.
-import { MOMENT_BANK_KEY } from '../library.js';
+import { MOMENT_BANK_KEY } from '../catalogue/library.js';
 import { openMoment, isGenuineV1Recipe } from '../seal/moment.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from '../seal/engine-contract.js';
 import { parseEdition, cleanText, MOMENT_FORMAT } from '../player/edition.js';

@@ -3,7 +3,7 @@
 import { composeSeance } from '../composition/seance.js';
 import { filePlate } from '../seal/plate.js';
 import { renderMix, renderStems, loopDuration } from '../render/renderer.js';
-import { getSession } from '../library.js';
+import { getSession } from '../catalogue/library.js';
 import { encodeWav } from '../util/wav.js';
 import { makeCaptureFieldWav } from './operator-console.js';
 

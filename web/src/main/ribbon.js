@@ -1,6 +1,6 @@
 // The ribbon that names the catalogue field: name, code and meta, phase and guidance, RELEASE
 // and a hide control with its restore tab. Names may be typed by the operator: text only.
-import { catalogueFieldPresentation } from '../ui/library-flow.js';
+import { catalogueFieldPresentation } from '../catalogue/library-flow.js';
 import { el } from '../util/element.js';
 
 export const RIBBON_HIDDEN_KEY = 'rararevi.fieldRibbonHidden';

@@ -4,7 +4,7 @@ import { benchHarness, MemoryStorage, manifestResponse, settle } from './control
 import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../../web/src/controls/bench/controls.js';
 import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../../web/src/controls/bench/bench-math.js';
 import { derive, resolve, BANKS } from '../../../../web/src/composition/vororuz.js';
-import { LIB_KEY } from '../../../../web/src/library.js';
+import { LIB_KEY } from '../../../../web/src/catalogue/library.js';
 import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../../web/src/foundation/profile.js';
 
 const run = async (opts, fn) => {

@@ -2,7 +2,7 @@
 import { EXPERIENCES } from '../../experiences.js';
 import { BREATH_RATIOS } from '../../presets.js';
 import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../composition/vororuz.js';
-import { saveSession } from '../../library.js';
+import { saveSession } from '../../catalogue/library.js';
 import { PROTOCOLS } from '../../composition/seance.js';
 import { setText, quietly } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';

@@ -1,7 +1,7 @@
 // The evidence ledger: every built-in field of the catalogue with the tier and the sources its
 // own sheet gives, by category. It says nothing the catalogue does not; text only.
 import { BUILTIN_SESSIONS, CATEGORIES } from './library.js';
-import { pathwayLink, resolvePathway } from './foundation/pathway.js';
+import { pathwayLink, resolvePathway } from '../foundation/pathway.js';
 
 export const NO_SOURCES = 'no sources named on its sheet';
 

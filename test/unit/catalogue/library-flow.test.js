@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { catalogueFieldPresentation, clampRailWidth, initialShelfOpen } from '../../../web/src/ui/library-flow.js';
+import { catalogueFieldPresentation, clampRailWidth, initialShelfOpen } from '../../../web/src/catalogue/library-flow.js';
 
 test('catalogueFieldPresentation', () => {
   assert.deepEqual({ ...catalogueFieldPresentation({ session: null }) }, { visible: false, phase: 'FREE', guidance: '', name: '', meta: '' });

@@ -4,10 +4,10 @@ import {
   LIB_KEY, LIB_BACKUP_KEY, MOMENT_BANK_KEY, savedSessions, saveSession, deleteSession, getSession, isBuiltin, allSessions,
   BUILTIN_SESSIONS, CATEGORIES, DISCOVERY_FACETS, FEATURED_SESSION_IDS, LIBRARY_REVISION, onSavedListReset,
   recentFields, rememberField, savedMoments, specFromCompose,
-} from '../../web/src/library.js';
-import { EXPERIENCES } from '../../web/src/experiences.js';
-import { suiteById } from '../../web/src/composition/suites.js';
-import { memoryStorage } from '../support/fake-platform.js';
+} from '../../../web/src/catalogue/library.js';
+import { EXPERIENCES } from '../../../web/src/experiences.js';
+import { suiteById } from '../../../web/src/composition/suites.js';
+import { memoryStorage } from '../../support/fake-platform.js';
 import fs from 'node:fs';
 
 const entry = (id, name = id) => ({ id, kind: 'recipe', name, recipe: { v: 2, voices: [{ freq: 1 }] } });
@@ -47,7 +47,7 @@ test('the facets, the tagged twelve and the featured shelf', () => {
 });
 
 test('every built-in has the shape its kind launches from', () => {
-  const manifest = JSON.parse(fs.readFileSync(new URL('../../web/assets/bank/manifest.json', import.meta.url), 'utf8'));
+  const manifest = JSON.parse(fs.readFileSync(new URL('../../../web/assets/bank/manifest.json', import.meta.url), 'utf8'));
   const files = new Map(manifest.layers.map((l) => [l.id, l.file]));
   for (const e of BUILTIN_SESSIONS) {
     for (const key of ['id', 'code', 'name', 'meta', 'rev', 'tier', 'note', 'category']) assert.equal(typeof e[key], 'string', `${e.id}.${key}`);

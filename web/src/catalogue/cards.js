@@ -1,6 +1,6 @@
 // The catalogue page's cards and shelves. Every text is set as text: saved entries carry names
 // the operator typed.
-import { DISCOVERY_FACETS } from '../library.js';
+import { DISCOVERY_FACETS } from './library.js';
 
 export function el(doc, tag, className, text) {
   const node = doc.createElement(tag);

@@ -5,13 +5,13 @@ import {
   BUILTIN_SESSIONS, savedSessions, deleteSession, isBuiltin, CATEGORIES, DISCOVERY_FACETS, LIBRARY_REVISION,
   FEATURED_SESSION_IDS, recentFields, rememberField, savedMoments,
 } from './library.js';
-import { resolvePathway, savePreferredPathway, pathwayLink, isGuidePath, PATHWAYS, normalizePathway } from './foundation/pathway.js';
-import { runtimeProfile, applyProfileCapabilities, hasCapability } from './foundation/profile.js';
-import { mountPathwayThreshold } from './foundation/pathway-threshold.js';
-import { isDesktop } from './foundation/platform/platform.js';
-import { initialShelfOpen } from './ui/library-flow.js';
-import { emptyFilters, filterCatalogue, taggedFirst, countLine, ALL } from './library-page/catalogue-query.js';
-import { el, entryCard, momentCard, shelf } from './library-page/cards.js';
+import { resolvePathway, savePreferredPathway, pathwayLink, isGuidePath, PATHWAYS, normalizePathway } from '../foundation/pathway.js';
+import { runtimeProfile, applyProfileCapabilities, hasCapability } from '../foundation/profile.js';
+import { mountPathwayThreshold } from '../foundation/pathway-threshold.js';
+import { isDesktop } from '../foundation/platform/platform.js';
+import { initialShelfOpen } from './library-flow.js';
+import { emptyFilters, filterCatalogue, taggedFirst, countLine, ALL } from './catalogue-query.js';
+import { el, entryCard, momentCard, shelf } from './cards.js';
 
 const doc = document;
 const win = window;

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { BUILTIN_SESSIONS } from '../../../web/src/library.js';
-import { filterCatalogue, emptyFilters, taggedFirst, countLine, searchableText } from '../../../web/src/library-page/catalogue-query.js';
+import { BUILTIN_SESSIONS } from '../../../web/src/catalogue/library.js';
+import { filterCatalogue, emptyFilters, taggedFirst, countLine, searchableText } from '../../../web/src/catalogue/catalogue-query.js';
 
 const ids = (list) => list.map((e) => e.id);
 const find = (text, filters = emptyFilters()) => ids(filterCatalogue(BUILTIN_SESSIONS, text, filters));

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { RECENT_FIELDS_KEY, recentFieldEntries, rememberRecentField } from '../../web/src/catalogue-history.js';
-import { memoryStorage } from '../support/fake-platform.js';
+import { RECENT_FIELDS_KEY, recentFieldEntries, rememberRecentField } from '../../../web/src/catalogue/catalogue-history.js';
+import { memoryStorage } from '../../support/fake-platform.js';
 
 test('remembering moves an id to the front; a ninth distinct field pushes the oldest out', () => {
   const storage = memoryStorage();

@@ -1,6 +1,6 @@
 // Search and descriptive filters of the catalogue page; pure. The query is plain text matched
 // as a substring, never a pattern, so "(", ".*" or "\" find only themselves.
-import { DISCOVERY_FACETS } from '../library.js';
+import { DISCOVERY_FACETS } from './library.js';
 
 export const ALL = 'ALL';
 const FACETS = Object.keys(DISCOVERY_FACETS);
