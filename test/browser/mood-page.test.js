@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { findChromium } from '../support/browser.js';
-import { COPPER_COAST, serializeRoom } from '../../web/src/engine/room.js';
+import { COPPER_COAST, serializeRoom } from '../../web/src/rooms/room.js';
 import { startStaticServer, REPO_ROOT } from '../support/static-server.js';
 
 // COPPER COAST as a file would carry it.
@@ -39,8 +39,8 @@ async function open(url, { flag = null } = {}) {
 test('a sound through the room rings on after the dry signal has stopped', async () => {
   const { page, context } = await open('/web/enter.html');
   const tails = await page.evaluate(async () => {
-    const { MoodAudio } = await import('./src/engine/mood-audio.js');
-    const { COPPER_COAST, cloneRoom } = await import('./src/engine/room.js');
+    const { MoodAudio } = await import('./src/rooms/mood-audio.js');
+    const { COPPER_COAST, cloneRoom } = await import('./src/rooms/room.js');
     const rate = 48000;
     // A WAV of the test's own: 0.1 s of 440 Hz at 0.8 s in 3 s of silence.
     const n = rate * 3;
@@ -176,7 +176,7 @@ const statusIs = (page, kind, pattern) => page.waitForFunction(([k, p]) => {
 
 // What the page shows and what the room does, side by side.
 const seen = (page) => page.evaluate(async () => {
-  const { mood } = await import('/web/src/mood-page.js');
+  const { mood } = await import('/web/src/rooms/mood-page.js');
   return {
     engaged: mood.engaged, material: mood.material ? mood.material.kind : null, name: mood.materialName,
     room: mood.room.id, button: document.getElementById('mood-engage').textContent,
@@ -214,13 +214,13 @@ test('a sound that cannot be decoded changes nothing; a replaced room keeps its 
   await page.click('#mood-engage');
   assert.equal(await page.locator('#mood-status').textContent(), 'SILENCE · ROOM HELD');
   // LEAVE SOUND silences the room: the meter falls to nothing while the file still plays in it.
-  await page.evaluate(async () => { window.__mood = (await import('/web/src/mood-page.js')).mood; });
+  await page.evaluate(async () => { window.__mood = (await import('/web/src/rooms/mood-page.js')).mood; });
   await page.waitForFunction(() => window.__mood.meter() < 0.005);
   await choose(page, '#mood-open-room', room('second'));
   await statusIs(page, 'ready', '^ENTERED · SECOND$');
   now = await seen(page);
   assert.deepEqual([now.engaged, now.material, now.room, now.button, now.readout], [false, 'file', 'second', 'ENTER MOOD', 'good.wav · 1.0 S'], 'the new room keeps the silence');
-  const master = await page.evaluate(async () => (await import('/web/src/mood-page.js')).mood.graph.master.gain.value);
+  const master = await page.evaluate(async () => (await import('/web/src/rooms/mood-page.js')).mood.graph.master.gain.value);
   assert.equal(master, 0);
 
   await page.click('#mood-live');

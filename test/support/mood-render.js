@@ -1,12 +1,12 @@
 // Offline renders of MOOD's room, loaded by a Chromium page as "/test/support/mood-render.js".
 // The material is a WAV the test writes: a burst of seeded noise, then a steady tone.
-import { MoodAudio } from '/web/src/engine/mood-audio.js';
+import { MoodAudio } from '/web/src/rooms/mood-audio.js';
 
 const RATE = 48000;
 
 /** COPPER COAST without its bed, and a room at the far ends of what a room may hold: the longest decay, the brightest damping, the shortest lines, handles over the whole range. */
 export async function extremeRooms() {
-  const { COPPER_COAST, cloneRoom } = await import('/web/src/engine/room.js');
+  const { COPPER_COAST, cloneRoom } = await import('/web/src/rooms/room.js');
   const copper = cloneRoom(COPPER_COAST);
   copper.bed.enabled = false;
   const far = cloneRoom(copper);

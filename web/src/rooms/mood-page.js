@@ -1,13 +1,13 @@
 // The MOOD page: an authored room heard through the listener's own material. Behind the `mood`
 // flag; with it off every control is disabled and the page says so.
-import { MoodAudio } from './engine/mood-audio.js';
-import { COPPER_COAST, parseRoom, serializeRoom, roomFingerprint } from './engine/room.js';
-import { featureEnabled } from './foundation/features.js';
+import { MoodAudio } from './mood-audio.js';
+import { COPPER_COAST, parseRoom, serializeRoom, roomFingerprint } from './room.js';
+import { featureEnabled } from '../foundation/features.js';
 import {
   isDesktop, openFileDialog, saveFileDialog, readBinaryDocument, readTextDocument, saveTextDocument,
   downloadText, normaliseNativeError,
-} from './foundation/platform/platform.js';
-import { createSpecimenLens } from './lenses/specimen.js';
+} from '../foundation/platform/platform.js';
+import { createSpecimenLens } from '../lenses/specimen.js';
 
 const doc = document;
 const win = window;

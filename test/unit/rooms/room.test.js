@@ -4,7 +4,7 @@ import fc from 'fast-check';
 import {
   COPPER_COAST, ROOM_COMPILE_VERSION, normaliseRoom, parseRoom, serializeRoom, roomFingerprint,
   compileRoom, cloneRoom, boundHandleValues, defaultHandleValues, seedFrom, isRoomError, RoomTypeError,
-} from '../../../web/src/engine/room.js';
+} from '../../../web/src/rooms/room.js';
 
 const coast = () => cloneRoom(COPPER_COAST);
 

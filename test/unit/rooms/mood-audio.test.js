@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeAudioContext, targetOf } from '../../support/fake-audio-context.js';
-import { MoodAudio } from '../../../web/src/engine/mood-audio.js';
-import { COPPER_COAST, cloneRoom, compileRoom } from '../../../web/src/engine/room.js';
+import { MoodAudio } from '../../../web/src/rooms/mood-audio.js';
+import { COPPER_COAST, cloneRoom, compileRoom } from '../../../web/src/rooms/room.js';
 
 const make = (room = COPPER_COAST, opts = {}) => {
   const ctx = new FakeAudioContext({ sampleRate: 48000 });
