@@ -239,7 +239,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
     const { AudioEngine } = await import('./src/audio/audio.js');
     const { SuiteEngine } = await import('./src/composition/suite-engine.js');
     const { derive } = await import('./src/composition/vororuz.js');
-    const { applyField, tuneField } = await import('./src/vororuz-page/wander.js');
+    const { applyField, tuneField } = await import('./src/pages/wander.js');
     const d = derive('clarte', 12345);
     const bands = [110, 220, 440, 880, 1760, 3520, 7040];
     const out = [];

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { derive, resolve } from '../../../web/src/composition/vororuz.js';
-import { growTerrain, intentionAt, isFlick, keptEntry, applyField, tuneField, bankPigment } from '../../../web/src/vororuz-page/wander.js';
+import { growTerrain, intentionAt, isFlick, keptEntry, applyField, tuneField, bankPigment } from '../../../web/src/pages/wander.js';
 
 test('the terrain is fixed by the seed: smoothed heights, the far ridge offset by 29, one drift', () => {
   const a = growTerrain(305419896);

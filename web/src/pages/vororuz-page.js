@@ -1,17 +1,17 @@
 // The wander: VORORUZ's seeded fields played on their own. A ridge grows from the seed, a dragged
 // horizon sets the intention, a sideways flick lets the field go. Its own engine instance; it
 // reaches the instrument only through the catalogue and the `session` key.
-import { AudioEngine } from './audio/audio.js';
-import { BreathClock } from './composition/breath.js';
-import { SuiteEngine } from './composition/suite-engine.js';
-import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from './composition/vororuz.js';
-import { saveSession } from './catalogue/library.js';
-import { materialAllowedForProfile, runtimeProfile } from './foundation/profile.js';
-import { PIG, wash } from './lenses/common.js';
+import { AudioEngine } from '../audio/audio.js';
+import { BreathClock } from '../composition/breath.js';
+import { SuiteEngine } from '../composition/suite-engine.js';
+import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from '../composition/vororuz.js';
+import { saveSession } from '../catalogue/library.js';
+import { materialAllowedForProfile, runtimeProfile } from '../foundation/profile.js';
+import { PIG, wash } from '../lenses/common.js';
 import {
   growTerrain, intentionAt, horizonY, isFlick, keptEntry, applyField, tuneField, bankPigment,
   ZONE, ENGAGE_FADE, STANDBY_FADE,
-} from './vororuz-page/wander.js';
+} from './wander.js';
 
 const doc = document;
 const win = window;

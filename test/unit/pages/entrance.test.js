@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { breathTierClass } from '../../../web/src/entrance/breath-cards.js';
-import { ENTRANCE_GROUPS } from '../../../web/src/entrance/entrance.js';
+import { breathTierClass } from '../../../web/src/pages/breath-cards.js';
+import { ENTRANCE_GROUPS } from '../../../web/src/pages/entrance.js';
 
 test('breath tiers: research in copper, experiential or advanced in iron, else plain', () => {
   const rows = [['research', 'tier-research'], ['research · advanced', 'tier-research'], ['tradition · experiential', 'tier-experiential'],
