@@ -13,7 +13,7 @@ test('every experience gives the same recipe after a plain start, after GENUS an
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const rows = await page.evaluate(async () => {
     const { getSession } = await import('/web/src/catalogue/library.js');
-    const { EXPERIENCES } = await import('/web/src/experiences.js');
+    const { EXPERIENCES } = await import('/web/src/instrument/experiences.js');
     const ULMA = window.ULMA;
     const modes = ULMA.catalogue.modes;
     // What the experience sets; the shimmer blooms over time and is left out.

@@ -7,10 +7,10 @@ import { launchBrowser, pausePageClock, stubFile } from '../support/browser.js';
 import { installFakeHost } from '../support/fake-host.js';
 import { REPO_ROOT } from '../support/static-server.js';
 
-const MAIN = '**/web/src/main.js';
+const MAIN = '**/web/src/instrument/main.js';
 const NEVER_BOOTS = 'window.__instrumentLoaded = true;';
-const BOOTS = `import { markBooted } from './foundation/boot.js';
-import { runtimeProfile } from './foundation/profile.js';
+const BOOTS = `import { markBooted } from '../foundation/boot.js';
+import { runtimeProfile } from '../foundation/profile.js';
 window.__instrumentLoaded = true;
 window.__profileAtLoad = runtimeProfile().id;
 window.__plateAtLoad = Boolean(document.getElementById('boot-plate'));

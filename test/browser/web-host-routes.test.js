@@ -77,7 +77,7 @@ const ROUTES = [
   [`/assets/fonts/${firstOf('assets/fonts', '.woff2')}`, 200, { cache: YEAR }],
   [`/${HASHED}`, 200, { cache: IMMUTABLE }],
   ['/index.html', 200, { page: 'ULMA', cache: null }],
-  ['/src/main.js', 200, { type: 'javascript', cache: null }],
+  ['/src/instrument/main.js', 200, { type: 'javascript', cache: null }],
   ['/landing.html', 200, { page: 'data-page="/"' }],
   ['/Facilitators', 404, {}],
   ['/no-such-page', 404, {}],

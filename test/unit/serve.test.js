@@ -18,7 +18,7 @@ before(async () => {
   fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret');
   fs.copyFileSync(path.join(REPO_ROOT, 'web/serve.py'), path.join(dir, 'serve.py'));
   const files = {
-    'src/main.js': 'export {};\n',
+    'src/instrument/main.js': 'export {};\n',
     'src/lib.mjs': 'export {};\n',
     'assets/mediapipe/wasm/vision_wasm_internal.wasm': '\0asm',
     'assets/bank/manifest.json': '{}',
@@ -51,7 +51,7 @@ after(() => {
 
 // [path, status, content type, cache control]
 const CASES = [
-  ['/src/main.js', 200, 'text/javascript', 'no-store'],
+  ['/src/instrument/main.js', 200, 'text/javascript', 'no-store'],
   ['/src/lib.mjs', 200, 'text/javascript', 'no-store'],
   ['/assets/mediapipe/wasm/vision_wasm_internal.wasm', 200, 'application/wasm', 'max-age=3600'],
   ['/assets/bank/manifest.json?v=2', 200, 'application/json', 'max-age=3600'],
@@ -89,7 +89,7 @@ test('no escape through dot segments, and nothing logged', async () => {
   }
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  await fetch(`${origin}/src/main.js`);
+  await fetch(`${origin}/src/instrument/main.js`);
   await new Promise((r) => setTimeout(r, 100));
   assert.equal(stderr, '');
 });
@@ -108,7 +108,7 @@ test('bound to loopback only', async () => {
 // Raw request lines no client library would send: [path, status].
 const HOSTILE = [
   ['/%00', 400],
-  ['/src/main.js%00.png', 400],
+  ['/src/instrument/main.js%00.png', 400],
   ['/\0', 400],
   ['/%2e%2e%00/etc/passwd', 400],
   ['/%2500', 404],
@@ -133,7 +133,7 @@ test('a path no file can have is answered 400, never with a traceback or a dropp
     });
     assert.match(reply.split('\r\n')[0], new RegExp(`^HTTP/1\\.[01] ${status} `), raw.slice(0, 40));
   }
-  const res = await fetch(`${origin}/src/main.js`);
+  const res = await fetch(`${origin}/src/instrument/main.js`);
   assert.equal(res.status, 200, 'still serving');
   child.stderr.off('data', listen);
   assert.equal(stderr, '');

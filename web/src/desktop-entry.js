@@ -1,4 +1,4 @@
 // The instrument page's one module script.
 import { bootInstrument } from './foundation/boot.js';
 
-bootInstrument({ load: () => import('./main.js') });
+bootInstrument({ load: () => import('./instrument/main.js') });

@@ -297,7 +297,7 @@ export async function walkInstrument(doc, check) {
     await until(win, () => block.getAttribute('aria-expanded') !== 'true', `the ${block.dataset.drawer} drawer closing`);
   }
   // A status line over the working surface.
-  const { showDesktopStatus } = await import(new URL('src/main.js', doc.baseURI).href);
+  const { showDesktopStatus } = await import(new URL('src/instrument/main.js', doc.baseURI).href);
   showDesktopStatus('PLAY OCTAVE +2', 'info', 0);
   await drawn(win);
   await visit('status line');

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { veilToCutoff, cutoffToVeil, versionText } from '../../../web/src/main/observe.js';
+import { veilToCutoff, cutoffToVeil, versionText } from '../../../web/src/instrument/observe.js';
 
 test('VEIL maps to the cutoff on a log scale and back', () => {
   for (const [v, hz] of [[0, 500], [60, 1991], [100, 5000], [50, 1581]]) assert.equal(veilToCutoff(v), hz, String(v));

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeCaptureFieldWav } from '../../../web/src/main/operator-console.js';
+import { makeCaptureFieldWav } from '../../../web/src/instrument/operator-console.js';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
 import { encodeWav } from '../../../web/src/util/wav.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';

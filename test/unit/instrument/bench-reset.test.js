@@ -7,7 +7,7 @@ import { SuiteEngine } from '../../../web/src/composition/suite-engine.js';
 import { Arranger } from '../../../web/src/composition/arranger.js';
 import { CycleEngine } from '../../../web/src/composition/cycle-engine.js';
 import { BreathClock, BREATH_PLANS } from '../../../web/src/composition/breath.js';
-import { resetBench, applyComposeConfig, applyBreathPlan } from '../../../web/src/main/bench-reset.js';
+import { resetBench, applyComposeConfig, applyBreathPlan } from '../../../web/src/instrument/bench-reset.js';
 
 function rig() {
   const audio = new AudioEngine({ createContext: () => { throw new Error('no audio in this test'); }, warn: () => {} });

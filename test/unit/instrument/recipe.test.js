@@ -7,7 +7,7 @@ import { CycleEngine } from '../../../web/src/composition/cycle-engine.js';
 import { BreathClock } from '../../../web/src/composition/breath.js';
 import { suiteById, SUITES } from '../../../web/src/composition/suites.js';
 import { normalizeLegacyRecipe } from '../../../web/src/seal/moment.js';
-import { captureRecipe, applyRecipe, layerUrlAllowed, suiteClock, breathRatio } from '../../../web/src/main/recipe.js';
+import { captureRecipe, applyRecipe, layerUrlAllowed, suiteClock, breathRatio } from '../../../web/src/instrument/recipe.js';
 
 const KEYS = ['v', 'material', 'figure', 'played', 'voices', 'suiteSpread', 'beat', 'beatMode', 'ambience', 'detune',
   'drive', 'cutoff', 'resonance', 'chamber', 'chamberIR', 'echo', 'echoTime', 'shimmer', 'masterTune', 'bedLevel',

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createFramePace, DRAW_HZ } from '../../../web/src/main/frame-pace.js';
+import { createFramePace, DRAW_HZ } from '../../../web/src/instrument/frame-pace.js';
 
 // Runs `frames` display frames of `ms` each and returns which of them drew, and their steps.
 function run(ms, frames, { pace = createFramePace(), jitter = () => 0 } = {}) {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mount, settle, sessionText, RECIPE } from './keeping-support.js';
 import { memoryStorage } from '../../support/fake-platform.js';
 import { CLEAN_KEY, LAST_SAVE_KEY } from '../../../web/src/documents/recovery.js';
-import { AUTOSAVE_KEY } from '../../../web/src/main/autosave.js';
+import { AUTOSAVE_KEY } from '../../../web/src/instrument/autosave.js';
 
 const RECOVERY_PATH = '/home/u/Documents/ULMA/Recovery/current.ulma';
 const recoveryShelf = (modified) => ({

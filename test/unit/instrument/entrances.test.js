@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { runEntrances } from '../../../web/src/main/entrances.js';
+import { runEntrances } from '../../../web/src/instrument/entrances.js';
 import { EngineMismatch } from '../../../web/src/seal/moment.js';
 
 function rig({ search, pathway = 'create', moment = () => ({ v: 2, voices: [], name: 'KEPT' }), generate = true, breath = true } = {}) {

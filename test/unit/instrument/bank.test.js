@@ -7,9 +7,9 @@ import { sealMoment } from '../../../web/src/seal/moment.js';
 import { encodeToken, decodeToken } from '../../../web/src/seal/token.js';
 import { ENGINE } from '../../../web/src/seal/engine-contract.js';
 import { MOMENT_BANK_KEY } from '../../../web/src/catalogue/library.js';
-import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../web/src/main/moment-bank.js';
-import { mountBank } from '../../../web/src/main/bank.js';
-import { ulmaName } from '../../../web/src/main/capture-files.js';
+import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../web/src/instrument/moment-bank.js';
+import { mountBank } from '../../../web/src/instrument/bank.js';
+import { ulmaName } from '../../../web/src/instrument/capture-files.js';
 import { memoryStorage } from '../../support/fake-platform.js';
 
 const RECIPE = Object.freeze({ v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], suiteSpread: 0.5 });

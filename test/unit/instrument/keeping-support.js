@@ -1,6 +1,6 @@
 // A keeping mount over jsdom with a fake bridge, manual timers and a recording status line.
 import { JSDOM } from 'jsdom';
-import { mountKeeping } from '../../../web/src/main/keeping.js';
+import { mountKeeping } from '../../../web/src/instrument/keeping.js';
 import { normaliseNativeError } from '../../../web/src/foundation/platform/platform.js';
 import { fakePlatform, memoryStorage } from '../../support/fake-platform.js';
 

@@ -1,6 +1,6 @@
 // Reference-tone series (calibration references, not content), the preset tuning rule
 // and the breath ratios the bench offers.
-import { roundTo } from './util/seeded.js';
+import { roundTo } from '../util/seeded.js';
 
 // Numbers and numeric text only: Number() on a decoded object can throw.
 const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);

@@ -1,8 +1,8 @@
 // The names of what the instrument files, and the render lock's course on a manual clock.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { fileStamp, takeName, mixName, stemsName, plateName, receipt } from '../../../web/src/main/capture-files.js';
-import { createRenderLock, RENDER_LABELS, RENDER_REST_MS } from '../../../web/src/main/render-lock.js';
+import { fileStamp, takeName, mixName, stemsName, plateName, receipt } from '../../../web/src/instrument/capture-files.js';
+import { createRenderLock, RENDER_LABELS, RENDER_REST_MS } from '../../../web/src/instrument/render-lock.js';
 
 test('file names carry the UTC stamp cut to 19 characters; a plate is named by its issue time', () => {
   const at = Date.UTC(2026, 2, 1, 9, 31, 5, 123);

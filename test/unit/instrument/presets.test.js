@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyPreset, PLANETARY, SOLFEGGIO, MERIDIAN, BREATH_RATIOS } from '../../web/src/presets.js';
-import { fakeAudio, callsOf } from './audio/fake-audio.js';
+import { applyPreset, PLANETARY, SOLFEGGIO, MERIDIAN, BREATH_RATIOS } from '../../../web/src/instrument/presets.js';
+import { fakeAudio, callsOf } from '../audio/fake-audio.js';
 
 test('applyPreset tunes A, B a fifth above and C an octave above, to 0.01 Hz', () => {
   const audio = fakeAudio();
