@@ -261,7 +261,5 @@ if (profile.id === PROFILE_IDS.WEB_DEMO && win.matchMedia('(max-width: 760px)').
 frames.start();
 if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
 
-// What the page's modules and self-tests import from the page.
+// The layout walk's self-test shows a status line through the page's own.
 export const showDesktopStatus = statusLine.show;
-export const showOperationError = statusLine.showError;
-export { audio, breath, suite, arranger, cycle, store, setLens, toggleEngage, ensureEngaged, captureRecipe, applyRecipe, LENSES };
