@@ -61,10 +61,10 @@ test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once pe
 test('the POLARITY panel shows only with ORBITAL, and the truth footer follows the lens', async () => {
   const { page } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
-  assert.equal(await page.locator('#polarity-stub').isVisible(), false);
+  assert.equal(await page.locator('#polarity-panel').isVisible(), false);
   assert.deepEqual(await page.locator('.truth-footer .truth-chip').allTextContents(), ['COMPOSED', 'TRADITION', 'MEASURED']);
   await page.keyboard.press('3');
-  assert.equal(await page.locator('#polarity-stub').isVisible(), true);
+  assert.equal(await page.locator('#polarity-panel').isVisible(), true);
   assert.deepEqual(await page.locator('.truth-footer .truth-chip').allTextContents(), ['MODELED']);
   await page.check('#polarity-enabled');
   await page.locator('#polarity-coupling').fill('0.5');
@@ -74,7 +74,7 @@ test('the POLARITY panel shows only with ORBITAL, and the truth footer follows t
   assert.equal(await text(page, '#lens-caption-id'), 'L·03', 'a key on the focused range is no shortcut');
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('2');
-  assert.equal(await page.locator('#polarity-stub').isVisible(), false);
+  assert.equal(await page.locator('#polarity-panel').isVisible(), false);
   // Arrow keys step the carrier through the store.
   const f0 = await page.evaluate(() => window.ULMA.audio.voices[0].freq);
   await page.keyboard.press('ArrowUp');

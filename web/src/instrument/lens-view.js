@@ -49,7 +49,7 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
     lightRail();
     showCaption(lens);
     if (parts.footer) parts.footer.set(lens.id);
-    const polarity = $('polarity-stub');
+    const polarity = $('polarity-panel');
     if (polarity) polarity.hidden = index !== ORBITAL_INDEX;
     if (parts.depthRows && parts.depthRows.setContext) guard('depth rows', () => parts.depthRows.setContext(lens, lens.instrumentContext));
   }
