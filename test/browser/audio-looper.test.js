@@ -167,7 +167,8 @@ test('a free loop and a tape are as long as the time between their presses, offl
       at(1, () => { presses.push(ctx.currentTime); e.looperArm(); e.startTape(); });
       at(3.502, () => { presses.push(ctx.currentTime); e.looperArm(); tape = e.endTape(); });
     });
-    const offline = { between: presses[1] - presses[0], loop: engine._layers[0].buffer.duration, tape: (await tape).duration };
+    const offlineBetween = presses[1] - presses[0];
+    const offline = { between: { loop: [offlineBetween, offlineBetween], tape: [offlineBetween, offlineBetween] }, loop: engine._layers[0].buffer.duration, tape: (await tape).duration };
 
     const live = new AudioEngine();
     const waitFor = (holds) => new Promise((resolve) => {
@@ -177,15 +178,21 @@ test('a free loop and a tape are as long as the time between their presses, offl
     live.engage(0.05);
     field(live, 440);
     await waitFor(() => T.tapWorkletReady(live.ctx));
-    const t0 = live.ctx.currentTime;
-    live.looperArm();
-    live.startTape();
-    await waitFor(() => live.ctx.currentTime - t0 >= 2.502);
-    const t1 = live.ctx.currentTime;
-    live.looperArm();
-    const liveTape = await live.endTape();
+    // The live clock moves in the device's callbacks, also while a call runs: each press is
+    // bracketed by a reading just before and just after its own call.
+    const around = (fn) => { const before = live.ctx.currentTime; const out = fn(); return { before, after: live.ctx.currentTime, out }; };
+    const loopStart = around(() => live.looperArm());
+    const tapeStart = around(() => live.startTape());
+    await waitFor(() => live.ctx.currentTime - loopStart.before >= 2.502);
+    const loopEnd = around(() => live.looperArm());
+    const tapeEnd = around(() => live.endTape());
+    const liveTape = await tapeEnd.out;
     await waitFor(() => live.looperCount === 1);
-    const out = { offline, live: { between: t1 - t0, loop: live._layers[0].buffer.duration, tape: liveTape.duration } };
+    const span = (start, end) => [end.before - start.after, end.after - start.before];
+    const out = {
+      offline,
+      live: { between: { loop: span(loopStart, loopEnd), tape: span(tapeStart, tapeEnd) }, loop: live._layers[0].buffer.duration, tape: liveTape.duration },
+    };
     await live.ctx.close();
     return out;
   });
@@ -194,7 +201,8 @@ test('a free loop and a tape are as long as the time between their presses, offl
   const LIMIT = { offline: 1e-6, live: 0.012 };
   for (const [where, m] of Object.entries(r)) {
     for (const what of ['loop', 'tape']) {
-      assert.ok(Math.abs(m[what] - m.between) <= LIMIT[where], `${where}: the ${what} is ${m[what].toFixed(4)} s for presses ${m.between.toFixed(4)} s apart`);
+      const [least, most] = m.between[what];
+      assert.ok(m[what] >= least - LIMIT[where] && m[what] <= most + LIMIT[where], `${where}: the ${what} is ${m[what].toFixed(4)} s for presses ${least.toFixed(4)}–${most.toFixed(4)} s apart`);
     }
   }
 });
