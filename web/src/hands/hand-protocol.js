@@ -26,12 +26,14 @@ import {
 } from './hand-sensing.js';
 import {
   initialStationValues, initialNote, DEFAULT_PARTIALS, ensureNodes, coarsePlay, shapeStation, stationReadout,
-  readEngineValues,
+  readEngineValues, heldStationValues,
 } from './hand-stations.js';
 import { handDiagnostics } from './hand-diagnostics.js';
 
 export { HAND_CONNECTIONS, handMetrics, fingerExtensions, classifyHandPose, inferMudra } from './hand-pose.js';
-export { SCALE, CHORDS, NODE_FINGER, midiToFreq, APERTURE_CLOSED, APERTURE_OPEN } from './hand-stations.js';
+export {
+  SCALE, CHORDS, NODE_FINGER, midiToFreq, APERTURE_CLOSED, APERTURE_OPEN, heldStationValues, heldPartials, heldNodes,
+} from './hand-stations.js';
 
 export const HAND_GRAMMAR_VERSION = '2.13.0';
 
@@ -57,6 +59,9 @@ const GRIP_OFF = 0.55;
 const SWIPE_GAP = 0.75;
 const SWIPE_SPEED = 1.35;
 const NOTICE_GAP = 0.12;
+
+// The gestures whose readout names the station's object and parameter.
+const STATION_GESTURES = Object.freeze(['MOVE', 'PINCH', 'HOLD']);
 
 const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
 const pct = (v) => Math.round(v * 100);
@@ -401,7 +406,7 @@ export class HandProtocol {
     const m = this.primary.m;
     this.marks.push({
       id: `${s.id}-${Math.round(this.now * 1000)}`, station: s.id, label: s.label,
-      x: m.sx, y: m.py, values: deepCopy(this.values[s.id]), created: this.now,
+      x: m.sx, y: m.py, values: deepCopy(heldStationValues(this)[s.id]), created: this.now,
     });
     while (this.marks.length > MAX_MARKS) this.marks.shift();
     this.intention = `STATE MARKED - ${s.label} ${this.marks.length}`;
@@ -469,7 +474,11 @@ export class HandProtocol {
     if (!f || f.gesture === 'NO HAND') return 'NO HAND — THE LAST STATE HOLDS';
     const c = Math.round((f.confidence || 0) * 100);
     if (f.uncertain) return `UNCERTAIN ${c}% — HOLD THE SHAPE`;
-    return `${f.gesture} ${c}% — ${f.object} — ${f.param}${f.modifier ? ` · ${f.modifier}` : ''}`;
+    // A station's object and parameter are read again now: the engine may have moved since the
+    // last sensed frame (a replay, the bench), and the readout says what sounds.
+    const live = this.phase === 'playing' && this.station && STATION_GESTURES.includes(f.gesture);
+    const { object, param } = live ? stationReadout(this) : f;
+    return `${f.gesture} ${c}% — ${object} — ${param}${f.modifier ? ` · ${f.modifier}` : ''}`;
   }
 
   // Called every rendered frame, hand or not: a running replay drives the engine again.

@@ -58,6 +58,50 @@ export function readEngineValues(p, id) {
   }
 }
 
+// What sounds now: the station values as the bound engine holds them at this moment (a replay,
+// the bench or another lens may have moved them since the station last wrote), else the
+// station's own. The drawing and the readout read this every frame; nothing is written.
+export function heldStationValues(p) {
+  const a = p.audio;
+  const v = p.values;
+  if (!a) return v;
+  const held = (key, own, digits) => (Number.isFinite(a[key]) ? round(a[key], digits) : own);
+  const sculpt = Array.isArray(a.sculpt) ? a.sculpt : null;
+  const partial = v.spectrum.partial;
+  return {
+    aperture: { cutoff: held('cutoff', v.aperture.cutoff, 0), resonance: held('resonance', v.aperture.resonance, 2) },
+    space: { chamber: held('chamber', v.space.chamber, 2), echo: held('echo', v.space.echo, 2), spread: held('suiteSpread', v.space.spread, 2) },
+    spectrum: {
+      partial,
+      amplitude: partial >= 1 && sculpt && Number.isFinite(sculpt[partial - 1]) ? round(sculpt[partial - 1]) : v.spectrum.amplitude,
+    },
+    nodes: { selected: v.nodes.selected, beat: held('beat', v.nodes.beat, 1) },
+  };
+}
+
+/** The 12 partials the engine's sculpt holds now (the protocol's list without an engine). */
+export function heldPartials(p) {
+  const sculpt = p.audio && Array.isArray(p.audio.sculpt) ? p.audio.sculpt : null;
+  if (!sculpt) return p.partials;
+  return Array.from({ length: 12 }, (_, i) => (Number.isFinite(sculpt[i]) ? sculpt[i] : 0));
+}
+
+/** The NODES nodes where they stand, each with its bank voice's pitch, level and on as they sound. */
+export function heldNodes(p) {
+  const nodes = p.nodes || [];
+  const voices = p.audio && Array.isArray(p.audio.voices) ? p.audio.voices : null;
+  return nodes.map((n) => {
+    const v = voices ? voices[n.index] : null;
+    if (!v) return { ...n, on: true };
+    return {
+      ...n,
+      freq: Number.isFinite(v.freq) ? v.freq : n.freq,
+      level: Number.isFinite(v.level) ? v.level : n.level,
+      on: v.on !== false,
+    };
+  });
+}
+
 // The shaped value of an input: while FOCUS holds it snaps to the given number of steps.
 function value(p, v, steps) {
   const c = clamp01(v);
@@ -224,7 +268,7 @@ export function shapeStation(p) {
 }
 
 export function stationReadout(p) {
-  const v = p.values;
+  const v = heldStationValues(p);
   switch (p.station?.id) {
     case 'aperture':
       return { object: 'APERTURE · FILTER IRIS', param: `IRIS ${v.aperture.cutoff} HZ · Q ${v.aperture.resonance}` };
@@ -234,10 +278,12 @@ export function stationReadout(p) {
       return { object: `SPECTRUM · PARTIAL ${v.spectrum.partial}`, param: `AMPLITUDE ${pct(v.spectrum.amplitude)}` };
     case 'nodes': {
       const sel = p.selectedNode;
-      const node = sel >= 0 ? p.nodes?.[sel] : null;
+      const node = sel >= 0 ? heldNodes(p)[sel] : null;
+      let param = 'SELECT A NODE';
+      if (node) param = node.on ? `${node.freq.toFixed(1)} HZ · BODY ${pct(node.level)}` : `${node.freq.toFixed(1)} HZ · OFF`;
       return {
         object: `NODES · N${sel >= 0 ? sel + 1 : 1}`,
-        param: node ? `${node.freq.toFixed(1)} HZ · BODY ${pct(node.level)}` : 'SELECT A NODE',
+        param,
       };
     }
     default:

@@ -8,6 +8,7 @@ import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
+import { recordingEngine } from '../../hands/recording-engine.js';
 
 // A 2D context that keeps what was written, its colour and box, and the arcs and strokes drawn.
 // Text is measured as the monospace font is: 0.6 em a character.
@@ -145,4 +146,33 @@ test('GHOST under the tutor: CLEAR TRACE is not drawn over the plate; with two h
   assert.ok(lock >= 0, 'a lock line to the target');
   const primary = p.observed[1].m;
   assert.ok(Math.abs(ctx.moves[lock].x - primary.sx * w) < 0.5 && Math.abs(ctx.moves[lock].y - primary.py * h) < 0.5, JSON.stringify(ctx.moves[lock]));
+});
+
+test('the station objects and the readout draw what the engine holds now, not what the station last wrote', () => {
+  const frame = (p) => {
+    const ctx = recorder();
+    renderHandmade(ctx, 900, 600, { t: 1 }, p, 'OBSERVING', '', { tutor: new HandTutor(), presentationHands: p.hands });
+    return ctx.texts.map((t) => t.s);
+  };
+  // APERTURE: a replay (or the bench) moves the filter after the station was entered.
+  const engine = recordingEngine();
+  const p = new HandProtocol();
+  p.bind(engine);
+  p.enterStation(0, 'DIRECT');
+  play(p, [{ hands: [hand('fist', { palm: [0.5, 0.5] })], seconds: 0.2 }]);
+  engine.setCutoff(2092.4);
+  engine.setResonance(2.987);
+  const texts = frame(p);
+  assert.ok(texts.includes('2092 HZ') && texts.includes('Q 2.99'), texts.join(' | '));
+  assert.match(p.readout(), /IRIS 2092 HZ · Q 2\.99/);
+  // NODES: coarse play retunes the voices; the labels follow them, a silent voice reads OFF.
+  const nodes = new HandProtocol();
+  const bank = recordingEngine();
+  nodes.bind(bank);
+  nodes.enterStation(3, 'DIRECT');
+  bank.setVoice(0, { freq: 288.33, on: true });
+  bank.setVoice(1, { freq: 432, on: true });
+  bank.setVoice(2, { on: false });
+  const labels = frame(nodes).filter((s) => /^N\d/.test(s));
+  assert.deepEqual(labels, ['N1 288.3', 'N2 432.0', 'N3 OFF']);
 });

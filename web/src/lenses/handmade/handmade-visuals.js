@@ -3,7 +3,9 @@
 // object in play, the readout and the overlays. The codex is drawn from GRAMMAR_CODEX so the
 // manual always matches the grammar it documents.
 import { PIG, wash, star } from '../common.js';
-import { STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics } from '../../hands/hand-protocol.js';
+import {
+  STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStationValues, heldPartials, heldNodes,
+} from '../../hands/hand-protocol.js';
 import { ETUDES } from '../../hands/hand-tutor.js';
 import { handStationStripRects } from '../../hands/hand-navigation.js';
 
@@ -359,9 +361,10 @@ function stationObject(ctx, w, h, protocol, t) {
   const cy = 0.46 * h;
   const m = Math.min(w, h);
   const color = stationColour(s.id);
-  const v = protocol.values || {};
+  // Every quantity drawn is the one the engine holds this frame.
+  const v = heldStationValues(protocol);
   if (s.id === 'aperture') {
-    const ap = v.aperture || { cutoff: 2600, resonance: 1.4 };
+    const ap = v.aperture;
     const n = clamp(Math.log(ap.cutoff / 220) / Math.log(34));
     const outer = m * (0.11 + 0.08 * n);
     const inner = outer * (0.18 + 0.42 * n);
@@ -381,7 +384,7 @@ function stationObject(ctx, w, h, protocol, t) {
     text(ctx, `${Math.round(ap.cutoff)} HZ`, cx, cy - 6, { align: 'center', color });
     text(ctx, `Q ${Number(ap.resonance).toFixed(2)}`, cx, cy + 8, { align: 'center', color: PIG.ivoryDim });
   } else if (s.id === 'space') {
-    const sp = v.space || { chamber: 0.28, echo: 0.1, spread: 0.35 };
+    const sp = v.space;
     const d = 40 + sp.chamber * 0.18 * m;
     for (let i = 0; i < 5; i++) {
       const f = i / 4;
@@ -398,10 +401,10 @@ function stationObject(ctx, w, h, protocol, t) {
     star(ctx, cx + dx, cy, 4, PIG.copper, 0.9);
     text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, cy + 45 + 0.62 * d + 18, { align: 'center', color: PIG.copper });
   } else if (s.id === 'spectrum') {
-    const parts = protocol.partials || [];
+    const parts = heldPartials(protocol) || [];
     const span = Math.min(0.5 * w, 540);
     const base = 0.61 * h;
-    const shaped = v.spectrum ? v.spectrum.partial : -1;
+    const shaped = v.spectrum.partial - 1;
     parts.slice(0, 12).forEach((a, i) => {
       const x = cx - span / 2 + (i / 11) * span;
       const top = base - (18 + a * 0.25 * h);
@@ -411,7 +414,7 @@ function stationObject(ctx, w, h, protocol, t) {
       text(ctx, String(i + 1), x, base + 12, { align: 'center', color: PIG.ash });
     });
   } else {
-    const nodes = protocol.nodes || [];
+    const nodes = heldNodes(protocol);
     ctx.globalAlpha = 0.2;
     ctx.strokeStyle = PIG.ivory;
     ctx.beginPath();
@@ -421,14 +424,15 @@ function stationObject(ctx, w, h, protocol, t) {
     ctx.globalAlpha = 1;
     nodes.forEach((n, i) => {
       const sel = protocol.selectedNode === i;
-      const c = sel ? PIG.amber : PIG.ivory;
-      ring(ctx, n.x * w, n.y * h, 14 + 24 * clamp(n.level), c, 0.8);
-      star(ctx, n.x * w, n.y * h, 4, c, 1);
-      text(ctx, `N${i + 1} ${Number(n.freq).toFixed(1)}`, n.x * w, n.y * h + 46, { align: 'center', color: c });
+      const c = sel ? PIG.amber : n.on ? PIG.ivory : PIG.ash;
+      ring(ctx, n.x * w, n.y * h, 14 + 24 * (n.on ? clamp(n.level) : 0), c, n.on ? 0.8 : 0.4);
+      star(ctx, n.x * w, n.y * h, 4, c, n.on ? 1 : 0.5);
+      text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, n.y * h + 46, { align: 'center', color: c });
       text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, n.y * h + 58, { align: 'center', color: PIG.ash });
     });
-    if ((protocol.observed || []).length >= 2 && v.nodes) {
-      text(ctx, `BINAURAL · ${Number(v.nodes.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
+    if ((protocol.observed || []).length >= 2) {
+      const mode = String((protocol.audio && protocol.audio.beatMode) || 'binaural').toUpperCase();
+      text(ctx, `${mode} · ${Number(v.nodes.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
     }
   }
 }
