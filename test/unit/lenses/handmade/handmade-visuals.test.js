@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
-import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
 import { recordingEngine } from '../../hands/recording-engine.js';
@@ -94,21 +94,28 @@ test('the codex sign is drawn, never asked of a font that lacks it, on the tabs 
   assert.ok(draw().includes('△ TUTOR DEMONSTRATES ·   CODEX IS THE MANUAL'));
 });
 
-test('every codex line stays inside the plate at every width that shows two columns or one', () => {
-  for (const w of [600, 720, 1012, 1100, 1440]) {
-    const ctx = drawn({ w, h: 900, ui: { codexOpen: true } });
-    const pw = Math.min(w - 48, w >= 720 ? 760 : 440);
-    const [left, right] = [(w - pw) / 2, (w + pw) / 2];
-    const names = ctx.texts.map((t) => t.s);
-    const rows = ctx.texts.slice(names.indexOf('HAND GRAMMAR · CODEX'), names.indexOf('◈ GHOST'));
-    assert.ok(rows.length > 20, `${w}: the plate's texts`);
-    const past = rows.filter((t) => t.right > right + 0.5);
-    assert.deepEqual(past.map((t) => t.s), [], `${w} px`);
-    // The two columns do not run into each other either.
-    if (w >= 720) {
-      const colW = (pw - 40) / 2;
-      assert.deepEqual(rows.filter((t) => t.left < left + colW && t.right > left + colW + 0.5).map((t) => t.s), [], `${w} px, left column`);
+test('the codex plate stands inside the aperture, clear of the tabs and the page\'s caption band, with every row on one of its pages', () => {
+  const rowsOf = GRAMMAR_CODEX.flatMap((sec) => sec.rows.map((r) => r.name));
+  // [w, h, pages]: the aperture at 600 × 480, 1100 × 660 and 1440 × 900, and sizes between.
+  for (const [w, h, pages] of [[236, 352, 5], [600, 420, 3], [719, 900, 1], [720, 900, 1], [736, 532, 1], [1012, 772, 1], [1440, 900, 1]]) {
+    const plate = codexLayout(w, h);
+    assert.equal(plate.pages.length, pages, `${w} × ${h}`);
+    const { rect } = plate;
+    assert.ok(rect.x >= 0 && rect.x + rect.w <= w && rect.y >= 40 && rect.y + rect.h <= h - 92, `${w} × ${h}: ${JSON.stringify(rect)}`);
+    const seen = [];
+    for (let page = 0; page < pages; page++) {
+      const ctx = drawn({ w, h, ui: { codexOpen: true, codexPage: page } });
+      const names = ctx.texts.map((t) => t.s);
+      const texts = ctx.texts.slice(names.indexOf('HAND GRAMMAR · CODEX'), names.indexOf('◈ GHOST'));
+      const out = texts.filter((t) => t.left < rect.x || t.right > rect.x + rect.w + 0.5 || t.y < rect.y || t.y > rect.y + rect.h);
+      assert.deepEqual(out.map((t) => t.s), [], `${w} × ${h}, page ${page + 1}`);
+      if (w >= 720) {
+        const colW = (plate.pw - 40) / 2;
+        assert.deepEqual(texts.filter((t) => t.left < plate.left + colW && t.right > plate.left + colW + 0.5).map((t) => t.s), [], `${w} px, left column`);
+      }
+      seen.push(...texts.map((t) => t.s.replace(/…$/, '')).filter((s) => rowsOf.some((r) => r.startsWith(s) && s.length > 2)));
     }
+    assert.equal(seen.length, rowsOf.length, `${w} × ${h}: ${seen.join(', ')}`);
   }
 });
 

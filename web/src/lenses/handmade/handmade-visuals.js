@@ -7,7 +7,7 @@ import {
   STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStationValues, heldPartials, heldNodes,
 } from '../../hands/hand-protocol.js';
 import { ETUDES } from '../../hands/hand-tutor.js';
-import { handStationStripRects } from '../../hands/hand-navigation.js';
+import { handStationStripRects, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 const MONO = '"IBM Plex Mono", monospace';
 const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
@@ -618,23 +618,20 @@ function header(ctx, w, protocol) {
   if (mudras.length) text(ctx, mudras.join(' + '), w / 2, 45, { align: 'center', color: PIG.amber });
 }
 
-// The page's caption and truth chips hold the aperture's bottom band: the readout stands above them.
-const FOOT_UP = 26;
-
 function footer(ctx, w, h, protocol, status, detail) {
   const line1 = protocol.readout();
   const f = protocol.feedback || {};
   const size = fitSize(ctx, line1, w - 48, 15, 10);
   const present = (protocol.observed || []).length > 0;
   const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
-  text(ctx, line1, w / 2, h - FOOT_UP - 102, { size, align: 'center', color });
-  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - FOOT_UP - 82, { align: 'center', color: PIG.ivoryDim });
+  text(ctx, line1, w / 2, h - FOOT_LIFT - 102, { size, align: 'center', color });
+  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - FOOT_LIFT - 82, { align: 'center', color: PIG.ivoryDim });
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
   const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
-  text(ctx, statusLine, w / 2, h - FOOT_UP - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
-  text(ctx, detail || '', w / 2, h - FOOT_UP - 52, { align: 'center', color: PIG.ash });
+  text(ctx, statusLine, w / 2, h - FOOT_LIFT - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  text(ctx, detail || '', w / 2, h - FOOT_LIFT - 52, { align: 'center', color: PIG.ash });
 }
 
 function onset(ctx, w, h, status, t, failed, stationIris) {
@@ -761,47 +758,118 @@ function codexGlyph(ctx, glyph, x, y, color) {
   if (glyph === 'motion') star(ctx, x + 6, y - 4, 2.5, color, 1);
 }
 
-function codexPlate(ctx, w, h, protocol) {
+// The codex's spacings: the roomy set where it fits, else the tight one; where even that does not
+// fit, the plate shows its sections a page at a time and a tap on the plate turns the page.
+const CODEX_ROOMY = Object.freeze({ row: 26, head: 36, gap: 16, top: 52, margin: 22 });
+const CODEX_TIGHT = Object.freeze({ row: 22, head: 28, gap: 8, top: 40, margin: 14 });
+// The page lays its caption and truth chips over the aperture's bottom band; the plate ends above it.
+const CODEX_FOOT = 92;
+const CODEX_TOP = 56;
+
+// Sections into columns of at most `max` px, a section's head repeated where its rows go on.
+function packCodex(k, max, columns) {
+  const cols = [];
+  let col = null;
+  let y = 0;
+  const next = () => { col = []; cols.push(col); y = 0; };
+  next();
+  GRAMMAR_CODEX.forEach((sec) => {
+    const gap = y > 0 ? k.gap : 0;
+    if (y + gap + k.head + k.row > max && y > 0) next();
+    else y += gap;
+    col.push({ head: sec, y });
+    y += k.head;
+    sec.rows.forEach((r) => {
+      if (y + k.row > max) {
+        next();
+        col.push({ head: sec, y, more: true });
+        y += k.head;
+      }
+      col.push({ row: r, y });
+      y += k.row;
+    });
+  });
+  const pages = [];
+  for (let i = 0; i < cols.length; i += columns) pages.push(cols.slice(i, i + columns));
+  return pages;
+}
+const colHeight = (k, col) => {
+  const last = col[col.length - 1];
+  return last.y + (last.row ? k.row : k.head);
+};
+
+/** Where the codex plate stands at this aperture size: its spacing, columns, pages and box. */
+export function codexLayout(w, h) {
+  const twoCols = w >= 720;
+  const columns = twoCols ? 2 : 1;
+  const pw = Math.max(1, Math.min(w - 48, twoCols ? 760 : 440));
+  const colW = twoCols ? (pw - 40) / 2 : pw;
+  let chosen = null;
+  for (const k of [CODEX_ROOMY, CODEX_TIGHT]) {
+    const max = Math.max(k.head + k.row, h - CODEX_FOOT - k.margin - CODEX_TOP - k.top);
+    // Two columns keep the grammar's halves apart (PLAY and GRAMMAR | STATIONS and RELATION).
+    let pages = packCodex(k, max, columns);
+    if (twoCols) {
+      const all = packCodex(k, Infinity, 1)[0][0];
+      const split = all.findIndex((e) => e.head === GRAMMAR_CODEX[2]);
+      const left = all.slice(0, split);
+      const right = all.slice(split).map((e) => ({ ...e, y: e.y - all[split].y }));
+      if (Math.max(colHeight(k, left), colHeight(k, right)) <= max) pages = [[left, right]];
+    }
+    chosen = { k, pages, max };
+    if (pages.length === 1) break;
+  }
+  const { k, pages } = chosen;
+  const bodyH = Math.max(...pages.flat().map((col) => colHeight(k, col)));
+  const plateH = k.top + bodyH;
+  const top = Math.max(CODEX_TOP, Math.min((h - plateH) / 2, h - CODEX_FOOT - k.margin - plateH));
+  const left = (w - pw) / 2;
+  return {
+    k, pages, pw, colW, left, top, plateH,
+    rect: rect(left - k.margin, top - k.margin, pw + 2 * k.margin, plateH + 2 * k.margin),
+  };
+}
+
+function codexPlate(ctx, w, h, protocol, page = 0) {
   ctx.fillStyle = wash(PIG.void, 0.9);
   ctx.fillRect(0, 0, w, h);
-  const twoCols = w >= 720;
-  const pw = Math.min(w - 48, twoCols ? 760 : 440);
-  const colW = twoCols ? (pw - 40) / 2 : pw;
-  const sectionH = (s) => 36 + 26 * s.rows.length;
-  const cols = twoCols ? [GRAMMAR_CODEX.slice(0, 2), GRAMMAR_CODEX.slice(2)] : [GRAMMAR_CODEX];
-  const colH = (c) => c.reduce((sum, s) => sum + sectionH(s), 0) + 16 * (c.length - 1);
-  const bodyH = Math.max(...cols.map(colH));
-  const plateH = 52 + bodyH;
-  const top = Math.max(56, (h - plateH) / 2);
-  const left = (w - pw) / 2;
+  const L = codexLayout(w, h);
+  const { k, pw, colW, left, top, plateH } = L;
+  const m = k.margin;
   ctx.fillStyle = wash('#1c1922', 0.74);
-  ctx.fillRect(left - 22, top - 22, pw + 44, plateH + 44);
+  ctx.fillRect(left - m, top - m, pw + 2 * m, plateH + 2 * m);
   ctx.strokeStyle = PIG.ash;
-  ctx.strokeRect(left - 21.5, top - 21.5, pw + 43, plateH + 43);
-  for (const [cx, cy] of [[left - 22, top - 22], [left + pw + 22, top - 22], [left - 22, top + plateH + 22], [left + pw + 22, top + plateH + 22]]) {
+  ctx.strokeRect(left - m + 0.5, top - m + 0.5, pw + 2 * m - 1, plateH + 2 * m - 1);
+  for (const [cx, cy] of [[left - m, top - m], [left + pw + m, top - m], [left - m, top + plateH + m], [left + pw + m, top + plateH + m]]) {
     line(ctx, cx - 5, cy, cx + 5, cy, PIG.ash);
     line(ctx, cx, cy - 5, cx, cy + 5, PIG.ash);
   }
-  text(ctx, 'HAND GRAMMAR · CODEX', left, top + 8, { size: 16 });
-  text(ctx, `v${HAND_GRAMMAR_VERSION} · the language the field answers to`, left, top + 28, { color: PIG.ivoryDim });
+  const count = L.pages.length;
+  const shown = ((page % count) + count) % count;
+  fittedText(ctx, 'HAND GRAMMAR · CODEX', left, top + 8, pw, { size: 16 });
+  if (count > 1) fittedText(ctx, `PAGE ${shown + 1} / ${count} · TAP THE PLATE TO TURN`, left, top + 26, pw, { color: PIG.amber });
+  else fittedText(ctx, `v${HAND_GRAMMAR_VERSION} · the language the field answers to`, left, top + 28, pw, { color: PIG.ivoryDim });
   const lit = litRows(protocol);
-  cols.forEach((col, ci) => {
-    let y = top + 52;
+  const nameAt = -5;
+  const meaningAt = k.row >= 26 ? 7 : 6;
+  L.pages[shown].forEach((col, ci) => {
     const x = left + ci * (colW + 40);
-    for (const s of col) {
-      fittedText(ctx, s.title, x, y + 6, colW, { size: 11, color: PIG.amber });
-      fittedText(ctx, s.note, x, y + 20, colW, { color: PIG.ash });
-      line(ctx, x, y + 30, x + colW, y + 30, PIG.ash, 0.5);
-      s.rows.forEach((r, i) => {
-        const ry = y + 36 + 26 * i + 12;
-        const on = lit.has(r.glyph);
-        const color = on ? PIG.amber : PIG.ivoryDim;
-        if (on) ring(ctx, x + 12, ry, 12, PIG.amber, 0.8);
-        codexGlyph(ctx, r.glyph, x + 12, ry, color);
-        fittedText(ctx, r.name, x + 32, ry - 5, colW - 32, { size: 10, color: on ? PIG.amber : PIG.ivory });
-        fittedText(ctx, r.meaning, x + 32, ry + 7, colW - 32, { color });
-      });
-      y += sectionH(s) + 16;
+    for (const e of col) {
+      const y = top + k.top + e.y;
+      if (e.head) {
+        fittedText(ctx, e.more ? `${e.head.title} ·` : e.head.title, x, y + 0.17 * k.head, colW, { size: 11, color: PIG.amber });
+        fittedText(ctx, e.head.note, x, y + 0.55 * k.head, colW, { color: PIG.ash });
+        line(ctx, x, y + 0.83 * k.head, x + colW, y + 0.83 * k.head, PIG.ash, 0.5);
+        continue;
+      }
+      const r = e.row;
+      const ry = y + k.row / 2 - 1;
+      const on = lit.has(r.glyph);
+      const color = on ? PIG.amber : PIG.ivoryDim;
+      if (on) ring(ctx, x + 12, ry, 12, PIG.amber, 0.8);
+      codexGlyph(ctx, r.glyph, x + 12, ry, color);
+      fittedText(ctx, r.name, x + 32, ry + nameAt, colW - 32, { size: 10, color: on ? PIG.amber : PIG.ivory });
+      fittedText(ctx, r.meaning, x + 32, ry + meaningAt, colW - 32, { color });
     }
   });
 }
@@ -851,7 +919,7 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
   if (!(status === 'OBSERVING' && handInView)) onset(ctx, w, h, status, t, failed, playing && protocol.station && protocol.station.id === 'aperture');
   lamp(ctx, status, handInView, t);
   crumb(ctx, protocol, ui);
-  if (ui.codexOpen) codexPlate(ctx, w, h, protocol);
+  if (ui.codexOpen) codexPlate(ctx, w, h, protocol, ui.codexPage || 0);
   tabs(ctx, w, ui, status);
   if (ui.ghostOn && !ui.codexOpen && !tutorOn) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
 }

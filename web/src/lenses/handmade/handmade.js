@@ -12,7 +12,7 @@ import { handDiagnostics } from '../../hands/hand-diagnostics.js';
 import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../../hands/hand-navigation.js';
 import {
   renderHandmade, isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
-  ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect,
+  ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, codexLayout,
 } from './handmade-visuals.js';
 import { createKit } from './kit.js';
 import { cameraMissing } from '../../util/camera-devices.js';
@@ -135,6 +135,7 @@ export function createHandmadeLens({
     aspect: 1,
     observePerformance: false,
     codexOpen: false,
+    codexPage: 0,
     ghostOn: false,
     get landmarker() { return handKit.landmarker; },
     get sensingMode() { return mode; },
@@ -175,7 +176,7 @@ export function createHandmadeLens({
         follow.pendingReward = false;
       }
       renderHandmade(ctx, w, h, state, protocol, lens.status, detail, {
-        codexOpen: lens.codexOpen, tutor, fullscreen: isFullscreen(), ghostOn: lens.ghostOn,
+        codexOpen: lens.codexOpen, codexPage: lens.codexPage, tutor, fullscreen: isFullscreen(), ghostOn: lens.ghostOn,
         replayFrame, followFrame, presentationHands: hands,
       });
     },
@@ -565,8 +566,18 @@ export function createHandmadeLens({
       }
       return;
     }
-    if (inRect(codexButtonRect(w), x, y)) { lens.codexOpen = !lens.codexOpen; return; }
-    if (lens.codexOpen) { lens.codexOpen = false; return; }
+    if (inRect(codexButtonRect(w), x, y)) {
+      lens.codexOpen = !lens.codexOpen;
+      lens.codexPage = 0;
+      return;
+    }
+    if (lens.codexOpen) {
+      // A plate too tall for the aperture shows a page at a time: a tap on it turns the page.
+      const plate = codexLayout(w, h);
+      if (plate.pages.length > 1 && inRect(plate.rect, x, y)) lens.codexPage = (lens.codexPage + 1) % plate.pages.length;
+      else lens.codexOpen = false;
+      return;
+    }
     if (protocol.phase !== 'playing') {
       const at = handStationAtPoint(x, y, w, h);
       if (at >= 0) { enterStation(at, 'DIRECT'); return; }
