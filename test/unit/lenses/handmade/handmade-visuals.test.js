@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
-import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout, onsetLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
 import { recordingEngine } from '../../hands/recording-engine.js';
@@ -121,11 +121,14 @@ test('the codex plate stands inside the aperture, clear of the tabs and the page
 
 test('one iris at a time: a failed sensor over APERTURE draws the station\'s iris, not its own', () => {
   const [w, h] = [900, 600];
-  const sensorIris = (ctx) => ctx.arcs.filter((a) => Math.abs(a.x - w / 2) < 1 && Math.abs(a.y - 0.44 * h) < 1 && Math.abs(a.r - 0.13 * h) < 1);
-  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED' })).length, 1);
-  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED', setup: (p) => p.enterStation(1, 'DIRECT') })).length, 1);
+  const sensorIris = (ctx, playing) => {
+    const at = onsetLayout(w, h, playing, 'failed');
+    return ctx.arcs.filter((a) => Math.abs(a.x - at.cx) < 1 && Math.abs(a.y - at.cy) < 1 && Math.abs(a.r - at.r) < 1);
+  };
+  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED' }), false).length, 1);
+  assert.equal(sensorIris(drawn({ status: 'MODEL LOAD FAILED', setup: (p) => p.enterStation(1, 'DIRECT') }), true).length, 1);
   const aperture = drawn({ status: 'MODEL LOAD FAILED', setup: (p) => p.enterStation(0, 'DIRECT') });
-  assert.equal(sensorIris(aperture).length, 0);
+  assert.equal(sensorIris(aperture, true).length, 0);
   assert.ok(aperture.texts.some((t) => t.s === 'MODEL LOAD FAILED'));
   assert.ok(aperture.arcs.some((a) => Math.abs(a.x - 0.55 * w) < 1 && Math.abs(a.y - 0.46 * h) < 1), 'the station iris');
 });

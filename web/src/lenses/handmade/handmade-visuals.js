@@ -99,7 +99,10 @@ export const ghostButtonRect = (w) => rect(fullButtonRect(w).x - 88, 12, 80, 22)
 export const replayButtonRect = (w) => rect(ghostButtonRect(w).x - 44, 42, 124, 22);
 export const followButtonRect = (w) => rect(replayButtonRect(w).x, 72, 124, 22);
 export const clearTraceButtonRect = (w) => rect(replayButtonRect(w).x, 102, 124, 22);
-export const diagButtonRect = (w, h) => rect(w / 2 - 75, 0.44 * h + 0.13 * Math.min(w, h) + 84, 150, 22);
+export const diagButtonRect = (w, h, playing = false) => {
+  const at = onsetLayout(w, h, playing, 'failed');
+  return rect(w / 2 - 75, at.button, 150, 22);
+};
 export const breadcrumbRect = () => rect(14, 38, 280, 16);
 export const inRect = (r, x, y) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
 
@@ -290,7 +293,7 @@ function homeMark(ctx, w, h, playing) {
   line(ctx, x - 7, y, x + 7, y, PIG.ivory, a);
   line(ctx, x, y - 7, x, y + 7, PIG.ivory, a);
   text(ctx, 'HOME', x, y + 34, { align: 'center', color: PIG.ivoryDim, alpha: a });
-  if (playing) text(ctx, 'PINKY TO THUMB · OR TAP HERE', x, y + 46, { color: PIG.amber });
+  if (playing) text(ctx, HOME_HINT, x, y + 46, { color: PIG.amber });
 }
 
 function marks(ctx, w, h, list) {
@@ -349,8 +352,11 @@ function constellation(ctx, w, h, protocol) {
       ctx.arc(x, y, r + 6, -Math.PI / 2, -Math.PI / 2 + TAU * clamp(protocol.hoverProgress));
       ctx.stroke();
     }
-    text(ctx, `${s.index + 1} · ${s.label}`, x, y + r + 14, { align: 'center', color: lit ? color : PIG.ivoryDim });
-    if (!narrow || lit) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, x, y + r + 27, { align: 'center', color: PIG.ash });
+    // Names go under the ring, or beside it where the footer's readout would cover them.
+    const under = y + r + 32 < h - FOOT_LIFT - 111;
+    const [lx, ly, align] = under ? [x, y + r + 14, 'center'] : [x + r + 12, y - 6, 'left'];
+    text(ctx, `${s.index + 1} · ${s.label}`, lx, ly, { align, color: lit ? color : PIG.ivoryDim });
+    if (!narrow || lit) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, lx, ly + 13, { align, color: PIG.ash });
   }
 }
 
@@ -485,12 +491,20 @@ function pathOf(ctx, w, h, phrase, color, alpha) {
   ctx.globalAlpha = 1;
 }
 
+// The replay's and the follow's lines stand under their buttons (REPLAY, FOLLOW, CLEAR TRACE),
+// centred on that column, where nothing else is drawn.
+export function ghostLineAt(w) {
+  const r = clearTraceButtonRect(w);
+  return { x: Math.max(134, r.x + r.w / 2), y: r.y + r.h + 14 };
+}
+
 function replayGhost(ctx, w, h, frame) {
   const color = stationColour(frame.phrase && frame.phrase.station);
   pathOf(ctx, w, h, frame.phrase, color, 0.3);
   ring(ctx, frame.x * w, frame.y * h, 10 + 22 * clamp(frame.intensity || 0), color, 0.7);
   star(ctx, frame.x * w, frame.y * h, 5, color, 1);
-  text(ctx, `GHOST · RETRACING ${pct(clamp(frame.progress || 0))}%`, w / 2, 46, { align: 'center', color });
+  const at = ghostLineAt(w);
+  text(ctx, `GHOST · RETRACING ${pct(clamp(frame.progress || 0))}%`, at.x, at.y, { align: 'center', color });
 }
 
 function followScene(ctx, w, h, f, hands, primaryIndex) {
@@ -509,12 +523,13 @@ function followScene(ctx, w, h, f, hands, primaryIndex) {
       const close = f.closeness > 0.5;
       line(ctx, m.sx * w, m.py * h, tx, ty, close ? color : PIG.ash, close ? 0.7 : 0.3);
     }
-    text(ctx, `FOLLOW · ${String(stationId || 'home').toUpperCase()} · TRACE ${pct(f.accuracy)}%`, w / 2, 46, { align: 'center', color });
-    const x0 = w / 2 - 120;
+    const at = ghostLineAt(w);
+    text(ctx, `FOLLOW · ${String(stationId || 'home').toUpperCase()} · TRACE ${pct(f.accuracy)}%`, at.x, at.y, { align: 'center', color });
+    const x0 = at.x - 120;
     ctx.fillStyle = wash(PIG.ash, 0.6);
-    ctx.fillRect(x0, 60, 240 * clamp(f.progress), 2);
+    ctx.fillRect(x0, at.y + 14, 240 * clamp(f.progress), 2);
     ctx.fillStyle = color;
-    ctx.fillRect(x0, 63, 240 * clamp(f.accuracy), 2);
+    ctx.fillRect(x0, at.y + 17, 240 * clamp(f.accuracy), 2);
   } else if (f.verdict) {
     text(ctx, f.verdict === 'traced' ? 'TRACED · THE PHRASE DEEPENS' : 'DRIFTED · FOLLOW AGAIN', w / 2, h / 2, { size: 16, align: 'center', color });
     text(ctx, `TRACE ${pct(f.accuracy)}%`, w / 2, h / 2 + 22, { align: 'center', color: PIG.ivoryDim });
@@ -524,7 +539,17 @@ function followScene(ctx, w, h, f, hands, primaryIndex) {
 const STAGE_WORDS = { demonstrate: 'WATCH', practice: 'YOUR TURN', exercise: 'EXERCISE', done: 'DONE', complete: 'COMPLETE' };
 const etudePose = (e) => (e.name === 'FIST' ? FIST : e.name === 'PINCH' ? PINCH : OPEN);
 
-function tutorLayer(ctx, w, h, tutor) {
+// What the tutor's plate says where it would ask for the hand and the sensor has failed.
+export function tutorCameraWords(status) {
+  if (!isFailedStatus(status)) return null;
+  return status === 'UNAVAILABLE'
+    ? ['NEEDS A CAMERA', 'THE TUTOR NEEDS A CAMERA - NONE IS AVAILABLE HERE; CONNECT ONE AND TAP TO RETRY']
+    : ['NEEDS THE CAMERA', 'THE TUTOR NEEDS THE CAMERA - IT DID NOT OPEN; TAP TO TRY AGAIN'];
+}
+
+const HOME_HINT = 'PINKY TO THUMB · OR TAP HERE';
+
+function tutorLayer(ctx, w, h, tutor, status, playing) {
   ctx.fillStyle = wash(PIG.void, 0.45);
   ctx.fillRect(0, 0, w, h);
   const e = ETUDES[tutor.index] || ETUDES[0];
@@ -537,8 +562,18 @@ function tutorLayer(ctx, w, h, tutor) {
     if (e.name === 'OPEN') ring(ctx, 0.085 * w, 0.105 * h, 26, PIG.amber, alpha);
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
   }
-  const pw = Math.min(w - 120, 560);
-  const px = (w - pw) / 2;
+  let pw = Math.min(w - 120, 560);
+  let px = (w - pw) / 2;
+  if (playing) {
+    // While playing, the HOME mark's hint stands under it, left of the plate.
+    ctx.font = font(9);
+    const hintRight = 0.085 * w + ctx.measureText(HOME_HINT).width + 12;
+    if (px < hintRight) {
+      px = hintRight;
+      pw = Math.max(200, Math.min(pw, w - px - 14));
+    }
+  }
+  const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
   ctx.fillStyle = wash(PIG.void, 0.9);
   ctx.fillRect(px, 52, pw, 96);
   ctx.strokeStyle = PIG.ash;
@@ -550,15 +585,15 @@ function tutorLayer(ctx, w, h, tutor) {
     const two = (n) => String(n).padStart(2, '0');
     text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, 68, { color: PIG.amber });
     text(ctx, e.title, px + 16, 86, { size: 11 });
-    text(ctx, STAGE_WORDS[tutor.stage] || '', px + pw - 16, 68, { align: 'right', color: PIG.copper });
-    text(ctx, tutor.instruction, px + 16, 106, { color: PIG.ivoryDim });
+    text(ctx, camera ? camera[0] : STAGE_WORDS[tutor.stage] || '', px + pw - 16, 68, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, 106, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
     ctx.fillStyle = wash(PIG.ash, 0.5);
     ctx.fillRect(px + 16, 128, pw - 32, 2);
     ctx.fillStyle = PIG.amber;
     ctx.fillRect(px + 16, 128, (pw - 32) * clamp(tutor.progress), 2);
   }
   ETUDES.forEach((et, i) => {
-    const x = w / 2 + (i - 1) * 18;
+    const x = px + pw / 2 + (i - 1) * 18;
     const y = 162;
     if (tutor.completed && tutor.completed.has(et.id)) star(ctx, x, y, 4, PIG.amber, 1);
     else ring(ctx, x, y, 4, i === tutor.index ? PIG.amber : PIG.ash, 1);
@@ -613,9 +648,13 @@ function bridge(ctx, w, h, relation, metrics) {
 function header(ctx, w, protocol) {
   const s = protocol.phase === 'playing' ? protocol.station : null;
   const color = s ? stationColour(s.id) : PIG.ivory;
-  text(ctx, s ? `L·13 / ${s.label} · SHIFT ${s.index + 1}` : 'L·13 / HOME', w / 2, 28, { align: 'center', color });
+  const title = s ? `L·13 / ${s.label} · SHIFT ${s.index + 1}` : 'L·13 / HOME';
+  // Centred, unless the tabs reach the middle: then it stands just left of them.
+  ctx.font = font(9);
+  const x = Math.min(w / 2, ghostButtonRect(w).x - 10 - ctx.measureText(title).width / 2);
+  text(ctx, title, x, 28, { align: 'center', color });
   const mudras = [protocol.focused ? 'M-01 FOCUS' : null, protocol.united ? 'M-02 UNION' : null].filter(Boolean);
-  if (mudras.length) text(ctx, mudras.join(' + '), w / 2, 45, { align: 'center', color: PIG.amber });
+  if (mudras.length) text(ctx, mudras.join(' + '), x, 45, { align: 'center', color: PIG.amber });
 }
 
 function footer(ctx, w, h, protocol, status, detail) {
@@ -634,17 +673,44 @@ function footer(ctx, w, h, protocol, status, detail) {
   text(ctx, detail || '', w / 2, h - FOOT_LIFT - 52, { align: 'center', color: PIG.ash });
 }
 
-function onset(ctx, w, h, status, t, failed, stationIris) {
+// Lines under the sensor's iris, by what the onset says: offsets below the iris's ring.
+const ONSET_LINES = Object.freeze({
+  idle: Object.freeze({ title: 20, sub: 36, hints: [52, 66], below: 71 }),
+  failed: Object.freeze({ title: 20, sub: 36, repeat: 50, button: 58, below: 82 }),
+  other: Object.freeze({ title: 20, sub: 36, below: 41 }),
+});
+
+/**
+ * Where the sensor onset stands: at HOME between the SPACE station's name and the NODES ring,
+ * while playing between the iris's own place and the station strip; the iris shrinks (and the
+ * idle hints go) before a line is drawn on a station or the strip.
+ */
+export function onsetLayout(w, h, playing, kind) {
+  const m = Math.min(w, h);
+  const reach = w < 650 ? 28 : 36;
+  const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;
+  const bottom = playing ? h - FOOT_LIFT - 146 - 8 : 0.68 * h - reach - 10;
+  let lines = ONSET_LINES[kind] || ONSET_LINES.other;
+  if (lines.hints && bottom - top < lines.below + 16) lines = ONSET_LINES.other;
+  const r = Math.max(0, Math.min(0.13 * m, (bottom - top - lines.below) / 2));
+  const cy = top + r;
+  const at = (k) => (lines[k] === undefined ? null : cy + r + lines[k]);
+  return {
+    cx: w / 2, cy, r: r >= 8 ? r : 0, title: at('title'), sub: at('sub'), repeat: at('repeat'),
+    button: at('button'), hints: lines.hints ? lines.hints.map((k) => cy + r + k) : [],
+  };
+}
+
+function onset(ctx, w, h, status, t, failed, playing, stationIris) {
   const idle = status === 'IDLE';
   ctx.fillStyle = wash(PIG.void, idle || failed ? 0.6 : 0.32);
   ctx.fillRect(0, 0, w, h);
-  const cx = w / 2;
-  const cy = 0.44 * h;
-  const r = 0.13 * Math.min(w, h);
+  const at = onsetLayout(w, h, playing, idle ? 'idle' : failed ? 'failed' : 'other');
+  const { cx, cy, r } = at;
   const searching = status === 'OBSERVING';
   const open = idle ? 0.1 : status === 'CALIBRATING' ? 0.1 + 0.5 * (0.5 + 0.5 * Math.sin(t * 2.4)) : searching ? 0.6 : 0.3;
   // One iris at a time: APERTURE's own iris stands where the sensor's would.
-  if (!stationIris) {
+  if (!stationIris && r > 0) {
     ring(ctx, cx, cy, r, PIG.ivoryDim, 0.7);
     ctx.strokeStyle = PIG.ivoryDim;
     ctx.globalAlpha = 0.6;
@@ -656,10 +722,10 @@ function onset(ctx, w, h, status, t, failed, stationIris) {
     }
     ctx.stroke();
     ctx.globalAlpha = 1;
-  }
-  if (searching && !stationIris) {
-    line(ctx, cx - 8, cy, cx + 8, cy, PIG.copper);
-    line(ctx, cx, cy - 8, cx, cy + 8, PIG.copper);
+    if (searching) {
+      line(ctx, cx - 8, cy, cx + 8, cy, PIG.copper);
+      line(ctx, cx, cy - 8, cx, cy + 8, PIG.copper);
+    }
   }
   let title;
   if (idle) title = 'OPEN THE HAND SENSOR';
@@ -669,18 +735,21 @@ function onset(ctx, w, h, status, t, failed, stationIris) {
   else if (failed && status !== 'CAMERA CLOSED') title = status;
   else title = 'THE SENSOR IS CLOSED';
   const size = fitSize(ctx, title, w - 48, 16, 9);
-  text(ctx, title, cx, cy + r + 26, { size, align: 'center' });
-  if (failed && title === status) text(ctx, status, cx, cy + r + 72, { align: 'center', color: PIG.copper });
+  text(ctx, title, cx, at.title, { size, align: 'center' });
+  if (failed && title === status && at.repeat !== null) text(ctx, status, cx, at.repeat, { align: 'center', color: PIG.copper });
   const sub = idle ? 'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN'
     : status === 'CALIBRATING' ? 'THE CAMERA STAYS ON THIS DEVICE'
       : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR' : 'TAP TO TRY AGAIN';
-  text(ctx, sub, cx, cy + r + 46, { align: 'center', color: PIG.ivoryDim });
-  if (failed) box(ctx, diagButtonRect(w, h), true, 'COPY DIAGNOSTIC');
-  if (idle) {
-    text(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, cy + r + 96, { align: 'center', color: PIG.ivoryDim });
-    text(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, cy + r + 110, { align: 'center', color: PIG.amber });
+  fittedText(ctx, sub, cx, at.sub, w - 24, { align: 'center', color: PIG.ivoryDim });
+  if (failed) box(ctx, diagButtonRect(w, h, playing), true, 'COPY DIAGNOSTIC');
+  if (idle && at.hints.length) {
+    fittedText(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, at.hints[0], w - 24, { align: 'center', color: PIG.ivoryDim });
+    fittedText(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, at.hints[1], w - 24, { align: 'center', color: PIG.amber });
   }
 }
+
+/** The sensor onset shows unless a hand is tracked, or the tutor's plate says what to do. */
+export const onsetShown = (status, handInView, ui = {}) => !(status === 'OBSERVING' && handInView) && !(ui.tutor && ui.tutor.active);
 
 /** The lamp's word and colour for a status. */
 export function lampOf(status, handInView) {
@@ -910,13 +979,13 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
     if (ui.replayFrame) replayGhost(ctx, w, h, ui.replayFrame);
     if (ui.followFrame) followScene(ctx, w, h, ui.followFrame, hands, protocol.primaryIndex || 0);
   }
-  if (tutorOn) tutorLayer(ctx, w, h, ui.tutor);
+  if (tutorOn) tutorLayer(ctx, w, h, ui.tutor, status, playing);
   const metrics = handsLayer(ctx, w, h, hands, protocol);
   bridge(ctx, w, h, protocol.relation, metrics);
   header(ctx, w, protocol);
   footer(ctx, w, h, protocol, status, detail);
   const handInView = hands.length > 0;
-  if (!(status === 'OBSERVING' && handInView)) onset(ctx, w, h, status, t, failed, playing && protocol.station && protocol.station.id === 'aperture');
+  if (onsetShown(status, handInView, ui)) onset(ctx, w, h, status, t, failed, playing, playing && protocol.station && protocol.station.id === 'aperture');
   lamp(ctx, status, handInView, t);
   crumb(ctx, protocol, ui);
   if (ui.codexOpen) codexPlate(ctx, w, h, protocol, ui.codexPage || 0);

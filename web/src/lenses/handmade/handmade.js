@@ -522,7 +522,9 @@ export function createHandmadeLens({
   function pressAt(x, y, w, h) {
     const rec = protocol.recorder;
     const ui = uiFlags();
-    if (isFailedStatus(lens.status) && inRect(diagButtonRect(w, h), x, y)) { copyDiagnostic(); return; }
+    // The button is there only where the onset is drawn: not under the codex or the tutor.
+    const diagShown = isFailedStatus(lens.status) && !lens.codexOpen && !tutor.active;
+    if (diagShown && inRect(diagButtonRect(w, h, protocol.phase === 'playing'), x, y)) { copyDiagnostic(); return; }
     if (crumbHasBack(protocol, ui) && inRect(breadcrumbRect(), x, y)) { backStep(); return; }
     if (protocol.phase === 'playing' && Math.hypot(x - 0.085 * w, y - 0.105 * h) <= 30) { protocol.releaseHome(); return; }
     const phrase = rec.lastPhrase;
