@@ -5,7 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
-import { renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout, onsetLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import {
+  renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout, onsetLayout, diagButtonRect, replayButtonRect,
+  followButtonRect, clearTraceButtonRect, ghostButtonRect, codexButtonRect,
+} from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
 import { recordingEngine } from '../../hands/recording-engine.js';
@@ -16,20 +19,22 @@ function recorder() {
   const texts = [];
   const arcs = [];
   const moves = [];
+  const rects = [];
   const gradient = { addColorStop() {} };
   const em = (target) => parseInt(String(target.font).split(' ')[1], 10) || 9;
-  const ctx = new Proxy({ texts, arcs, moves }, {
+  const ctx = new Proxy({ texts, arcs, moves, rects }, {
     get(target, key) {
       if (key in target) return target[key];
       if (key === 'fillText') {
         return (s, x, y) => {
           const width = s.length * em(target) * 0.6;
           const left = target.textAlign === 'center' ? x - width / 2 : target.textAlign === 'right' ? x - width : x;
-          texts.push({ s, x, y, color: target.fillStyle, left, right: left + width });
+          texts.push({ s, x, y, size: em(target), color: target.fillStyle, left, right: left + width });
         };
       }
       if (key === 'measureText') return (s) => ({ width: s.length * em(target) * 0.6 });
       if (key === 'arc') return (x, y, r) => arcs.push({ x, y, r });
+      if (key === 'fillRect') return (x, y, w, h) => rects.push({ x, y, w, h, color: target.fillStyle });
       if (key === 'moveTo') return (x, y) => moves.push({ op: 'M', x, y });
       if (key === 'lineTo') return (x, y) => moves.push({ op: 'L', x, y });
       if (key === 'createRadialGradient' || key === 'createLinearGradient') return () => gradient;
@@ -185,4 +190,73 @@ test('the station objects and the readout draw what the engine holds now, not wh
   bank.setVoice(2, { on: false });
   const labels = frame(nodes).filter((s) => /^N\d/.test(s));
   assert.deepEqual(labels, ['N1 288.3', 'N2 432.0', 'N3 OFF']);
+});
+
+// Boxes: a text as drawn (its middle at y) and a rectangle.
+const textBox = (t) => ({ x: t.left, y: t.y - t.size * 0.6, w: t.right - t.left, h: t.size * 1.2 });
+const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+
+test('the sensor onset at HOME stays off the NODES station, in every state and at the window\'s sizes', () => {
+  const onsetTexts = new Set([
+    'OPEN THE HAND SENSOR', 'OPENING THE LENS', 'PRESENT YOUR HAND', 'NO CAMERA ON THIS DEVICE', 'MODEL LOAD FAILED', 'THE SENSOR IS CLOSED',
+    'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN', 'THE CAMERA STAYS ON THIS DEVICE',
+    'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR', 'TAP TO TRY AGAIN', 'COPY DIAGNOSTIC',
+    'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', '△ TUTOR DEMONSTRATES ·   CODEX IS THE MANUAL',
+  ]);
+  for (const [w, h] of [[736, 532], [1012, 772], [900, 600]]) {
+    const nodes = { x: 0.5 * w - 42, y: 0.68 * h - 42, w: 84, h: 84 };
+    for (const status of ['IDLE', 'CALIBRATING', 'OBSERVING', 'UNAVAILABLE', 'MODEL LOAD FAILED', 'CAMERA CLOSED']) {
+      const ctx = drawn({ w, h, status });
+      const onset = ctx.texts.filter((t) => onsetTexts.has(t.s));
+      assert.ok(onset.length >= 2, `${w} × ${h} ${status}: the onset's title and subtitle`);
+      const onRing = onset.filter((t) => meets(textBox(t), nodes)).map((t) => t.s);
+      assert.deepEqual(onRing, [], `${w} × ${h} ${status}`);
+    }
+    assert.ok(!meets(diagButtonRect(w, h), nodes), `${w} × ${h}: COPY DIAGNOSTIC`);
+  }
+});
+
+test('the tutor says it needs a camera where there is none, and the onset does not dim or cross its plate', () => {
+  const practising = () => {
+    const tutor = new HandTutor();
+    tutor.start(0);
+    tutor.update(new HandProtocol(), 5.5);
+    assert.equal(tutor.stage, 'practice');
+    return tutor;
+  };
+  const none = draw({ status: 'UNAVAILABLE', ui: { tutor: practising() } });
+  assert.ok(none.includes('NEEDS A CAMERA') && !none.includes('YOUR TURN'), none.join(' | '));
+  assert.ok(none.some((s) => s.startsWith('THE TUTOR NEEDS A CAMERA')));
+  assert.ok(!none.includes('NO CAMERA ON THIS DEVICE') && !none.includes('COPY DIAGNOSTIC'));
+  const seeing = draw({ status: 'OBSERVING', ui: { tutor: practising() } });
+  assert.ok(seeing.includes('YOUR TURN') && !seeing.includes('PRESENT YOUR HAND'));
+  // While playing, the plate stands right of the HOME mark's hint.
+  const [w, h] = [736, 532];
+  const ctx = drawn({ w, h, status: 'OBSERVING', setup: (p) => p.enterStation(0, 'DIRECT'), ui: { tutor: practising() } });
+  const plate = ctx.rects.find((r) => r.y === 52 && r.h === 96);
+  const hint = ctx.texts.find((t) => t.s === 'PINKY TO THUMB · OR TAP HERE');
+  assert.ok(plate && hint && !meets(textBox(hint), plate), JSON.stringify({ plate, hint }));
+});
+
+test('the follow line and meter and the header keep off the tabs and the GHOST buttons', () => {
+  for (const w of [736, 1012, 1440]) {
+    const h = 600;
+    const p = new HandProtocol();
+    p.enterStation(0, 'DIRECT');
+    const phrase = { id: 'ph-1', station: 'aperture', duration: 2, generations: 1, points: [{ t: 0, x: 0.4, y: 0.5 }, { t: 2, x: 0.6, y: 0.5 }] };
+    p.recorder.phrases.unshift(phrase);
+    const follow = new HandFollow();
+    follow.start(phrase, 0);
+    const followFrame = { ...follow.update(p, 1), progress: 1, accuracy: 1 };
+    const ctx = recorder();
+    renderHandmade(ctx, w, h, { t: 1 }, p, 'OBSERVING', '', { tutor: new HandTutor(), ghostOn: true, followFrame, presentationHands: [] });
+    const buttons = [replayButtonRect(w), followButtonRect(w), clearTraceButtonRect(w), ghostButtonRect(w), codexButtonRect(w)];
+    const line = ctx.texts.find((t) => t.s.startsWith('FOLLOW · APERTURE'));
+    const meter = ctx.rects.filter((r) => r.h === 2 && r.w > 200);
+    const header = ctx.texts.find((t) => t.s.startsWith('L·13 / '));
+    assert.equal(meter.length, 2, `${w}: the meter's two bars`);
+    for (const box of [textBox(line), ...meter, textBox(header)]) {
+      assert.ok(buttons.every((b) => !meets(box, b)), `${w}: ${JSON.stringify(box)}`);
+    }
+  }
 });
