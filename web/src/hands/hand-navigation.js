@@ -30,13 +30,16 @@ export function handStationAtPoint(x, y, width, height) {
 // all together, so that they keep their distances to each other.
 export const FOOT_LIFT = 26;
 
+/** The top of the station strip in an aperture `height` px high. */
+export const handStationStripTop = (height) => height - FOOT_LIFT - 146;
+
 /** The four strip boxes {x, y, w, h} while playing. */
 export function handStationStripRects(width, height) {
   const wide = width >= 650;
   const margin = wide ? 24 : 12;
   const gap = wide ? 6 : 3;
   const w = (width - 2 * margin - 3 * gap) / 4;
-  return STATIONS.map((_, i) => ({ x: margin + i * (w + gap), y: height - FOOT_LIFT - 146, w, h: 24 }));
+  return STATIONS.map((_, i) => ({ x: margin + i * (w + gap), y: handStationStripTop(height), w, h: 24 }));
 }
 
 /** The strip box under the point, or −1. */

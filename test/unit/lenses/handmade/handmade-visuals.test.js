@@ -12,6 +12,7 @@ import {
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
 import { recordingEngine } from '../../hands/recording-engine.js';
+import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
 
 // A 2D context that keeps what was written, its colour and box, and the arcs and strokes drawn.
 // Text is measured as the monospace font is: 0.6 em a character.
@@ -257,6 +258,21 @@ test('the follow line and meter and the header keep off the tabs and the GHOST b
     assert.equal(meter.length, 2, `${w}: the meter's two bars`);
     for (const box of [textBox(line), ...meter, textBox(header)]) {
       assert.ok(buttons.every((b) => !meets(box, b)), `${w}: ${JSON.stringify(box)}`);
+    }
+  }
+});
+
+test('while a station plays its own labels keep off the station strip, and the readout stands clear of it', () => {
+  for (const [w, h] of [[736, 532], [1012, 772], [600, 420]]) {
+    const strip = handStationStripRects(w, h);
+    for (const index of [0, 1, 2, 3]) {
+      const ctx = drawn({ w, h, status: 'OBSERVING', setup: (p) => { p.bind(recordingEngine()); p.enterStation(index, 'DIRECT'); } });
+      // The comb's numbers (the strip's own, on a narrow aperture, stand at its boxes' centres).
+      const partialNumber = (t) => /^\d{1,2}$/.test(t.s) && !strip.some((r) => t.x === r.x + r.w / 2 && t.y === r.y + r.h / 2);
+      const labels = ctx.texts.filter((t) => /^(ROOM \d+% \/ ECHO|N\d |PINCH (INDEX|MIDDLE|RING)$|\d+ HZ$|Q \d)/.test(t.s) || partialNumber(t) || t.s.startsWith('NO HAND'));
+      assert.ok(labels.length >= 2, `${w} × ${h}, station ${index + 1}`);
+      const on = labels.filter((t) => strip.some((r) => meets(textBox(t), r)));
+      assert.deepEqual(on.map((t) => t.s), [], `${w} × ${h}, station ${index + 1}`);
     }
   }
 });

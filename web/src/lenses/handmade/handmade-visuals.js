@@ -7,7 +7,7 @@ import {
   STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStationValues, heldPartials, heldNodes,
 } from '../../hands/hand-protocol.js';
 import { ETUDES } from '../../hands/hand-tutor.js';
-import { handStationStripRects, FOOT_LIFT } from '../../hands/hand-navigation.js';
+import { handStationStripRects, handStationStripTop, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 const MONO = '"IBM Plex Mono", monospace';
 const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
@@ -405,11 +405,13 @@ function stationObject(ctx, w, h, protocol, t) {
     line(ctx, cx - dx, cy, cx + dx, cy, PIG.copper, 0.5);
     star(ctx, cx - dx, cy, 4, PIG.copper, 0.9);
     star(ctx, cx + dx, cy, 4, PIG.copper, 0.9);
-    text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, cy + 45 + 0.62 * d + 18, { align: 'center', color: PIG.copper });
+    // Under the outer room, and never under the station strip.
+    const labelY = Math.min(cy + 45 + 0.62 * d + 18, handStationStripTop(h) - 10);
+    text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, labelY, { align: 'center', color: PIG.copper });
   } else if (s.id === 'spectrum') {
     const parts = heldPartials(protocol) || [];
     const span = Math.min(0.5 * w, 540);
-    const base = 0.61 * h;
+    const base = Math.min(0.61 * h, handStationStripTop(h) - 20);
     const shaped = v.spectrum.partial - 1;
     parts.slice(0, 12).forEach((a, i) => {
       const x = cx - span / 2 + (i / 11) * span;
@@ -431,10 +433,13 @@ function stationObject(ctx, w, h, protocol, t) {
     nodes.forEach((n, i) => {
       const sel = protocol.selectedNode === i;
       const c = sel ? PIG.amber : n.on ? PIG.ivory : PIG.ash;
-      ring(ctx, n.x * w, n.y * h, 14 + 24 * (n.on ? clamp(n.level) : 0), c, n.on ? 0.8 : 0.4);
+      const r = 14 + 24 * (n.on ? clamp(n.level) : 0);
+      ring(ctx, n.x * w, n.y * h, r, c, n.on ? 0.8 : 0.4);
       star(ctx, n.x * w, n.y * h, 4, c, n.on ? 1 : 0.5);
-      text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, n.y * h + 46, { align: 'center', color: c });
-      text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, n.y * h + 58, { align: 'center', color: PIG.ash });
+      // The names go under the node, or over it where the station strip would cover them.
+      const ly = n.y * h + 63 < handStationStripTop(h) ? n.y * h + 46 : n.y * h - r - 22;
+      text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, ly, { align: 'center', color: c });
+      text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, ly + 12, { align: 'center', color: PIG.ash });
     });
     if ((protocol.observed || []).length >= 2) {
       const mode = String((protocol.audio && protocol.audio.beatMode) || 'binaural').toUpperCase();
@@ -689,7 +694,7 @@ export function onsetLayout(w, h, playing, kind) {
   const m = Math.min(w, h);
   const reach = w < 650 ? 28 : 36;
   const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;
-  const bottom = playing ? h - FOOT_LIFT - 146 - 8 : 0.68 * h - reach - 10;
+  const bottom = playing ? handStationStripTop(h) - 8 : 0.68 * h - reach - 10;
   let lines = ONSET_LINES[kind] || ONSET_LINES.other;
   if (lines.hints && bottom - top < lines.below + 16) lines = ONSET_LINES.other;
   const r = Math.max(0, Math.min(0.13 * m, (bottom - top - lines.below) / 2));
