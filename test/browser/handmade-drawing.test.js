@@ -28,6 +28,11 @@ async function openLens(width, height) {
   });
   const box = await page.locator('#aperture').boundingBox();
   const tap = (x, y) => page.mouse.click(box.x + x, box.y + y);
+  // A key for the page itself: no control (a bench slider just moved) keeps the focus.
+  const key = async (k) => {
+    await page.evaluate(() => { if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur(); });
+    await page.keyboard.press(k);
+  };
   // The texts of the first frame that draws every one of `exact` and, when given, a text matching
   // `pattern` (texts: [{text, left, top, right, bottom}] in page pixels).
   const frameWhere = async (exact, pattern = null) => {
@@ -39,24 +44,24 @@ async function openLens(width, height) {
     }, [exact, pattern === null ? null : pattern.source], { polling: 'raf' });
     return handle.jsonValue();
   };
-  return { page, context, errors, box, tap, frameWhere, w: Math.round(box.width), h: Math.round(box.height) };
+  return { page, context, errors, box, tap, key, frameWhere, w: Math.round(box.width), h: Math.round(box.height) };
 }
 
 // Boxes meet when they overlap by more than a hair.
 const meets = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 
 test('after a phrase replay and after a bench change the iris and the readout draw what the engine holds; NODES labels follow the voices', { timeout: 240000 }, async () => {
-  const { page, errors, tap, frameWhere, w } = await openLens(1440, 900);
+  const { page, errors, tap, key, frameWhere, w } = await openLens(1440, 900);
   await page.evaluate(() => window.ULMA.audio.engage());
   await page.waitForFunction(() => window.ULMA.audio.engaged === true);
-  await page.locator('#aperture').focus();
-  await page.keyboard.press('Shift+Digit1');
+  await key('Shift+Digit1');
   assert.equal(await page.evaluate(() => window.hm.grammar.station.id), 'aperture');
   // A phrase recorded at another filter setting; GHOST on, then REPLAY, both by tapping.
   await page.evaluate(() => {
     const params = { cutoff: 2092, resonance: 2.99, drive: 1.15, chamber: 0.3, echo: 0.12, spread: 0.5 };
-    const points = Array.from({ length: 40 }, (_, i) => ({ t: i * 0.25, x: 0.3 + i * 0.01, y: 0.5, pinch: 0, intensity: 0.4, pose: 'open', station: 'aperture', held: false, note: null, event: null, params }));
-    window.hm.grammar.recorder.phrases.unshift({ id: 'ph-1', station: 'aperture', duration: 9.75, generations: 1, points });
+    // Ten minutes long: the ghost is still retracing when the test stops it, however slow the machine.
+    const points = Array.from({ length: 41 }, (_, i) => ({ t: i * 15, x: 0.3 + i * 0.01, y: 0.5, pinch: 0, intensity: 0.4, pose: 'open', station: 'aperture', held: false, note: null, event: null, params }));
+    window.hm.grammar.recorder.phrases.unshift({ id: 'ph-1', station: 'aperture', duration: 600, generations: 1, points });
   });
   const rect = (name) => page.evaluate(([n, width]) => window.hm.visuals[n](width), [name, w]);
   const ghost = await rect('ghostButtonRect');
@@ -85,8 +90,8 @@ test('after a phrase replay and after a bench change the iris and the readout dr
   texts = await frameWhere(['1265 HZ', 'Q 3.00'], /IRIS 1265 HZ · Q 3$/);
 
   // NODES: a pointing hand plays one voice; the labels read the bank as it sounds.
-  await page.locator('#aperture').focus();
-  await page.keyboard.press('Shift+Digit4');
+  await key('Shift+Digit4');
+  assert.equal(await page.evaluate(() => window.hm.grammar.station.id), 'nodes');
   const voices = await page.evaluate(() => {
     const { grammar, fixture } = window.hm;
     fixture.play(grammar, [{ hands: [fixture.hand('point', { palm: [0.5, 0.5] })], seconds: 0.6 }], { startMs: performance.now() });
@@ -100,9 +105,8 @@ test('after a phrase replay and after a bench change the iris and the readout dr
 
 test('while a station plays, the readout, the station strip and the page\'s caption stand apart', { timeout: 240000 }, async () => {
   for (const [width, height] of [[1100, 660], [1440, 900]]) {
-    const { page, context, errors, box, frameWhere, w, h } = await openLens(width, height);
-    await page.locator('#aperture').focus();
-    await page.keyboard.press('Shift+Digit2');
+    const { page, context, errors, box, key, frameWhere, w, h } = await openLens(width, height);
+    await key('Shift+Digit2');
     await page.evaluate(() => {
       const { grammar, fixture } = window.hm;
       fixture.play(grammar, [{ hands: [fixture.hand('open', { palm: [0.5, 0.5] })], seconds: 0.3 }], { startMs: performance.now() });
