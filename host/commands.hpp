@@ -137,6 +137,11 @@ struct ListRecentDocumentsArgs {
   std::optional<std::uint64_t> limit;  // the page's limit, not yet capped (25 default, 500 max)
 };
 
+// A command that failed outside its own error handling (it threw: memory exhausted, a library
+// fault): logged on standard error, and answered with the failure its command is known by
+// (`dialog-failed` for the dialogs, `reveal-failed` for revealing, `io` for the rest).
+Outcome command_failure(std::string_view command, std::string_view what);
+
 // The default filter of both dialogs: {name "ULMA document", extensions ["ulma"]}.
 DialogFilter ulma_filter();
 

@@ -19,6 +19,8 @@ namespace ulma {
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
 
+class PendingReply;  // one invocation's answer (webview.cpp)
+
 struct ViewConfig {
   const Flavour* flavour = nullptr;
   const AssetTable* assets = nullptr;
@@ -69,7 +71,7 @@ class HostView {
                                         gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
-  void handle_invoke(WebKitUserMessage* message);
+  void handle_invoke(const std::shared_ptr<PendingReply>& pending);
   bool is_our_page() const;
 
   ViewConfig config_;
