@@ -6,7 +6,7 @@
 //   save/read text and binary documents -> store/document_commands.cpp
 //   open_file_dialog, save_file_dialog -> store/dialog_commands.cpp
 //   list_recent_documents, reveal_in_file_manager -> store/folder_commands.cpp
-// and the desktop services of shell/dialog_service.hpp -> shell/dialogs.cpp, shell/reveal.cpp.
+// and the services of services.hpp -> shell/dialogs.cpp, shell/reveal.cpp (native_services.hpp).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/dialog_service.hpp"
+#include "services.hpp"
 #include "ulma.hpp"
 
 namespace ulma {

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "main_loop.hpp"
+#include "native_services.hpp"
 #include "webview.hpp"
 
 namespace ulma {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "../store/dialog_names.hpp"
-#include "dialog_service.hpp"
+#include "native_services.hpp"
 #include "gobject.hpp"
 
 namespace ulma {
@@ -140,7 +140,7 @@ class NativeDialogs final : public DialogService {
 
 }  // namespace
 
-std::unique_ptr<DialogService> make_native_dialog_service(_GtkWindow* parent) {
+std::unique_ptr<DialogService> make_native_dialog_service(GtkWindow* parent) {
   return std::make_unique<NativeDialogs>(parent);
 }
 

@@ -3,7 +3,7 @@
 // handler.
 #include <gio/gio.h>
 
-#include "dialog_service.hpp"
+#include "native_services.hpp"
 #include "gobject.hpp"
 
 namespace ulma {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../shell/dialog_service.hpp"
+#include "../services.hpp"
 
 namespace ulma::store {
 
