@@ -14,6 +14,7 @@
 
 #include "gl_policy.hpp"
 #include "main_loop.hpp"
+#include "notice.hpp"
 #include "store_writers.hpp"
 
 namespace ulma {
@@ -223,6 +224,9 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                                        "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
+  // The view's own ground until the page paints, so no white frame shows first.
+  GdkRGBA ground{};
+  if (gdk_rgba_parse(&ground, kGroundColour)) webkit_web_view_set_background_color(view_, &ground);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&HostView::on_user_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
@@ -465,6 +469,10 @@ void settle_round(Settle* s) {
 }  // namespace
 
 void HostView::leave_page(std::function<void()> done) {
+  if (web_process_gone_) {  // no page is left to run its pagehide work
+    done();
+    return;
+  }
   left_ = std::move(done);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_left_load), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_left_failed), this);
@@ -627,7 +635,24 @@ void HostView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
                                          gpointer self) {
   auto* v = static_cast<HostView*>(self);
   v->web_process_gone_ = true;
-  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")\n";
+  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")" << std::endl;
+  // A page being left for the close has nothing more to do. The rest runs once WebKit is done
+  // with this signal, since it may destroy the view.
+  std::shared_ptr<bool> alive = v->alive_;
+  on_main([v, alive, reason]() {
+    if (!*alive) return;
+    v->left();
+    if (v->on_gone_) v->on_gone_(reason);
+  });
+}
+
+void HostView::reload() {
+  web_process_gone_ = false;
+  if (is_our_page()) {
+    webkit_web_view_reload(view_);
+  } else {
+    load_start_page();
+  }
 }
 
 }  // namespace ulma

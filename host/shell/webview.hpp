@@ -53,6 +53,12 @@ class HostView {
   // what it wrote, so the process does not end with those writes in flight.
   void settle_storage(std::function<void()> done);
   bool web_process_gone() const { return web_process_gone_; }
+  // Called on the main loop when the web process ends (killed, crashed, out of memory).
+  void on_web_process_gone(std::function<void(WebKitWebProcessTerminationReason)> fn) {
+    on_gone_ = std::move(fn);
+  }
+  // Loads the page that was showing again (in a new web process after one ended).
+  void reload();
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -82,6 +88,7 @@ class HostView {
   bool web_process_gone_ = false;
   std::string data_folder_;
   std::function<void()> left_;
+  std::function<void(WebKitWebProcessTerminationReason)> on_gone_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
