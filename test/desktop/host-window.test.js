@@ -401,3 +401,20 @@ test('SHOW IN FOLDER without a file manager says so in plain words, and where th
   run.child.kill('SIGTERM');
   assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
 });
+
+test('the window is the instrument\'s ground from its first frame, before the page paints', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/index.html' });
+  const win = await waitUntil('the window', () => windowOf(disp), 60000);
+  const shot = path.join(home, 'first.png');
+  // The first frames as they come: each one's mean colour, which a white view would lift.
+  for (let k = 0; k < 6; k += 1) {
+    spawnSync('import', ['-window', win, shot], { env: { ...process.env, DISPLAY: disp } });
+    const mean = spawnSync('convert', [shot, '-resize', '1x1!', '-depth', '8', 'txt:-'], { encoding: 'utf8' }).stdout;
+    const m = /\((\d+),(\d+),(\d+)/.exec(mean);
+    assert.ok(m, mean);
+    assert.ok(Math.max(Number(m[1]), Number(m[2]), Number(m[3])) < 80, `frame ${k} is light: ${mean}`);
+  }
+  run.child.kill('SIGTERM');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+});
