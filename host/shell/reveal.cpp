@@ -71,11 +71,9 @@ class NativeReveal final : public RevealService {
       }
       GErrorPtr call_error(raw);
       if (!no_file_manager(call_error.get())) {
-        // A file manager answered with its own refusal: its words, after ours.
+        // A file manager answered with its own refusal: its words are believed and passed on.
         if (call_error) g_dbus_error_strip_remote_error(call_error.get());
-        return UlmaError::make("reveal-failed",
-                               not_shown(canonical, " (the file manager said: " +
-                                                        text_of(call_error.get(), "no reason") + ")"));
+        return UlmaError::make("reveal-failed", text_of(call_error.get(), "the file manager refused"));
       }
     }
 
