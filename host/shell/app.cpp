@@ -22,9 +22,9 @@ namespace {
 constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
 constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
 constexpr auto kCloseGrace = std::chrono::seconds(3);
-// A page that ends again this soon after it was brought back is not brought back again on its
-// own: the operator is told and offered RELOAD instead.
-constexpr auto kCrashAgain = std::chrono::seconds(15);
+// A page that ends again this soon after it was brought back (and loaded) is not brought back
+// again on its own: the operator is told and offered RELOAD instead.
+constexpr auto kCrashAgain = std::chrono::seconds(15);  // counted from the page's load
 // A loaded disk can take seconds to commit; the window is already gone meanwhile.
 constexpr guint kSettleCap = 10;
 
@@ -97,7 +97,10 @@ void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
                                 ? "The instrument's page ran out of memory and was stopped."
                                 : "The instrument's page stopped unexpectedly.";
   const auto now = std::chrono::steady_clock::now();
-  if (app.brought_back && now - *app.brought_back < kCrashAgain) {
+  // Again "at once": the page brought back had not finished loading, or had only just.
+  const auto loaded = app.view->loaded_at();
+  if (app.brought_back &&
+      (!loaded || *loaded < *app.brought_back || now - *loaded < kCrashAgain)) {
     app.notice->show(cause + " It stopped again right after it was reloaded, so it was not "
                              "reloaded again. Choose RELOAD to try once more.",
                      [&app]() {

@@ -243,6 +243,13 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                    nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(&HostView::on_web_process_terminated), this);
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) {
+                       static_cast<HostView*>(self)->loaded_at_ = std::chrono::steady_clock::now();
+                     }
+                   }),
+                   this);
 }
 
 HostView::~HostView() {

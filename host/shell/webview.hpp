@@ -5,7 +5,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,8 @@ class HostView {
   }
   // Loads the page that was showing again (in a new web process after one ended).
   void reload();
+  // When a page last finished loading, if one has since the view was made.
+  std::optional<std::chrono::steady_clock::time_point> loaded_at() const { return loaded_at_; }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -89,6 +93,7 @@ class HostView {
   std::string data_folder_;
   std::function<void()> left_;
   std::function<void(WebKitWebProcessTerminationReason)> on_gone_;
+  std::optional<std::chrono::steady_clock::time_point> loaded_at_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
