@@ -2,7 +2,17 @@
 // two directory reports.
 #include "commands.hpp"
 
+#include <iostream>
+
 namespace ulma {
+
+Outcome command_failure(std::string_view command, std::string_view what) {
+  std::cerr << "ULMA: " << command << " failed: " << what << std::endl;
+  std::string code = "io";
+  if (command == "open_file_dialog" || command == "save_file_dialog") code = "dialog-failed";
+  if (command == "reveal_in_file_manager") code = "reveal-failed";
+  return Outcome::error(UlmaError::make(std::move(code), std::string(what)));
+}
 
 DialogFilter ulma_filter() { return DialogFilter{"ULMA document", {"ulma"}}; }
 

@@ -6,7 +6,7 @@
 //   save/read text and binary documents -> store/document_commands.cpp
 //   open_file_dialog, save_file_dialog -> store/dialog_commands.cpp
 //   list_recent_documents, reveal_in_file_manager -> store/folder_commands.cpp
-// and the desktop services of shell/dialog_service.hpp -> shell/dialogs.cpp, shell/reveal.cpp.
+// and the services of services.hpp -> shell/dialogs.cpp, shell/reveal.cpp (native_services.hpp).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/dialog_service.hpp"
+#include "services.hpp"
 #include "ulma.hpp"
 
 namespace ulma {
@@ -136,6 +136,11 @@ struct ListRecentDocumentsArgs {
   UlmaDir dir = UlmaDir::Sessions;
   std::optional<std::uint64_t> limit;  // the page's limit, not yet capped (25 default, 500 max)
 };
+
+// A command that failed outside its own error handling (it threw: memory exhausted, a library
+// fault): logged on standard error, and answered with the failure its command is known by
+// (`dialog-failed` for the dialogs, `reveal-failed` for revealing, `io` for the rest).
+Outcome command_failure(std::string_view command, std::string_view what);
 
 // The default filter of both dialogs: {name "ULMA document", extensions ["ulma"]}.
 DialogFilter ulma_filter();

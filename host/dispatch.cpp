@@ -2,6 +2,7 @@
 // the call of the body.
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "lib.hpp"
 
@@ -273,7 +274,17 @@ void offloaded_command(HostContext& ctx, std::string_view name, const Json& args
   with_args(name, Decode(args), reply, [&](const T& a) {
     if (!ctx.worker) return reply(Body(ctx, a));
     HostContext* c = &ctx;  // lives for the process
-    ctx.worker->run([c, a]() { return Body(*c, a); }, reply);
+    ctx.worker->run(
+        [c, a, command = std::string(name)]() {
+          try {
+            return Body(*c, a);
+          } catch (const std::exception& e) {
+            return command_failure(command, e.what());
+          } catch (...) {
+            return command_failure(command, "an unknown fault");
+          }
+        },
+        reply);
   });
 }
 
@@ -320,6 +331,45 @@ const CommandEntry* find_command(std::string_view name) {
 
 bool is_command(std::string_view name) { return find_command(name) != nullptr; }
 
+std::string invalid_args_text(std::string_view command, std::string_view reason) {
+  return "invalid args for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+ParsedArguments parse_arguments(std::string_view command, std::string_view text) {
+  // A key given twice would silently mean its last value; the page's JSON never repeats one,
+  // so a repeat is refused, named by the argument it sits in.
+  std::vector<std::set<std::string>> open;
+  std::string top_key, repeated, repeated_in;
+  Json args = Json::parse(
+      text,
+      [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+          open.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+          if (!open.empty()) open.pop_back();
+        } else if (event == Json::parse_event_t::key && !open.empty()) {
+          const std::string key = parsed.is_string() ? parsed.get<std::string>() : parsed.dump();
+          if (depth == 1) top_key = key;
+          if (!open.back().insert(key).second && repeated.empty()) {
+            repeated = key;
+            repeated_in = top_key;
+          }
+        }
+        return true;
+      },
+      false);
+  if (args.is_discarded()) return {std::nullopt, invalid_args_text(command, "the arguments are not JSON")};
+  if (!repeated.empty()) {
+    return {std::nullopt, "invalid args `" + repeated_in + "` for command `" + std::string(command) +
+                              "`: the key " + repeated + " is given twice"};
+  }
+  if (args.is_null()) return {Json::object(), {}};
+  if (!args.is_object()) {
+    return {std::nullopt, invalid_args_text(command, expected("an object of arguments", args))};
+  }
+  return {std::move(args), {}};
+}
+
 std::string not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
@@ -331,7 +381,7 @@ void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply r
     return;
   }
   // No exception may cross into the toolkit's callbacks: a body that throws (memory exhausted,
-  // a library fault) is answered as an I/O failure of the command.
+  // a library fault) is answered with its command's own failure code and logged.
   auto settled = std::make_shared<bool>(false);
   Reply once = [reply, settled](Outcome o) {
     if (*settled) return;
@@ -341,9 +391,9 @@ void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply r
   try {
     c->handler(ctx, name, args, once);
   } catch (const std::exception& e) {
-    once(Outcome::error(UlmaError::make("io", e.what())));
+    once(command_failure(name, e.what()));
   } catch (...) {
-    once(Outcome::error(UlmaError::make("io", "the command failed")));
+    once(command_failure(name, "an unknown fault"));
   }
 }
 

@@ -1,7 +1,7 @@
 // ulma-hostctl CMD [JSON]: runs one host command through the same dispatcher the window uses and
 // prints its answer: the value as JSON on stdout (exit 0), raw bytes for read_binary_document,
 // or the rejection (an error record, or the shell's plain string as a JSON string) on stdout
-// with exit 1. Without a window there are no dialogs and no file manager.
+// with exit 1; argument text the window would refuse is refused the same way. Without a window there are no dialogs and no file manager.
 #include <cstdio>
 #include <iostream>
 
@@ -35,14 +35,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ulma-hostctl COMMAND [JSON-ARGUMENTS]\n");
     return 2;
   }
-  ulma::Json args = ulma::Json::object();
-  if (argc == 3) {
-    args = ulma::Json::parse(argv[2], nullptr, false);
-    if (args.is_discarded()) {
-      std::fprintf(stderr, "ulma-hostctl: the arguments are not JSON\n");
-      return 2;
-    }
-  }
+  // The window's own reading of the argument text: what it refuses, this refuses alike.
+  ulma::ParsedArguments parsed{ulma::Json::object(), {}};
+  if (argc == 3) parsed = ulma::parse_arguments(argv[1], argv[2]);
   ulma::UlmaState state;
   // Grants a command-line document exactly as the window's setup hook would, when asked to.
   if (const char* doc = std::getenv("ULMA_HOSTCTL_GRANT")) state.grant(doc);
@@ -52,7 +47,7 @@ int main(int argc, char** argv) {
   NoFileManager reveal;
   ulma::HostContext ctx{state, env, dialogs, reveal};
   int status = 1;
-  ulma::dispatch(ctx, argv[1], args, [&](ulma::Outcome o) {
+  const auto answer = [&](ulma::Outcome o) {
     const auto dump = [](const ulma::Json& j) {
       return j.dump(-1, ' ', false, ulma::Json::error_handler_t::replace);
     };
@@ -67,7 +62,13 @@ int main(int argc, char** argv) {
     } else {
       std::cout << dump(ulma::Json(o.refusal_text())) << "\n";
     }
-  });
+  };
+  if (!parsed.args) {
+    answer(ulma::Outcome::refusal(ulma::is_command(argv[1]) ? parsed.refusal
+                                                            : ulma::not_found_text(argv[1])));
+  } else {
+    ulma::dispatch(ctx, argv[1], *parsed.args, answer);
+  }
   std::cout.flush();
   return status;
 }

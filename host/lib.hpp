@@ -30,6 +30,16 @@ void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply r
 bool is_command(std::string_view name);
 std::string not_found_text(std::string_view name);
 
+// The argument text of one invocation, read at the edge: JSON, an object (null reads as none),
+// no key given twice at any depth. Otherwise the shell's invalid-args refusal, and the command
+// does not run.
+struct ParsedArguments {
+  std::optional<Json> args;
+  std::string refusal;  // set when `args` is not
+};
+ParsedArguments parse_arguments(std::string_view command, std::string_view text);
+std::string invalid_args_text(std::string_view command, std::string_view reason);
+
 // The launch scan: the first argument after the program's path that does not begin with "-",
 // has the extension "ulma" (ASCII case folded) and names an existing regular file, tested
 // relative to `cwd` when relative. Answered exactly as written.

@@ -332,8 +332,21 @@ bool path_within(const fs::path& path, const fs::path& root) {
 
 void UlmaState::grant(const fs::path& path) {
   std::string key = path_key(path.native());
+  const std::string text = path_text(path);
   std::lock_guard lock(granted_mutex_);
+  if (text != path.native()) {
+    auto [it, fresh] = by_text_.emplace(path_key(text), path);
+    if (!fresh && it->second && path_key(it->second->native()) != key) it->second.reset();
+  }
   granted_.insert(std::move(key));
+}
+
+fs::path UlmaState::named_by(const std::string& text) const {
+  std::error_code ec;
+  if (fs::symlink_status(text, ec).type() != fs::file_type::not_found) return text;
+  std::lock_guard lock(granted_mutex_);
+  auto it = by_text_.find(path_key(text));
+  return it != by_text_.end() && it->second ? *it->second : fs::path(text);
 }
 
 bool UlmaState::is_granted(const fs::path& path) const {

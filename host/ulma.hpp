@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -132,6 +133,12 @@ class UlmaState {
   void grant(const fs::path& path);
   bool is_granted(const fs::path& path) const;
 
+  // The page knows a path only as text, where a name that is not UTF-8 reads with U+FFFD. A
+  // granted path of such a name is found again by that text, so a launch document, a dropped
+  // or a picked file of any name opens and saves back by its real name. The text names its
+  // own file when one exists, and nothing when two granted names read alike.
+  fs::path named_by(const std::string& text) const;
+
   // A save-dialog path the dialog numbered ("dusk-2.ulma"): the first write to it answers
   // `renamed`, so the page can say the name was in use. Kept with the grants, under their lock.
   void note_renamed(const fs::path& path);
@@ -144,6 +151,8 @@ class UlmaState {
   mutable std::mutex granted_mutex_;
   std::set<std::string> granted_;  // path_key of each grant
   mutable std::set<std::string> renamed_;  // consumed by the first write, hence mutable
+  std::map<std::string, std::optional<fs::path>> by_text_;  // lossy text key -> the grant, or none
+
   mutable std::mutex launch_mutex_;
   std::optional<fs::path> launch_;
 };

@@ -11,6 +11,8 @@
 #include <iostream>
 
 #include "main_loop.hpp"
+#include "native_services.hpp"
+#include "notice.hpp"
 #include "webview.hpp"
 
 namespace ulma {
@@ -20,6 +22,9 @@ namespace {
 constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
 constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
 constexpr auto kCloseGrace = std::chrono::seconds(3);
+// A page that ends again this soon after it was brought back (and loaded) is not brought back
+// again on its own: the operator is told and offered RELOAD instead.
+constexpr auto kCrashAgain = std::chrono::seconds(15);  // counted from the page's load
 // A loaded disk can take seconds to commit; the window is already gone meanwhile.
 constexpr guint kSettleCap = 10;
 
@@ -35,8 +40,11 @@ struct App {
   std::unique_ptr<HostContext> ctx;
   GtkWidget* window = nullptr;
   std::unique_ptr<HostView> view;
+  std::unique_ptr<WindowNotice> notice;
   std::optional<std::chrono::steady_clock::time_point> close_asked;
+  std::optional<std::chrono::steady_clock::time_point> brought_back;
   bool settling = false;
+  std::function<void()> finish_close;  // set while the close settles
 };
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* cl) {
@@ -57,7 +65,8 @@ void destroy_window(App& app) {
 }
 
 // Closing goes through the page, so its unload work (the recovery copy) runs first. A page
-// that does not answer within a few seconds does not keep the window open on a second request.
+// that does not answer within a few seconds does not keep the window open on a second request,
+// and a page whose process has ended has nothing to answer with: the window goes at once.
 void request_close(App& app) {
   if (!app.window) return;
   const auto now = std::chrono::steady_clock::now();
@@ -68,6 +77,42 @@ void request_close(App& app) {
   }
   if (!app.close_asked) app.close_asked = now;
   app.view->try_close();
+}
+
+// The web process ended. During a close (one SIGTERM to the process group ends it while the
+// host asks it to close) the close finishes; otherwise the operator is told in the window and
+// the page comes back, once: a page that ends again at once waits for the operator's RELOAD.
+void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
+  if (app.finish_close) {
+    auto finish = app.finish_close;
+    finish();
+    return;
+  }
+  if (app.close_asked) {
+    destroy_window(app);
+    return;
+  }
+  if (!app.view || !app.notice) return;
+  const std::string cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                ? "The instrument's page ran out of memory and was stopped."
+                                : "The instrument's page stopped unexpectedly.";
+  const auto now = std::chrono::steady_clock::now();
+  // Again "at once": the page brought back had not finished loading, or had only just.
+  const auto loaded = app.view->loaded_at();
+  if (app.brought_back &&
+      (!loaded || *loaded < *app.brought_back || now - *loaded < kCrashAgain)) {
+    app.notice->show(cause + " It stopped again right after it was reloaded, so it was not "
+                             "reloaded again. Choose RELOAD to try once more.",
+                     [&app]() {
+                       app.brought_back = std::chrono::steady_clock::now();
+                       if (app.view) app.view->reload();
+                     });
+    return;
+  }
+  app.brought_back = now;
+  app.notice->show(cause + " It has been reloaded; a recovery copy, if one was kept, is offered "
+                           "on the page.");
+  app.view->reload();
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -93,9 +138,11 @@ void on_view_close(WebKitWebView*, gpointer data) {
   auto done = [&app, gapp, finish]() {
     if (*finish) return;
     *finish = true;
+    app.finish_close = nullptr;
     destroy_window(app);
     if (gapp) g_application_release(gapp);
   };
+  app.finish_close = done;
   app.view->leave_page([&app, done]() {
     if (app.view) app.view->settle_storage(done);
   });
@@ -171,6 +218,8 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
   app.window = gtk_application_window_new(gtk);
   GtkWindow* win = GTK_WINDOW(app.window);
   gtk_widget_set_name(app.window, "main");
+  install_window_style();
+  gtk_style_context_add_class(gtk_widget_get_style_context(app.window), "ulma-main");
   gtk_window_set_role(win, "main");
   gtk_window_set_title(win, std::string(f.product_name).c_str());
   gtk_window_set_default_size(win, kWidth, kHeight);
@@ -211,7 +260,14 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
   }
   app.view = std::make_unique<HostView>(config, *app.ctx);
   g_signal_connect(app.view->widget(), "close", G_CALLBACK(on_view_close), &app);
-  gtk_container_add(GTK_CONTAINER(app.window), app.view->widget());
+  app.view->on_web_process_gone(
+      [&app](WebKitWebProcessTerminationReason reason) { web_process_gone(app, reason); });
+  // The page fills the window; the host's own notice lies over its top edge when it has one.
+  app.notice = std::make_unique<WindowNotice>();
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), app.view->widget());
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), app.notice->widget());
+  gtk_container_add(GTK_CONTAINER(app.window), overlay);
   app.view->load_start_page();
   gtk_widget_show_all(app.window);
   gtk_window_present(win);

@@ -3,11 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "../store/dialog_names.hpp"
-#include "dialog_service.hpp"
+#include "native_services.hpp"
 #include "gobject.hpp"
 
 namespace ulma {
@@ -95,7 +96,11 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       }
       s->save_done(std::move(r));
     }
+  } catch (const std::exception& e) {
+    // The commands' own answers are guarded; this only keeps the toolkit's stack intact.
+    std::cerr << "ULMA: a dialog's answer failed: " << e.what() << std::endl;
   } catch (...) {
+    std::cerr << "ULMA: a dialog's answer failed" << std::endl;
   }
   g_object_unref(s->chooser);
 }
@@ -112,28 +117,21 @@ class NativeDialogs final : public DialogService {
 
   void open_files(const std::vector<DialogFilter>& filters, bool multiple,
                   const std::filesystem::path& folder, OpenDone done) override {
-    try {
-      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_OPEN, filters, folder);
-      gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(s->chooser), multiple);
-      s->open_done = std::move(done);
-      show(std::move(s));
-    } catch (const std::exception& e) {
-      done(UlmaError::make("dialog-failed", e.what()));
-    }
+    // A fault here reaches the dispatcher's guard, which answers `dialog-failed` and logs it.
+    auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_OPEN, filters, folder);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(s->chooser), multiple);
+    s->open_done = std::move(done);
+    show(std::move(s));
   }
 
   void save_file(const std::vector<DialogFilter>& filters, const std::string& default_name,
                  const std::filesystem::path& folder, SaveDone done) override {
-    try {
-      auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, filters, folder);
-      GtkFileChooser* chooser = GTK_FILE_CHOOSER(s->chooser);
-      gtk_file_chooser_set_current_name(chooser, default_name.c_str());
-      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-      s->save_done = std::move(done);
-      show(std::move(s));
-    } catch (const std::exception& e) {
-      done(UlmaError::make("dialog-failed", e.what()));
-    }
+    auto s = make_showing(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, filters, folder);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(s->chooser);
+    gtk_file_chooser_set_current_name(chooser, default_name.c_str());
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    s->save_done = std::move(done);
+    show(std::move(s));
   }
 
  private:
@@ -142,7 +140,7 @@ class NativeDialogs final : public DialogService {
 
 }  // namespace
 
-std::unique_ptr<DialogService> make_native_dialog_service(_GtkWindow* parent) {
+std::unique_ptr<DialogService> make_native_dialog_service(GtkWindow* parent) {
   return std::make_unique<NativeDialogs>(parent);
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <exception>
+#include <iostream>
 #include <thread>
 
 namespace ulma {
@@ -13,7 +14,10 @@ void on_main(std::function<void()> fn) {
       [](gpointer p) -> gboolean {
         try {
           (*static_cast<std::function<void()>*>(p))();
+        } catch (const std::exception& e) {
+          std::cerr << "ULMA: a task of the main loop failed: " << e.what() << std::endl;
         } catch (...) {
+          std::cerr << "ULMA: a task of the main loop failed" << std::endl;
         }
         return G_SOURCE_REMOVE;
       },
@@ -31,9 +35,9 @@ class ThreadWorker final : public Worker {
       try {
         *outcome = work();
       } catch (const std::exception& e) {
-        *outcome = Outcome::error(UlmaError::make("io", e.what()));
+        *outcome = command_failure("a read", e.what());
       } catch (...) {
-        *outcome = Outcome::error(UlmaError::make("io", "the read failed"));
+        *outcome = command_failure("a read", "an unknown fault");
       }
       on_main([outcome, done = std::move(done)]() { done(std::move(*outcome)); });
     }).detach();

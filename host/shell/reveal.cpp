@@ -3,7 +3,7 @@
 // handler.
 #include <gio/gio.h>
 
-#include "dialog_service.hpp"
+#include "native_services.hpp"
 #include "gobject.hpp"
 
 namespace ulma {
@@ -44,13 +44,20 @@ bool no_file_manager(const GError* e) {
   }
 }
 
+// The operator reads this in the page's status line: what failed, in plain words, and where
+// the item is, so it can still be found by hand.
+std::string not_shown(const std::filesystem::path& item, const std::string& why) {
+  std::error_code ec;
+  const char* what = std::filesystem::is_directory(item, ec) ? "the folder is at " : "the file is at ";
+  return "the folder could not be shown" + why + "; " + what + path_text(item);
+}
+
 class NativeReveal final : public RevealService {
  public:
   Status show_item(const std::filesystem::path& canonical) override {
     GError* raw = nullptr;
     GRef<GDBusConnection> bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr bus_error(raw);
-    std::string failure;
     if (bus) {
       GChars uri(g_filename_to_uri(canonical.c_str(), nullptr, nullptr));
       const gchar* uris[] = {uri.get(), nullptr};
@@ -63,19 +70,22 @@ class NativeReveal final : public RevealService {
         return Unit{};
       }
       GErrorPtr call_error(raw);
-      const bool absent = no_file_manager(call_error.get());
-      if (call_error) g_dbus_error_strip_remote_error(call_error.get());
-      failure = text_of(call_error.get(), "the file manager did not answer");
-      if (!absent) return UlmaError::make("reveal-failed", failure);
+      if (!no_file_manager(call_error.get())) {
+        // A file manager answered with its own refusal: its words are believed and passed on.
+        if (call_error) g_dbus_error_strip_remote_error(call_error.get());
+        return UlmaError::make("reveal-failed", text_of(call_error.get(), "the file manager refused"));
+      }
     }
 
+    // No file manager on the bus (or no bus): the enclosing folder, opened by its default handler.
     const std::filesystem::path folder = canonical.has_parent_path() ? canonical.parent_path() : canonical;
     GChars folder_uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
     raw = nullptr;
     if (folder_uri && g_app_info_launch_default_for_uri(folder_uri.get(), nullptr, &raw)) return Unit{};
     GErrorPtr open_error(raw);
-    if (failure.empty()) failure = text_of(open_error.get(), text_of(bus_error.get(), "no file manager is available").c_str());
-    return UlmaError::make("reveal-failed", failure);
+    std::string why = ", as no file manager is available";
+    if (open_error && open_error->message) why += std::string(" (") + open_error->message + ")";
+    return UlmaError::make("reveal-failed", not_shown(canonical, why));
   }
 };
 

@@ -14,6 +14,7 @@
 
 #include "gl_policy.hpp"
 #include "main_loop.hpp"
+#include "notice.hpp"
 #include "store_writers.hpp"
 
 namespace ulma {
@@ -223,6 +224,9 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                                        "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
+  // The view's own ground until the page paints, so no white frame shows first.
+  GdkRGBA ground{};
+  if (gdk_rgba_parse(&ground, kGroundColour)) webkit_web_view_set_background_color(view_, &ground);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&HostView::on_user_message), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostView::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&HostView::on_permission), this);
@@ -239,6 +243,13 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                    nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(&HostView::on_web_process_terminated), this);
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) {
+                       static_cast<HostView*>(self)->loaded_at_ = std::chrono::steady_clock::now();
+                     }
+                   }),
+                   this);
 }
 
 HostView::~HostView() {
@@ -288,20 +299,65 @@ void HostView::serve(WebKitURISchemeRequest* request) {
 
 // ---- the command channel ---------------------------------------------------------------------
 
+// One invocation's answer, sent exactly once. A fault before the answer is sent, or an answer
+// that is dropped unsent, still settles the page's promise, with the command's failure code.
+class PendingReply {
+ public:
+  explicit PendingReply(WebKitUserMessage* m) : message_(WEBKIT_USER_MESSAGE(g_object_ref(m))) {}
+  ~PendingReply() {
+    if (!sent_) {
+      text(envelope_text(command_failure(command.empty() ? "a command" : command,
+                                         "the host dropped the command without an answer")));
+    }
+    g_object_unref(message_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void text(const std::string& t) {
+    if (sent_) return;
+    sent_ = true;
+    reply_text(message_, t);
+  }
+  void binary(int fd, std::size_t size) {
+    if (sent_) {
+      ::close(fd);
+      return;
+    }
+    sent_ = true;
+    reply_binary(message_, fd, size);
+  }
+  void fail(const char* what) { text(envelope_text(command_failure(command, what))); }
+  bool sent() const { return sent_; }
+
+  std::string command;
+
+ private:
+  WebKitUserMessage* message_;
+  bool sent_ = false;
+
+ public:
+  WebKitUserMessage* message() const { return message_; }
+};
+
 gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
   if (g_strcmp0(webkit_user_message_get_name(message), "ulma-invoke") != 0) return FALSE;
+  auto pending = std::make_shared<PendingReply>(message);
+  // Nothing may unwind into WebKit, and nothing may leave the page's promise unsettled.
   try {
-    static_cast<HostView*>(self)->handle_invoke(message);
+    static_cast<HostView*>(self)->handle_invoke(pending);
+  } catch (const std::exception& e) {
+    pending->fail(e.what());
   } catch (...) {
-    // The reply has already been sent or is dropped; nothing may unwind into WebKit.
+    pending->fail("an unknown fault");
   }
   return TRUE;
 }
 
-void HostView::handle_invoke(WebKitUserMessage* message) {
-  GVariant* params = webkit_user_message_get_parameters(message);
+void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
+  GVariant* params = webkit_user_message_get_parameters(pending->message());
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sayayayb)"))) {
-    reply_text(message, R"({"ok":false,"error":"the invocation is malformed"})");
+    pending->text(R"({"ok":false,"error":"the invocation is malformed"})");
     return;
   }
   const char* origin = nullptr;
@@ -315,45 +371,49 @@ void HostView::handle_invoke(WebKitUserMessage* message) {
   std::optional<std::string> contents;
   if (has_contents) contents = bytes_text(contents_v);
   for (GVariant* v : {command_v, args_v, contents_v}) g_variant_unref(v);
+  pending->command = command;
   // The sender's origin is the one WebKit gave its frame, as the page channel read it; only a
   // main frame of our own origin has a channel at all.
   if (std::string_view(origin) != kOrigin || !is_our_page()) {
-    reply_text(message, R"({"ok":false,"error":"the host answers only its own pages"})");
+    pending->text(R"({"ok":false,"error":"the host answers only its own pages"})");
     return;
   }
-  Json args = Json::parse(args_text, nullptr, false);
-  if (args.is_discarded()) args = Json::object();
-  if (args.is_object() && contents) args["contents"] = std::move(*contents);
+  ParsedArguments parsed = parse_arguments(command, args_text);
+  if (!parsed.args) {
+    pending->text(envelope_text(Outcome::refusal(is_command(command) ? parsed.refusal
+                                                                     : not_found_text(command))));
+    return;
+  }
+  Json args = std::move(*parsed.args);
+  if (contents) args["contents"] = std::move(*contents);
   if (config_.test_command && config_.test_command(command, args)) {
-    reply_text(message, R"({"ok":true,"value":null})");
+    pending->text(R"({"ok":true,"value":null})");
     return;
   }
-  g_object_ref(message);
   std::shared_ptr<bool> alive = alive_;
-  Reply settle = [message, alive](Outcome o) {
+  Reply settle = [pending, alive](Outcome o) {
     if (!o.is_bytes()) {
-      reply_text(message, envelope_text(o));
-      g_object_unref(message);
+      pending->text(envelope_text(o));
       return;
     }
     // Filling the memory file is a copy of the whole answer: done off the main loop, which goes
     // on drawing the window meanwhile.
     auto bytes = std::make_shared<Bytes>(std::move(o.data()));
-    std::thread([message, alive, bytes]() {
+    std::thread([pending, alive, bytes]() mutable {
       const int fd = sealed_memory_file(*bytes);
       const std::size_t size = bytes->size();
       bytes->clear();
       bytes->shrink_to_fit();
-      on_main([message, alive, fd, size]() {
+      // The last reference is dropped on the main loop, where a reply may be sent.
+      on_main([pending = std::move(pending), alive, fd, size]() {
         if (!*alive || fd < 0) {
           if (fd >= 0) ::close(fd);
-          reply_text(message, envelope_text(Outcome::error(UlmaError::make(
-                                  "io", *alive ? "the answer could not be handed to the page"
-                                               : "the window closed before the answer"))));
+          pending->text(envelope_text(Outcome::error(UlmaError::make(
+              "io", *alive ? "the answer could not be handed to the page"
+                           : "the window closed before the answer"))));
         } else {
-          reply_binary(message, fd, size);
+          pending->binary(fd, size);
         }
-        g_object_unref(message);
       });
     }).detach();
   };
@@ -416,6 +476,10 @@ void settle_round(Settle* s) {
 }  // namespace
 
 void HostView::leave_page(std::function<void()> done) {
+  if (web_process_gone_) {  // no page is left to run its pagehide work
+    done();
+    return;
+  }
   left_ = std::move(done);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_left_load), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_left_failed), this);
@@ -578,7 +642,24 @@ void HostView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
                                          gpointer self) {
   auto* v = static_cast<HostView*>(self);
   v->web_process_gone_ = true;
-  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")\n";
+  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")" << std::endl;
+  // A page being left for the close has nothing more to do. The rest runs once WebKit is done
+  // with this signal, since it may destroy the view.
+  std::shared_ptr<bool> alive = v->alive_;
+  on_main([v, alive, reason]() {
+    if (!*alive) return;
+    v->left();
+    if (v->on_gone_) v->on_gone_(reason);
+  });
+}
+
+void HostView::reload() {
+  web_process_gone_ = false;
+  if (is_our_page()) {
+    webkit_web_view_reload(view_);
+  } else {
+    load_start_page();
+  }
 }
 
 }  // namespace ulma

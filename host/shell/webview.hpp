@@ -5,7 +5,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,8 @@ namespace ulma {
 
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
+
+class PendingReply;  // one invocation's answer (webview.cpp)
 
 struct ViewConfig {
   const Flavour* flavour = nullptr;
@@ -51,6 +55,14 @@ class HostView {
   // what it wrote, so the process does not end with those writes in flight.
   void settle_storage(std::function<void()> done);
   bool web_process_gone() const { return web_process_gone_; }
+  // Called on the main loop when the web process ends (killed, crashed, out of memory).
+  void on_web_process_gone(std::function<void(WebKitWebProcessTerminationReason)> fn) {
+    on_gone_ = std::move(fn);
+  }
+  // Loads the page that was showing again (in a new web process after one ended).
+  void reload();
+  // When a page last finished loading, if one has since the view was made.
+  std::optional<std::chrono::steady_clock::time_point> loaded_at() const { return loaded_at_; }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -69,7 +81,7 @@ class HostView {
                                         gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
-  void handle_invoke(WebKitUserMessage* message);
+  void handle_invoke(const std::shared_ptr<PendingReply>& pending);
   bool is_our_page() const;
 
   ViewConfig config_;
@@ -80,6 +92,8 @@ class HostView {
   bool web_process_gone_ = false;
   std::string data_folder_;
   std::function<void()> left_;
+  std::function<void(WebKitWebProcessTerminationReason)> on_gone_;
+  std::optional<std::chrono::steady_clock::time_point> loaded_at_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

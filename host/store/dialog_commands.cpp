@@ -17,13 +17,28 @@ fs::path start_folder(const Environment& env) {
   return root.ok() && fs::is_directory(root.value(), ec) ? root.value() : fs::path();
 }
 
+// The dialog answers later, from the toolkit's callback, outside the dispatcher's own guard: a
+// fault while granting or answering still settles the page's promise.
+template <class Done>
+auto guarded(const char* command, Reply reply, Done done) {
+  return [command, reply, done = std::move(done)](auto result) {
+    try {
+      done(std::move(result));
+    } catch (const std::exception& e) {
+      reply(command_failure(command, e.what()));
+    } catch (...) {
+      reply(command_failure(command, "an unknown fault"));
+    }
+  };
+}
+
 }  // namespace
 
 void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;  // lives for the process, unlike ctx
   ctx.dialogs.open_files(
       resolved(args.filters), args.multiple.value_or(false), start_folder(ctx.env),
-      [state, reply](Result<std::vector<fs::path>> picked) {
+      guarded("open_file_dialog", reply, [state, reply](Result<std::vector<fs::path>> picked) {
         if (!picked.ok()) return reply(Outcome::error(std::move(picked.error())));
         Json paths = Json::array();
         for (const fs::path& p : picked.value()) {
@@ -34,14 +49,14 @@ void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply re
           paths.push_back(path_text(p));
         }
         reply(Outcome::value(std::move(paths)));
-      });
+      }));
 }
 
 void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;
   ctx.dialogs.save_file(resolved(args.filters), args.default_name.value_or("untitled.ulma"),
                         start_folder(ctx.env),
-                        [state, reply](Result<std::optional<SaveChoice>> chosen) {
+                        guarded("save_file_dialog", reply, [state, reply](Result<std::optional<SaveChoice>> chosen) {
                           if (!chosen.ok()) return reply(Outcome::error(std::move(chosen.error())));
                           if (!chosen.value()) return reply(Outcome::value(nullptr));
                           // Only this exact path: the file need not exist yet.
@@ -49,7 +64,7 @@ void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply re
                           state->grant(choice.path);
                           if (choice.renamed) state->note_renamed(choice.path);
                           reply(Outcome::value(path_text(choice.path)));
-                        });
+                        }));
 }
 
 }  // namespace ulma

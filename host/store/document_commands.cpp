@@ -39,7 +39,7 @@ Outcome save_binary_document(HostContext& ctx, const SaveBinaryDocumentArgs& arg
 }
 
 Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
-  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
+  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, ctx.state.named_by(args.path));
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
   // Capped like the binary read: one request never pulls an unbounded file into memory.
   Result<std::string> text = store::read_text_capped(canonical.value(), read_limit(args.limit));
@@ -48,7 +48,7 @@ Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
 }
 
 Outcome read_binary_document(HostContext& ctx, const ReadBinaryDocumentArgs& args) {
-  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, args.path);
+  Result<fs::path> canonical = guard_read(ctx.state, ctx.env, ctx.state.named_by(args.path));
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
   Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value(), read_limit(args.limit));
   if (!bytes.ok()) return Outcome::error(std::move(bytes.error()));

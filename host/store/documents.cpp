@@ -41,11 +41,11 @@ Result<SavedDocument> save_document(const Environment& env, UlmaDir dir, const s
 Result<SavedDocument> write_to_target(const UlmaState& state, const Environment& env,
                                       const WriteTarget& target, ByteView bytes) {
   if (target.path) {
-    const std::string& path = *target.path;
+    const fs::path path = state.named_by(*target.path);
     if (!state.is_granted(path)) return UlmaError::make("denied", std::string(kNotGrantedMessage));
     Status written = write_atomic(path, bytes);
     if (!written.ok()) return written.error();
-    return SavedDocument{lossy_text(path), answered_name(path), state.take_renamed(path)};
+    return SavedDocument{path_text(path), answered_name(path.native()), state.take_renamed(path)};
   }
   if (!target.dir) return UlmaError::make("bad-request", "either dir+name or path is required");
   if (!target.name) return UlmaError::make("bad-request", "name is required when writing to a shelf");

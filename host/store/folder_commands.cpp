@@ -50,8 +50,8 @@ Outcome list_recent_documents(HostContext& ctx, const ListRecentDocumentsArgs& a
 }
 
 Outcome reveal_in_file_manager(HostContext& ctx, const RevealInFileManagerArgs& args) {
-  Result<fs::path> item = is_folder(args.path) ? allowed_folder(ctx, args.path)
-                                               : guard_read(ctx.state, ctx.env, args.path);
+  const fs::path path = ctx.state.named_by(args.path);
+  Result<fs::path> item = is_folder(path) ? allowed_folder(ctx, path) : guard_read(ctx.state, ctx.env, path);
   if (!item.ok()) return Outcome::error(std::move(item.error()));
   Status shown = ctx.reveal.show_item(item.value());
   if (!shown.ok()) return Outcome::error(std::move(shown.error()));

@@ -9,6 +9,7 @@
 
 #include "../ulma.hpp"
 #include "names.hpp"
+#include "utf8.hpp"
 
 namespace ulma::store {
 
@@ -31,14 +32,16 @@ bool is_temporary_name(std::string_view name) {
   const std::string_view middle = name.substr(1, name.size() - 1 - kTail.size());  // name, mark, stamp
   const std::size_t mark = middle.rfind(kTemporaryMark);
   if (mark == std::string_view::npos) return false;
+  // The store writes the target's name there, "ulma" when it has none or an unreadable one.
+  const std::string_view base = middle.substr(0, mark);
+  if (base.empty() || !is_valid_utf8(base)) return false;
+  // The clock in nanoseconds: 19 or 20 digits for any time since 2001, "0" for a clock that
+  // reads before 1970. "5" or "42" is no stamp the store writes.
   const std::string_view stamp = middle.substr(mark + kTemporaryMark.size());
-  // A 64-bit count of nanoseconds in decimal, without leading zeros.
-  if (stamp.empty() || stamp.size() > 20 || (stamp.size() > 1 && stamp.front() == '0'))
-    return false;
   for (char c : stamp) {
     if (!is_digit(c)) return false;
   }
-  return true;
+  return stamp == "0" || ((stamp.size() == 19 || stamp.size() == 20) && stamp.front() != '0');
 }
 
 std::size_t remove_stale_temporaries(const std::filesystem::path& root,

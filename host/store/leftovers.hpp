@@ -11,7 +11,8 @@ namespace ulma::store {
 // A save's temporary file must have been left alone this long before start-up removes it.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
-// Exactly the form `temporary_name` gives: "." + name + the mark + decimal nanoseconds + ".tmp".
+// Exactly the form `temporary_name` gives: "." + a non-empty UTF-8 name + the mark + the clock's
+// nanoseconds (19 or 20 digits, or "0") + ".tmp".
 // A user's own ".notes.2024.tmp" lacks the mark, which no name the store writes can hold.
 bool is_temporary_name(std::string_view name);
 

@@ -197,5 +197,88 @@ TEST_F(Dispatch, ReadsRunOnTheWorkerWhileEverythingElseAnswersAtOnce) {
   EXPECT_EQ(answers[3].err().code, "too-large");
 }
 
+// The argument text as it arrives from the page, read once at the edge.
+TEST(Arguments, TextThatIsNotOneJsonObjectWithUniqueKeysIsRefused) {
+  struct Case {
+    const char* text;
+    const char* refusal;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"{nope", "invalid args for command `save_text_document`: the arguments are not JSON"},
+      {"", "invalid args for command `save_text_document`: the arguments are not JSON"},
+      {R"({"target":{}} trailing)", "invalid args for command `save_text_document`: the arguments are not JSON"},
+      {"[1,2]", "invalid args for command `save_text_document`: expected an object of arguments, found an array"},
+      {"\"text\"", "invalid args for command `save_text_document`: expected an object of arguments, found a string"},
+      {R"({"target":{"dir":"sessions","dir":"exports","name":"a"},"contents":""})",
+       "invalid args `target` for command `save_text_document`: the key dir is given twice"},
+      {R"({"target":{"path":"/a","name":"b","path":"/c"},"contents":""})",
+       "invalid args `target` for command `save_text_document`: the key path is given twice"},
+      {R"({"contents":"a","target":{},"contents":"b"})",
+       "invalid args `contents` for command `save_text_document`: the key contents is given twice"},
+      {R"({"target":{"dir":"sessions","name":"a"},"contents":"","x":[{"k":1,"k":2}]})",
+       "invalid args `x` for command `save_text_document`: the key k is given twice"},
+      {"null", nullptr},
+      {R"({"target":{"dir":"sessions","name":"a"},"contents":"","x":[{"k":1},{"k":2}]})", nullptr},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments got = parse_arguments("save_text_document", c.text);
+    if (c.refusal) {
+      EXPECT_FALSE(got.args.has_value()) << c.text;
+      EXPECT_EQ(got.refusal, c.refusal) << c.text;
+    } else {
+      ASSERT_TRUE(got.args.has_value()) << c.text << ": " << got.refusal;
+      EXPECT_TRUE(got.args->is_object()) << c.text;
+    }
+  }
+}
+
+// Services that fail by throwing, as a library fault or exhausted memory would.
+class ThrowingDialogs final : public DialogService {
+ public:
+  void open_files(const std::vector<DialogFilter>&, bool, const std::filesystem::path&, OpenDone) override {
+    throw std::runtime_error("the chooser could not be made");
+  }
+  void save_file(const std::vector<DialogFilter>&, const std::string&, const std::filesystem::path&,
+                 SaveDone done) override {
+    later = std::move(done);
+  }
+  SaveDone later;
+};
+
+class ThrowingReveal final : public RevealService {
+ public:
+  Status show_item(const std::filesystem::path&) override { throw std::bad_alloc(); }
+};
+
+TEST(Arguments, ACommandThatThrowsStillAnswersWithItsFailureCode) {
+  TempHome home;
+  home.write(home.root() / "Sessions" / "a.ulma", "x");
+  const Environment env = home.env();
+  UlmaState state;
+  ThrowingDialogs dialogs;
+  ThrowingReveal reveal;
+  HostContext ctx{state, env, dialogs, reveal};
+  std::vector<Outcome> answers;
+  const auto keep = [&](Outcome o) { answers.push_back(std::move(o)); };
+  dispatch(ctx, "open_file_dialog", Json::object(), keep);
+  dispatch(ctx, "reveal_in_file_manager", Json{{"path", (home.root() / "Sessions" / "a.ulma").string()}}, keep);
+  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_TRUE(answers[0].is_error());
+  EXPECT_EQ(answers[0].err(), UlmaError::make("dialog-failed", "the chooser could not be made"));
+  ASSERT_TRUE(answers[1].is_error());
+  EXPECT_EQ(answers[1].err().code, "reveal-failed");
+  EXPECT_FALSE(answers[1].err().message.empty());
+
+  // A dialog that answers with a reply the page can no longer take: the dispatcher settles once.
+  dispatch(ctx, "save_file_dialog", Json::object(), [&](Outcome o) {
+    answers.push_back(std::move(o));
+    throw std::runtime_error("the reply failed");
+  });
+  ASSERT_TRUE(dialogs.later);
+  EXPECT_NO_THROW(dialogs.later(std::optional<SaveChoice>(SaveChoice{home.path() / "s.ulma", false})));
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_TRUE(answers[2].is_value());
+}
+
 }  // namespace
 }  // namespace ulma

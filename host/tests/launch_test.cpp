@@ -7,6 +7,7 @@
 namespace ulma {
 namespace {
 
+using testing::RefusingDialogs;
 using testing::TempHome;
 namespace fs = std::filesystem;
 
@@ -131,6 +132,43 @@ TEST_F(LaunchScan, ALaunchDocumentIsAbsoluteAndCanonicalHoweverItWasNamed) {
     EXPECT_EQ(guard_read(state, home_.env(), real).value(), real);
     EXPECT_EQ(second_launch_document(state, {"prog", c.arg}, c.cwd), real.string());
   }
+}
+
+// A launch file whose name is not UTF-8 reaches the page as text with U+FFFD; that text opens,
+// saves back to and reveals the real file.
+TEST_F(LaunchScan, ALaunchDocumentWhoseNameIsNotUtf8OpensAndSavesByItsRealName) {
+  const fs::path real = fs::canonical(dir()) / "bad\xff.ulma";
+  home_.write(real, "the real one");
+  UlmaState state;
+  setup_hook(state, home_.env(), {"prog", real.string()}, dir(), [](const std::string&) {});
+  RefusingDialogs dialogs;
+  testing::RefusingReveal reveal;
+  const Environment env = home_.env();
+  HostContext ctx{state, env, dialogs, reveal};
+  const Outcome launched = get_launch_document(ctx);
+  ASSERT_TRUE(launched.is_value());
+  const std::string text = launched.json().get<std::string>();
+  EXPECT_EQ(text, (fs::canonical(dir()) / "bad\uFFFD.ulma").string());
+
+  const Outcome read = read_text_document(ctx, {text});
+  ASSERT_TRUE(read.is_value()) << read.err().message;
+  EXPECT_EQ(read.json(), "the real one");
+  const Outcome saved = save_text_document(ctx, {WriteTarget{std::nullopt, std::nullopt, text, true}, "saved back"});
+  ASSERT_TRUE(saved.is_value()) << saved.err().message;
+  EXPECT_EQ(saved.json()["path"], text);
+  EXPECT_EQ(saved.json()["name"], "untitled");  // the name is not text
+  EXPECT_EQ(read_text_document(ctx, {real.string()}).json(), "saved back");
+  EXPECT_FALSE(fs::exists(text));  // no second file under the lossy name
+  EXPECT_EQ(reveal_in_file_manager(ctx, {text}).err().code, "reveal-failed");  // reached the service
+
+  // Two granted names that read alike: the text names neither.
+  const fs::path twin = fs::canonical(dir()) / "bad\xfe.ulma";
+  home_.write(twin, "the twin");
+  state.grant(twin);
+  EXPECT_EQ(read_text_document(ctx, {text}).err(), UlmaError::make("not-found", "no file at " + text));
+  // A file that really has the text's name is that file.
+  home_.write(text, "literally named");
+  EXPECT_EQ(read_text_document(ctx, {text}).err().code, "denied");
 }
 
 }  // namespace

@@ -122,13 +122,34 @@ TEST(DialogNames, PatternsMatchAnyCase) {
   EXPECT_EQ(store::case_insensitive_pattern("WAV"), "*.[wW][aA][vV]");
 }
 
-TEST(DialogNames, ANameWithoutAnExtensionTakesTheFiltersFirst) {
-  const std::vector<std::string> audio = {"wav", "mp3"};
-  EXPECT_EQ(store::with_filter_extension("/m/take", audio).path, fs::path("/m/take.wav"));
-  EXPECT_EQ(store::with_filter_extension("/m/take.ogg", audio).path, fs::path("/m/take.ogg"));
-  EXPECT_EQ(store::with_filter_extension("/m/.hidden", audio).path, fs::path("/m/.hidden.wav"));
-  EXPECT_EQ(store::with_filter_extension("/m/take", {}).path, fs::path("/m/take"));
-  EXPECT_FALSE(store::with_filter_extension("/m/take", audio).renamed);
+TEST(DialogNames, ANameWithoutOneOfTheFiltersExtensionsTakesTheFirst) {
+  const std::vector<std::string> ulma = {"ulma"};
+  const std::vector<std::string> audio = {"wav", "mp3", "ogg"};
+  struct Case {
+    const char* chosen;
+    const std::vector<std::string>& extensions;
+    const char* saved;
+  };
+  const std::vector<std::string> none;
+  const Case cases[] = {
+      {"/m/Evening 2.0", ulma, "/m/Evening 2.0.ulma"},
+      {"/m/session v1.5", ulma, "/m/session v1.5.ulma"},
+      {"/m/my.notes", ulma, "/m/my.notes.ulma"},
+      {"/m/take", ulma, "/m/take.ulma"},
+      {"/m/.hidden", ulma, "/m/.hidden.ulma"},
+      {"/m/Evening 2.0.ulma", ulma, "/m/Evening 2.0.ulma"},
+      {"/m/Dusk.ULMA", ulma, "/m/Dusk.ULMA"},
+      {"/m/mix.tar.ulma", ulma, "/m/mix.tar.ulma"},
+      {"/m/take.ogg", audio, "/m/take.ogg"},
+      {"/m/take.flac", audio, "/m/take.flac.wav"},
+      {"/m/take.Mp3", audio, "/m/take.Mp3"},
+      {"/m/take.2", none, "/m/take.2"},  // every file offered: nothing to add
+  };
+  for (const Case& c : cases) {
+    const SaveChoice got = store::with_filter_extension(c.chosen, c.extensions);
+    EXPECT_EQ(got.path, fs::path(c.saved)) << c.chosen;
+    EXPECT_FALSE(got.renamed) << c.chosen;
+  }
 }
 
 TEST(DialogNames, AnExtendedNameNeverReplacesAFileTheDialogDidNotAskAbout) {
@@ -142,6 +163,8 @@ TEST(DialogNames, AnExtendedNameNeverReplacesAFileTheDialogDidNotAskAbout) {
   const SaveChoice typed = store::with_filter_extension(dir / "dusk.ulma", {"ulma"});
   EXPECT_EQ(typed.path, dir / "dusk.ulma");
   EXPECT_FALSE(typed.renamed);
+  std::ofstream(dir / "Evening 2.0.ulma") << "old";
+  EXPECT_EQ(store::with_filter_extension(dir / "Evening 2.0", {"ulma"}).path, dir / "Evening 2.0-2.ulma");
 }
 
 TEST(DialogCommands, BothDialogsStartInTheUlmaFolder) {

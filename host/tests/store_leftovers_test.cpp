@@ -28,18 +28,27 @@ void age(const fs::path& p, std::chrono::seconds by) {
 
 TEST(Leftovers, OnlyOurOwnTemporaryNamesMatch) {
   EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 1766000000123456789ull)));
-  EXPECT_TRUE(is_temporary_name(temporary_name("", 0)));
+  EXPECT_TRUE(is_temporary_name(temporary_name("", 1766000000123456789ull)));
+  EXPECT_TRUE(is_temporary_name(temporary_name("\xff.ulma", 1766000000123456789ull)));
+  EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 0)));  // a clock before 1970
+  EXPECT_TRUE(is_temporary_name(temporary_name("field.ulma", 18446744073709551615ull)));
   EXPECT_TRUE(is_temporary_name(temporary_name(std::string(300, 'a'), 1766000000123456789ull)));
   EXPECT_LE(temporary_name(std::string(300, 'a'), 1766000000123456789ull).size(), 255u);
-  EXPECT_TRUE(is_temporary_name(".archive.tar.gz:ulma-save:12.tmp"));
+  EXPECT_TRUE(is_temporary_name(".archive.tar.gz:ulma-save:1766000000000000012.tmp"));
+  EXPECT_TRUE(is_temporary_name(".user file:ulma-save:1766000000000000042.tmp"));
   for (const char* other :
-       {".field.ulma.tmp", "field.ulma:ulma-save:12.tmp", ".field.ulma:ulma-save:.tmp",
-        ".field.ulma:ulma-save:12.tmp.bak", ".field.ulma:ulma-save:012.tmp",
-        ".field.ulma:ulma-save:1a.tmp", ".field.ulma:ulma-save:12.TMP", ".DS_Store",
+       {".field.ulma.tmp", "field.ulma:ulma-save:1766000000000000012.tmp",
+        ".field.ulma:ulma-save:.tmp", ".field.ulma:ulma-save:1766000000000000012.tmp.bak",
+        ".field.ulma:ulma-save:0766000000000000012.tmp", ".field.ulma:ulma-save:176600000000000001a.tmp",
+        ".field.ulma:ulma-save:1766000000000000012.TMP", ".DS_Store",
         ".field.ulma:ulma-save:123456789012345678901.tmp",
+        // No name before the mark, a stamp no clock since 2001 gives, a name that is not UTF-8.
+        ".:ulma-save:5.tmp", ".:ulma-save:1766000000000000005.tmp", ".user file:ulma-save:42.tmp",
+        ".field.ulma:ulma-save:12.tmp", ".field.ulma:ulma-save:00.tmp",
+        ".\xff:ulma-save:1766000000000000005.tmp",
         // Names of the old form, and a user's own files that look like it.
         ".field.ulma.1766000000000000000.tmp", ".my notes.2024.tmp", ".x.1.tmp",
-        ".field.ulma-ulma-save-12.tmp"}) {
+        ".field.ulma-ulma-save-1766000000000000000.tmp"}) {
     EXPECT_FALSE(is_temporary_name(other)) << other;
   }
 }
@@ -67,32 +76,34 @@ TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
   };
   const Case cases[] = {
       {sessions / ".field.ulma:ulma-save:1766000000000000000.tmp", 2h, true},
-      {recovery / ".current.ulma:ulma-save:17.tmp", 61s, true},
-      {root / "Room Prints" / ".plate.png:ulma-save:5.tmp", 24h, true},
+      {recovery / ".current.ulma:ulma-save:1766000000000000017.tmp", 61s, true},
+      {root / "Room Prints" / ".plate.png:ulma-save:1766000000000000005.tmp", 24h, true},
       {sessions / ".field.ulma:ulma-save:1766000000000000001.tmp", 0s, false},  // under way
       {sessions / "field.ulma", 2h, false},
       {sessions / ".field.ulma.tmp", 2h, false},
       {sessions / ".hidden", 2h, false},
+      {sessions / ".:ulma-save:5.tmp", 2h, false},
+      {sessions / ".user file:ulma-save:42.tmp", 2h, false},
       // A user's own files of similar names, and leftovers of the old form, stay.
       {sessions / ".my notes.2024.tmp", 2h, false},
       {sessions / ".field.ulma.1766000000000000000.tmp", 2h, false},
       {root / "Exports" / ".mix.wav.9.tmp", 2h, false},
-      {sessions / "notes" / ".field.ulma:ulma-save:9.tmp", 2h, false},  // shelves only, not below
-      {root / ".field.ulma:ulma-save:9.tmp", 2h, false},                // nor the root itself
+      {sessions / "notes" / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, false},  // shelves only, not below
+      {root / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, false},                // nor the root itself
   };
   for (const auto& c : cases) {
     home.write(c.path, "x");
     age(c.path, c.old);
   }
-  fs::create_directories(sessions / ".old.ulma:ulma-save:3.tmp");  // a folder of that name
-  fs::create_symlink(outside, sessions / ".link.ulma:ulma-save:4.tmp");
-  age(sessions / ".link.ulma:ulma-save:4.tmp", 2h);
+  fs::create_directories(sessions / ".old.ulma:ulma-save:1766000000000000003.tmp");  // a folder of that name
+  fs::create_symlink(outside, sessions / ".link.ulma:ulma-save:1766000000000000004.tmp");
+  age(sessions / ".link.ulma:ulma-save:1766000000000000004.tmp", 2h);
 
   UlmaState state;
   setup_hook(state, home.env(), {"prog"}, home.path(), [](const std::string&) {});
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.goes) << c.path;
-  EXPECT_TRUE(fs::is_directory(sessions / ".old.ulma:ulma-save:3.tmp"));
-  EXPECT_TRUE(fs::is_symlink(sessions / ".link.ulma:ulma-save:4.tmp"));
+  EXPECT_TRUE(fs::is_directory(sessions / ".old.ulma:ulma-save:1766000000000000003.tmp"));
+  EXPECT_TRUE(fs::is_symlink(sessions / ".link.ulma:ulma-save:1766000000000000004.tmp"));
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_EQ(remove_stale_temporaries(root, std::chrono::system_clock::now()), 0u);
 }

@@ -70,9 +70,21 @@ test('a granted document reads back as raw bytes', { skip: SKIP }, () => {
   });
 });
 
-test('arguments that are not JSON are a usage error', { skip: SKIP }, () => {
+test('argument text the window refuses is refused the same way, and no command runs', { skip: SKIP }, () => {
   withHome((home) => {
-    assert.equal(hostctl(home, ['get_launch_document', '{nope']).status, 2);
+    const cases = [
+      ['ensure_ulma_directories', '{nope', 'invalid args for command `ensure_ulma_directories`: the arguments are not JSON'],
+      ['ensure_ulma_directories', '[1]', 'invalid args for command `ensure_ulma_directories`: expected an object of arguments, found an array'],
+      ['save_text_document', '{"target":{"dir":"sessions","dir":"exports","name":"a.ulma"},"contents":"x"}',
+        'invalid args `target` for command `save_text_document`: the key dir is given twice'],
+      ['Ensure_ulma_directories', '{nope', 'Command Ensure_ulma_directories not found'],
+    ];
+    for (const [cmd, text, refusal] of cases) {
+      const r = hostctl(home, [cmd, text]);
+      assert.equal(r.status, 1, text);
+      assert.equal(JSON.parse(r.text), refusal);
+    }
+    assert.equal(fs.existsSync(path.join(home, 'Documents', 'ULMA')), false);
     assert.equal(hostctl(home, []).status, 2);
   });
 });

@@ -64,7 +64,7 @@ function homeFolder() {
 
 // One run of the test build. `lines` collects stdout; `waitFor(re)` resolves with the first
 // line that matches; `exited` resolves with the exit code.
-function launch({ home, bus, disp, page, args = [], cwd = home }) {
+function launch({ home, bus, disp, page, probe, args = [], cwd = home }) {
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
@@ -73,6 +73,8 @@ function launch({ home, bus, disp, page, args = [], cwd = home }) {
   };
   if (page) env.ULMA_SELFTEST_PAGE = page;
   else delete env.ULMA_SELFTEST_PAGE;
+  if (probe) env.ULMA_SELFTEST_PROBE = probe;
+  else delete env.ULMA_SELFTEST_PROBE;
   const child = spawn(SELFTEST, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   cleanups.push(() => killGroup(child));
   const run = { child, lines: [], stderr: '', waiters: [] };
@@ -268,6 +270,151 @@ test('a drag that starts in the page grants nothing', { skip: SKIP, timeout: 240
   const denied = await run.waitFor(/^read /, 60000);
   assert.equal(denied, 'read "{}"');
   assert.ok(!run.lines.some((l) => l.includes('bait')), run.lines.join('\n'));
+  run.child.kill('SIGTERM');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+});
+
+// The processes of one process group (the host and the web processes it started).
+function groupMembers(pgid) {
+  const r = spawnSync('pgrep', ['-g', String(pgid)], { encoding: 'utf8' });
+  return r.stdout.split('\n').filter(Boolean);
+}
+
+async function waitUntil(what, fn, ms = 60000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+test('one SIGTERM to the process group ends the window and every process it started', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  // The instrument page, whose close work is real: the web process dies while the host asks it
+  // to close, as it does under `timeout` or at a logout.
+  const run = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+  await run.waitFor(/^booted$/);
+  assert.ok(groupMembers(run.child.pid).length >= 2, 'the web process runs in the group');
+  process.kill(-run.child.pid, 'SIGTERM');
+  assert.equal(await withTimeout(run.exited, 60000, 'the host exits'), 0);
+  await waitUntil('the group is gone', () => groupMembers(run.child.pid).length === 0);
+});
+
+function windowOf(disp) {
+  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env: { ...process.env, DISPLAY: disp }, encoding: 'utf8' });
+  return r.stdout.trim().split('\n').filter(Boolean).at(-1);
+}
+
+// The window's top band as the operator sees it: how much of it is the notice's copper, and the
+// dark runs wide enough to be its buttons (RELOAD, dismiss), left to right.
+function topBand(disp, win, file) {
+  spawnSync('import', ['-window', win, file], { env: { ...process.env, DISPLAY: disp } });
+  const txt = spawnSync('convert', [file, '-crop', '1440x48+0+0', '-depth', '8', 'txt:-'], { encoding: 'utf8', maxBuffer: 1 << 26 }).stdout;
+  const rows = new Map();
+  let copper = 0;
+  let all = 0;
+  for (const line of txt.split('\n')) {
+    const m = /^(\d+),(\d+):\s*\((\d+),(\d+),(\d+)/.exec(line);
+    if (!m) continue;
+    const [x, y, r, g, b] = m.slice(1).map(Number);
+    all += 1;
+    if (Math.abs(r - 201) < 20 && Math.abs(g - 138) < 20 && Math.abs(b - 90) < 20) copper += 1;
+    if (y === 11) rows.set(x, r < 40 && g < 40 && b < 40);  // above the text, across the buttons
+  }
+  const buttons = [];
+  let start = -1;
+  for (let x = 0; x <= 1440; x += 1) {
+    if (rows.get(x)) { if (start < 0) start = x; } else if (start >= 0) {
+      if (x - start >= 24) buttons.push([start, x]);
+      start = -1;
+    }
+  }
+  return { copper: all ? copper / all : 0, buttons };
+}
+
+test('a web process that dies outside a close is reported in the window and the page comes back, once', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/__selftest/index.html?phase=listen' });
+  const loads = () => run.lines.filter((l) => l === 'listening').length;
+  await run.waitFor(/^listening$/);
+  const win = await waitUntil('the window', () => windowOf(disp));
+  const shot = path.join(home, 'window.png');
+  assert.ok(topBand(disp, win, shot).copper < 0.2, 'no notice before anything happened');
+  const webProcess = () => spawnSync('pgrep', ['-P', String(run.child.pid), 'WebKitWebProces'], { encoding: 'utf8' }).stdout.trim();
+
+  const first = webProcess();
+  assert.ok(first);
+  process.kill(Number(first), 'SIGKILL');
+  await waitUntil('the page back', () => loads() === 2);
+  const shown = await waitUntil('the notice', () => {
+    const band = topBand(disp, win, shot);
+    return band.copper > 0.5 && band;
+  });
+  assert.equal(shown.buttons.length, 1, 'only the dismiss button: the page was reloaded');
+
+  // Dying again at once is not answered by another reload: the operator gets RELOAD.
+  const second = await waitUntil('the new web process', () => { const p = webProcess(); return p && p !== first && p; });
+  process.kill(Number(second), 'SIGKILL');
+  const offered = await waitUntil('RELOAD offered', () => {
+    const band = topBand(disp, win, shot);
+    return band.copper > 0.5 && band.buttons.length === 2 && band;
+  });
+  assert.equal(loads(), 2);
+  assert.equal(webProcess(), '', 'no web process was started again');
+  const [x0, x1] = offered.buttons[0];
+  spawnSync('xdotool', ['mousemove', '--window', win, String(Math.round((x0 + x1) / 2)), '20', 'click', '1'], { env: { ...process.env, DISPLAY: disp } });
+  await waitUntil('the page back after RELOAD', () => loads() === 3);
+  await waitUntil('the notice gone', () => topBand(disp, win, shot).copper < 0.2);
+  run.child.kill('SIGTERM');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+});
+
+// A session bus that can start nothing: no file manager can answer on it.
+async function bareBus(home) {
+  const config = path.join(home, 'bare-bus.conf');
+  fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=${os.tmpdir()}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>`);
+  const { child, line } = await firstLine('dbus-daemon', ['--config-file', config, '--nofork', '--print-address=1']);
+  return { address: line, stop: () => killGroup(child) };
+}
+
+const folderHandler = spawnSync('gio', ['mime', 'inode/directory'], { encoding: 'utf8' });
+const NO_HANDLER = folderHandler.status === 0 && /No default applications/.test(folderHandler.stdout);
+
+test('SHOW IN FOLDER without a file manager says so in plain words, and where the file is', { skip: SKIP || (!NO_HANDLER && 'a folder handler is installed here'), timeout: 240000 }, async (t) => {
+  const disp = await display();
+  const home = homeFolder();
+  const bus = await bareBus(home);
+  t.after(bus.stop);
+  const run = launch({ home, bus, disp, page: '/__selftest/index.html?phase=reveal' });
+  const file = JSON.parse((await run.waitFor(/^saved /)).slice('saved '.length));
+  assert.equal(file, path.join(home, 'Documents', 'ULMA', 'Sessions', 'Shown.ulma'));
+  const answer = JSON.parse((await run.waitFor(/^reveal /)).replace(/^reveal failed /, ''));
+  assert.equal(answer.code, 'reveal-failed');
+  assert.match(answer.message, /^the folder could not be shown, as no file manager is available( \(.+\))?; the file is at /);
+  assert.ok(answer.message.endsWith(`; the file is at ${file}`), answer.message);
+  assert.doesNotMatch(answer.message, /org\.freedesktop|\.service/);
+  run.child.kill('SIGTERM');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+});
+
+test('the window is the instrument\'s ground from its first frame, before the page paints', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/index.html' });
+  const win = await waitUntil('the window', () => windowOf(disp), 60000);
+  const shot = path.join(home, 'first.png');
+  // The first frames as they come: each one's mean colour, which a white view would lift.
+  for (let k = 0; k < 6; k += 1) {
+    spawnSync('import', ['-window', win, shot], { env: { ...process.env, DISPLAY: disp } });
+    const mean = spawnSync('convert', [shot, '-resize', '1x1!', '-depth', '8', 'txt:-'], { encoding: 'utf8' }).stdout;
+    const m = /\((\d+),(\d+),(\d+)/.exec(mean);
+    assert.ok(m, mean);
+    assert.ok(Math.max(Number(m[1]), Number(m[2]), Number(m[3])) < 80, `frame ${k} is light: ${mean}`);
+  }
   run.child.kill('SIGTERM');
   assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
 });

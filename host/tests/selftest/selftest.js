@@ -5,6 +5,7 @@
 //   phase=listen         waits for "ulma://open-document" and prints its payload
 //   phase=drop           reports a file dropped on the page and the document event that follows
 //                        (handled=0: the page has no drop handlers of its own)
+//   phase=reveal         files a session and asks the file manager to show it; prints the answer
 //   binary=N             the launch document holds N bytes of the pattern i % 256
 //   close=1              asks the host to close the window afterwards
 import { PROBE } from './probe.mjs';
@@ -274,6 +275,17 @@ async function dropPhase() {
   await report('ready for a drop');
 }
 
+async function revealPhase() {
+  const saved = await host.invoke('save_text_document', { target: { dir: 'sessions', name: 'Shown.ulma', overwrite: true }, contents: '{}' });
+  await report(`saved ${JSON.stringify(saved.path)}`);
+  try {
+    await host.invoke('reveal_in_file_manager', { path: saved.path });
+    await report('reveal shown');
+  } catch (error) {
+    await report(`reveal failed ${JSON.stringify(error)}`);
+  }
+}
+
 async function main() {
   if (!host) {
     document.getElementById('log').textContent = 'no bridge';
@@ -291,6 +303,9 @@ async function main() {
     await listenPhase();
   } else if (phase === 'drop') {
     await dropPhase();
+    return;
+  } else if (phase === 'reveal') {
+    await revealPhase();
     return;
   }
   const skipped = results.skipped ? ` (${results.skipped} skipped)` : '';

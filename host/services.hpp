@@ -1,6 +1,6 @@
 // The two platform services the command bodies reach: file dialogs and revealing an item in the
-// file manager. The GTK/D-Bus implementations live in this folder; tests pass fakes. This header
-// includes no GTK header, so the bodies and their tests stay free of the toolkit.
+// file manager. The interfaces belong to the core; their GTK/D-Bus implementations live in
+// shell/ (native_services.hpp), and tests pass fakes.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../ulma.hpp"
-
-struct _GtkWindow;  // the toolkit's window, only ever passed through as a pointer
+#include "ulma.hpp"
 
 namespace ulma {
 
@@ -53,9 +51,5 @@ class RevealService {
   // Shows the item selected in its folder; a failure is `reveal-failed` with the service's text.
   virtual Status show_item(const std::filesystem::path& canonical) = 0;
 };
-
-// The desktop implementations, parented to the main window (which may be null before it exists).
-std::unique_ptr<DialogService> make_native_dialog_service(_GtkWindow* parent);
-std::unique_ptr<RevealService> make_native_reveal_service();
 
 }  // namespace ulma
