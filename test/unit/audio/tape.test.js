@@ -100,3 +100,28 @@ test('endTape keeps every frame up to the press, waiting for the ones still on t
     }
   }
 });
+
+// Offline the press falls at a pause of the render: the frames after the last whole block are
+// read from the tap's analysers at once, so a press in the render's last block loses nothing.
+test('offline, endTape keeps every frame up to the press at once, also past the last whole block', async () => {
+  for (const [before, ahead] of [[23, 0.0477], [3, 0], [0, 0.02]]) {
+    const label = `${before} blocks + ${ahead} s`;
+    const { ctx, engine, blocks } = rig();
+    ctx.startRendering = () => Promise.resolve();
+    ctx.currentTime = 1;
+    engine.startTape();
+    blocks(before);
+    ctx.currentTime += ahead;
+    const press = Math.round((ctx.currentTime - 1) * 48000);
+    ctx.analyserFill = (i) => press - 8192 + i;
+    const buf = await engine.endTape();
+    assert.equal(engine.taping, false, label);
+    if (!press) {
+      assert.equal(buf, null, label);
+      continue;
+    }
+    assert.equal(buf.length, press, label);
+    assert.equal(buf.getChannelData(0)[press - 1], press - 1, `${label}: the last frame is the press's`);
+    if (before) assert.equal(buf.getChannelData(0)[before * 4096 - 1], before * 4096 - 1, label);
+  }
+});
