@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { AudioEngine, TAPE_MAX_SECONDS } from '../../../web/src/audio/audio.js';
-import { tapeFrameLimit } from '../../../web/src/audio/tape.js';
+import { tapeFrameLimit, isSilentTake } from '../../../web/src/audio/tape.js';
 import { WAV_MAX_DATA_BYTES } from '../../../web/src/util/wav.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
 
@@ -124,4 +124,11 @@ test('offline, endTape keeps every frame up to the press at once, also past the 
     assert.equal(buf.getChannelData(0)[press - 1], press - 1, `${label}: the last frame is the press's`);
     if (before) assert.equal(buf.getChannelData(0)[before * 4096 - 1], before * 4096 - 1, label);
   }
+});
+
+test('a take is silent only when every sample of both channels is zero', () => {
+  const take = (l, r) => ({ numberOfChannels: 2, getChannelData: (c) => Float32Array.from(c ? r : l) });
+  assert.equal(isSilentTake(take([0, 0, 0], [0, 0, 0])), true);
+  assert.equal(isSilentTake(take([0, 0, 0], [0, 1e-9, 0])), false);
+  assert.equal(isSilentTake(take([-0, 0], [0, 0])), true);
 });

@@ -94,3 +94,12 @@ export function tapeFrames(engine) {
   const tape = engine._tape;
   return tape ? Math.min(tape.tap.frames, tape.limit) : 0;
 }
+
+/** True when no sample of the take differs from zero: digital silence, not a recording. */
+export function isSilentTake(buffer) {
+  for (let c = 0; c < buffer.numberOfChannels; c++) {
+    const x = buffer.getChannelData(c);
+    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
+  }
+  return true;
+}

@@ -211,7 +211,8 @@ test('placements of the held capture, one at a time; without a capture a file is
 test('INPUT while not monitoring only remembers the level; RECORD and STOP go through the controller', async () => {
   await withBench(async ({ h, ctl, delivered, parts }) => {
     h.audio.startTape = () => true;
-    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
+    let take = Float32Array.from([0, 0.25, -0.25, 0, 0, 0, 0, 0]);
+    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => take });
     let gain = null;
     h.audio.setInputLevel = (v) => { gain = v; };
     h.build();
@@ -223,12 +224,22 @@ test('INPUT while not monitoring only remembers the level; RECORD and STOP go th
     assert.equal(gain, null, 'nothing becomes audible');
     p.find('ARM').click();
     await settle();
+    assert.equal(h.audio.engaged, false, 'armed at standby');
     p.find('RECORD FIELD WAV').click();
     assert.equal(ctl.recording, true);
+    assert.equal(h.audio.engaged, true, 'the field comes up for the take');
     assert.ok(p.find('RECORDING FIELD WAV').classList.contains('taping'));
     p.find('STOP WAV').click();
     await settle();
     assert.equal(delivered.length, 1);
     assert.match(p.status(), /^FILED · rararevi-input-/);
+    // A take of pure silence is neither filed nor called filed.
+    take = new Float32Array(8);
+    p.find('RECORD FIELD WAV').click();
+    p.find('STOP WAV').click();
+    await settle();
+    assert.equal(delivered.length, 1);
+    assert.equal(p.status(), 'THE TAKE WAS SILENT · NOTHING FILED');
+    assert.equal(p.find('RECORD FIELD WAV').disabled, false);
   });
 });
