@@ -243,3 +243,47 @@ test('INPUT while not monitoring only remembers the level; RECORD and STOP go th
     assert.equal(p.find('RECORD FIELD WAV').disabled, false);
   });
 });
+
+test('DISARM during a capture ends it; the line says so, and an earlier capture stays held', async () => {
+  await withBench(async ({ h, ctl, parts }) => {
+    const ended = () => Object.assign(new Error('The input closed during the capture.'), { name: 'CaptureEndedError' });
+    let take = null;
+    h.audio.captureInput = () => { take = deferred(); return take.promise; };
+    const close = h.audio.closeInput;
+    h.audio.closeInput = () => { close(); if (take) take.reject(ended()); };
+    h.build();
+    const p = parts();
+    p.find('ARM').click();
+    await settle();
+    for (const [first, line, badge] of [
+      [true, 'INPUT DISARMED · TRACKS RELEASED · CAPTURE ENDED · NOTHING HELD', 'NO HELD CAPTURE'],
+      [false, 'INPUT DISARMED · TRACKS RELEASED · CAPTURE ENDED · THE EARLIER CAPTURE IS STILL HELD', 'HELD INPUT CAPTURE · TEMPORARY'],
+    ]) {
+      if (!first) {
+        // A whole capture first, then one that DISARM ends.
+        p.capture().click();
+        await settle();
+        take.resolve({ duration: 3 });
+        take = null;
+        await settle();
+        assert.equal(p.badge(), 'HELD INPUT CAPTURE · TEMPORARY');
+        assert.equal(ctl.armed, true, 'CAPTURE armed the input itself');
+      }
+      p.capture().click();
+      await settle();
+      h.timers.advance(1200);
+      assert.equal(p.status(), 'RECORDING · 1.8s');
+      assert.equal(p.find('DISARM').disabled, false, 'DISARM can end the capture');
+      assert.equal(p.select().disabled, true, 'the device stays as it is during a capture');
+      p.find('DISARM').click();
+      await settle();
+      assert.equal(ctl.armed, false);
+      assert.equal(p.status(), line);
+      assert.equal(p.badge(), badge);
+      assert.equal(p.capture().textContent, '● CAPTURE INPUT · 3s');
+      h.timers.advance(1000);
+      assert.equal(p.status(), line, 'nothing overwrites it');
+      take = null;
+    }
+  });
+});

@@ -7,6 +7,7 @@ import { meterReading } from './bench-math.js';
 import {
   CAPTURE, PLACEMENT, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
 } from '../feedback-states.js';
+import { CAPTURE_ENDED_ERROR } from '../../audio/line-in.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';
@@ -16,6 +17,10 @@ const METER_MS = 60;
 const HELD_DELAY_MS = 350;
 const REFUSED = 'CAPTURE REFUSED — no device or permission';
 const UNREADABLE = 'UNREADABLE RECORDING';
+// A capture whose input closed under it (DISARM, a removed device): what became of it.
+const ENDED = 'CAPTURE ENDED';
+const KEPT = 'THE EARLIER CAPTURE IS STILL HELD';
+const NOTHING_HELD = 'NOTHING HELD';
 
 // One meter timer for every build, so a rebuilt bench first stops the one it replaces.
 const meterSlot = { stop: null };
@@ -137,7 +142,7 @@ export function buildInput(c, body) {
     device.replaceChildren(...options);
     const chosen = devices.find((d) => d.deviceId && d.deviceId === snap.selectedDeviceId) || null;
     device.value = chosen ? plain(chosen.deviceId, 512) : '';
-    device.disabled = !ctl || snap.busy || snap.recording;
+    device.disabled = !ctl || snap.busy || snap.recording || running.capture;
     setText(source, `INPUT SOURCE · ${(chosen && plain(chosen.label)) || 'SYSTEM DEFAULT'} · ${snap.armed ? 'ARMED' : 'NOT ARMED'}`);
     setText(arm, snap.armed ? 'DISARM' : 'ARM');
     lit(arm, snap.armed);
@@ -188,7 +193,7 @@ export function buildInput(c, body) {
   capture.addEventListener('click', async () => {
     if (running.capture) return;
     running.capture = true;
-    capture.disabled = true;
+    refreshControls(ctl ? ctl.snapshot() : null);
     let countdown = null;
     try {
       if (ctl && !ctl.armed) await ctl.arm();
@@ -214,8 +219,10 @@ export function buildInput(c, body) {
       timers.setTimeout(() => {
         if (held === buf && lineSeq === seq && c.current()) write(captureStateLine(CAPTURE.HELD));
       }, HELD_DELAY_MS);
-    } catch {
-      write(REFUSED);
+    } catch (e) {
+      // Closed under the capture: the controller's line says why, and the earlier capture stays.
+      if (e && e.name === CAPTURE_ENDED_ERROR) write(`${(ctl && ctl.status) || 'INPUT CLOSED'} · ${ENDED} · ${held ? KEPT : NOTHING_HELD}`);
+      else write(REFUSED);
     } finally {
       if (countdown !== null) timers.clearInterval(countdown);
       running.capture = false;
