@@ -287,3 +287,45 @@ test('DISARM during a capture ends it; the line says so, and an earlier capture 
     }
   });
 });
+
+test('a file over the size limit is refused unread; one too short is refused; the field stays as it was', async () => {
+  await withBench(async ({ h, parts }) => {
+    h.build();
+    const p = parts();
+    const chooser = p.s.querySelector('input[type=file]');
+    chooser.click = () => {};
+    let reads = 0;
+    const choose = (file) => {
+      Object.defineProperty(chooser, 'files', { configurable: true, value: [file] });
+      chooser.dispatchEvent(new h.win.Event('change'));
+    };
+    const field = () => JSON.stringify([h.audio.bedActive, h.audio.bedName, h.audio.chamberIR, h.audio.sculpt]);
+    const before = field();
+    for (const label of ['LOOP AS LAYER', 'USE AS SPACE · EXPERIMENTAL', 'PLAY AS INSTRUMENT']) {
+      p.find(label).click();
+      choose({ name: 'huge.wav', size: 230.4e6, arrayBuffer: async () => { reads += 1; return new ArrayBuffer(8); } });
+      await settle();
+      assert.equal(p.status(), 'NOT PLACED · FILE TOO LARGE: 230.4 MB, THE LIMIT IS 64 MB · huge.wav', label);
+    }
+    assert.equal(reads, 0, 'its bytes are never read');
+    // One frame: the engine decodes it and refuses it.
+    h.audio._build();
+    h.audio.ctx.decodeAudioData = async () => {
+      const b = h.audio.ctx.createBuffer(2, 1, 48000);
+      b.getChannelData(0)[0] = 0.5;
+      return b;
+    };
+    const WANT = {
+      'LOOP AS LAYER': 'NOT PLACED · TOO SHORT TO LOOP AS LAYER: 1 FRAME, AT LEAST 0.5 s · one.wav',
+      'USE AS SPACE · EXPERIMENTAL': 'NOT PLACED · TOO SHORT TO USE AS SPACE: 1 FRAME, AT LEAST 0.1 s · one.wav',
+      'PLAY AS INSTRUMENT': 'NOT PLACED · TOO SHORT TO PLAY AS INSTRUMENT: 1 FRAME, AT LEAST 0.6 s · one.wav',
+    };
+    for (const [label, line] of Object.entries(WANT)) {
+      p.find(label).click();
+      choose({ name: 'one.wav', size: 48, arrayBuffer: async () => new ArrayBuffer(48) });
+      await settle();
+      assert.equal(p.status(), line);
+    }
+    assert.equal(field(), before);
+  });
+});

@@ -8,6 +8,7 @@ import {
   CAPTURE, PLACEMENT, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
 } from '../feedback-states.js';
 import { CAPTURE_ENDED_ERROR } from '../../audio/line-in.js';
+import { PlacementRefused, sizeRefusal } from '../../audio/placement.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';
@@ -281,19 +282,28 @@ export function buildInput(c, body) {
     },
   };
   let chosenKind = null;
+  // A file over the size limit is refused before its bytes are read; the engine refuses one
+  // too short (or silent) to serve as what it is placed as before anything changes.
   async function place(kind, file) {
     if (running.place) return;
     running.place = true;
+    const name = file ? plain(file.name) || 'recording' : null;
+    const named = (line) => (name ? `${line} · ${name}` : line);
     try {
       if (file) {
+        const tooLarge = sizeRefusal(file.size);
+        if (tooLarge) {
+          write(named(tooLarge));
+          return;
+        }
         const bytes = await file.arrayBuffer();
-        write(await PLACE[kind].file(bytes, plain(file.name) || 'recording'));
+        write(await PLACE[kind].file(bytes, name));
       } else {
         try { audio.stopPreview(); } catch {}
         write(await PLACE[kind].buffer(held));
       }
-    } catch {
-      write(UNREADABLE);
+    } catch (e) {
+      write(e instanceof PlacementRefused ? named(e.message) : UNREADABLE);
     } finally {
       running.place = false;
     }
