@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { launchBrowser } from '../support/browser.js';
-import { writeToneWav } from '../support/tone-wav.js';
+import { writeToneWav, wavHeader } from '../support/tone-wav.js';
 
 const RATE = 48000;
 
@@ -37,21 +37,14 @@ const button = (text) => page.locator(`${section} button`, { hasText: text }).fi
 const armed = () => page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
   && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
 
-// A 16-bit stereo WAV header for `frames` frames, then the frames.
-function wavFile(file, frames, { sample = 0.5, sparse = false } = {}) {
+// A stereo 16-bit WAV of `frames` frames at half scale; `sparse`: of that size on disk, unwritten.
+function wavFile(file, frames, { sparse = false } = {}) {
   const bytes = frames * 4;
-  const h = Buffer.alloc(44);
-  h.write('RIFF', 0); h.writeUInt32LE(36 + bytes, 4); h.write('WAVE', 8);
-  h.write('fmt ', 12); h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(2, 22);
-  h.writeUInt32LE(RATE, 24); h.writeUInt32LE(RATE * 4, 28); h.writeUInt16LE(4, 32); h.writeUInt16LE(16, 34);
-  h.write('data', 36); h.writeUInt32LE(bytes, 40);
   if (sparse) {
-    fs.writeFileSync(file, h);
+    fs.writeFileSync(file, wavHeader(bytes, RATE));
     fs.truncateSync(file, 44 + bytes);
   } else {
-    const data = Buffer.alloc(bytes);
-    for (let i = 0; i < frames; i++) { data.writeInt16LE(Math.round(sample * 0x7fff), 4 * i); data.writeInt16LE(Math.round(sample * 0x7fff), 4 * i + 2); }
-    fs.writeFileSync(file, Buffer.concat([h, data]));
+    fs.writeFileSync(file, Buffer.concat([wavHeader(bytes, RATE), Buffer.alloc(bytes, 0x40)]));
   }
   return file;
 }
