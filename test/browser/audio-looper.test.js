@@ -206,3 +206,115 @@ test('a free loop and a tape are as long as the time between their presses, offl
     }
   }
 });
+
+// A press within the render's last block: that block never arrives, so its frames come from
+// the tap itself at the press. The loop, the tape and a capped take keep every frame, offline.
+test('offline, a press at the render\'s end and a take at its limit keep every frame, to the frame', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const field = window.plainField;
+    let engine = null;
+    let tape = null;
+    const presses = [];
+    // 96512 frames between the presses; the block holding the last of them would end at tap
+    // frame 98304, after the render's end (1408 frames after the press).
+    const out = await M.renderEngine(AudioEngine, { seconds: 3.04 }, (e, at, ctx) => {
+      engine = e;
+      field(e, 440);
+      e.engage(0.01);
+      at(1, () => { presses.push(ctx.currentTime); e.looperArm(); e.startTape(); });
+      at(3.0106, () => { presses.push(ctx.currentTime); e.looperArm(); tape = e.endTape(); });
+    });
+    const frames = Math.round((presses[1] - presses[0]) * out.sampleRate);
+    const take = await tape;
+    // The tape's last frames are the output's own (no edge fade on a tape).
+    const start = Math.round(presses[0] * out.sampleRate);
+    const O = out.getChannelData(0);
+    const T = take.getChannelData(0);
+    let worst = 0;
+    for (let i = T.length - 2048; i < T.length; i++) worst = Math.max(worst, Math.abs(T[i] - O[start + i]));
+    let capped = null;
+    await M.renderEngine(AudioEngine, { seconds: 4, options: { loopLimitSeconds: 3 } }, (e, at) => {
+      capped = e;
+      field(e, 330);
+      e.engage(0.01);
+      at(0.5, () => e.looperArm());
+    });
+    return {
+      frames, loop: engine._layers[0].buffer.length, tape: take.length, worst,
+      capped: capped._layers.map((l) => l.buffer.length), notice: capped.looperNotice,
+    };
+  });
+  assert.equal(r.frames, 96512);
+  assert.equal(r.loop, r.frames, 'the loop keeps every frame up to the press');
+  assert.equal(r.tape, r.frames, 'the tape keeps every frame up to the press');
+  assert.ok(r.worst < 1e-6, `the tape's tail is the output's own: ${r.worst}`);
+  assert.deepEqual(r.capped, [3 * 48000], 'a 3 s limit gives a 3 s loop');
+  assert.equal(r.notice, 'FREEZE TAKE HELD AT THE 3 S LIMIT');
+});
+
+// Measured on the output: the largest sample step where the tape pitch changes, against the
+// steady play on either side. A cut from one player to another at a wrong phase jumps by up to
+// twice the tone's amplitude; a hand-over stays within the tone's own steps.
+test('TAPE PITCH changed five times on a playing loop never clicks', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const T = await import('/web/src/audio/taps.js');
+    const L = await import('/web/src/audio/looper.js');
+    const field = window.plainField;
+    const live = new AudioEngine();
+    const waitFor = (holds) => new Promise((resolve) => {
+      const look = () => (holds() ? resolve() : setTimeout(look, 10));
+      look();
+    });
+    const until = (t) => waitFor(() => live.ctx.currentTime >= t);
+    live.engage(0.05);
+    field(live, 330);
+    await waitFor(() => T.tapWorkletReady(live.ctx));
+    const t0 = live.ctx.currentTime;
+    await until(t0 + 0.6);
+    live.looperArm();
+    await until(t0 + 1.85);
+    live.looperArm();
+    await waitFor(() => live.looperCount === 1);
+    live.setVoice(0, { on: false });
+    await until(live.ctx.currentTime + 0.6);
+    live.startTape();
+    const tapeStart = live.ctx.currentTime;
+    const changes = [];
+    for (const n of [3, -2, 5, 1, 4]) {
+      await until(live.ctx.currentTime + 0.45);
+      const before = live.ctx.currentTime;
+      live.setFreezeTapeSemitones(n);
+      changes.push({ n, before, after: live.ctx.currentTime });
+    }
+    await until(live.ctx.currentTime + 0.45);
+    const take = await live.endTape();
+    await live.ctx.close();
+    const x = take.getChannelData(0);
+    const rate = take.sampleRate;
+    const frame = (t) => Math.max(1, Math.min(x.length, Math.round((t - tapeStart) * rate)));
+    const maxStep = (a, b) => {
+      let m = 0;
+      for (let i = Math.max(1, a); i < b; i++) m = Math.max(m, Math.abs(x[i] - x[i - 1]));
+      return m;
+    };
+    // Each change's window: from a little before the call to past its hand-over and crossfade.
+    const SLACK = 0.03;
+    const wins = changes.map((c) => [frame(c.before - SLACK), frame(c.after + L.PLAYER_LEAD_SECONDS + L.TAPE_CROSSFADE_SECONDS + SLACK)]);
+    const edges = [frame(tapeStart + 0.05), ...wins.flat(), frame(tapeStart + x.length / rate - 0.01)];
+    const steady = [];
+    for (let k = 0; k <= wins.length; k++) steady.push(maxStep(edges[2 * k], edges[2 * k + 1]));
+    return {
+      steps: wins.map(([a, b], k) => ({ n: changes[k].n, change: maxStep(a, b), steady: Math.max(steady[k], steady[k + 1]) })),
+      peak: Math.max(...x.map(Math.abs)),
+    };
+  });
+  assert.ok(r.peak > 0.1, `the loop sounds: peak ${r.peak}`);
+  for (const s of r.steps) {
+    assert.ok(s.steady > 0.005, `steady play measured: ${JSON.stringify(s)}`);
+    assert.ok(s.change <= 2 * s.steady, `to ${s.n} semitones: largest step ${s.change.toFixed(4)} at the change, ${s.steady.toFixed(4)} in steady play`);
+  }
+  console.log(`tape pitch steps: ${r.steps.map((s) => `${s.n}: ${s.change.toFixed(4)} / ${s.steady.toFixed(4)}`).join(', ')}`);
+});

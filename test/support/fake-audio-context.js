@@ -106,14 +106,16 @@ class FakeScheduledSource extends FakeNode {
   constructor(ctx, kind, params) {
     super(ctx, kind, params);
     this.startedAt = null;
+    this.startOffset = null;
     this.stoppedAt = null;
     this.onended = null;
   }
 
-  start(when = 0) {
+  start(when = 0, offset = 0) {
     if (this.startedAt !== null) throw new Error('InvalidStateError: start called twice');
-    requireFinite('start', [when]);
+    requireFinite('start', [when, offset]);
     this.startedAt = when;
+    this.startOffset = offset;
   }
 
   stop(when = 0) {

@@ -13,10 +13,15 @@ export function writeToneWav(file, { hz = 330, seconds = 10, rate = 48000, harmo
     data.writeInt16LE(v, i * 4);
     data.writeInt16LE(v, i * 4 + 2);
   }
+  fs.writeFileSync(file, Buffer.concat([wavHeader(data.length, rate), data]));
+}
+
+/** The 44-byte header of a stereo 16-bit PCM WAV whose data is `bytes` long. */
+export function wavHeader(bytes, rate = 48000) {
   const h = Buffer.alloc(44);
-  h.write('RIFF', 0); h.writeUInt32LE(36 + data.length, 4); h.write('WAVE', 8);
+  h.write('RIFF', 0); h.writeUInt32LE(36 + bytes, 4); h.write('WAVE', 8);
   h.write('fmt ', 12); h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(2, 22);
   h.writeUInt32LE(rate, 24); h.writeUInt32LE(rate * 4, 28); h.writeUInt16LE(4, 32); h.writeUInt16LE(16, 34);
-  h.write('data', 36); h.writeUInt32LE(data.length, 40);
-  fs.writeFileSync(file, Buffer.concat([h, data]));
+  h.write('data', 36); h.writeUInt32LE(bytes, 40);
+  return h;
 }

@@ -211,3 +211,39 @@ test('a chosen device that fails to open: the default is armed and the line says
   r.ctl.toggleMonitor();
   assert.equal(r.ctl.status, 'MONITOR ON · USE HEADPHONES — FEEDBACK RISK');
 });
+
+test('RECORD at standby brings the field up through the page; a take of pure silence is not filed', async () => {
+  const ctx = new FakeAudioContext();
+  const md = new FakeMediaDevices();
+  const engine = new AudioEngine({ createContext: () => ctx, warn: () => {}, mediaDevices: md });
+  const filed = [];
+  let engaged = 0;
+  const ctl = new AudioInputController(engine, {
+    storage: memoryStorage(), mediaDevices: md, now: () => new Date('2026-12-17T09:30:42.123Z'),
+    deliver: async (bytes, name) => { filed.push(name); return { name }; },
+    engage: () => { engaged += 1; engine.engage(); },
+  });
+  const block = (v) => {
+    ctx.currentTime += 4096 / 48000;
+    for (const p of ctx.nodesOf('scriptProcessor')) p.deliver(new Float32Array(4096).fill(v));
+  };
+  await ctl.arm();
+  assert.equal(engine.engaged, false, 'arming leaves the field at standby');
+  ctl.record();
+  assert.deepEqual([engaged, engine.engaged], [1, true], 'the page brought the field up');
+  block(0); block(0);
+  assert.equal(await ctl.stop(), null);
+  assert.deepEqual([ctl.status, ctl.error, filed.length], ['THE TAKE WAS SILENT · NOTHING FILED', 'silent-take', 0]);
+  ctl.record();
+  assert.equal(engaged, 1, 'engaged already: nothing to bring up');
+  block(0); block(0.001);
+  assert.equal((await ctl.stop()).name, 'rararevi-input-2026-12-17T09-30-42.wav');
+  assert.deepEqual(filed, ['rararevi-input-2026-12-17T09-30-42.wav']);
+  // A silent take ended by the tape's cap says both.
+  engine.tapeLimitSeconds = 0.1;
+  ctl.record();
+  for (let i = 0; i < 3; i++) block(0);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.equal(ctl.status, 'TAPE FULL AT 0.1 S · TAKE KEPT · THE TAKE WAS SILENT · NOTHING FILED');
+  assert.equal(filed.length, 1);
+});

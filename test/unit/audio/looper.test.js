@@ -1,16 +1,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { LOOP_CAPTURE_MAX_SECONDS } from '../../../web/src/audio/looper.js';
+import { PLAYER_LEAD_SECONDS, TAPE_CROSSFADE_SECONDS } from '../../../web/src/audio/looper.js';
 import { FakeAudioContext, targetOf } from '../../support/fake-audio-context.js';
 
 const BLOCK = 4096;
 
 // An engine on the fake context, and a clock that delivers whole blocks to the running taps.
 // Every block carries its frame index since the tap began, so a window can be read back.
-function rig({ sampleRate = 48000 } = {}) {
+function rig({ sampleRate = 48000, offline = false, ...options } = {}) {
   const ctx = new FakeAudioContext({ sampleRate });
-  const engine = new AudioEngine({ createContext: () => ctx, warn: () => {} });
+  // An offline render, paused (as at its suspensions) whenever the test acts.
+  if (offline) ctx.startRendering = () => Promise.resolve();
+  const engine = new AudioEngine({ createContext: () => ctx, warn: () => {}, ...options });
   engine.engage();
   const counts = new Map();
   const blocks = (n = 1) => {
@@ -78,9 +80,10 @@ test('the looper laws as one table: tapped node, gates, window', () => {
     assert.equal(buf.getChannelData(1)[0], 0, `${label}: loop edge faded`);
     assert.equal(targetOf(engine.nodes.liveBus.gain), liveAfter, label);
     assert.equal(ctx.nodesOf('scriptProcessor').every((p) => !p.onaudioprocess), true, `${label}: the tap is detached`);
-    const player = engine._layers[0].player;
-    assert.equal(player.loop, true, label);
-    assert.ok(player.outputs[0].outputs.includes(engine.nodes.freezeBus), `${label}: the layer plays into freezeBus`);
+    const { source, fade } = engine._layers[0].players[0];
+    assert.equal(source.loop, true, label);
+    assert.deepEqual(source.outputs, [fade], label);
+    assert.ok(fade.outputs[0].outputs.includes(engine.nodes.freezeBus), `${label}: the layer plays into freezeBus`);
   }
 });
 
@@ -98,7 +101,8 @@ test('a locked layer defines the cycle; the next locked press captures exactly o
   assert.equal(engine.freezeCycleBars, 2);
   const first = engine._layers[0];
   assert.equal(first.buffer.length, 4 * 48000);
-  assert.equal(first.player.startedAt, 10, 'the layer waits for the next cycle boundary (origin 2 + 2 × 4)');
+  assert.equal(first.players[0].source.startedAt, 10, 'the layer waits for the next cycle boundary (origin 2 + 2 × 4)');
+  assert.equal(first.players[0].source.startOffset, 0);
   ctx.currentTime = 7.3;
   engine.looperArm();
   assert.deepEqual([engine._capture.startAt, engine._capture.stopAt], [10, 14]);
@@ -108,7 +112,11 @@ test('a locked layer defines the cycle; the next locked press captures exactly o
   assert.equal(engine._layers[1].startedAt % 4, 2, 'on the shared phase');
 });
 
-test('tape pitch: refused in lock with its reason, restarts every free layer at its phase', () => {
+const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
+const callsOf = (param) => param.calls.map((c) => [c.method, ...c.args]);
+
+test('tape pitch: the new player takes over at one audio time ahead of the clock, at the phase there, with a crossfade', () => {
+  const X = TAPE_CROSSFADE_SECONDS;
   const { ctx, engine, until } = rig();
   ctx.currentTime = 1;
   engine.looperArm();
@@ -116,24 +124,64 @@ test('tape pitch: refused in lock with its reason, restarts every free layer at 
   engine.looperArm();
   const layer = engine._layers[0];
   const d = layer.duration;
-  ctx.currentTime += d / 4;
-  const old = layer.player;
+  assert.ok(near(layer.players[0].source.startedAt, ctx.currentTime + PLAYER_LEAD_SECONDS), 'a live layer starts a lead ahead of the clock');
+  assert.equal(layer.players[0].source.startOffset, 0);
+  assert.equal(layer.startedAt, layer.players[0].source.startedAt);
+  // The hand-over falls a quarter into the loop.
+  ctx.currentTime = layer.startedAt + d / 4 - PLAYER_LEAD_SECONDS;
+  const at = ctx.currentTime + PLAYER_LEAD_SECONDS;
   let hooked = 0;
   engine.onLooperChange = () => { hooked++; };
   assert.deepEqual(engine.setFreezeTapeSemitones(3), { ok: true, semitones: 3, reason: null });
   assert.equal(hooked, 1);
-  assert.notEqual(layer.player, old);
-  assert.ok(old.stoppedAt !== null);
-  assert.ok(Math.abs(layer.player.playbackRate.value - 2 ** 0.25) < 1e-12);
+  const [old, incoming] = layer.players;
+  assert.ok(near(old.source.stoppedAt, at + X), 'the old player stops when its fade ends');
+  assert.deepEqual(callsOf(old.fade.gain), [['setValueAtTime', 1, at], ['linearRampToValueAtTime', 0, at + X]]);
+  assert.equal(incoming.source.startedAt, at);
+  assert.ok(near(incoming.source.startOffset, d / 4), `it starts where the old one is at that time: ${incoming.source.startOffset}`);
+  assert.deepEqual(callsOf(incoming.fade.gain), [['setValueAtTime', 0, at], ['linearRampToValueAtTime', 1, at + X]]);
+  assert.ok(near(incoming.source.playbackRate.value, 2 ** 0.25, 1e-12));
+  ctx.currentTime = at;
   const info = engine.looperLayers()[0];
-  assert.ok(Math.abs(info.phase - 0.25) < 1e-9, `phase kept: ${info.phase}`);
-  assert.ok(Math.abs(info.duration - d / 2 ** 0.25) < 1e-9);
-  assert.deepEqual(engine.setFreezeTapeSemitones(3), { ok: true, semitones: 3, reason: null });
-  assert.equal(hooked, 1, 'no change, no hook');
+  assert.ok(near(info.phase, 0.25), `phase kept: ${info.phase}`);
+  assert.ok(near(info.duration, d / 2 ** 0.25));
+  ctx.currentTime = at - PLAYER_LEAD_SECONDS;
+
+  // A change during the crossfade waits for it, then hands over from the new player only.
+  engine.setFreezeTapeSemitones(5);
+  const third = layer.players[2];
+  assert.ok(near(third.source.startedAt, at + X), 'the next hand-over begins when the crossfade ends');
+  assert.ok(near(old.source.stoppedAt, at + X), 'a player already fading is left alone');
+  assert.ok(near(incoming.source.stoppedAt, at + 2 * X));
+  const phaseThen = ((at + X - incoming.source.startedAt) * 2 ** 0.25 + d / 4) / d;
+  assert.ok(near(third.source.startOffset, phaseThen * d), `${third.source.startOffset} against ${phaseThen * d}`);
+  assert.deepEqual(engine.setFreezeTapeSemitones(5), { ok: true, semitones: 5, reason: null });
+  assert.equal(hooked, 2, 'no change, no hook');
+
   engine.setFreezeMode('lock', 2);
   assert.equal(engine.freezeTapeSemitones, 0, 'lock returns the pitch to 0');
   assert.equal(layer.rate, 1);
+  assert.equal(layer.players[layer.players.length - 1].source.playbackRate.value, 1);
   assert.deepEqual(engine.setFreezeTapeSemitones(5), { ok: false, semitones: 0, reason: 'AVAILABLE IN FREE - LOCK HOLDS TIME' });
+});
+
+test('tape pitch on a locked layer still waiting for its boundary changes its player, which starts there', () => {
+  const { ctx, engine, until } = rig();
+  engine.setFreezeMode('lock', 1);
+  ctx.currentTime = 0;
+  engine.looperArm(); // starts at 1
+  until(() => ctx.currentTime >= 1.5);
+  engine.looperArm(); // stops at 2
+  until(() => !engine.looperRecording);
+  const layer = engine._layers[0];
+  assert.equal(layer.startedAt, 3, 'the first locked layer waits a cycle');
+  engine.setFreezeMode('free');
+  engine.setFreezeTapeSemitones(-12);
+  assert.equal(layer.players.length, 1, 'the waiting player is gone');
+  const { source, fade } = layer.players[0];
+  assert.deepEqual([source.startedAt, source.startOffset, source.playbackRate.value], [3, 0, 0.5]);
+  assert.deepEqual(fade.gain.calls, [], 'no crossfade for a layer not yet sounding');
+  assert.equal(layer.startedAt, 3);
 });
 
 test('undo and clear forget the cycle; undo with no layer answers 0 and calls no hook', () => {
@@ -188,14 +236,26 @@ test('LOOP PLAYED: exactly 4 or 8 bars of the played bus, and the frozen monitor
   assert.equal(targetOf(engine.nodes.liveBus.gain), 0, 'frozen monitor with a layer');
 });
 
-test('a forgotten free capture closes itself at the length cap and keeps what it caught', () => {
-  const rate = 4096;
-  const { engine, until } = rig({ sampleRate: rate });
+// The cap ends a take to the frame, wherever the block that crosses it falls.
+test('a forgotten capture closes itself at its limit, to the frame, and keeps what it caught', () => {
+  for (const [mode, limit] of [['free', 3], ['lock', 3], ['free', 2.5]]) {
+    const label = `${mode} ${limit} s`;
+    const { ctx, engine, until } = rig({ loopLimitSeconds: limit });
+    engine.setFreezeMode(mode, 0.5);
+    ctx.currentTime = 1;
+    engine.looperArm(0.5);
+    until(() => !engine.looperRecording);
+    assert.equal(engine.looperCount, 1, label);
+    const buf = engine._layers[0].buffer;
+    assert.equal(buf.length, Math.round(limit * 48000), label);
+    const from = mode === 'lock' ? 0.5 * 48000 : 0;
+    assert.equal(buf.getChannelData(0)[buf.length - 500], from + buf.length - 500, `${label}: the window is the take's first frames`);
+    assert.equal(engine.looperNotice, `FREEZE TAKE HELD AT THE ${limit} S LIMIT`, label);
+  }
+  const { engine } = rig({ loopLimitSeconds: 1e9 });
+  assert.equal(engine.loopLimitSeconds, 1e9);
   engine.looperArm();
-  until(() => !engine.looperRecording);
-  assert.equal(engine.looperCount, 1);
-  assert.equal(engine._layers[0].buffer.length, LOOP_CAPTURE_MAX_SECONDS * rate);
-  assert.match(engine.looperNotice, /LIMIT/);
+  assert.equal(engine._capture.limit, 300 * 48000, 'never past five minutes');
 });
 
 // The page's clock runs ahead of the frames delivered: a free press waits for the tap's
@@ -219,5 +279,28 @@ test('a free loop is as long as the time between its presses', () => {
     assert.equal(engine.looperRecording, false);
     assert.equal(engine._layers[0].buffer.length, Math.round((press - 1) * 48000), `${seconds} s + ${ahead}`);
     assert.ok(hooked >= 2);
+  }
+});
+
+// Offline, a press falls at a pause of the render; the unfinished block is read at once, so a
+// press in the render's last block (whose block never arrives) keeps every frame too.
+test('offline, a free press keeps every frame up to it at once', () => {
+  for (const seconds of [2.0107, 1.0, 0.05]) {
+    const { ctx, engine, until } = rig({ offline: true });
+    ctx.currentTime = 1;
+    engine.looperArm();
+    until(() => ctx.currentTime + 4096 / 48000 > 1 + seconds);
+    ctx.currentTime = 1 + seconds;
+    const press = Math.round(seconds * 48000);
+    const caught = engine._capture.tap.frames;
+    // The analysers hold the latest frames: each sample is its frame since the tap opened.
+    ctx.analyserFill = (i) => press - 8192 + i;
+    engine.looperArm();
+    assert.equal(engine.looperCount, 1, `${seconds} s: closed at the press`);
+    const buf = engine._layers[0].buffer;
+    assert.equal(buf.length, press, `${seconds} s`);
+    assert.equal(buf.getChannelData(0)[press - 500], press - 500, `${seconds} s: the tail is the press's own frames (before the edge fade)`);
+    if (caught) assert.equal(buf.getChannelData(0)[caught - 1], caught - 1, `${seconds} s: the blocks before it`);
+    assert.ok(engine._layers[0].players[0].source.startedAt === ctx.currentTime, 'offline, a layer starts at the clock');
   }
 });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { AudioEngine, TAPE_MAX_SECONDS } from '../../../web/src/audio/audio.js';
-import { tapeFrameLimit } from '../../../web/src/audio/tape.js';
+import { tapeFrameLimit, isSilentTake } from '../../../web/src/audio/tape.js';
 import { WAV_MAX_DATA_BYTES } from '../../../web/src/util/wav.js';
 import { FakeAudioContext } from '../../support/fake-audio-context.js';
 
@@ -99,4 +99,36 @@ test('endTape keeps every frame up to the press, waiting for the ones still on t
       assert.equal(buf.getChannelData(0)[press - 1], press - 1, `${label}: the last frame is the press's`);
     }
   }
+});
+
+// Offline the press falls at a pause of the render: the frames after the last whole block are
+// read from the tap's analysers at once, so a press in the render's last block loses nothing.
+test('offline, endTape keeps every frame up to the press at once, also past the last whole block', async () => {
+  for (const [before, ahead] of [[23, 0.0477], [3, 0], [0, 0.02]]) {
+    const label = `${before} blocks + ${ahead} s`;
+    const { ctx, engine, blocks } = rig();
+    ctx.startRendering = () => Promise.resolve();
+    ctx.currentTime = 1;
+    engine.startTape();
+    blocks(before);
+    ctx.currentTime += ahead;
+    const press = Math.round((ctx.currentTime - 1) * 48000);
+    ctx.analyserFill = (i) => press - 8192 + i;
+    const buf = await engine.endTape();
+    assert.equal(engine.taping, false, label);
+    if (!press) {
+      assert.equal(buf, null, label);
+      continue;
+    }
+    assert.equal(buf.length, press, label);
+    assert.equal(buf.getChannelData(0)[press - 1], press - 1, `${label}: the last frame is the press's`);
+    if (before) assert.equal(buf.getChannelData(0)[before * 4096 - 1], before * 4096 - 1, label);
+  }
+});
+
+test('a take is silent only when every sample of both channels is zero', () => {
+  const take = (l, r) => ({ numberOfChannels: 2, getChannelData: (c) => Float32Array.from(c ? r : l) });
+  assert.equal(isSilentTake(take([0, 0, 0], [0, 0, 0])), true);
+  assert.equal(isSilentTake(take([0, 0, 0], [0, 1e-9, 0])), false);
+  assert.equal(isSilentTake(take([-0, 0], [0, 0])), true);
 });

@@ -1,7 +1,9 @@
 // The line-in controller: the device choice, the armed, monitoring and recording states and
 // their status words. Recording files the processed output of the whole instrument (the
-// engine's tape) as a 16-bit WAV in Recordings. Device labels stay plain text.
+// engine's tape) as a 16-bit WAV in Recordings; at standby the field comes up first, and a
+// take of pure silence is not filed. Device labels stay plain text.
 import { encodeWav } from '../util/wav.js';
+import { isSilentTake } from './tape.js';
 import { deliver as platformDeliver } from '../foundation/platform/platform.js';
 
 export const INPUT_DEVICE_KEY = 'rararevi.input.device.v1';
@@ -20,6 +22,7 @@ export const INPUT_STATUS = Object.freeze({
   ACTIVE_REMOVED: 'ACTIVE INPUT REMOVED',
   SELECTED_REMOVED: 'SELECTED INPUT REMOVED',
   DELIVERY_FAILED: 'RECORDING DELIVERY FAILED',
+  SILENT: 'THE TAKE WAS SILENT · NOTHING FILED',
   DISARMED: 'INPUT DISARMED · TRACKS RELEASED',
   FELL_BACK: 'CHOSEN INPUT DID NOT OPEN · ARMED ON THE SYSTEM DEFAULT · MONITOR OFF',
 });
@@ -56,13 +59,17 @@ export function recordingName(date) {
 const isPermissionError = (e) => !!e && (e.name === 'NotAllowedError' || e.name === 'PermissionDeniedError' || e.name === 'SecurityError');
 
 export class AudioInputController {
+  // `engage()` brings the field up when a recording starts at standby: the page's own ENGAGE,
+  // so its transport follows (default the engine's).
   constructor(audio, {
     storage = pageStorage(),
     mediaDevices = globalThis.navigator && globalThis.navigator.mediaDevices,
     deliver = (bytes, name) => platformDeliver(bytes, name, 'audio/wav', 'recordings'),
     now = () => new Date(),
+    engage = () => audio.engage(),
   } = {}) {
     this.audio = audio;
+    this.engage = engage;
     this.storage = storage;
     this.mediaDevices = mediaDevices || null;
     this.deliver = deliver;
@@ -233,6 +240,8 @@ export class AudioInputController {
   record() {
     if (!this.armed) throw new Error('Arm an input before recording.');
     if (this.recording || this.audio.taping) throw new Error('The tape head is already in use.');
+    // The take is of the field: at standby it comes up first, as the console's TAPE does.
+    if (!this.audio.engaged || !this.audio.nodes) this.engage();
     if (!this.audio.startTape(INPUT_TAPE_OWNER)) throw new Error('The processed recorder could not start.');
     this.recording = true;
     this.setStatus(S.RECORDING);
@@ -246,6 +255,10 @@ export class AudioInputController {
     try {
       const buf = await this.audio.endTape();
       if (!buf) throw new Error('The recorder captured no audio.');
+      if (isSilentTake(buf)) {
+        this.setStatus(S.SILENT, 'silent-take');
+        return null;
+      }
       const name = recordingName(this.now());
       const bytes = encodeWav(buf);
       const saved = await this.deliver(bytes, name);

@@ -17,7 +17,8 @@
 // Other options: `warn(message)` (default console.warn), `random()` (the breath-air noise,
 // default Math.random), `mediaDevices` (the line-in's platform, default
 // navigator.mediaDevices), `fetcher(url)` (how bank anchors are fetched, default the page's
-// fetch) and `tapeLimitSeconds` (the tape's cap, default and at most TAPE_MAX_SECONDS).
+// fetch), `tapeLimitSeconds` (the tape's cap, default and at most TAPE_MAX_SECONDS) and
+// `loopLimitSeconds` (a freeze take's cap, default and at most LOOP_CAPTURE_MAX_SECONDS).
 //
 // Operation modules beside this one (audio/*.js, field-library.js, material-ops.js) reach the
 // engine through its public fields and these internals: `_build()` builds the graph if
@@ -73,7 +74,7 @@ function defaultContext() {
 export class AudioEngine {
   constructor({
     createContext = defaultContext, warn = (m) => console.warn(m), random = Math.random,
-    mediaDevices, fetcher, tapeLimitSeconds = tape.TAPE_MAX_SECONDS,
+    mediaDevices, fetcher, tapeLimitSeconds = tape.TAPE_MAX_SECONDS, loopLimitSeconds = looper.LOOP_CAPTURE_MAX_SECONDS,
   } = {}) {
     this._createContext = createContext;
     this._log = warn;
@@ -85,6 +86,7 @@ export class AudioEngine {
     if (mediaDevices !== undefined) this._mediaDevices = mediaDevices;
     if (fetcher) this._decoder = createCompatibleAudioDecoder({ fetcher });
     this.tapeLimitSeconds = tapeLimitSeconds;
+    this.loopLimitSeconds = loopLimitSeconds;
     this.tapeNotice = null;
     this.onTapeFull = null;
     this.onInputLost = null;

@@ -1,21 +1,27 @@
 // The bed, the preview, the chamber placement, and the instrument, mode and input-level
-// setters of the played and line-in operations.
+// setters of the played and line-in operations. A recording that cannot serve as what it is
+// placed as is refused (PlacementRefused) before anything changes.
 import { shapeImpulse } from './chamber.js';
 import { toFinite } from './param-guard.js';
 import { extractPartials } from './sample.js';
+import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
 
 export const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
 export const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
+// A recording's bytes decoded from a copy; a file over the size limit is refused undecoded.
 async function decodeCopy(engine, bytes) {
+  const tooLarge = sizeRefusal(bytes ? bytes.byteLength : 0);
+  if (tooLarge) throw new PlacementRefused(tooLarge);
   engine._build();
   const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).buffer.slice(0);
   return engine.ctx.decodeAudioData(copy);
 }
 
 export function startBed(engine, buf, name) {
+  refuseUnfit('bed', buf);
   engine._build();
   stopBedSource(engine, 0);
   const n = engine.nodes;
@@ -90,6 +96,7 @@ export function stopPreview(engine) {
 
 // A recorded tone becomes the "sculpt" wave; without a stable pitch the wave stays as it was.
 export function waveFromBuffer(engine, buf) {
+  refuseUnfit('wave', buf);
   engine._build();
   const fp = extractPartials(buf);
   if (!fp) return null;
@@ -102,6 +109,7 @@ export async function waveFromRecording(engine, bytes) {
 }
 
 export function chamberFromBuffer(engine, buf) {
+  refuseUnfit('chamber', buf);
   engine._build();
   engine.nodes.chamber.install(shapeImpulse(engine.ctx, buf));
   engine.chamberIR = 'custom';

@@ -6,6 +6,8 @@ import { LOOP_CAPTURE_MAX_SECONDS } from './looper.js';
 import { toFinite } from './param-guard.js';
 
 export const INPUT_CLOSED_MESSAGE = 'Input permission is required before listing devices.';
+// The name of the error a capture ends with when the input closes under it (disarmed, removed).
+export const CAPTURE_ENDED_ERROR = 'CaptureEndedError';
 
 function mediaDevicesOf(engine) {
   const md = engine._mediaDevices !== undefined ? engine._mediaDevices : globalThis.navigator && globalThis.navigator.mediaDevices;
@@ -72,7 +74,7 @@ export function closeInput(engine) {
   const input = engine._input;
   if (!input) return;
   engine._input = null;
-  for (const c of input.captures) c.fail(new Error('The input closed during the capture.'));
+  for (const c of input.captures) c.fail(Object.assign(new Error('The input closed during the capture.'), { name: CAPTURE_ENDED_ERROR }));
   try { input.source.disconnect(); } catch {}
   stopTracks(input.stream);
 }

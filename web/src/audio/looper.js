@@ -1,15 +1,29 @@
 // The freeze looper: takes captured out of the live graph, stacked as independent looping
 // layers on freezeBus. A capture taps a point before freezeBus, so running layers are never
 // captured again. Windows are cut by context time and sample rate, never by block size.
-import { openTap, closeTap, joinBlocks } from './taps.js';
+//
+// A layer keeps a timeline: phase 0 of its current rate falls at `startedAt`. Every player of
+// it joins that timeline at an audio time chosen ahead of the clock (a live context renders a
+// little ahead of the time the page reads), so what it plays there is where the timeline is.
+// A change of tape pitch hands over from the old player to the new one with a short crossfade
+// at one such time; changes that follow quickly wait for the one before to finish.
+import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
 import { softenLoopBoundary } from './loop-boundary.js';
 import { toFinite } from './param-guard.js';
+import { isOffline } from './worklet-modules.js';
+import { limitLabel } from './tape.js';
 
 export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
 export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
 export const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
 // A take never grows past this: a forgotten FREEZE closes itself instead of filling memory.
 export const LOOP_CAPTURE_MAX_SECONDS = 300;
+// How far ahead of a live context's clock a player starts or hands over: the platform renders
+// ahead of the time the page reads, and the page may be busy for a moment between the two.
+// An offline render is paused while the page acts, so there a player starts at the clock.
+export const PLAYER_LEAD_SECONDS = 0.05;
+// The tape pitch's hand-over from the old player to the new.
+export const TAPE_CROSSFADE_SECONDS = 0.015;
 // A free close waits for the frames up to the press; a tap that stops delivering closes anyway.
 export const CLOSE_WAIT_MS = 3000;
 
@@ -28,6 +42,18 @@ function rememberBar(engine, barLen) {
 
 const nowOf = (engine) => (engine.ctx ? engine.ctx.currentTime : 0);
 const tapeRate = (engine) => 2 ** (engine.freezeTapeSemitones / 12);
+// The earliest audio time a player can be sure to meet.
+const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
+
+/** Frames a freeze take may hold at this rate: the engine's limit, never past the cap. */
+export function loopFrameLimit(limitSeconds, rate) {
+  const s = Number.isFinite(limitSeconds) && limitSeconds > 0 ? Math.min(limitSeconds, LOOP_CAPTURE_MAX_SECONDS) : LOOP_CAPTURE_MAX_SECONDS;
+  return Math.round(s * rate);
+}
+
+export function loopNoticeFor(seconds) {
+  return `FREEZE TAKE HELD AT THE ${limitLabel(seconds)} LIMIT`;
+}
 
 // The tapped node: the played bus, or the live instrument with or without its room.
 export function tapPointOf(nodes, source, room) {
@@ -50,11 +76,11 @@ export function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
   return { startAt: now, stopAt: null };
 }
 
-// The frames of a take that become the layer: [from, to) of `frames` caught.
-export function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames }) {
-  if (!quantized) return { from: 0, to: stopAt === null ? frames : Math.min(frames, Math.max(0, Math.round((stopAt - tapStart) * rate))) };
-  const from = Math.max(0, Math.round((startAt - tapStart) * rate));
-  const to = stopAt === null ? frames : Math.min(frames, Math.round((stopAt - tapStart) * rate));
+// The frames of a take that become the layer: [from, to) of `frames` caught, at most `limit`.
+export function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames, limit = Infinity }) {
+  const from = quantized ? Math.max(0, Math.round((startAt - tapStart) * rate)) : 0;
+  const stop = stopAt === null ? frames : Math.round((stopAt - tapStart) * rate);
+  const to = Math.min(frames, Math.max(0, stop), from + limit);
   return { from, to: Math.max(from, to) };
 }
 
@@ -69,11 +95,13 @@ function startCapture(engine, { source, fixedBars = null, startDelay = null, loc
     source, fixedBars, lock, quantized: lock || !!fixedBars,
     startAt: times.startAt, stopAt: times.stopAt, channels: 2, sampleRate: ctx.sampleRate,
   };
-  const maxFrames = Math.ceil(LOOP_CAPTURE_MAX_SECONDS * ctx.sampleRate);
+  cap.limit = loopFrameLimit(engine.loopLimitSeconds, ctx.sampleRate);
   cap.tap = openTap(ctx, tapPointOf(nodes, source, engine.freezeRoom), (tap) => {
     if (engine._capture !== cap) return;
-    if (tap.frames >= maxFrames) {
-      engine.looperNotice = `FREEZE TAKE HELD AT THE ${LOOP_CAPTURE_MAX_SECONDS / 60} MIN LIMIT`;
+    // The take ends at its limit, to the frame: the window is cut there (captureWindow).
+    const from = cap.quantized ? Math.max(0, Math.round((cap.startAt - tap.start) * tap.sampleRate)) : 0;
+    if (tap.frames >= from + cap.limit) {
+      engine.looperNotice = loopNoticeFor(cap.limit / tap.sampleRate);
       stopCapture(engine);
       return;
     }
@@ -88,13 +116,45 @@ function startCapture(engine, { source, fixedBars = null, startDelay = null, loc
   return true;
 }
 
-function newPlayer(engine, layer, rate) {
-  const src = engine.ctx.createBufferSource();
-  src.buffer = layer.buffer;
-  src.loop = true;
-  src.playbackRate.value = rate;
-  src.connect(layer.gain);
-  return src;
+// A player of the layer's buffer at its current rate, through a fade of its own into the
+// layer's gain. It leaves the graph when it ends.
+function newPlayer(engine, layer) {
+  const ctx = engine.ctx;
+  const source = ctx.createBufferSource();
+  source.buffer = layer.buffer;
+  source.loop = true;
+  source.playbackRate.value = layer.rate;
+  const fade = ctx.createGain();
+  source.connect(fade);
+  fade.connect(layer.gain);
+  const player = { source, fade };
+  source.onended = () => dropPlayer(layer, player, false);
+  layer.players.push(player);
+  return player;
+}
+
+function dropPlayer(layer, player, stop = true) {
+  if (stop) { try { player.source.stop(); } catch {} }
+  player.source.disconnect();
+  player.fade.disconnect();
+  layer.players = layer.players.filter((p) => p !== player);
+}
+
+// A new player joins the layer's timeline at audio time `at` (or where the timeline begins, if
+// later), at the phase the timeline has there. It fades in when it begins inside the buffer or
+// takes over from another player; until the fade ends the layer takes no other hand-over.
+function joinTimeline(engine, layer, at, takeOver = false) {
+  const player = newPlayer(engine, layer);
+  const begin = Math.max(at, layer.startedAt);
+  const offset = wrap01((begin - layer.startedAt) / (layer.duration / layer.rate)) * layer.duration;
+  layer.freeAt = 0;
+  if (offset > 0 || takeOver) {
+    engine.params.set(player.fade.gain, 0, begin, 'freeze.fade');
+    engine.params.linear(player.fade.gain, 1, begin + TAPE_CROSSFADE_SECONDS, 'freeze.fade');
+    layer.freeAt = begin + TAPE_CROSSFADE_SECONDS;
+  }
+  player.source.start(begin, offset);
+  return player;
 }
 
 export function stopCapture(engine) {
@@ -110,7 +170,7 @@ export function stopCapture(engine) {
     return engine._layers.length;
   };
   if (!tap.frames) return done();
-  const w = captureWindow({ ...cap, tapStart: tap.start, rate: tap.sampleRate, frames: tap.frames });
+  const w = captureWindow({ ...cap, tapStart: tap.start, rate: tap.sampleRate, frames: tap.frames, limit: cap.limit });
   const buffer = joinBlocks(engine.ctx, tap, w.from, w.to);
   tap.blocks = [[], []];
   if (!buffer) return done();
@@ -118,34 +178,28 @@ export function stopCapture(engine) {
 
   const ctx = engine.ctx;
   const now = ctx.currentTime;
-  const rate = tapeRate(engine);
+  const ahead = aheadOf(ctx);
   const gain = ctx.createGain();
   gain.gain.value = 1;
   gain.connect(engine.nodes.freezeBus);
-  const layer = { player: null, gain, buffer, startedAt: now, duration: buffer.duration, rate, source: cap.source, bars: cap.fixedBars };
-  layer.player = newPlayer(engine, layer, rate);
+  const layer = { players: [], gain, buffer, startedAt: ahead, duration: buffer.duration, rate: tapeRate(engine), source: cap.source, bars: cap.fixedBars, freeAt: 0 };
   if (cap.lock) {
     if (!engine._cycle) engine._cycle = { length: layer.duration, origin: cap.startAt };
     const c = engine._cycle;
     const k = Math.ceil((now - c.origin) / c.length);
-    const at = c.origin + Math.max(0, k) * c.length;
-    layer.startedAt = at;
-    layer.player.start(Math.max(now, at));
+    layer.startedAt = c.origin + Math.max(0, k) * c.length;
     if (engine._barLen > 0) layer.bars = Math.max(1, Math.round(layer.duration / engine._barLen));
   } else if (cap.fixedBars) {
-    const late = Math.max(0, now - cap.stopAt);
-    layer.player.start(now, (late * rate) % layer.duration);
+    // It plays as though it had started exactly at the stop.
     layer.startedAt = cap.stopAt;
-  } else {
-    layer.player.start(now);
   }
+  joinTimeline(engine, layer, ahead);
   engine._layers.push(layer);
   return done();
 }
 
 function dropLayer(engine, layer) {
-  try { layer.player.stop(); } catch {}
-  layer.player.disconnect();
+  for (const player of layer.players.slice()) dropPlayer(layer, player);
   layer.gain.disconnect();
 }
 
@@ -175,7 +229,7 @@ function closeAtPress(engine, cap) {
   if (cap.stopAt !== null) return engine._layers.length;
   cap.stopAt = engine.ctx.currentTime;
   const tap = cap.tap;
-  if (tap.frames >= Math.round((cap.stopAt - tap.start) * tap.sampleRate)) return stopCapture(engine);
+  if (closeTapAt(tap, Math.round((cap.stopAt - tap.start) * tap.sampleRate))) return stopCapture(engine);
   cap.waiting = setTimeout(() => { if (engine._capture === cap) stopCapture(engine); }, CLOSE_WAIT_MS);
   callLooperHook(engine);
   return engine._layers.length;
@@ -244,21 +298,37 @@ export function setFreezeMode(engine, mode, barLen) {
   return engine.freezeMode;
 }
 
+// The hand-over to rate r at audio time `at`: the new player takes the sounding one's phase
+// there and fades in while that one fades out and stops; the timeline then follows the new
+// rate. A layer whose timeline has not begun yet (a locked layer waiting for its boundary)
+// just changes its player.
+function changeRate(engine, layer, r, at) {
+  const sounding = layer.players[layer.players.length - 1];
+  if (at <= layer.startedAt || !sounding) {
+    for (const player of layer.players.slice()) dropPlayer(layer, player);
+    layer.rate = r;
+    joinTimeline(engine, layer, at);
+    return;
+  }
+  const phase = wrap01((at - layer.startedAt) / (layer.duration / layer.rate));
+  layer.startedAt = at - (phase * layer.duration) / r;
+  layer.rate = r;
+  joinTimeline(engine, layer, at, true);
+  const end = at + TAPE_CROSSFADE_SECONDS;
+  engine.params.set(sounding.fade.gain, 1, at, 'freeze.fade');
+  engine.params.linear(sounding.fade.gain, 0, end, 'freeze.fade');
+  try { sounding.source.stop(end); } catch {}
+}
+
 function applyTapeSemitones(engine, semis) {
   const n = clamp(Math.round(toFinite(semis) ?? 0), -12, 12);
   if (n === engine.freezeTapeSemitones) return n;
   if (engine.nodes) {
-    const now = engine.ctx.currentTime;
     const r = 2 ** (n / 12);
-    for (const layer of engine._layers) {
-      const phase = wrap01((now - layer.startedAt) / (layer.duration / layer.rate));
-      try { layer.player.stop(); } catch {}
-      layer.player.disconnect();
-      layer.player = newPlayer(engine, layer, r);
-      layer.player.start(now, phase * layer.duration);
-      layer.startedAt = now - (phase * layer.duration) / r;
-      layer.rate = r;
-    }
+    const ahead = aheadOf(engine.ctx);
+    // One audio time for every layer: the latest any of them is still busy with a hand-over.
+    const at = engine._layers.reduce((t, layer) => Math.max(t, layer.freeAt), ahead);
+    for (const layer of engine._layers) changeRate(engine, layer, r, at);
   }
   engine.freezeTapeSemitones = n;
   callLooperHook(engine);

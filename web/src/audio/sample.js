@@ -2,6 +2,9 @@
 // "sculpt" wave. Autocorrelation finds the period in the middle of the recording; one averaged
 // period is taken apart with a direct DFT. Anything without a clear single pitch gives null.
 
+// The shortest recording that has a fingerprint: its middle half second is read.
+export const MIN_TONE_SECONDS = 0.6;
+
 const round = (v, places) => Math.round(v * 10 ** places) / 10 ** places;
 
 function findPeriod(x, start, W, R) {
@@ -61,7 +64,7 @@ export function extractPartials(buffer, nPartials = 16) {
   if (!buffer || typeof buffer.getChannelData !== 'function') return null;
   const R = buffer.sampleRate;
   const x = buffer.getChannelData(0);
-  if (x.length < 0.6 * R) return null;
+  if (x.length < MIN_TONE_SECONDS * R) return null;
   const start = Math.floor(x.length / 2);
   const W = Math.min(Math.floor(0.5 * R), x.length - start - 1);
   let ms = 0;

@@ -2,14 +2,15 @@
 // buffer. The head holds one take at a time. It is capped well below what a 16-bit stereo WAV
 // can hold and what a page can keep in memory: at the cap it stops catching, keeps the take
 // and says why (`tapeNotice`, and `onTapeFull(notice)` once).
-import { openTap, closeTap, joinBlocks } from './taps.js';
+import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
 import { WAV_MAX_DATA_BYTES } from '../util/wav.js';
 
 export const TAPE_MAX_SECONDS = 30 * 60;
 // How long `endTape` waits for the frames up to the press before it files what has arrived.
 export const TAPE_END_WAIT_MS = 3000;
 
-function limitLabel(seconds) {
+/** A limit as the status line names it: "30 MIN", "0.2 S". */
+export function limitLabel(seconds) {
   return seconds >= 60 ? `${Math.round(seconds / 60)} MIN` : `${Math.round(seconds * 10) / 10} S`;
 }
 
@@ -71,7 +72,7 @@ export function endTape(engine) {
   if (tape.ending) return tape.ending;
   const tap = tape.tap;
   tape.stopFrame = Math.max(0, Math.min(tape.limit, Math.round((engine.ctx.currentTime - tap.start) * tap.sampleRate)));
-  if (tape.full || !tap.open || tap.frames >= tape.stopFrame) return Promise.resolve(stopTape(engine));
+  if (tape.full || !tap.open || closeTapAt(tap, tape.stopFrame)) return Promise.resolve(stopTape(engine));
   tape.ending = new Promise((resolve) => {
     const timer = setTimeout(() => { if (engine._tape === tape) stopTape(engine); }, TAPE_END_WAIT_MS);
     tape.settle = (buf) => {
@@ -92,4 +93,13 @@ export function tapeOwner(engine) {
 export function tapeFrames(engine) {
   const tape = engine._tape;
   return tape ? Math.min(tape.tap.frames, tape.limit) : 0;
+}
+
+/** True when no sample of the take differs from zero: digital silence, not a recording. */
+export function isSilentTake(buffer) {
+  for (let c = 0; c < buffer.numberOfChannels; c++) {
+    const x = buffer.getChannelData(c);
+    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
+  }
+  return true;
 }

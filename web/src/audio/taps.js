@@ -18,14 +18,19 @@
 // unfinished block, blocks queued behind a busy page) lies after all of them, so a take may end
 // early but never misses frames in its middle. A caller that needs the frames up to some time
 // waits until `frames` reaches them (the bar-locked looper, the line-in capture and the
-// console's field capture do).
-import { addWorkletModule, runsWorklets } from './worklet-modules.js';
+// console's field capture do). In an offline render that is paused, `closeTapAt` has them at
+// once: a tap there also feeds a pair of analysers, which hold the latest frames of each
+// channel, so the unfinished block is read from them; it serves a press that falls within
+// the render's last block, whose block would never arrive.
+import { addWorkletModule, runsWorklets, isOffline } from './worklet-modules.js';
 import { stereoLag } from './stack.js';
 
 export const TAP_BLOCK = 4096;
 export const TAP_PROCESSOR = 'block-tap';
 export const LAG_SECONDS = 1;
 const QUANTUM = 128;
+// The analysers' window of an offline tap: more than the unfinished block can hold.
+const TAIL_FRAMES = 2 * TAP_BLOCK;
 const MODULE = new URL('./tap-processor.js', import.meta.url).href;
 
 // Per context: {ready, failed, promise} once loading began.
@@ -153,9 +158,34 @@ function earlyPart(ctx, tap) {
   return { processor: null, delay, markDelay, mark, sink, frames, inputs: [delay], nodes: [mark, delay, markDelay, sink] };
 }
 
+// An offline tap's analysers: the latest TAIL_FRAMES of each channel, mixed to two channels as
+// the script processor hears them.
+function tailPart(ctx, tap) {
+  const stereo = ctx.createGain();
+  stereo.channelCount = 2;
+  stereo.channelCountMode = 'explicit';
+  stereo.channelInterpretation = 'speakers';
+  const split = ctx.createChannelSplitter(2);
+  tap.source.connect(stereo);
+  stereo.connect(split);
+  const sink = ctx.createGain();
+  sink.gain.value = 0;
+  const analysers = [0, 1].map((c) => {
+    const a = ctx.createAnalyser();
+    a.fftSize = TAIL_FRAMES;
+    a.channelCount = 1;
+    a.channelCountMode = 'explicit';
+    split.connect(a, c);
+    a.connect(sink);
+    return a;
+  });
+  sink.connect(ctx.destination);
+  return { processor: null, analysers, inputs: [stereo], nodes: [stereo, split, ...analysers, sink] };
+}
+
 /** Taps `node`: `onBlock(tap)` runs after each block is appended. Synchronous. */
 export function openTap(ctx, node, onBlock) {
-  const tap = { kind: 'script', blocks: [[], []], frames: 0, sampleRate: ctx.sampleRate, start: ctx.currentTime, open: true, source: node, script: null, worklet: null, early: null };
+  const tap = { kind: 'script', blocks: [[], []], frames: 0, sampleRate: ctx.sampleRate, start: ctx.currentTime, open: true, source: node, script: null, worklet: null, early: null, tail: null, ctx };
   const entry = worklets.get(ctx);
   if (tapWorkletReady(ctx)) {
     try {
@@ -165,6 +195,7 @@ export function openTap(ctx, node, onBlock) {
     } catch { tap.worklet = null; }
   }
   tap.script = scriptPart(ctx, tap, onBlock);
+  if (isOffline(ctx)) tap.tail = tailPart(ctx, tap);
   if (entry && !entry.ready && !entry.failed && runsWorklets(ctx) && typeof ctx.createConstantSource === 'function') {
     tap.early = earlyPart(ctx, tap);
     entry.promise.then((ok) => {
@@ -184,8 +215,39 @@ export function openTap(ctx, node, onBlock) {
 export function closeTap(tap) {
   if (!tap || !tap.open) return;
   tap.open = false;
-  for (const part of [tap.worklet, tap.script, tap.early]) unplug(tap, part);
+  for (const part of [tap.worklet, tap.script, tap.early, tap.tail]) unplug(tap, part);
   if (tap.early) { try { tap.early.mark.stop(); } catch {} }
+}
+
+/**
+ * Closes the tap now holding every frame up to `frame` (counted from its first), if that can be
+ * done now: in an offline render paused at this moment, the frames after the last whole block
+ * come from the tap's analysers. False, and the tap stays open, anywhere else; the caller then
+ * waits for the blocks.
+ */
+export function closeTapAt(tap, frame) {
+  if (!tap || !tap.open) return false;
+  if (tap.frames >= frame) {
+    closeTap(tap);
+    return true;
+  }
+  const ctx = tap.ctx;
+  // Paused: an offline render reads "suspended" at its suspensions (and before it starts).
+  if (!tap.tail || ctx.state !== 'suspended') return false;
+  // The analysers end at this moment: `behind` frames after the last block, `frame` among them.
+  const behind = Math.round((ctx.currentTime - tap.start) * tap.sampleRate) - tap.frames;
+  const need = frame - tap.frames;
+  if (need > behind || behind > TAIL_FRAMES) return false;
+  const latest = tap.tail.analysers.map((a) => {
+    const all = new Float32Array(TAIL_FRAMES);
+    a.getFloatTimeDomainData(all);
+    return all.slice(TAIL_FRAMES - behind, TAIL_FRAMES - behind + need);
+  });
+  tap.blocks[0].push(latest[0]);
+  tap.blocks[1].push(latest[1]);
+  tap.frames += need;
+  closeTap(tap);
+  return true;
 }
 
 // Frames [from, to) of the caught blocks as one stereo buffer, or null when the window is empty.

@@ -5,6 +5,7 @@
 import { buildCaptureDrawer } from '../controls/capture/capture-drawer.js';
 import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
 import { takeName, mixName, stemsName, receipt, savedName } from './capture-files.js';
+import { isSilentTake } from '../audio/tape.js';
 
 export const CAPTURE_TEXT = Object.freeze({
   tape: 'TAPE',
@@ -31,15 +32,6 @@ export const CAPTURE_TEXT = Object.freeze({
 export const CLEAR_HOLD_MS = 900;
 // The engine's tape head names who started a take; TAPE ends and files only its own.
 export const CONSOLE_TAPE_OWNER = 'console';
-
-// True when no sample of the take is above zero: digital silence, not a recording.
-function silentTake(buffer) {
-  for (let c = 0; c < buffer.numberOfChannels; c++) {
-    const x = buffer.getChannelData(c);
-    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
-  }
-  return true;
-}
 
 const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
 
@@ -105,7 +97,7 @@ export function mountCapture(deps) {
     btn.classList.remove('taping');
     changed();
     const lead = why ? `${why} · ` : '';
-    if (!buffer || silentTake(buffer)) {
+    if (!buffer || isSilentTake(buffer)) {
       btn.textContent = CAPTURE_TEXT.empty;
       status.show(`${lead}${buffer ? CAPTURE_TEXT.silent : CAPTURE_TEXT.noTape}`, 'info', 5000);
       setTimer(() => {

@@ -74,7 +74,8 @@ const pathway = createPathwayPresentation({ doc, win });
 // 4. The engine objects, made once for the page's life; `parts` holds the page's parts as they mount.
 const parts = {};
 const audio = new AudioEngine();
-const inputController = new AudioInputController(audio);
+// A field recording at standby brings the field up through ENGAGE, so the transport follows.
+const inputController = new AudioInputController(audio, { engage: () => ensureEngaged() });
 const breath = new BreathClock();
 const suite = new SuiteEngine(audio);
 const arranger = new Arranger(audio, suite);

@@ -211,7 +211,8 @@ test('placements of the held capture, one at a time; without a capture a file is
 test('INPUT while not monitoring only remembers the level; RECORD and STOP go through the controller', async () => {
   await withBench(async ({ h, ctl, delivered, parts }) => {
     h.audio.startTape = () => true;
-    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => new Float32Array(8) });
+    let take = Float32Array.from([0, 0.25, -0.25, 0, 0, 0, 0, 0]);
+    h.audio.endTape = async () => ({ numberOfChannels: 1, sampleRate: 8000, length: 8, getChannelData: () => take });
     let gain = null;
     h.audio.setInputLevel = (v) => { gain = v; };
     h.build();
@@ -223,12 +224,108 @@ test('INPUT while not monitoring only remembers the level; RECORD and STOP go th
     assert.equal(gain, null, 'nothing becomes audible');
     p.find('ARM').click();
     await settle();
+    assert.equal(h.audio.engaged, false, 'armed at standby');
     p.find('RECORD FIELD WAV').click();
     assert.equal(ctl.recording, true);
+    assert.equal(h.audio.engaged, true, 'the field comes up for the take');
     assert.ok(p.find('RECORDING FIELD WAV').classList.contains('taping'));
     p.find('STOP WAV').click();
     await settle();
     assert.equal(delivered.length, 1);
     assert.match(p.status(), /^FILED · rararevi-input-/);
+    // A take of pure silence is neither filed nor called filed.
+    take = new Float32Array(8);
+    p.find('RECORD FIELD WAV').click();
+    p.find('STOP WAV').click();
+    await settle();
+    assert.equal(delivered.length, 1);
+    assert.equal(p.status(), 'THE TAKE WAS SILENT · NOTHING FILED');
+    assert.equal(p.find('RECORD FIELD WAV').disabled, false);
+  });
+});
+
+test('DISARM during a capture ends it; the line says so, and an earlier capture stays held', async () => {
+  await withBench(async ({ h, ctl, parts }) => {
+    const ended = () => Object.assign(new Error('The input closed during the capture.'), { name: 'CaptureEndedError' });
+    let take = null;
+    h.audio.captureInput = () => { take = deferred(); return take.promise; };
+    const close = h.audio.closeInput;
+    h.audio.closeInput = () => { close(); if (take) take.reject(ended()); };
+    h.build();
+    const p = parts();
+    p.find('ARM').click();
+    await settle();
+    for (const [first, line, badge] of [
+      [true, 'INPUT DISARMED · TRACKS RELEASED · CAPTURE ENDED · NOTHING HELD', 'NO HELD CAPTURE'],
+      [false, 'INPUT DISARMED · TRACKS RELEASED · CAPTURE ENDED · THE EARLIER CAPTURE IS STILL HELD', 'HELD INPUT CAPTURE · TEMPORARY'],
+    ]) {
+      if (!first) {
+        // A whole capture first, then one that DISARM ends.
+        p.capture().click();
+        await settle();
+        take.resolve({ duration: 3 });
+        take = null;
+        await settle();
+        assert.equal(p.badge(), 'HELD INPUT CAPTURE · TEMPORARY');
+        assert.equal(ctl.armed, true, 'CAPTURE armed the input itself');
+      }
+      p.capture().click();
+      await settle();
+      h.timers.advance(1200);
+      assert.equal(p.status(), 'RECORDING · 1.8s');
+      assert.equal(p.find('DISARM').disabled, false, 'DISARM can end the capture');
+      assert.equal(p.select().disabled, true, 'the device stays as it is during a capture');
+      p.find('DISARM').click();
+      await settle();
+      assert.equal(ctl.armed, false);
+      assert.equal(p.status(), line);
+      assert.equal(p.badge(), badge);
+      assert.equal(p.capture().textContent, '● CAPTURE INPUT · 3s');
+      h.timers.advance(1000);
+      assert.equal(p.status(), line, 'nothing overwrites it');
+      take = null;
+    }
+  });
+});
+
+test('a file over the size limit is refused unread; one too short is refused; the field stays as it was', async () => {
+  await withBench(async ({ h, parts }) => {
+    h.build();
+    const p = parts();
+    const chooser = p.s.querySelector('input[type=file]');
+    chooser.click = () => {};
+    let reads = 0;
+    const choose = (file) => {
+      Object.defineProperty(chooser, 'files', { configurable: true, value: [file] });
+      chooser.dispatchEvent(new h.win.Event('change'));
+    };
+    const field = () => JSON.stringify([h.audio.bedActive, h.audio.bedName, h.audio.chamberIR, h.audio.sculpt]);
+    const before = field();
+    for (const label of ['LOOP AS LAYER', 'USE AS SPACE · EXPERIMENTAL', 'PLAY AS INSTRUMENT']) {
+      p.find(label).click();
+      choose({ name: 'huge.wav', size: 230.4e6, arrayBuffer: async () => { reads += 1; return new ArrayBuffer(8); } });
+      await settle();
+      assert.equal(p.status(), 'NOT PLACED · FILE TOO LARGE: 230.4 MB, THE LIMIT IS 64 MB · huge.wav', label);
+    }
+    assert.equal(reads, 0, 'its bytes are never read');
+    // One frame: the engine decodes it and refuses it.
+    h.audio._build();
+    h.audio.ctx.decodeAudioData = async () => {
+      const b = h.audio.ctx.createBuffer(2, 1, 48000);
+      b.getChannelData(0)[0] = 0.5;
+      return b;
+    };
+    const WANT = {
+      'LOOP AS LAYER': 'NOT PLACED · TOO SHORT TO LOOP AS LAYER: 1 FRAME, AT LEAST 0.5 s · one.wav',
+      'USE AS SPACE · EXPERIMENTAL': 'NOT PLACED · TOO SHORT TO USE AS SPACE: 1 FRAME, AT LEAST 0.1 s · one.wav',
+      'PLAY AS INSTRUMENT': 'NOT PLACED · TOO SHORT TO PLAY AS INSTRUMENT: 1 FRAME, AT LEAST 0.6 s · one.wav',
+    };
+    for (const [label, line] of Object.entries(WANT)) {
+      p.find(label).click();
+      choose({ name: 'one.wav', size: 48, arrayBuffer: async () => new ArrayBuffer(48) });
+      await settle();
+      assert.equal(p.status(), line);
+    }
+    assert.equal(field(), before);
   });
 });

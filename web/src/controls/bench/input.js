@@ -7,6 +7,8 @@ import { meterReading } from './bench-math.js';
 import {
   CAPTURE, PLACEMENT, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
 } from '../feedback-states.js';
+import { CAPTURE_ENDED_ERROR } from '../../audio/line-in.js';
+import { PlacementRefused, sizeRefusal } from '../../audio/placement.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';
@@ -16,6 +18,10 @@ const METER_MS = 60;
 const HELD_DELAY_MS = 350;
 const REFUSED = 'CAPTURE REFUSED — no device or permission';
 const UNREADABLE = 'UNREADABLE RECORDING';
+// A capture whose input closed under it (DISARM, a removed device): what became of it.
+const ENDED = 'CAPTURE ENDED';
+const KEPT = 'THE EARLIER CAPTURE IS STILL HELD';
+const NOTHING_HELD = 'NOTHING HELD';
 
 // One meter timer for every build, so a rebuilt bench first stops the one it replaces.
 const meterSlot = { stop: null };
@@ -137,7 +143,7 @@ export function buildInput(c, body) {
     device.replaceChildren(...options);
     const chosen = devices.find((d) => d.deviceId && d.deviceId === snap.selectedDeviceId) || null;
     device.value = chosen ? plain(chosen.deviceId, 512) : '';
-    device.disabled = !ctl || snap.busy || snap.recording;
+    device.disabled = !ctl || snap.busy || snap.recording || running.capture;
     setText(source, `INPUT SOURCE · ${(chosen && plain(chosen.label)) || 'SYSTEM DEFAULT'} · ${snap.armed ? 'ARMED' : 'NOT ARMED'}`);
     setText(arm, snap.armed ? 'DISARM' : 'ARM');
     lit(arm, snap.armed);
@@ -188,7 +194,7 @@ export function buildInput(c, body) {
   capture.addEventListener('click', async () => {
     if (running.capture) return;
     running.capture = true;
-    capture.disabled = true;
+    refreshControls(ctl ? ctl.snapshot() : null);
     let countdown = null;
     try {
       if (ctl && !ctl.armed) await ctl.arm();
@@ -214,8 +220,10 @@ export function buildInput(c, body) {
       timers.setTimeout(() => {
         if (held === buf && lineSeq === seq && c.current()) write(captureStateLine(CAPTURE.HELD));
       }, HELD_DELAY_MS);
-    } catch {
-      write(REFUSED);
+    } catch (e) {
+      // Closed under the capture: the controller's line says why, and the earlier capture stays.
+      if (e && e.name === CAPTURE_ENDED_ERROR) write(`${(ctl && ctl.status) || 'INPUT CLOSED'} · ${ENDED} · ${held ? KEPT : NOTHING_HELD}`);
+      else write(REFUSED);
     } finally {
       if (countdown !== null) timers.clearInterval(countdown);
       running.capture = false;
@@ -274,19 +282,28 @@ export function buildInput(c, body) {
     },
   };
   let chosenKind = null;
+  // A file over the size limit is refused before its bytes are read; the engine refuses one
+  // too short (or silent) to serve as what it is placed as before anything changes.
   async function place(kind, file) {
     if (running.place) return;
     running.place = true;
+    const name = file ? plain(file.name) || 'recording' : null;
+    const named = (line) => (name ? `${line} · ${name}` : line);
     try {
       if (file) {
+        const tooLarge = sizeRefusal(file.size);
+        if (tooLarge) {
+          write(named(tooLarge));
+          return;
+        }
         const bytes = await file.arrayBuffer();
-        write(await PLACE[kind].file(bytes, plain(file.name) || 'recording'));
+        write(await PLACE[kind].file(bytes, name));
       } else {
         try { audio.stopPreview(); } catch {}
         write(await PLACE[kind].buffer(held));
       }
-    } catch {
-      write(UNREADABLE);
+    } catch (e) {
+      write(e instanceof PlacementRefused ? named(e.message) : UNREADABLE);
     } finally {
       running.place = false;
     }
