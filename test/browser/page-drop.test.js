@@ -41,3 +41,27 @@ test('a dropped session document opens; a broken one says so; an image does noth
   assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
   assert.deepEqual(errors.map(String), []);
 });
+
+test('a dropped recording too short to loop is refused in words and leaves the field as it was', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const before = await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe()));
+  await page.evaluate(() => {
+    // One frame of 16-bit mono PCM at 44.1 kHz.
+    const b = new DataView(new ArrayBuffer(46));
+    const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
+    ascii(0, 'RIFF'); b.setUint32(4, 38, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
+    b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
+    b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
+    ascii(36, 'data'); b.setUint32(40, 2, true); b.setInt16(44, 12000, true);
+    const dt = new DataTransfer();
+    dt.items.add(new File([b.buffer], 'click.wav', { type: 'audio/wav' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await page.locator('#desktop-status[data-kind="error"]').waitFor();
+  const line = await page.locator('#desktop-status').textContent();
+  assert.match(line, /^NOT PLACED · TOO SHORT TO LOOP AS LAYER: \d+ FRAMES?, AT LEAST 0\.5 s · click\.wav$/);
+  assert.equal(await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe())), before);
+  assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
+  assert.deepEqual(errors.map(String), []);
+});

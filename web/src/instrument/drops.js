@@ -1,5 +1,7 @@
 // Files dropped on the window: a session document opens through the document service; a
 // recording becomes the bed and the field comes up. The Player takes no drops here.
+import { PlacementRefused, sizeRefusal } from '../audio/placement.js';
+
 export function wireDrops({ win, audio, playerSurface, transport, rebuildControls, documents, statusLine }) {
   // A dropped session document is opened by the document service from its own contents.
   async function openDroppedDocument(file) {
@@ -23,11 +25,20 @@ export function wireDrops({ win, audio, playerSurface, transport, rebuildControl
       return;
     }
     if (!String(file.type).startsWith('audio')) return;
+    // A recording that cannot serve is refused in words before anything of the field changes.
+    const tooLarge = sizeRefusal(file.size);
+    if (tooLarge) {
+      statusLine.showError(`${tooLarge} · ${file.name}`);
+      return;
+    }
     try {
       const bytes = await file.arrayBuffer();
       await audio.loadBed(bytes, file.name);
       if (!audio.engaged) transport.toggleEngage();
       rebuildControls();
-    } catch {}
+    } catch (error) {
+      const refused = error instanceof PlacementRefused;
+      statusLine.showError(refused ? `${error.message} · ${file.name}` : null, 'The dropped recording could not be read.');
+    }
   });
 }
