@@ -191,7 +191,8 @@ function textsOf(doc) {
       if (r.width < 1 || r.height < 1) continue;
       const line = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
       const seen = inView(line, clips);
-      if (!seen) continue;
+      // A line scrolled all but out of its scroller is read once it is scrolled in.
+      if (!seen || seen.bottom - seen.top < r.height / 2) continue;
       const cx = (seen.left + seen.right) / 2;
       const cy = (seen.top + seen.bottom) / 2;
       if (cx < 0 || cy < 0 || cx > win.innerWidth || cy > win.innerHeight) continue;
@@ -296,9 +297,11 @@ function geometryProblems(doc, win) {
   if (frame && footer && caption && shownStyle(footer, win) && !doc.body.classList.contains('chamber')) {
     const fb = frame.getBoundingClientRect().bottom;
     const up = fb - footer.getBoundingClientRect().bottom;
-    const capTop = fb - caption.getBoundingClientRect().top;
-    // 52 px up, lifted only as far as a caption of several lines needs.
-    if (up < 51.5 || (up > 52.5 && up > capTop + 8)) out.push(`geometry: the truth footer sits ${Math.round(up)} px up (the caption's top ${Math.round(capTop)} px), not 52`);
+    const cap = caption.getBoundingClientRect();
+    const capTop = fb - cap.top;
+    // 52 px up over a caption of two lines; above a longer one, just clear of it.
+    const want = cap.height <= 30 ? [51.5, 52.5] : [capTop + 2, capTop + 8];
+    if (up < want[0] || up > want[1]) out.push(`geometry: the truth footer sits ${Math.round(up)} px up over a caption ${Math.round(cap.height)} px tall whose top is ${Math.round(capTop)} px up`);
   }
   return out;
 }
