@@ -71,3 +71,48 @@ for (const size of SIZES) {
     }
   });
 }
+
+// The walk itself: with OBSERVE laid out as it once was (the caption at its usual foot under the
+// bar, the masthead without its height), it must name the covered caption and chips and the
+// collapsed masthead.
+test('the walk sees a caption and chips under the OBSERVE bar and a collapsed masthead', { timeout: 300000 }, async () => {
+  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
+  await page.goto(`${browser.origin}/web/index.html?path=create&session=cf-orage`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const found = await page.evaluate(async () => {
+    const m = await import('/host/tests/selftest/layout-walk.js');
+    const style = document.createElement('style');
+    style.textContent = `body.chamber .lens-caption { bottom: 24px !important; }
+      body.chamber .masthead { height: auto !important; } body.chamber .masthead-right { margin-left: 0 !important; }`;
+    document.head.append(style);
+    const problems = [];
+    await m.walkObserve(document, async () => { problems.push(...m.layoutProblems(document)); });
+    return problems;
+  });
+  await context.close();
+  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under div#chamber-bar/);
+  has(/^covered: "MEASURED" span\.truth-chip.* under div#chamber-bar/);
+  has(/^geometry: the masthead .* is not the 48 px strip/);
+  has(/^geometry: the masthead's right group/);
+});
+
+// And on the bench: a name cut by an ellipsis, and type off the scale.
+test('the walk sees a bench name cut by an ellipsis and type off the scale', { timeout: 300000 }, async () => {
+  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const found = await page.evaluate(async () => {
+    const m = await import('/host/tests/selftest/layout-walk.js');
+    const style = document.createElement('style');
+    style.textContent = `.bench-page-note { font-size: 13px !important; }
+      .bench-page:first-child { max-width: 24px; overflow: hidden; text-overflow: ellipsis !important; white-space: nowrap; }`;
+    document.head.append(style);
+    await document.fonts.ready;
+    return m.layoutProblems(document);
+  });
+  await context.close();
+  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+  has(/^cut: "PLAY" button\.bench-btn\.bench-page.* is cut by an ellipsis/);
+  has(/^type: ".+" \S*bench-page-note at 13 px, off the scale/);
+});
