@@ -54,6 +54,7 @@ async function walk(query, sizes, { scale = 1, display } = {}) {
   });
   assert.equal(run.error, null, `${run.error}\nscreenshots: ${shots.join(', ') || 'none'}\n${run.stderr}`);
   assert.ok(run.result.visited.length >= sizes.split(',').length * 30, run.result.visited.join(' · '));
+  assert.equal(run.result.dpr, scale, 'device pixels a CSS pixel');
 }
 
 for (const [query, sizes] of [['path=create&session=cf-orage', '1100x660,1280x720,1440x900,1920x1080'], ['path=create', '1100x660,1440x900']]) {

@@ -25,5 +25,5 @@ finish(async () => {
     await walkInstrument(document, check);
     await walkObserve(document, check);
   }
-  return { visited };
+  return { visited, dpr: window.devicePixelRatio };
 }, { keepOnFailure: (e) => e instanceof Held });
