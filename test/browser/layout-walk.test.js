@@ -1,8 +1,11 @@
-// The instrument at the window's minimum, default and a large size: every bench page, console
-// drawer, the status line, the recovery offer, each lens, the staged ribbon and OBSERVE's bar.
-// Nothing visible overlaps, no text is cut by its box, no control's centre lies under another
-// element, and the texts the lenses draw keep clear of the page's controls. A failing state
-// leaves its screenshot in test-output/layout/.
+// The instrument from the window's minimum to a large size, at one and two device pixels a CSS
+// pixel: every bench page unfolded and scrolled through, the depth rows, every console drawer,
+// the status line, the recovery offer, each lens while the field sounds, the staged ribbon and
+// OBSERVE's bar over each lens. Nothing visible overlaps, no text is cut or covered (but for the
+// covers the page means, named in the walk's list), no control lies under another element or
+// past the window, no scroller hides that it scrolls, the type keeps to the page's scale, and
+// the texts the lenses draw keep clear of the page's controls. A failing state leaves its
+// screenshot in test-output/layout/.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -11,7 +14,7 @@ import { launchBrowser } from '../support/browser.js';
 import { REPO_ROOT } from '../support/static-server.js';
 
 const OUT = path.join(REPO_ROOT, 'test-output/layout');
-const SIZES = [[1100, 660], [1440, 900], [1920, 1080]];
+const SIZES = [[1100, 660, 1], [1280, 720, 1], [1440, 900, 1], [1920, 1080, 1], [1100, 660, 2], [1440, 900, 2]];
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -19,12 +22,12 @@ after(async () => { await browser.close(); });
 
 // Opens `query` at a size and runs `walk` (an export of the walk module) in the page; answers
 // the problems found, each prefixed with its state, and the states visited.
-async function walkAt([width, height], query, walk) {
-  const { page, context, errors } = await browser.open(null, { viewport: { width, height } });
+async function walkAt([width, height, dpr], query, walk) {
+  const { page, context, errors } = await browser.open(null, { viewport: { width, height }, deviceScaleFactor: dpr });
   fs.mkdirSync(OUT, { recursive: true });
   const shots = [];
   await page.exposeFunction('__layoutShot', async (name) => {
-    const file = path.join(OUT, `${width}x${height}-${name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
+    const file = path.join(OUT, `${width}x${height}@${dpr}-${name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
     await page.screenshot({ path: file });
     shots.push(file);
   });
@@ -33,8 +36,8 @@ async function walkAt([width, height], query, walk) {
   const result = await page.evaluate(async (exported) => {
     const m = await import('/host/tests/selftest/layout-walk.js');
     const problems = [];
-    const seen = await m[exported](document, async (name) => {
-      const found = m.layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() });
+    const seen = await m[exported](document, async (name, walked) => {
+      const found = [...walked, ...m.layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() })];
       if (found.length) {
         problems.push(...found.map((p) => `${name}: ${p}`));
         await window.__layoutShot(name);
@@ -48,15 +51,17 @@ async function walkAt([width, height], query, walk) {
 
 const report = (r) => `${r.problems.join('\n')}\nscreenshots: ${r.shots.join(', ') || 'none'}`;
 
+const named = ([w, h, dpr]) => `${w} × ${h} at DPR ${dpr}`;
+
 for (const size of SIZES) {
-  test(`at ${size.join(' × ')}: bench pages, drawers, status line, recovery offer and every lens`, { timeout: 300000 }, async () => {
+  test(`at ${named(size)}: bench pages, depth rows, drawers, status line, recovery offer and every lens sounding`, { timeout: 300000 }, async () => {
     const r = await walkAt(size, '?path=create', 'walkInstrument');
-    assert.ok(r.seen.length >= 5 + 5 + 12, `states visited: ${r.seen.join(' · ')}`);
+    assert.ok(r.seen.length >= 1 + 5 + 1 + 5 + 2 + 12, `states visited: ${r.seen.join(' · ')}`);
     assert.deepEqual(r.problems, [], report(r));
     assert.deepEqual(r.errors, []);
   });
 
-  test(`at ${size.join(' × ')}: the staged ribbon over each lens, and OBSERVE's bar on each pathway`, { timeout: 300000 }, async () => {
+  test(`at ${named(size)}: the staged ribbon over each lens, and OBSERVE's bar over each lens on each pathway`, { timeout: 300000 }, async () => {
     const staged = await walkAt(size, '?path=create&session=cf-orage', 'walkInstrument');
     assert.deepEqual(staged.problems, [], report(staged));
     for (const pathway of ['create', 'guide', 'play']) {
@@ -66,3 +71,48 @@ for (const size of SIZES) {
     }
   });
 }
+
+// The walk itself: with OBSERVE laid out as it once was (the caption at its usual foot under the
+// bar, the masthead without its height), it must name the covered caption and chips and the
+// collapsed masthead.
+test('the walk sees a caption and chips under the OBSERVE bar and a collapsed masthead', { timeout: 300000 }, async () => {
+  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
+  await page.goto(`${browser.origin}/web/index.html?path=create&session=cf-orage`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const found = await page.evaluate(async () => {
+    const m = await import('/host/tests/selftest/layout-walk.js');
+    const style = document.createElement('style');
+    style.textContent = `body.chamber .lens-caption { bottom: 24px !important; }
+      body.chamber .masthead { height: auto !important; } body.chamber .masthead-right { margin-left: 0 !important; }`;
+    document.head.append(style);
+    const problems = [];
+    await m.walkObserve(document, async () => { problems.push(...m.layoutProblems(document)); });
+    return problems;
+  });
+  await context.close();
+  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under div#chamber-bar/);
+  has(/^covered: "MEASURED" span\.truth-chip.* under div#chamber-bar/);
+  has(/^geometry: the masthead .* is not the 48 px strip/);
+  has(/^geometry: the masthead's right group/);
+});
+
+// And on the bench: a name cut by an ellipsis, and type off the scale.
+test('the walk sees a bench name cut by an ellipsis and type off the scale', { timeout: 300000 }, async () => {
+  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const found = await page.evaluate(async () => {
+    const m = await import('/host/tests/selftest/layout-walk.js');
+    const style = document.createElement('style');
+    style.textContent = `.bench-page-note { font-size: 13px !important; }
+      .bench-page:first-child { max-width: 24px; overflow: hidden; text-overflow: ellipsis !important; white-space: nowrap; }`;
+    document.head.append(style);
+    await document.fonts.ready;
+    return m.layoutProblems(document);
+  });
+  await context.close();
+  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+  has(/^cut: "PLAY" button\.bench-btn\.bench-page.* is cut by an ellipsis/);
+  has(/^type: ".+" \S*bench-page-note at 13 px, off the scale/);
+});

@@ -101,9 +101,9 @@ test('sizes of the style sheet: console, boot plate, narrow lens rail, truth foo
     assert.equal(m.wordmark, '22px');
     assert.equal(m.rail, rail, `lens rail at ${width}`);
     if (width === 1440) {
-      // 52 px up, or higher where the caption (with its observe-only chip) needs it.
-      assert.ok(m.footerUp >= 52, `truth footer under FIELD ${m.footerUp}`);
-      assert.ok(m.footerClear >= 5, `truth footer clear of the caption by ${m.footerClear}`);
+      // 52 px up over the two-line caption (with its observe-only chip), and clear of it.
+      assert.equal(m.footerUp, 52, `truth footer under FIELD ${m.footerUp}`);
+      assert.ok(m.footerClear >= 2, `truth footer clear of the caption by ${m.footerClear}`);
     }
     await page.context().close();
   }

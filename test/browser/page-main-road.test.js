@@ -168,3 +168,33 @@ test('a press on an observe-only lens leaves a poke that ages and goes after 2.5
   assert.ok(Math.max(...ages) <= 2.5 + 1e-9, `oldest ${Math.max(...ages)}`);
   await context.close();
 });
+
+test('an arrow a focused depth row takes moves only that row: not the carrier, not the play octave', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('#instrument-depth');
+  await page.locator('.depth-row[data-key="amplitude"]').waitFor({ state: 'visible' });
+  const read = () => page.evaluate(() => ({
+    carrier: window.ULMA.audio.voices[0].freq, level: window.ULMA.audio.voices[0].level, cutoff: window.ULMA.audio.cutoff,
+    status: document.getElementById('desktop-status').hidden ? '' : document.getElementById('desktop-status').textContent,
+  }));
+  const before = await read();
+  const cases = [
+    ['amplitude', 'ArrowUp', (a) => assert.ok(Math.abs(a.level - (before.level + 0.01)) < 1e-9, `level ${a.level}`)],
+    ['amplitude', 'Shift+ArrowUp', (a) => assert.ok(a.level > before.level + 0.01, `level ${a.level}`)],
+    ['cutoff', 'ArrowDown', (a) => assert.ok(a.cutoff < before.cutoff, `cutoff ${a.cutoff}`)],
+  ];
+  for (const [key, press, moved] of cases) {
+    await page.focus(`.depth-row[data-key="${key}"]`);
+    await page.keyboard.press(press);
+    const after = await read();
+    moved(after);
+    assert.equal(after.carrier, before.carrier, `${press} on ${key} leaves the carrier`);
+    assert.doesNotMatch(after.status, /PLAY OCTAVE/, `${press} on ${key} leaves the play octave`);
+  }
+  // Off the rows the arrows are the page's again.
+  await page.locator('#aperture').click({ position: { x: 40, y: 40 } });
+  await page.keyboard.press('ArrowUp');
+  assert.equal((await read()).carrier, Math.round((before.carrier + 0.5) * 100) / 100);
+  assert.deepEqual(errors.map(String), []);
+});

@@ -161,17 +161,17 @@ function fakeMidi() {
   };
 }
 
-test('MIDI: a note at standby brings the field up, the readout shows it, a later input plays without a reload', async () => {
+test('MIDI: a note at standby brings the field up, the readout counts the inputs, a later input plays without a reload', async () => {
   const { page, context, errors } = await openPage(fakeMidi);
   await waitText(page, '#ro-midi', '1 IN');
   await page.evaluate(() => window.__midiSend('in0', [0x90, 72, 100]));
-  await waitText(page, '#ro-midi', '1 IN · 72');
-  assert.equal(await text(page, '#engage-label'), 'PLAYING');
+  await waitText(page, '#engage-label', 'PLAYING');
+  assert.equal(await text(page, '#ro-midi'), '1 IN', 'the readout counts inputs, not notes');
   assert.deepEqual(await page.evaluate(() => window.ULMA.audio.midiFreqs().map((f) => Math.round(f * 100) / 100)), [523.25]);
   await page.evaluate(() => window.__midiSend('in0', [0x90, 72, 0]));
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 0);
   await page.evaluate(() => window.__midiPlug('in1'));
-  await waitText(page, '#ro-midi', '2 IN · 72');
+  await waitText(page, '#ro-midi', '2 IN');
   await page.evaluate(() => window.__midiSend('in1', [0x92, 60, 127]));
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 1, 'one voice: no doubled handler');
   await page.evaluate(() => window.__midiSend('in1', [0x82, 60, 0]));
@@ -180,7 +180,7 @@ test('MIDI: a note at standby brings the field up, the readout shows it, a later
   await page.evaluate(() => { window.__midiSend('in1', [0x90, 64, 100]); window.__midiSend('in0', [0x90, 67, 100]); });
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 2);
   await page.evaluate(() => window.__midiUnplug('in1'));
-  await waitText(page, '#ro-midi', '1 IN · 67');
+  await waitText(page, '#ro-midi', '1 IN');
   assert.deepEqual(await page.evaluate(() => window.ULMA.audio.midiFreqs().map((f) => Math.round(f * 100) / 100)), [392]);
   await page.evaluate(() => window.__midiSend('in0', [0x80, 67, 0]));
   assert.equal(await page.evaluate(() => window.ULMA.audio.midiFreqs().length), 0);

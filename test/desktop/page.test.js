@@ -82,6 +82,18 @@ test('the desktop window boots the instrument and ENGAGE works', { skip: !ready 
       execFileSync('import', ['-window', win, after]);
       return amberInState(after) > standby + 8;
     });
+    // An arrow a focused depth row takes is the row's alone: AMPLITUDE steps, the carrier stays.
+    const latest = (what) => child.lines.findLast((l) => l.startsWith(`${what} `)).split(' ').slice(1);
+    const [bx, by] = latest('depth-button');
+    xdo('mousemove', '--window', win, bx, by, 'click', '1');
+    await until('the depth rows', () => latest('amplitude-row')[0] !== 'hidden');
+    const [ax, ay, level] = latest('amplitude-row');
+    const carrier = latest('carrier').join(' ');
+    xdo('mousemove', '--window', win, ax, ay, 'click', '1');
+    xdo('key', '--window', win, 'Up');
+    const stepped = (Number(level) + 0.01).toFixed(2);
+    await until(`AMPLITUDE at ${stepped}`, () => latest('amplitude-row')[2] === stepped);
+    assert.equal(latest('carrier').join(' '), carrier, 'the carrier stays where it was');
   } finally {
     try { process.kill(-child.pid, 'SIGKILL'); } catch {}
     await exited;

@@ -15,8 +15,8 @@ finish(async () => {
   for (const [w, h] of SIZES) {
     await report(`layout: size ${w}x${h}`);
     await until(window, () => innerWidth === w && innerHeight === h, `the window at ${w}x${h}`, 100000);
-    const check = async (name) => {
-      const found = layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() });
+    const check = async (name, walked = []) => {
+      const found = [...walked, ...layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() })];
       visited.push(`${w}x${h} ${name}`);
       if (!found.length) return;
       await report(`layout: hold ${w}x${h} ${name}`);
@@ -25,5 +25,5 @@ finish(async () => {
     await walkInstrument(document, check);
     await walkObserve(document, check);
   }
-  return { visited };
+  return { visited, dpr: window.devicePixelRatio };
 }, { keepOnFailure: (e) => e instanceof Held });

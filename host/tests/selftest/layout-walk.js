@@ -1,7 +1,10 @@
 // The instrument page's layout, checked from inside the page (Chromium or the desktop window):
-// visible texts that overlap, texts cut by their box, controls whose centre another element
-// covers, and the texts a lens draws against the page's own controls. Each problem is one line
-// that names both parties with their text and rect.
+// visible texts that overlap, texts cut by their box or covered by another element, controls
+// whose centre another element covers, scrollers that hide their scrolling, type off the page's
+// scale, and the texts a lens draws against the page's own controls. The covers the page means
+// are named in layout-covers.js. Each problem is one line that names both parties with their
+// text and rect.
+import { INTENDED_COVERS, SCROLLERS, TYPE_SCALE, OVERLAY_TYPE, CONTROL_FLOOR, SMALL_CONTROLS, NAMED_TYPE } from './layout-covers.js';
 
 const SHRINK = 0.18;  // of a text line's height, top and bottom: glyphs are shorter than the line box
 const round = (r) => `[${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.right - r.left)}×${Math.round(r.bottom - r.top)}]`;
@@ -81,16 +84,60 @@ function frameOf(el, win) {
   return null;
 }
 
-// Whether what is painted at a point of an element's text is that element.
-// (An element that lets the pointer through is asked with the pointer let in for a moment.)
-function onTop(doc, el, x, y, win) {
-  const through = win.getComputedStyle(el).pointerEvents === 'none';
-  const before = el.style.pointerEvents;
-  if (through) el.style.pointerEvents = 'auto';
-  const hit = doc.elementFromPoint(x, y);
-  if (through) el.style.pointerEvents = before;
-  return !hit || hit === el || el.contains(hit) || hit.contains(el);
+const alphaOf = (colour) => {
+  const m = /rgba?\(([^)]+)\)/.exec(colour || '');
+  if (!m) return 0;
+  const parts = m[1].split(/[\s,/]+/).filter(Boolean);
+  return parts.length > 3 ? Number(parts[3]) : 1;
+};
+function opacityOf(el, win) {
+  let o = 1;
+  for (let e = el; e && e.nodeType === 1; e = e.parentElement) o *= Number(win.getComputedStyle(e).opacity);
+  return o;
 }
+
+// Whether an element paints over the point: a background, a border, an image or a text of its own.
+function paintsAt(e, x, y, win) {
+  const s = win.getComputedStyle(e);
+  if (s.visibility === 'hidden') return false;
+  const o = opacityOf(e, win);
+  if (o < 0.1) return false;
+  if (/^(CANVAS|IMG|VIDEO|svg)$/.test(e.tagName)) return true;
+  if (s.backgroundImage !== 'none' || alphaOf(s.backgroundColor) * o >= 0.3) return true;
+  const b = e.getBoundingClientRect();
+  const edge = [['Left', x - b.left], ['Right', b.right - x], ['Top', y - b.top], ['Bottom', b.bottom - y]];
+  if (edge.some(([side, d]) => d >= 0 && d < parseFloat(s[`border${side}Width`]) && s[`border${side}Style`] !== 'none' && alphaOf(s[`border${side}Color`]) > 0)) return true;
+  const range = e.ownerDocument.createRange();
+  for (const n of e.childNodes) {
+    if (n.nodeType !== 3 || !n.textContent.trim()) continue;
+    range.selectNodeContents(n);
+    for (const r of range.getClientRects()) if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
+  }
+  return false;
+}
+
+// What paints over an element at a point, or null when the element is on top there. Every
+// element is hit-tested, those that let the pointer through too (the page's style is lifted for
+// the look, see `withHits`).
+function coverAt(doc, el, x, y, win) {
+  for (const e of doc.elementsFromPoint(x, y)) {
+    if (e === el || el.contains(e) || e.contains(el)) return null;
+    if (paintsAt(e, x, y, win)) return e;
+  }
+  return null;
+}
+
+// Runs `fn` with every element open to hit-testing, so a cover that lets the pointer through
+// (the status line, a caption) is still seen.
+function withHits(doc, fn) {
+  const style = doc.createElement('style');
+  style.textContent = '* { pointer-events: auto !important; }';
+  doc.head.append(style);
+  try { return fn(); } finally { style.remove(); }
+}
+
+const matches = (e, sel) => Boolean(e && sel && e.closest(sel));
+const intendedCover = (over, under) => INTENDED_COVERS.some((c) => matches(over, c.over) && (!c.under || matches(under, c.under)) && !matches(under, c.over));
 
 // Drawers and panels open over the page on purpose: what they cover is not a fault.
 const OVERLAYS = '.spine-drawer, [role="dialog"], [role="alertdialog"]';
@@ -122,8 +169,14 @@ function stuckOver(hit, el, win) {
   return false;
 }
 
-/** Every visible line of text on the page: {text, el, rect (ink), line (whole line box)}. */
+/**
+ * Every visible line of text on the page: {text, el, rect (ink), line (whole line box), cover
+ * (what paints over it, or null)}.
+ */
 export function visibleTexts(doc) {
+  return withHits(doc, () => textsOf(doc));
+}
+function textsOf(doc) {
   const win = doc.defaultView;
   const out = [];
   const walker = doc.createTreeWalker(doc.body, 4);
@@ -138,13 +191,21 @@ export function visibleTexts(doc) {
       if (r.width < 1 || r.height < 1) continue;
       const line = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
       const seen = inView(line, clips);
-      if (!seen) continue;
+      // A line scrolled all but out of its scroller is read once it is scrolled in.
+      if (!seen || seen.bottom - seen.top < r.height / 2) continue;
       const cx = (seen.left + seen.right) / 2;
       const cy = (seen.top + seen.bottom) / 2;
       if (cx < 0 || cy < 0 || cx > win.innerWidth || cy > win.innerHeight) continue;
-      if (!onTop(doc, el, cx, cy, win)) continue;
+      // Looked at across the line, not at its centre alone: a cover of either end counts.
+      let cover = null;
+      for (const fx of [0.1, 0.5, 0.9]) {
+        cover = coverAt(doc, el, seen.left + (seen.right - seen.left) * fx, cy, win);
+        if (cover) break;
+      }
+      // What scrolls under its scroller's sticky bar is out of view, not covered.
+      if (cover && stuckOver(cover, el, win)) continue;
       const inset = SHRINK * r.height;
-      out.push({ text: node.textContent, el, clips, line, rect: { left: line.left + 0.5, right: line.right - 0.5, top: line.top + inset, bottom: line.bottom - inset } });
+      out.push({ text: node.textContent, el, clips, line, cover, rect: { left: line.left + 0.5, right: line.right - 0.5, top: line.top + inset, bottom: line.bottom - inset } });
     }
   }
   return out;
@@ -167,16 +228,106 @@ export function visibleControls(doc) {
   return out;
 }
 
+// The box that would cut a text with an ellipsis: the text's own or a near ancestor.
+function ellipsisBox(el, win) {
+  for (let e = el, depth = 0; e && depth < 3; e = e.parentElement, depth++) {
+    const s = win.getComputedStyle(e);
+    if (s.textOverflow === 'ellipsis' && s.overflowX !== 'visible') return e;
+  }
+  return null;
+}
+
+// A scroller whose content overflows must show that it scrolls: a scrollbar that takes room, or
+// be one of the page's rails, which scroll by design (a test browser may hide every scrollbar).
+function hiddenScrolls(doc, win) {
+  const out = [];
+  for (const e of doc.body.querySelectorAll('*')) {
+    const s = win.getComputedStyle(e);
+    if (!['auto', 'scroll'].includes(s.overflowY) || e.scrollHeight <= e.clientHeight + 1 || !shownStyle(e, win)) continue;
+    const bar = e.offsetWidth - e.clientWidth - parseFloat(s.borderLeftWidth) - parseFloat(s.borderRightWidth);
+    if (bar < 2 && !SCROLLERS.some((k) => e.matches(k.el))) out.push(`hidden scroll: ${label(e)} holds ${e.scrollHeight} px in ${e.clientHeight} px with no scrollbar`);
+  }
+  return out;
+}
+
+// Type against the page's scale: sizes on the scale, no weight above 500, controls at least at
+// the floor, the texts set one by one at their size, and every weight in use loaded.
+function typeProblems(doc, texts, win) {
+  const out = [];
+  const weights = new Set();
+  for (const t of texts) {
+    const s = win.getComputedStyle(t.el);
+    const size = parseFloat(s.fontSize);
+    const weight = Number(s.fontWeight);
+    const what = `"${clipText(t.text)}" ${label(t.el)}`;
+    if (/IBM Plex Mono/i.test(s.fontFamily)) weights.add(weight);
+    if (weight > 500) out.push(`type: ${what} at weight ${weight}, above 500`);
+    const overlay = t.el.closest(OVERLAY_TYPE.within);
+    if (!TYPE_SCALE.some((v) => Math.abs(v - size) < 0.05) && !(overlay && size <= OVERLAY_TYPE.max)) out.push(`type: ${what} at ${size} px, off the scale`);
+    if (t.el.closest(`${CONTROLS}, [role="slider"], [role="tab"]`) && size < CONTROL_FLOOR - 0.05 && !SMALL_CONTROLS.some((c) => matches(t.el, c.el))) {
+      out.push(`type: ${what} at ${size} px in a control, under the ${CONTROL_FLOOR} px floor`);
+    }
+    for (const n of NAMED_TYPE) {
+      if (!t.el.matches(n.el)) continue;
+      if (Math.abs(size - n.size) > 0.05) out.push(`type: ${what} at ${size} px where it is set at ${n.size} px`);
+      if (n.weight && weight !== n.weight) out.push(`type: ${what} at weight ${weight} where it is set at ${n.weight}`);
+      break;
+    }
+  }
+  const loaded = new Set([...doc.fonts].filter((f) => /IBM Plex Mono/i.test(f.family) && f.status === 'loaded').map((f) => Number(f.weight)));
+  for (const w of weights) if (!loaded.has(w)) out.push(`type: weight ${w} of IBM Plex Mono is in use but not loaded`);
+  return out;
+}
+
+// The page's fixed geometry: the masthead's height and its right group, the truth footer's place.
+function geometryProblems(doc, win) {
+  const out = [];
+  const $ = (id) => doc.getElementById(id);
+  const mast = $('masthead');
+  if (mast && shownStyle(mast, win)) {
+    const b = mast.getBoundingClientRect();
+    if (Math.abs(b.height - 48) > 0.5 || b.top < -0.5) out.push(`geometry: the masthead ${round(b)} is not the 48 px strip at the top`);
+    const right = mast.querySelector('.masthead-right');
+    const r = right && right.getBoundingClientRect();
+    if (r && r.width > 0 && Math.abs(win.innerWidth - 18 - r.right) > 1) out.push(`geometry: the masthead's right group ${round(r)} is not at the right edge`);
+  }
+  const frame = $('aperture-frame');
+  const footer = doc.querySelector('.truth-footer');
+  const caption = $('lens-caption');
+  if (frame && footer && caption && shownStyle(footer, win) && !doc.body.classList.contains('chamber')) {
+    const fb = frame.getBoundingClientRect().bottom;
+    const up = fb - footer.getBoundingClientRect().bottom;
+    const cap = caption.getBoundingClientRect();
+    const capTop = fb - cap.top;
+    // 52 px up over a caption of two lines; above a longer one, just clear of it.
+    const want = cap.height <= 30 ? [51.5, 52.5] : [capTop + 2, capTop + 8];
+    if (up < want[0] || up > want[1]) out.push(`geometry: the truth footer sits ${Math.round(up)} px up over a caption ${Math.round(cap.height)} px tall whose top is ${Math.round(capTop)} px up`);
+  }
+  return out;
+}
+
 /**
  * The problems of the page as it stands. `canvasTexts` are the texts the active lens drew
  * ({text, left, top, right, bottom} in page pixels), held against the page's texts, controls and
  * corner marks.
  */
 export function layoutProblems(doc, { canvasTexts = [] } = {}) {
+  return withHits(doc, () => problemsOf(doc, canvasTexts));
+}
+
+function problemsOf(doc, canvasTexts) {
   const win = doc.defaultView;
   const problems = [];
-  const texts = visibleTexts(doc);
+  const all = textsOf(doc);
+  for (const t of all) {
+    if (!t.cover || intendedCover(t.cover, t.el)) continue;
+    problems.push(`covered: "${clipText(t.text)}" ${label(t.el)} ${round(t.line)} under ${label(t.cover)} "${clipText(t.cover.textContent)}"`);
+  }
+  const texts = all.filter((t) => !t.cover);
   for (const t of texts) {
+    if (t.line.left < -0.5 || t.line.top < -0.5 || t.line.right > win.innerWidth + 0.5 || t.line.bottom > win.innerHeight + 0.5) {
+      problems.push(`outside: "${clipText(t.text)}" ${label(t.el)} ${round(t.line)} runs past the window`);
+    }
     for (const c of t.clips) {
       if (c.scrolls) continue;
       const b = c.box;
@@ -188,6 +339,10 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
     const frame = frameOf(t.el, win);
     if (frame && (t.rect.left < frame.box.left - 0.5 || t.rect.right > frame.box.right + 0.5)) {
       problems.push(`cut: "${clipText(t.text)}" ${round(t.line)} runs into the border of ${label(frame.el)} ${round(frame.box)}`);
+    }
+    const box = ellipsisBox(t.el, win);
+    if (box && box.scrollWidth > box.clientWidth + 1) {
+      problems.push(`cut: "${clipText(t.text)}" ${label(box)} ${round(t.line)} is cut by an ellipsis (${box.scrollWidth} px of text in ${box.clientWidth} px)`);
     }
   }
   for (let i = 0; i < texts.length; i++) {
@@ -206,16 +361,19 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
     const y = (c.box.top + c.box.bottom) / 2;
     // A control whose centre is scrolled out of view (or just at the scroller's edge) is not asked.
     if (x < c.seen.left + 1 || x > c.seen.right - 1 || y < c.seen.top + 1 || y > c.seen.bottom - 1) continue;
-    if (x < 0 || y < 0 || x >= win.innerWidth || y >= win.innerHeight) {
+    const whole = c.seen.left <= c.box.left + 0.5 && c.seen.right >= c.box.right - 0.5 && c.seen.top <= c.box.top + 0.5 && c.seen.bottom >= c.box.bottom - 0.5;
+    if (x < 0 || y < 0 || x >= win.innerWidth || y >= win.innerHeight
+      || (whole && (c.box.left < -0.5 || c.box.top < -0.5 || c.box.right > win.innerWidth + 0.5 || c.box.bottom > win.innerHeight + 0.5))) {
       problems.push(`outside: ${label(c.el)} "${clipText(c.el.textContent)}" ${round(c.box)} lies past the window`);
       continue;
     }
-    const hit = doc.elementFromPoint(x, y);
-    c.onTop = !hit || hit === c.el || c.el.contains(hit) || (hit.tagName === 'LABEL' && hit.contains(c.el));
-    if (!c.onTop && !overlayOver(hit, c.el) && !stuckOver(hit, c.el, win)) {
+    const hit = coverAt(doc, c.el, x, y, win);
+    c.onTop = !hit;
+    if (hit && !intendedCover(hit, c.el) && !stuckOver(hit, c.el, win)) {
       problems.push(`covered: ${label(c.el)} "${clipText(c.el.textContent)}" ${round(c.box)} under ${label(hit)} "${clipText(hit.textContent)}"`);
     }
   }
+  problems.push(...hiddenScrolls(doc, win), ...typeProblems(doc, texts, win), ...geometryProblems(doc, win));
   if (canvasTexts.length) {
     const canvas = doc.getElementById('aperture');
     const cb = canvas.getBoundingClientRect();
@@ -229,8 +387,9 @@ export function layoutProblems(doc, { canvasTexts = [] } = {}) {
     const pageControls = controls.filter((c) => c.onTop && inAperture(c.box) && onLens(c.el));
     const frame = doc.getElementById('aperture-frame');
     for (const ct of canvasTexts) {
-      const hit = doc.elementFromPoint((ct.left + ct.right) / 2, (ct.top + ct.bottom) / 2);
-      if (hit && !frame.contains(hit)) continue;
+      // What lies over the lens from outside its frame, or a panel meant to wait over it, hides it.
+      const over = coverAt(doc, canvas, (ct.left + ct.right) / 2, (ct.top + ct.bottom) / 2, win);
+      if (over && (!frame.contains(over) || intendedCover(over, canvas))) continue;
       const r = { left: ct.left + 0.5, top: ct.top + 0.5, right: ct.right - 0.5, bottom: ct.bottom - 0.5 };
       const what = `lens text "${clipText(ct.text)}" ${round(ct)}`;
       if (ct.left < cb.left - 0.5 || ct.right > cb.right + 0.5 || ct.top < cb.top - 0.5 || ct.bottom > cb.bottom + 0.5) {
@@ -255,10 +414,12 @@ export async function until(win, holds, what, limit = 1200) {
   throw new Error(`layout walk: ${what} never came`);
 }
 
-// Two frames of the page's own loop after now: whatever the last act changed has been drawn.
+// Two frames of the page's own loop after now, with the fonts in use loaded: whatever the last
+// act changed has been drawn.
 async function drawn(win) {
   const f = win.ULMA.frame;
   await until(win, () => win.ULMA.frame > f + 1, 'a drawn frame');
+  await win.document.fonts.ready;
 }
 
 // The arrival veil of a staged field fades by itself: a walk starts once it has gone.
@@ -268,31 +429,82 @@ async function settled(doc) {
   await drawn(win);
 }
 
+// Every folded bench section and every closed fold inside one, opened.
+function unfold(doc) {
+  for (const head of doc.querySelectorAll('.bench-section.folded > .bench-head')) head.click();
+  for (const d of doc.querySelectorAll('details:not([open])')) d.open = true;
+}
+
+// The scrollers in view whose content runs past their box: the rails, an open drawer.
+const scrollers = (doc) => [...doc.querySelectorAll('#control-rail, #lens-list, .spine-drawer:not([hidden]), .spine-drawer:not([hidden]) *')]
+  .filter((e) => ['auto', 'scroll'].includes(doc.defaultView.getComputedStyle(e).overflowY) && e.scrollHeight > e.clientHeight + 1 && e.getClientRects().length);
+
+// `visit(name)` at the top of every scroller, then once per screenful further down each.
+async function visitScrolled(doc, name, visit) {
+  const win = doc.defaultView;
+  await visit(name);
+  for (const sc of scrollers(doc)) {
+    const step = Math.max(40, Math.floor(sc.clientHeight * 0.8));
+    for (let top = step; top < sc.scrollHeight - sc.clientHeight + step; top += step) {
+      sc.scrollTop = Math.min(top, sc.scrollHeight - sc.clientHeight);
+      await drawn(win);
+      await visit(`${name} · ${sc.id || sc.className.split(' ')[0]} scrolled to ${Math.round(sc.scrollTop)}`);
+    }
+    sc.scrollTop = 0;
+  }
+}
+
+// The field sounding, so the lenses draw what they draw for a live field.
+async function sound(win, on) {
+  if (Boolean(win.ULMA.audio.engaged) !== on) win.document.getElementById('engage').click();
+  await until(win, () => Boolean(win.ULMA.audio.engaged) === on && (!on || win.ULMA.audio.visualVoices().length > 0), on ? 'the field sounding' : 'standby');
+}
+
+const apertureBox = (doc) => {
+  const b = doc.getElementById('aperture').getBoundingClientRect();
+  return `${Math.round(b.width)}×${Math.round(b.height)}`;
+};
+
 /**
- * The states of the instrument page, one after another; `check(name)` runs in each. The page
- * must be the instrument at rest (create pathway). Answers the names visited.
+ * The states of the instrument page, one after another; `check(name, found)` runs in each, with
+ * the problems the walk itself saw there. The page must be the instrument at rest (create
+ * pathway). Answers the names visited.
  */
 export async function walkInstrument(doc, check) {
   const win = doc.defaultView;
   const $ = (id) => doc.getElementById(id);
   const seen = [];
-  const visit = async (name) => { seen.push(name); await check(name); };
+  const visit = async (name, found = []) => { seen.push(name); await check(name, found); };
   await settled(doc);
-  await visit('at rest');
-  // Each bench page.
+  unfold(doc);
+  await drawn(win);
+  await visitScrolled(doc, 'at rest', visit);
+  // Each bench page, its whole length.
   const pages = [...doc.querySelectorAll('.bench-page')];
   for (const b of pages) {
     b.click();
+    unfold(doc);
     await drawn(win);
-    await visit(`bench page ${b.textContent.trim()}`);
+    await visitScrolled(doc, `bench page ${b.textContent.trim()}`, visit);
   }
   if (pages[0]) pages[0].click();
-  // Each console drawer, the CAPTURE drawer among them.
+  // The instrument depth's rows for the opening lens.
+  const depth = $('instrument-depth');
+  if (depth) {
+    depth.click();
+    await until(win, () => doc.body.classList.contains('instrument'), 'the instrument depth');
+    await drawn(win);
+    await visit('instrument depth');
+    depth.click();
+    await until(win, () => !doc.body.classList.contains('instrument'), 'the bench again');
+  }
+  // Each console drawer, the CAPTURE drawer among them, its whole length.
   for (const block of doc.querySelectorAll('.spine-block[data-drawer]')) {
     block.click();
     await until(win, () => block.getAttribute('aria-expanded') === 'true', `the ${block.dataset.drawer} drawer`);
+    unfold(doc);
     await drawn(win);
-    await visit(`console drawer ${block.dataset.drawer.toUpperCase()}`);
+    await visitScrolled(doc, `console drawer ${block.dataset.drawer.toUpperCase()}`, visit);
     block.click();
     await until(win, () => block.getAttribute('aria-expanded') !== 'true', `the ${block.dataset.drawer} drawer closing`);
   }
@@ -302,38 +514,47 @@ export async function walkInstrument(doc, check) {
   await drawn(win);
   await visit('status line');
   $('desktop-status').hidden = true;
-  // The recovery offer, as the page builds it (when it is offered is not this walk's concern).
+  // The recovery offer, as the page builds it (when it is offered is not this walk's concern):
+  // it waits over the field and takes no room from the lens.
   const offer = $('recovery-offer');
   if (offer) {
+    const before = apertureBox(doc);
     offer.hidden = false;
     await drawn(win);
     await drawn(win);
-    await visit('recovery offer');
+    const after = apertureBox(doc);
+    await visit('recovery offer', after === before ? [] : [`resized: the recovery offer takes the aperture from ${before} to ${after}`]);
     offer.hidden = true;
   }
-  // Each lens with a rail button, its drawn texts held against the page.
+  // Each lens with a rail button while the field sounds, its drawn texts held against the page.
+  await sound(win, true);
   for (const item of doc.querySelectorAll('.lens-item')) {
     item.click();
     const id = item.querySelector('.li-id').textContent.trim();
     await until(win, () => $('lens-caption-id').textContent === id, `lens ${id}`);
     win.ULMA.lensTextBoxes();
     await drawn(win);
-    await visit(`lens ${id} ${item.querySelector('.li-name').textContent.trim()}`);
+    await visit(`lens ${id} ${item.querySelector('.li-name').textContent.trim()} sounding`);
   }
+  await sound(win, false);
+  if (doc.querySelector('.lens-item')) doc.querySelector('.lens-item').click();
   return seen;
 }
 
-/** OBSERVE's bar over the field (after the field-ready panel, where a pathway stages one). */
+/**
+ * OBSERVE's bar over the field (after the field-ready panel, where a pathway stages one), at
+ * standby and then over each lens while the field sounds.
+ */
 export async function walkObserve(doc, check) {
   const win = doc.defaultView;
   const bar = doc.getElementById('chamber-bar');
   const seen = [];
+  const visit = async (name) => { seen.push(name); await check(name, []); };
   await settled(doc);
   const ready = doc.getElementById('field-ready');
   if (ready) {
     await drawn(win);
-    seen.push('field ready');
-    await check('field ready');
+    await visit('field ready');
     doc.getElementById('field-ready-start').click();
     await until(win, () => !doc.getElementById('field-ready'), 'the field-ready panel closing');
   } else {
@@ -342,8 +563,18 @@ export async function walkObserve(doc, check) {
   await until(win, () => !bar.hidden && Number(win.getComputedStyle(bar).opacity) > 0.99, 'the OBSERVE bar');
   win.ULMA.lensTextBoxes();
   await drawn(win);
-  seen.push('OBSERVE bar');
-  await check('OBSERVE bar');
+  await visit('OBSERVE bar');
+  await sound(win, true);
+  for (const item of doc.querySelectorAll('.lens-item')) {
+    const index = Number(item.dataset.index);
+    win.ULMA.setLens(index);
+    const id = item.querySelector('.li-id').textContent.trim();
+    await until(win, () => doc.getElementById('lens-caption-id').textContent === id, `lens ${id}`);
+    win.ULMA.lensTextBoxes();
+    await drawn(win);
+    await visit(`OBSERVE over ${id} sounding`);
+  }
+  await sound(win, false);
   doc.getElementById('chamber-bench').click();
   await until(win, () => bar.hidden, 'the instrument again');
   return seen;

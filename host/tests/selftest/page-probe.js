@@ -5,6 +5,8 @@
 //   name <the drawer's name field>
 //   status <the status line's text> · engage <the transport's label>
 //   recent <the recent list's references, newest first, as JSON>
+//   carrier <the carrier readout> · depth-button <x> <y> <label> (its centre in the window)
+//   amplitude-row <x> <y> <value> (a point on the AMPLITUDE depth row), or "amplitude-row hidden"
 const host = window.__ULMA_HOST__;
 const report = (line) => host.invoke('selftest_report', { line });
 const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
@@ -46,6 +48,19 @@ const shown = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 
   });
   watch(() => `status ${document.getElementById('desktop-status')?.textContent ?? ''}`);
   watch(() => `engage ${document.getElementById('engage-label')?.textContent ?? ''}`);
+  watch(() => `carrier ${document.getElementById('ro-carrier')?.textContent ?? ''}`);
+  const at = (el, dx) => {
+    const r = el.getBoundingClientRect();
+    return `${Math.round(dx === undefined ? r.left + r.width / 2 : r.left + dx)} ${Math.round(r.top + r.height / 2)}`;
+  };
+  watch(() => {
+    const b = document.getElementById('instrument-depth');
+    return shown(b) ? `depth-button ${at(b)} ${b.textContent}` : null;
+  });
+  watch(() => {
+    const row = document.querySelector('.depth-row[data-key="amplitude"]');
+    return shown(row) ? `amplitude-row ${at(row, 24)} ${row.querySelector('.depth-value').textContent}` : 'amplitude-row hidden';
+  });
   watch(() => {
     let refs = [];
     try { refs = JSON.parse(localStorage.getItem('rararevi.desktop.recents.v1') || '[]').map((e) => e.reference); } catch {}

@@ -204,14 +204,14 @@ test('MIDI: every input plays, velocity 0 is a release, a later input works and 
   in0.send([0x90, 60, 127]);
   assert.equal(p.audio.engaged, true, 'a note at standby brings the field up');
   assert.deepEqual(sounding(p.audio), [60]);
-  assert.equal(ro.textContent, '1 IN · 60');
+  assert.equal(ro.textContent, '1 IN', 'the readout counts inputs, not notes');
   assert.deepEqual(p.pokes.at(-1), [200 + 600 * (24 / 48), 300]);
   in0.send([0x90, 60, 0]);
   assert.deepEqual(sounding(p.audio), [], 'note on with velocity 0 releases');
 
   access.connect('in1');
   access.connect('in2');
-  assert.equal(ro.textContent, '3 IN · 60');
+  assert.equal(ro.textContent, '3 IN');
   access.inputs.get('in2').send([0x91, 67, 100]);
   in0.send([0x90, 64, 64]);
   assert.deepEqual(sounding(p.audio), [64, 67]);
@@ -227,8 +227,8 @@ test('the MIDI readout: N/A without Web MIDI, a dash without inputs', async () =
   await p.perf.startMidi();
   assert.equal(p.doc.getElementById('ro-midi').textContent, 'N/A');
   assert.match(p.doc.getElementById('ro-midi').title, /MIDI is not available/);
-  assert.equal(midiReadout({ supported: true, inputs: 0, lastNote: null }), '—');
-  assert.equal(midiReadout({ supported: true, inputs: 2, lastNote: null }), '2 IN');
+  assert.equal(midiReadout({ supported: true, inputs: 0 }), '—');
+  assert.equal(midiReadout({ supported: true, inputs: 2 }), '2 IN');
 });
 
 test('the console object plays like a key: it engages, pokes, and keeps to the profile', () => {

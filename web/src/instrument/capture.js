@@ -240,7 +240,7 @@ export function mountCapture(deps) {
 
   // Footswitch keys: W arms, X undoes, Shift+X holds CLEAR ALL.
   function onKeyDown(e) {
-    if (e.repeat || e.metaKey || e.ctrlKey || e.altKey || isTextTarget(e.target)) return;
+    if (e.defaultPrevented || e.repeat || e.metaKey || e.ctrlKey || e.altKey || isTextTarget(e.target)) return;
     const key = String(e.key || '').toLowerCase();
     if (key === 'w' && !e.shiftKey) {
       e.preventDefault();

@@ -8,7 +8,7 @@ export const OFFER_TEXT = Object.freeze({
   dismiss: 'START FRESH',
 });
 
-/** Builds the offer (hidden) into `parent`; answers its elements. */
+/** Builds the offer (hidden) over the page's aperture, else into `parent`; answers its elements. */
 export function buildRecoveryOffer(doc, parent) {
   const offer = doc.createElement('section');
   offer.id = 'recovery-offer';
@@ -43,6 +43,6 @@ export function buildRecoveryOffer(doc, parent) {
   dismiss.textContent = OFFER_TEXT.dismiss;
   actions.append(restore, dismiss);
   offer.append(text, actions);
-  parent.appendChild(offer);
+  (doc.getElementById('aperture-frame') || parent).appendChild(offer);
   return { offer, status, restore, dismiss };
 }

@@ -18,7 +18,7 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
     if (!parts.footer || !caption) return;
     const frame = $('aperture-frame').getBoundingClientRect();
     const top = caption.getBoundingClientRect().top;
-    const needed = frame.bottom - top + 6;
+    const needed = frame.bottom - top + 3;
     parts.footer.el.style.bottom = needed > 52 ? `${Math.round(needed)}px` : '';
   }
 

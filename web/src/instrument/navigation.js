@@ -18,7 +18,8 @@ export function createNavigation({ doc, lensView, parts, guard, transport, carri
   }
 
   function onKeyDown(e) {
-    if (isTextTarget(e.target)) return;
+    // A key a control has taken (a depth row's arrows, a section head's Space) is its alone.
+    if (e.defaultPrevented || isTextTarget(e.target)) return;
     if (isBackChord(e)) {
       if (safeBack()) e.preventDefault();
       return;

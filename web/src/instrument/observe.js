@@ -61,6 +61,12 @@ export function mountObserve(deps) {
   };
   bar.append(group(name, clock), group(veilLabel), group(engage), group(mark, markCount, seal), group(bench));
   body.append(bar);
+  // The lens, its caption and the truth footer keep above the bar, however tall it lays out.
+  const keepClear = () => {
+    if (bar.hidden) return;
+    body.style.setProperty('--chamber-clear', `${Math.ceil(win.innerHeight - bar.getBoundingClientRect().top)}px`);
+  };
+  if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(keepClear).observe(bar);
 
   let inChamber = false;
   let clockStart = null;

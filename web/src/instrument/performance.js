@@ -114,11 +114,10 @@ export class KeyboardPlay {
 
 export const octaveText = (n) => `PLAY OCTAVE ${n > 0 ? `+${n}` : n}`;
 
-/** The masthead's MIDI readout: inputs, then the last note played. */
-export function midiReadout({ supported, inputs, lastNote }) {
+/** The masthead's MIDI readout: the connected inputs, "—" without one, "N/A" without MIDI. */
+export function midiReadout({ supported, inputs }) {
   if (supported === false) return 'N/A';
-  if (!inputs) return '—';
-  return lastNote === null || lastNote === undefined ? `${inputs} IN` : `${inputs} IN · ${lastNote}`;
+  return inputs ? `${inputs} IN` : '—';
 }
 
 /** The LOOP PLAYED arm handed to the controller: a played capture on the suite's bar lines. */
@@ -213,7 +212,7 @@ export function mountPerformance(deps) {
   };
 
   const readout = doc.getElementById('ro-midi');
-  const midiState = { supported: null, inputs: 0, lastNote: null };
+  const midiState = { supported: null, inputs: 0 };
   const showMidi = () => {
     if (!readout) return;
     const text = midiReadout(midiState);
@@ -228,10 +227,6 @@ export function mountPerformance(deps) {
         notePoke(note);
       },
       onNoteOff: (note, channel) => play.noteOff(`midi:${channel}:${note}`),
-      onNote: (note) => {
-        midiState.lastNote = note;
-        showMidi();
-      },
       onState: (n) => {
         midiState.supported = true;
         midiState.inputs = n;
