@@ -94,7 +94,8 @@ test('after a phrase replay and after a bench change the iris and the readout dr
   assert.equal(await page.evaluate(() => window.hm.grammar.station.id), 'nodes');
   const voices = await page.evaluate(() => {
     const { grammar, fixture } = window.hm;
-    fixture.play(grammar, [{ hands: [fixture.hand('point', { palm: [0.5, 0.5] })], seconds: 0.6 }], { startMs: performance.now() });
+    // The hand leaves the view first, so its return is not read as a swipe to the next station.
+    fixture.play(grammar, [{ hands: [], seconds: 0.5 }, { hands: [fixture.hand('point', { palm: [0.5, 0.5] })], seconds: 0.6 }], { startMs: performance.now() });
     return window.ULMA.audio.voices.slice(0, 3).map((v) => (v.on ? Number(v.freq).toFixed(1) : 'OFF'));
   });
   assert.deepEqual(voices.slice(1), ['OFF', 'OFF']);
