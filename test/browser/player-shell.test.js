@@ -306,6 +306,24 @@ test('one size cap on every way an edition is opened', async () => {
   await context.close();
 });
 
+test('a file that cannot be read says what happened, not that it may be damaged', async () => {
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const cases = [
+    ['/docs/gone.ulma', { code: 'not-found', message: 'No such file or directory' }, 'This Edition is no longer there: the file was moved, renamed or deleted.'],
+    ['/docs/locked.ulma', { code: 'denied', message: 'Permission denied' }, 'This Edition may not be read: access to the file was refused.'],
+    ['/docs/disk.ulma', { code: 'io', message: 'Input/output error' }, 'This Edition could not be read from disk: Input/output error.'],
+  ];
+  for (const [path, error, want] of cases) {
+    await page.evaluate(([p, e]) => { window.harness.readErrors[p] = e; }, [path, error]);
+    assert.equal(await page.evaluate((p) => window.harness.shell.openPath(p), path), false, path);
+    assert.equal(await text(page, '.pl-status'), want, path);
+    assert.equal(await text(page, '.pl-title'), path.slice(6), path);
+    assert.equal(await page.locator('.pl-engage').isDisabled(), true, path);
+  }
+  await context.close();
+});
+
 test('a failed open sets the file name on one line and keeps the transport row whole; broken artwork shows nothing', async () => {
   const name = 'truncated-field-of-the-evening.ulma';
   const files = encodeURIComponent(JSON.stringify({ [`/docs/${name}`]: '{"format":"ulma.moment","token":"short"}' }));
