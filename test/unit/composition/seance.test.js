@@ -97,6 +97,12 @@ test('a stored reading out of range is brought to the nearest end before it comp
     ['respiration', 500, 30], ['respiration', -3, null], ['respiration', 0, null],
   ];
   for (const [key, stored, held] of rows) assert.equal(checkReading({ ...UNREAD, [key]: stored })[key], held, `${key} ${stored}`);
+  // Members a reading does not have are not carried on, whatever they hold.
+  const foreign = JSON.parse('{"motility":0.4,"extra":-1e999,"__proto__":{"lux":7},"nested":{"a":1},"takenAt":"2026-01-02T10:15:00.000Z"}');
+  const kept = checkReading(foreign);
+  assert.deepEqual(Object.keys(kept), ['motility', 'lux', 'warmth', 'respiration', 'respConfidence', 'hour', 'takenAt']);
+  assert.equal(kept.lux, 0.5);
+  assert.equal(Object.getPrototypeOf(kept), Object.prototype);
   const bright = composeSeance('aube', 20, { ...UNREAD, lux: 1e6 });
   const full = composeSeance('aube', 20, { ...UNREAD, lux: 1 });
   assert.deepEqual(bright, full);
