@@ -233,3 +233,15 @@ test('the arcs apply once a second, rounded, and a bias lengthens only the exhal
   engine.setBias({ exhaleMul: NaN });
   assert.deepEqual(engine.bias, { exhaleMul: 1, cutoffMul: 1 }, 'a non-finite bias is ignored');
 });
+
+test('release stops conducting and leaves the field as it is: no bell, no standby, no change of suite', () => {
+  const { engine, calls } = rig();
+  engine.begin(composeSeance('sommeil', 10));
+  step(engine, 3);
+  const before = calls.length;
+  engine.release();
+  assert.equal(engine.active, false);
+  step(engine, 5);
+  assert.deepEqual(calls.slice(before), []);
+  assert.equal(engine.status(), null);
+});

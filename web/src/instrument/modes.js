@@ -282,6 +282,30 @@ export function createModes(deps) {
     return true;
   }
 
+  /**
+   * A document opened over whatever was named: its field is now the instrument's, so the staged
+   * or named field, a running séance and the free instrument kept for a release all go, and
+   * nothing on the page names another field. The sound is not stopped.
+   */
+  function documentOpened(title) {
+    const staged = Boolean(pending);
+    pending = null;
+    const s = deps.seance;
+    if (s && s.active && typeof s.release === 'function') s.release();
+    snapshot = null;
+    if (arrival) {
+      arrival.remove();
+      arrival = null;
+    }
+    setMode('instrument');
+    if (deps.observe.inChamber) {
+      if (staged) deps.observe.exitChamber();
+      else deps.observe.enterChamber(typeof title === 'string' && title ? title : 'UNTITLED FIELD');
+    }
+    deps.showTransport();
+    refresh();
+  }
+
   /** A field change while a named field is live or at standby marks it shaped. */
   function fieldChanged() {
     if (launching || mode !== 'session' || !active || pending || adapted) return;
@@ -291,7 +315,7 @@ export function createModes(deps) {
 
   return {
     setMode, refresh, launchSession, startExperience, armSession, takeEngage, exitSession,
-    generateRoom, startBreath, fieldChanged,
+    generateRoom, startBreath, fieldChanged, documentOpened,
     resetBench: (carrier = DEFAULT_CARRIER) => resetBench(engine, carrier),
     get mode() { return mode; },
     get activeCatalogueSession() { return active; },
