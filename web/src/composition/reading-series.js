@@ -22,12 +22,13 @@ const EDGE = 0.03;
 const PROMINENCE = 0.2;
 // A trace whose correlation swings this far below zero without a peak repeats slower.
 const SLOW_SWING = 0.3;
-// A sub-multiple of the best lag whose correlation comes this close is the true motion period.
+// The first peak that comes this close to the strongest is the period (multiples tie too):
+// for the motion magnitude, and for the light's centre.
 const NEAR_TIE = 0.5;
 const SIGNED_TIE = 0.85;
 // The light's centre moves by a few thousandths of the image height in a faint breath.
 const SIGNED_MIN_VARIANCE = 1e-8;
-// A sample moves when its mean luma difference is above this; a breathing take moves in most.
+// A sample moves when its light-free change is above this; a breathing take moves in most.
 const STILL_DIFF = 0.01;
 const MOVING_SHARE = 0.5;
 
