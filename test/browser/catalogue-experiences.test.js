@@ -1,5 +1,5 @@
-// An experience is a complete setup: whatever field played before it, the same experience
-// lands on the same recipe (no leftover layer, its own binaural beat).
+// An experience is a complete setup: whatever played before it (a composed field, a drift
+// field, a saved recipe, a séance near its end), the same experience lands on the same recipe.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../support/browser.js';
@@ -8,48 +8,49 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-test('every experience gives the same recipe after a plain start, after GENUS and after STORM', async () => {
+// Everything but the shimmer, which blooms over time from the launch on.
+const RECIPE = `(() => { const r = window.ULMA.captureRecipe(); delete r.shimmer; return JSON.stringify(r); })()`;
+
+test('every experience gives the plain-start recipe after a field, a drift field, a saved recipe and a séance near its end', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
-  const rows = await page.evaluate(async () => {
+  await page.evaluate(async () => {
     const { getSession } = await import('/web/src/catalogue/library.js');
     const { EXPERIENCES } = await import('/web/src/instrument/experiences.js');
-    const ULMA = window.ULMA;
-    const modes = ULMA.catalogue.modes;
-    // What the experience sets; the shimmer blooms over time and is left out.
-    const sound = () => {
-      const r = ULMA.captureRecipe();
-      return JSON.stringify({ ambience: r.ambience.map((l) => l.id), beatMode: r.beatMode, beat: r.beat, voices: r.voices, suite: r.suite && r.suite.id, pitch: r.pitch, chamberIR: r.chamberIR, cutoff: r.cutoff, stems: r.stems, complexity: r.complexity });
+    const modes = window.ULMA.catalogue.modes;
+    const odd = { ...window.ULMA.captureRecipe(), suiteSpread: 0.93, resonance: 7, chamber: 0.8, echo: 0.5, echoTime: 1.7, bpm: 150, click: true, breath: { inhale: 3, hold: 2, exhale: 9 }, arp: { dir: 'DOWN', subdiv: 4, span: 2, gate: 0.4 }, seance: { protocol: 'genus', minutes: 45, vector: null } };
+    window.__t = {
+      ids: EXPERIENCES.map((x) => x.id),
+      launch(entry) {
+        if (!modes.launchSession(entry)) throw new Error(`${entry.id} did not launch: ${document.getElementById('desktop-status').textContent}`);
+      },
+      entry: (id) => (id === 'saved' ? { id: 'usr-odd', kind: 'recipe', name: 'ODD', recipe: odd } : getSession(id)),
     };
-    const launch = (id) => {
-      if (!modes.launchSession(getSession(id))) throw new Error(`${id} did not launch: ${document.getElementById('desktop-status').textContent}`);
-    };
-    const out = [];
-    for (const x of EXPERIENCES) {
-      modes.exitSession();
-      launch(`xp-${x.id}`);
-      const plain = sound();
-      const after = {};
-      for (const before of ['cf-signal40', 'cf-orage']) {
-        modes.exitSession();
-        launch(before);
-        const layered = ULMA.captureRecipe().ambience.length;
-        launch(`xp-${x.id}`);
-        after[before] = { recipe: sound(), layered };
-      }
-      out.push({ id: x.id, plain, after });
-    }
-    return out;
   });
-  assert.equal(rows.length, 10);
-  for (const row of rows) {
-    const plain = JSON.parse(row.plain);
-    assert.deepEqual(plain.ambience, [], `${row.id} names no layer`);
-    assert.equal(plain.beatMode, 'binaural', row.id);
-    for (const [before, { recipe, layered }] of Object.entries(row.after)) {
-      assert.ok(layered > 0, `${before} held a layer before ${row.id}`);
-      assert.deepEqual(JSON.parse(recipe), plain, `${row.id} after ${before}`);
+  const ids = await page.evaluate(() => window.__t.ids);
+  assert.equal(ids.length, 10);
+  const misses = [];
+  for (const id of ids) {
+    const plain = await page.evaluate(([x, r]) => { window.ULMA.catalogue.modes.exitSession(); window.__t.launch(window.__t.entry(`xp-${x}`)); return eval(r); }, [id, RECIPE]);
+    for (const before of ['cf-signal40', 'cf-orage', 'dr-meridian', 'saved', 'se-sommeil']) {
+      await page.evaluate((b) => { window.ULMA.catalogue.modes.exitSession(); window.__t.launch(window.__t.entry(b)); }, before);
+      if (before === 'se-sommeil') {
+        // Near its end: the arcs have moved the breath, the chamber and the tempo.
+        await page.evaluate(() => { window.ULMA.seance.elapsed = 20 * 60 - 20; });
+        await page.waitForFunction(() => window.ULMA.breath.exhale > 11 && window.ULMA.suite.bpm < 50);
+      }
+      const got = await page.evaluate(([x, r]) => { window.__t.launch(window.__t.entry(`xp-${x}`)); return eval(r); }, [id, RECIPE]);
+      if (got !== plain) {
+        const a = JSON.parse(plain);
+        const b = JSON.parse(got);
+        const keys = Object.keys(a).filter((k) => JSON.stringify(a[k]) !== JSON.stringify(b[k]));
+        misses.push(`${id} after ${before}: ${keys.map((k) => `${k} ${JSON.stringify(b[k])} instead of ${JSON.stringify(a[k])}`).join('; ')}`);
+      }
     }
   }
+  assert.deepEqual(misses, []);
+  const plain = JSON.parse(await page.evaluate((r) => eval(r), RECIPE));
+  assert.deepEqual(plain.ambience, [], 'an experience names no layer');
+  assert.deepEqual(plain.breath, { inhale: 4, hold: 0, exhale: 6 });
   assert.deepEqual(errors.map(String), []);
 });

@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import { launchBrowser } from '../support/browser.js';
 import { REPO_ROOT } from '../support/static-server.js';
 import { openMoment, sealMoment } from '../../web/src/seal/moment.js';
+import { encodeToken } from '../../web/src/seal/token.js';
 
 const KESTRINE = fs.readFileSync(`${REPO_ROOT}/web/editions/Kestrine.ulma`, 'utf8');
 const withDuration = (seconds) => {
@@ -303,6 +304,37 @@ test('one size cap on every way an edition is opened', async () => {
   const reads = await page.evaluate(() => window.harness.calls.filter((c) => c[0] === 'readTextDocument'));
   assert.ok(reads.length >= 2 && reads.every(([, , limit]) => limit === cap), JSON.stringify(reads));
   assert.equal(await page.evaluate(() => window.harness.applied.length), 1, 'only Kestrine was applied');
+  await context.close();
+});
+
+test('an Edition sealed by another engine at a higher version is refused as another engine\'s, with no advice to update', async () => {
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const recipe = openMoment(JSON.parse(KESTRINE).token, { strict: false });
+  const foreign = JSON.stringify({ ...JSON.parse(KESTRINE), token: encodeToken({ ...recipe, m: { ...recipe.m, engine: { name: 'ZZ-01', version: '9.0.0', hash: 'cccc0000' } } }) });
+  assert.equal(await page.evaluate((t) => window.harness.shell.openText(t, { filename: 'zz.ulma' }), foreign), false);
+  const status = await text(page, '.pl-status');
+  assert.match(status, /^This Edition was sealed on ZZ-01 9\.0\.0 \(cccc0000\); this instrument is KV-07 \d+\.\d+\.\d+ \([0-9a-f]{8}\) and cannot reproduce it exactly\.$/);
+  assert.doesNotMatch(status, /Updating|newer/);
+  assert.equal(await page.locator('.pl-engage').isDisabled(), true);
+  await context.close();
+});
+
+test('a file that cannot be read says what happened, not that it may be damaged', async () => {
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const cases = [
+    ['/docs/gone.ulma', { code: 'not-found', message: 'No such file or directory' }, 'This Edition is no longer there: the file was moved, renamed or deleted.'],
+    ['/docs/locked.ulma', { code: 'denied', message: 'Permission denied' }, 'This Edition may not be read: access to the file was refused.'],
+    ['/docs/disk.ulma', { code: 'io', message: 'Input/output error' }, 'This Edition could not be read from disk: Input/output error.'],
+  ];
+  for (const [path, error, want] of cases) {
+    await page.evaluate(([p, e]) => { window.harness.readErrors[p] = e; }, [path, error]);
+    assert.equal(await page.evaluate((p) => window.harness.shell.openPath(p), path), false, path);
+    assert.equal(await text(page, '.pl-status'), want, path);
+    assert.equal(await text(page, '.pl-title'), path.slice(6), path);
+    assert.equal(await page.locator('.pl-engage').isDisabled(), true, path);
+  }
   await context.close();
 });
 

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from '../support/browser.js';
+import { findChromium, launchBrowser } from '../support/browser.js';
 import { startStaticServer } from '../support/static-server.js';
 
 const W = 160;
@@ -44,6 +44,12 @@ writeY4m(uneven, 5 * FPS, (t, c, r) => {
 });
 const still = path.join(dir, 'still.y4m');
 writeY4m(still, FPS, () => 110);
+// A perfectly still room whose light dims by a quarter over 30 s: nothing in it breathes.
+const dimming = path.join(dir, 'dimming.y4m');
+writeY4m(dimming, 30 * FPS, (t, c, r) => {
+  const room = 60 + 40 * Math.sin(c * 0.09) * Math.cos(r * 0.07) + (c >= 55 && c < 105 && r >= 40 && r < 76 ? 100 : 0);
+  return Math.round(room * (1 - (0.25 * t) / 30));
+});
 
 const server = await startStaticServer();
 const browsers = [];
@@ -172,4 +178,21 @@ test('the plate\'s own grey, contrast and brightness match what the canvas filte
     return max;
   });
   assert.ok(worst <= 3, `largest channel difference ${worst}`);
+});
+
+test('READ ROOM on the instrument page over a still room whose light dims gives no rate', async () => {
+  const browser = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${dimming}`] });
+  browsers.push(browser);
+  const { page, errors } = await browser.open(null);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('.bench-page[data-page="play"]');
+  await page.locator('#controls [data-section="seance"] button').filter({ hasText: /^READ ROOM$/ }).first().click();
+  await page.waitForFunction(() => /^READ · /.test(document.getElementById('scan-status').textContent), null, { timeout: 90000 });
+  const status = await page.textContent('#scan-status');
+  assert.match(status, /^READ · MOT 0\.0\d · LUX 0\.\d\d · RESP unresolved$/);
+  const vector = await page.evaluate(() => window.ULMA.seanceCtl.state.vector);
+  assert.equal(vector.respiration, null);
+  assert.ok(vector.respConfidence < 0.25, `confidence ${vector.respConfidence}`);
+  assert.deepEqual(errors.map(String), []);
 });

@@ -16,6 +16,7 @@ for (const name of ['setMasterLevel', 'setCutoff', 'setChamber', 'setBeatMode', 
 }
 const applied = [];
 const files = {};
+const readErrors = {};
 const listeners = [];
 const platform = {
   isDesktop: () => true,
@@ -24,13 +25,14 @@ const platform = {
   // As the host does: a file over the asked cap is refused before it is read.
   readTextDocument: async (path, runtime, { limit } = {}) => {
     calls.push(['readTextDocument', path, limit]);
+    if (path in readErrors) throw readErrors[path];
     if (!(path in files)) throw { code: 'denied', message: 'no such file' };
     if (limit !== undefined && new TextEncoder().encode(files[path]).length > limit) throw { code: 'too-large', message: 'file is over the cap' };
     return files[path];
   },
   openFileDialog: async () => window.harness.picks ?? [],
 };
-window.harness = { calls, applied, files, emitOpen: (path) => listeners.forEach((h) => h(path)), audio };
+window.harness = { calls, applied, files, readErrors, emitOpen: (path) => listeners.forEach((h) => h(path)), audio };
 if (params.get('files')) Object.assign(files, JSON.parse(params.get('files')));
 const storage = window.localStorage;
 if (!params.get('keep')) storage.clear();

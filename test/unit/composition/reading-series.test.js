@@ -2,6 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { estimateRespiration, measureSample, readingVector, streamFeatures, WORK_W, WORK_H } from '../../../web/src/composition/reading-series.js';
 import { mulberry32 } from '../../../web/src/util/seeded.js';
+import { BREATH_PLANS } from '../../../web/src/composition/breath.js';
+import { sceneSeries, breathCurve, clockCurve, drift } from './reading-scenes.js';
 
 // The motion magnitude of a body breathing `rate` times a minute: |velocity| of a sinusoidal
 // rise and fall (two peaks a breath), sampled about every 75 ms with jitter and noise.
@@ -114,6 +116,78 @@ test('a found rate always lies within 6..30 a minute with one decimal; noise alo
   const noise = Array.from({ length: 300 }, (_, i) => ({ t: (i + 1) * 0.07, diff: 2 + rnd() }));
   const found = estimateRespiration(noise);
   assert.ok(found.respiration === null || found.respConfidence < 0.4, JSON.stringify(found));
+});
+
+const near = (got, rate) => got !== null && Math.abs(got - rate) <= Math.max(0.5, rate * 0.04);
+
+test('a breath outside 6..30 a minute gives no rate: not the range\'s end, not half of it', () => {
+  const rows = [
+    // [case, series]: each must read no rate, and no confident one
+    ['3/min', sceneSeries({ breath: breathCurve(3) })],
+    ['4/min', sceneSeries({ breath: breathCurve(4) })],
+    ['5/min', sceneSeries({ breath: breathCurve(5) })],
+    ['4/min, inhale a third', sceneSeries({ breath: breathCurve(4, 1 / 3) })],
+    ['36/min', sceneSeries({ breath: breathCurve(36), amplitude: 4 })],
+    ['38/min', sceneSeries({ breath: breathCurve(38), amplitude: 4 })],
+    ['40/min', sceneSeries({ breath: breathCurve(40), amplitude: 4 })],
+    // The motion magnitude alone, two peaks a breath: 36 and 40 once read 18 and 20.
+    ['36/min, motion only', breathing(36)],
+    ['40/min, motion only', breathing(40)],
+    ['4/min, motion only', breathing(4)],
+  ];
+  for (const [label, series] of rows) {
+    const { respiration, respConfidence } = estimateRespiration(series);
+    assert.ok(respiration === null && respConfidence < 0.25, `${label}: ${respiration} at ${respConfidence}`);
+  }
+});
+
+test('light that dims or brightens by 10..30 % over a take is no breath; a breath under it reads its own rate', () => {
+  const misses = [];
+  for (const change of [-0.3, -0.25, -0.1, 0.1, 0.3]) {
+    const light = drift(change);
+    const rows = [
+      // [case, options, rate or null]
+      ['a still room', { light }, null],
+      ['an even grey room', { light, uniform: true }, null],
+      ['a still room under sensor noise', { light, noise: 2 }, null],
+      ['12/min', { light, breath: breathCurve(12) }, 12],
+      ['8/min, inhale a third', { light, breath: breathCurve(8, 1 / 3) }, 8],
+      ['20/min under sensor noise', { light, breath: breathCurve(20), noise: 2 }, 20],
+    ];
+    for (const [label, options, rate] of rows) {
+      const { respiration, respConfidence } = estimateRespiration(sceneSeries(options));
+      const ok = rate === null ? respiration === null && respConfidence < 0.25 : near(respiration, rate) && respConfidence >= 0.25;
+      if (!ok) misses.push(`${label}, light ${change * 100} %: ${respiration} at ${respConfidence}`);
+    }
+  }
+  assert.deepEqual(misses, []);
+});
+
+test('the instrument\'s own breath plans read back at their rates, or no rate when slower than 6 a minute', () => {
+  const want = { coherence: null, 'long-exhale': null, box: null, vortex: 18.75, retention: 16.67 };
+  for (const plan of BREATH_PLANS) {
+    const { respiration, respConfidence } = estimateRespiration(sceneSeries({ breath: clockCurve(plan.breath) }));
+    if (want[plan.id] === null) assert.deepEqual({ respiration, respConfidence }, { respiration: null, respConfidence: 0 }, plan.id);
+    else assert.ok(near(respiration, want[plan.id]) && respConfidence >= 0.25, `${plan.id}: ${respiration} at ${respConfidence}`);
+  }
+});
+
+test('a change of the light alone is no flow; a moving body is', () => {
+  const n = WORK_W * WORK_H;
+  const rgba = new Uint8ClampedArray(n * 4);
+  const paint = (fn) => { for (let i = 0; i < n; i += 1) rgba.fill(fn(i), i * 4, i * 4 + 3); };
+  const luma = new Float32Array(n);
+  paint((i) => 100 + (i % 7));
+  measureSample(rgba, luma);
+  const prev = luma.slice();
+  paint((i) => 90 + (i % 7));
+  const dimmed = measureSample(rgba, luma, prev);
+  assert.ok(Math.abs(dimmed.diff - 10) < 1e-3);
+  assert.ok(dimmed.flow < 1e-3, `flow ${dimmed.flow}`);
+  // Half the image brightens, half darkens: a body moving, all of it flow.
+  paint((i) => (i < n / 2 ? 110 : 90) + (i % 7));
+  const moved = measureSample(rgba, luma, prev);
+  assert.ok(Math.abs(moved.diff - 10) < 1e-3 && Math.abs(moved.flow - moved.diff) < 1e-3, JSON.stringify(moved));
 });
 
 test('one sample measures luma, warmth and the motion to the previous one', () => {

@@ -97,6 +97,12 @@ test('a stored reading out of range is brought to the nearest end before it comp
     ['respiration', 500, 30], ['respiration', -3, null], ['respiration', 0, null],
   ];
   for (const [key, stored, held] of rows) assert.equal(checkReading({ ...UNREAD, [key]: stored })[key], held, `${key} ${stored}`);
+  // Members a reading does not have are not carried on, whatever they hold.
+  const foreign = JSON.parse('{"motility":0.4,"extra":-1e999,"__proto__":{"lux":7},"nested":{"a":1},"takenAt":"2026-01-02T10:15:00.000Z"}');
+  const kept = checkReading(foreign);
+  assert.deepEqual(Object.keys(kept), ['motility', 'lux', 'warmth', 'respiration', 'respConfidence', 'hour', 'takenAt']);
+  assert.equal(kept.lux, 0.5);
+  assert.equal(Object.getPrototypeOf(kept), Object.prototype);
   const bright = composeSeance('aube', 20, { ...UNREAD, lux: 1e6 });
   const full = composeSeance('aube', 20, { ...UNREAD, lux: 1 });
   assert.deepEqual(bright, full);
@@ -226,4 +232,16 @@ test('the arcs apply once a second, rounded, and a bias lengthens only the exhal
   assert.ok(Math.abs(of('setRatio').at(-1)[2] - (4 + (2 * engine.elapsed) / 480)) < 0.02);
   engine.setBias({ exhaleMul: NaN });
   assert.deepEqual(engine.bias, { exhaleMul: 1, cutoffMul: 1 }, 'a non-finite bias is ignored');
+});
+
+test('release stops conducting and leaves the field as it is: no bell, no standby, no change of suite', () => {
+  const { engine, calls } = rig();
+  engine.begin(composeSeance('sommeil', 10));
+  step(engine, 3);
+  const before = calls.length;
+  engine.release();
+  assert.equal(engine.active, false);
+  step(engine, 5);
+  assert.deepEqual(calls.slice(before), []);
+  assert.equal(engine.status(), null);
 });

@@ -62,6 +62,8 @@ test('intention: the drone sounds only in the top third, and the range is clampe
   for (const [i, want] of drone) assert.equal(resolve(d, i).droneLevel, want, `intention ${i}`);
   assert.deepEqual(resolve(d, -20), resolve(d, 0));
   assert.deepEqual(resolve(d, 140), resolve(d, 100));
+  assert.deepEqual(resolve(d, Infinity), resolve(d, 100));
+  assert.deepEqual(resolve(d, -Infinity), resolve(d, 0));
 });
 
 test('derive is a pure function of bank and seed; resolve never changes it', () => {

@@ -36,7 +36,7 @@ export const settle = () => new Promise((r) => setTimeout(r, 0));
 
 export function mount({
   desktop = true, answers = {}, files = {}, storage = memoryStorage(), launch = null, pathway = 'create',
-  complete = true, apply = null, html = '<body><button id="bench-btn">A</button><input id="bench-range"><canvas id="aperture"></canvas></body>',
+  complete = true, apply = null, onOpened = undefined, savedFieldName = undefined, html = '<body><button id="bench-btn">A</button><input id="bench-range"><canvas id="aperture"></canvas></body>',
 } = {}) {
   const dom = new JSDOM(html, { url: 'http://localhost/', pretendToBeVisual: true });
   const { window: win } = dom;
@@ -71,7 +71,7 @@ export function mount({
     statusLine,
     pathway: () => current,
     fieldName: () => 'FIELD',
-    complete,
+    complete, onOpened, savedFieldName,
     lensActions: {
       stopLineIn: () => unloadSteps.push('line-in'),
       deactivateHandmade: () => { unloadSteps.push('handmade'); throw new Error('no camera'); },

@@ -185,6 +185,33 @@ test('OPEN: dismissed, opened, refused', async () => {
   assert.deepEqual(bad.status, [['error', hint]]);
 });
 
+test('every way a document opens names it, and only it; the drawer names a saved field on stage by its own name', async () => {
+  const named = [];
+  let onStage = null;
+  const files = { '/elsewhere/Dawn.ulma': sessionText('Dawn'), '/in/Launch.ulma': sessionText('Launch'), '/in/Second.ulma': sessionText('Second') };
+  const p = mount({
+    answers: { openFileDialog: ['/elsewhere/Dawn.ulma'] }, files, launch: '/in/Launch.ulma',
+    onOpened: (title) => named.push(title), savedFieldName: () => onStage,
+  });
+  await p.keeping.startLifecycle();
+  assert.deepEqual(named, ['Launch']);
+  p.emitOpen('/in/Second.ulma');
+  await settle();
+  await settle();
+  await p.keeping.openDialog();
+  await p.keeping.openDocument({ name: 'drop.ulma', text: async () => sessionText('Dropped') });
+  assert.deepEqual(named, ['Launch', 'Second', 'Dawn', 'Dropped']);
+  assert.equal(p.keeping.openTitle, 'Dropped');
+  p.keeping.openDrawer();
+  assert.equal(p.$('session-name').value, 'Dropped');
+  onStage = 'evening';
+  p.keeping.openDrawer();
+  assert.equal(p.$('session-name').value, 'evening', 'a saved field on stage is named by its own name');
+  // A document that does not open names nothing.
+  await p.keeping.openDocument({ name: 'bad.ulma', text: async () => '{"format":"other"}' });
+  assert.equal(named.length, 4);
+});
+
 test('SAVE FIELD: the page\'s own button is wired once; without one a button is put where the page asks', () => {
   const own = mount({ html: '<body><button id="save-session">SAVE FIELD</button></body>' });
   own.keeping.placeSaveButton(own.doc.body);

@@ -194,7 +194,8 @@ test('the reading: success sets the vector and rebuilds; DISMISS keeps the earli
   assert.equal(await first, vector);
   assert.equal(p.$('scan-drawer').hidden, true);
   assert.equal(p.counts.rebuilt, 1);
-  assert.equal(p.ctl.readingLine(), 'READ 09:30 · MOT 0.12 · LUX 0.40 · RESP 15/min');
+  const local = `${String(new Date(vector.takenAt).getHours()).padStart(2, '0')}:30`;
+  assert.equal(p.ctl.readingLine(), `READ ${local} · MOT 0.12 · LUX 0.40 · RESP 15/min`);
 
   const second = p.ctl.takeReading();
   p.$('scan-cancel').click();

@@ -62,6 +62,13 @@ test('targets accept only finite values and known modes; RESTART returns the edi
   const table = [['level', NaN, false], ['level', '0.5', true], ['veil', Infinity, false], ['nope', 1, false],
     ['beatMode', 'loud', false], ['beatMode', 'isochronic', true], ['beat', 0, true], ['room', 1.8, true]];
   for (const [key, value, ok] of table) assert.equal(s.setTarget(key, value), ok, `${key}=${value}`);
+  // Built-in member names are no keys: nothing is written and the snapshot stays readable.
+  const before = JSON.stringify(s.snapshot());
+  for (const key of ['constructor', 'toString', '__proto__', 'hasOwnProperty', 'valueOf']) {
+    assert.equal(s.setTarget(key, 1), false, key);
+  }
+  assert.equal(JSON.stringify(s.snapshot()), before);
+  assert.equal(typeof String(s.snapshot().target), 'string');
   const v = s.snap();
   assert.equal(beatNote(v.beatMode, v.beat), 'isochronic gate released · beat processing off');
   assert.equal(activeBand(v.beat).label, 'OFF');

@@ -82,6 +82,10 @@ test('each refusal says what really differs; only a newer seal says updating hel
       'This Edition was sealed on KV-07 2.2.1 (aaaa0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
     ['newer engine', withSeal(v2, { name: 'KV-07', version: '2.10.0', hash: 'bbbb0000' }), MISMATCH.engineHash,
       'This Edition was sealed on a newer instrument (KV-07 2.10.0); this one is KV-07 2.4.0. Updating ULMA will let it play exactly as its author intended.', true],
+    ['another engine at a higher version', withSeal(v2, { name: 'ZZ-01', version: '9.0.0', hash: 'cccc0000' }), MISMATCH.engineHash,
+      'This Edition was sealed on ZZ-01 9.0.0 (cccc0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
+    ['another engine at this version', withSeal(v2, { name: 'ZZ-01', version: '2.4.0', hash: 'dddd0000' }), MISMATCH.engineHash,
+      'This Edition was sealed on ZZ-01 2.4.0 (dddd0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
     ['version as markup', withSeal(v2, { name: '<b>', version: '<img src=x>', hash: 1 }), MISMATCH.engineHash,
       'This Edition was sealed on <b> <img src=x> (1); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
   ];

@@ -12,18 +12,34 @@ const MIN_R = 0.25;
 const PEAKS_PER_BREATH = 2;
 const BREATH_MIN_S = 2;
 const BREATH_MAX_S = 10;
-// A sub-multiple of the best lag whose correlation comes this close is the true motion period.
+// The periods searched reach past the range on both sides, so a breath outside it shows as
+// itself and is refused, instead of lending its multiple or its slope to the range's ends.
+const SEARCH_MIN_S = 0.5;
+const SEARCH_MAX_S = 12.5;
+// A period this close outside the range is the range's end, within what the lags resolve.
+const EDGE = 0.03;
+// A peak rises this far above the trough before it; the wiggles of a slope are no peak.
+const PROMINENCE = 0.2;
+// A trace whose correlation swings this far below zero without a peak repeats slower.
+const SLOW_SWING = 0.3;
+// The first peak that comes this close to the strongest is the period (multiples tie too):
+// for the motion magnitude, and for the light's centre.
 const NEAR_TIE = 0.5;
 const SIGNED_TIE = 0.85;
 // The light's centre moves by a few thousandths of the image height in a faint breath.
 const SIGNED_MIN_VARIANCE = 1e-8;
+// A sample moves when its light-free change is above this; a breathing take moves in most.
+const STILL_DIFF = 0.01;
+const MOVING_SHARE = 0.5;
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 /**
  * One sample of an RGBA image: its luma (into `luma`, 0..255), mean luma, mean warmth R − B,
  * the light's vertical centre `pos` (0 top .. 1 bottom) and, with the previous sample's luma,
- * the motion value (mean absolute luma difference) or null.
+ * the motion value `diff` (mean absolute luma difference) and `flow`, the motion less the
+ * light's own change (a lamp that dims moves every pixel one way; a body moves them both ways),
+ * or null for both.
  */
 export function measureSample(rgba, luma, prevLuma = null, width = WORK_W) {
   const n = luma.length;
@@ -32,6 +48,7 @@ export function measureSample(rgba, luma, prevLuma = null, width = WORK_W) {
   let sumW = 0;
   let sumD = 0;
   let sumY = 0;
+  let sumS = 0;
   for (let i = 0, p = 0; i < n; i += 1, p += 4) {
     const r = rgba[p];
     const b = rgba[p + 2];
@@ -40,15 +57,21 @@ export function measureSample(rgba, luma, prevLuma = null, width = WORK_W) {
     sumL += l;
     sumW += r - b;
     sumY += l * Math.floor(i / width);
-    if (prevLuma) sumD += Math.abs(luma[i] - prevLuma[i]);
+    if (prevLuma) {
+      const d = luma[i] - prevLuma[i];
+      sumD += Math.abs(d);
+      sumS += d;
+    }
   }
   const pos = sumL > 0 ? sumY / sumL / Math.max(1, rows - 1) : 0.5;
-  return { meanLuma: sumL / n, meanWarmth: sumW / n, pos, diff: prevLuma ? sumD / n : null };
+  const diff = prevLuma ? sumD / n : null;
+  const flow = prevLuma ? Math.max(0, diff - Math.abs(sumS / n)) : null;
+  return { meanLuma: sumL / n, meanWarmth: sumW / n, pos, diff, flow };
 }
 
 const none = (confidence) => ({ respiration: null, respConfidence: confidence });
 
-// Detrended, centred series: each value minus the mean of its raw neighbours within `win`.
+// Each value minus the mean of its raw neighbours within `win` (prefix sums: one pass).
 function detrend(values, win) {
   const n = values.length;
   const prefix = new Float64Array(n + 1);
@@ -62,8 +85,30 @@ function detrend(values, win) {
   return s;
 }
 
-// The detrended, centred series and its autocorrelation at a lag (null when it is flat).
-function correlator(raw, win, minVariance) {
+// The values less their least-squares line: a trend (light that dims, a slow lean) is no breath,
+// and a moving mean alone leaves its ends bent, which correlates like a breath.
+function withoutLine(values, times) {
+  const n = values.length;
+  let mt = 0;
+  let mv = 0;
+  for (let i = 0; i < n; i += 1) {
+    mt += times[i];
+    mv += values[i];
+  }
+  mt /= n;
+  mv /= n;
+  let stv = 0;
+  let stt = 0;
+  for (let i = 0; i < n; i += 1) {
+    stv += (times[i] - mt) * (values[i] - mv);
+    stt += (times[i] - mt) * (times[i] - mt);
+  }
+  const slope = stt > 0 ? stv / stt : 0;
+  return values.map((v, i) => v - mv - slope * (times[i] - mt));
+}
+
+// The autocorrelation of the detrended, centred series at every lag 0..top + 1 (null when flat).
+function autocorrelation(raw, win, minVariance, top) {
   const n = raw.length;
   const s = detrend(raw, win);
   let mean = 0;
@@ -76,119 +121,121 @@ function correlator(raw, win, minVariance) {
   }
   variance /= n;
   if (variance < minVariance) return null;
-  return (lag) => {
+  const rs = new Float64Array(top + 2);
+  for (let lag = 0; lag <= top + 1; lag += 1) {
     let sum = 0;
     const terms = n - lag;
     for (let i = 0; i < terms; i += 1) sum += s[i] * s[i + lag];
-    return terms > 0 ? sum / (terms * variance) : -1;
-  };
+    rs[lag] = terms > 0 ? sum / (terms * variance) : -1;
+  }
+  return rs;
 }
 
-// A signed trace of the body (where the light sits, how much there is) repeats once a breath
-// whatever the shares of inhale and exhale: its first strong autocorrelation peak is the breath.
-function signedBreath(series, key, n, dt, win) {
-  if (!series.every((e) => Number.isFinite(e[key]))) return null;
-  const r = correlator(series.map((e) => e[key]), win, SIGNED_MIN_VARIANCE);
-  if (!r) return null;
-  const lo = Math.round(BREATH_MIN_S / dt);
-  const hi = Math.min(Math.round(BREATH_MAX_S / dt), n - 10);
-  const rs = [];
-  let best = -1;
-  for (let lag = lo; lag <= hi + 1; lag += 1) {
-    rs[lag] = r(lag);
-    if (lag <= hi && rs[lag] > best) best = rs[lag];
+// The true peaks of a correlation from lag `from` on: a local maximum (its neighbours on both
+// sides computed, so the first or last lag looked at is never a peak by position alone) that
+// rises by PROMINENCE above the lowest correlation since the previous peak.
+function peaksOf(rs, from) {
+  const peaks = [];
+  let trough = Infinity;
+  for (let lag = 1; lag < rs.length - 1; lag += 1) {
+    trough = Math.min(trough, rs[lag]);
+    if (lag < from || !(rs[lag] >= rs[lag - 1] && rs[lag] > rs[lag + 1])) continue;
+    if (rs[lag] - trough < PROMINENCE) continue;
+    peaks.push({ lag, r: rs[lag] });
+    trough = rs[lag];
   }
-  if (best < MIN_R) return { lag: -1, r: best };
-  // Every multiple of the breath correlates too: the first peak that nearly ties is the breath.
-  for (let lag = lo; lag <= hi; lag += 1) {
-    const v = rs[lag];
-    const peak = v >= (lag > lo ? rs[lag - 1] : -Infinity) && v >= rs[lag + 1];
-    if (v >= SIGNED_TIE * best && (peak || lag === hi)) return { lag, r: v };
-  }
-  return { lag: -1, r: best };
+  return peaks;
+}
+
+// The period a correlation repeats at: the first peak that nearly ties the strongest one (every
+// multiple of a period correlates too). null without a peak.
+function fundamental(peaks, tie) {
+  if (!peaks.length) return null;
+  const best = Math.max(...peaks.map((p) => p.r));
+  const first = peaks.find((p) => p.r >= tie * best);
+  return { ...first, best };
+}
+
+// A found breath period as a rate, or no rate when it lies outside 2..10 s: a breath slower or
+// faster than the range is not read as the range's end, nor as a multiple of itself.
+function rateOf(period, r) {
+  if (!(period >= BREATH_MIN_S * (1 - EDGE) && period <= BREATH_MAX_S * (1 + EDGE))) return none(0);
+  if (!(r >= MIN_R)) return none(Math.max(0, r));
+  const rate = clamp(Math.round(600 / period) / 10, 60 / BREATH_MAX_S, 60 / BREATH_MIN_S);
+  return { respiration: rate, respConfidence: clamp(r, 0, 1) };
+}
+
+// The light's vertical centre repeats once a breath whatever the shares of inhale and exhale,
+// and a change of the light's strength alone does not move it. Returns the reading, or null
+// when the trace says nothing (flat, or no strong periodicity) and the motion must decide.
+function signedBreath(series, n, dt) {
+  if (!series.every((e) => Number.isFinite(e.pos))) return null;
+  // Only the line comes off: a moving mean short enough to follow a drift also bends a slow
+  // breath, and a 10 s breath would then read as 10.4 s.
+  const values = withoutLine(series.map((e) => e.pos), series.map((e) => Number(e.t)));
+  const top = Math.min(Math.round(SEARCH_MAX_S / dt), n - 10);
+  const rs = top > 1 ? autocorrelation(values, n, SIGNED_MIN_VARIANCE, top) : null;
+  if (!rs) return null;
+  const found = fundamental(peaksOf(rs, Math.max(1, Math.round(SEARCH_MIN_S / dt))), SIGNED_TIE);
+  if (found && found.best >= MIN_R) return rateOf(found.lag * dt, found.r);
+  // No peak, yet the trace swings well below its mean a lag later: it repeats slower than the
+  // range can hold, which is no rate (and no reason to ask the motion).
+  if (!found && Math.min(...rs) <= -SLOW_SWING) return none(0);
+  return null;
+}
+
+// The motion a breath makes: the light-free part of a sample's change where it was measured.
+function motionOf(e) {
+  if (Number.isFinite(e.flow)) return e.flow;
+  return Number.isFinite(e.diff) ? e.diff : 0;
+}
+
+// A breathing body changes the image in nearly every sample; where most samples show no change
+// at all, the few that do are steps (of light, of a passing thing), not a breath.
+function isStill(series) {
+  let moving = 0;
+  for (const e of series) if (motionOf(e) > STILL_DIFF) moving += 1;
+  return moving < series.length * MOVING_SHARE;
 }
 
 /**
- * The breathing rate in a motion series [{t, diff, pos?, luma?}] (t in seconds from the
- * reading's start): {respiration (breaths a minute, one decimal, 6..30) or null, respConfidence}.
- * A found rate never carries a confidence under 0.25. Where the series carries the light's
- * vertical centre or mean luma, their period is the breath itself, so an inhale of a quarter
- * or three quarters of the breath reads as truly as an even one. The motion magnitude alone
- * repeats twice a breath only when inhale and exhale are alike: it is the fallback.
+ * The breathing rate in a motion series [{t, diff, flow?, pos?}] (t in seconds from the reading's
+ * start): {respiration (breaths a minute, one decimal, 6..30) or null, respConfidence}. A found
+ * rate never carries a confidence under 0.25. Where the series carries the light's vertical
+ * centre, its period is the breath itself, so an inhale of a quarter or three quarters of the
+ * breath reads as truly as an even one. The motion magnitude alone repeats twice a breath only
+ * when inhale and exhale are alike: it is the fallback. A still, short, drifting or
+ * out-of-range series gives no rate rather than a guess.
  */
 export function estimateRespiration(series) {
   const n = Array.isArray(series) ? series.length : 0;
   if (n < MIN_SERIES) return none(0);
   const dt = Number(series[n - 1].t) / n;
   if (!(dt > 0) || !Number.isFinite(dt)) return none(0);
+  if (isStill(series)) return none(0);
+  const signed = signedBreath(series, n, dt);
+  if (signed) return signed;
+
+  const raw = series.map(motionOf);
   const win = Math.max(3, Math.round(1.2 / dt));
-  // Detrending over a whole breath keeps the slow signed trace; 1.2 s would erase it.
-  const signedWin = Math.max(3, Math.round(BREATH_MAX_S / dt));
-  let signed = null;
-  for (const key of ['pos', 'luma']) {
-    const found = signedBreath(series, key, n, dt, signedWin);
-    if (found && found.lag > 0 && (!signed || found.r > signed.r)) signed = found;
-  }
-  if (signed) {
-    const rate = clamp(Math.round(600 / (signed.lag * dt)) / 10, 60 / BREATH_MAX_S, 60 / BREATH_MIN_S);
-    return { respiration: rate, respConfidence: clamp(signed.r, 0, 1) };
-  }
-
-  const raw = series.map((e) => (Number.isFinite(e.diff) ? e.diff : 0));
-  const r = correlator(raw, win, MIN_VARIANCE);
-  if (!r) return none(0);
-  const lo = Math.max(1, Math.round(BREATH_MIN_S / PEAKS_PER_BREATH / dt));
-  const hi = Math.min(Math.round(BREATH_MAX_S / PEAKS_PER_BREATH / dt), n - 10);
-  const rs = new Map();
-  let bestLag = -1;
-  let best = -1;
-  for (let lag = lo; lag <= hi; lag += 1) {
-    const v = r(lag);
-    rs.set(lag, v);
-    if (v > best) {
-      best = v;
-      bestLag = lag;
-    }
-  }
-  if (bestLag < 0 || best < MIN_R) return none(Math.max(0, best));
-
-  // The best lag may be a multiple of the motion period (every multiple correlates as well):
-  // the shortest sub-multiple that is itself a peak and nearly ties it is the period itself.
-  const at = (l) => (rs.has(l) ? rs.get(l) : r(l));
-  const isPeak = (l) => at(l) >= at(l - 1) && at(l) >= at(l + 1);
-  let lag = bestLag;
-  let rLag = best;
-  for (let k = Math.floor(bestLag / lo); k >= 2; k -= 1) {
-    const centre = bestLag / k;
-    const reach = Math.max(1, Math.round(0.1 * centre));
-    let found = -1;
-    for (let c = Math.max(lo, Math.round(centre) - reach); c <= Math.round(centre) + reach; c += 1) {
-      if (rs.has(c) && isPeak(c) && (found < 0 || rs.get(c) > rs.get(found))) found = c;
-    }
-    if (found > 0 && rs.get(found) >= NEAR_TIE * best && rs.get(found) >= MIN_R) {
-      lag = found;
-      rLag = rs.get(found);
-      break;
-    }
-  }
-  // The breath lag: the best correlation near twice the motion period, within the breath range.
-  const bLo = Math.round(BREATH_MIN_S / dt);
-  const bHi = Math.min(Math.round(BREATH_MAX_S / dt), n - 10);
-  const twice = PEAKS_PER_BREATH * lag;
+  const top = Math.min(Math.round(SEARCH_MAX_S / PEAKS_PER_BREATH / dt), n - 10);
+  const rs = top > 1 ? autocorrelation(raw, win, MIN_VARIANCE, Math.max(top, PEAKS_PER_BREATH * top + 2)) : null;
+  if (!rs) return none(0);
+  const peaks = peaksOf(rs.subarray(0, top + 2), Math.max(1, Math.round(SEARCH_MIN_S / PEAKS_PER_BREATH / dt)));
+  const motion = fundamental(peaks, NEAR_TIE);
+  if (!motion || motion.best < MIN_R) return none(motion ? Math.max(0, motion.best) : 0);
+  // The breath lag: the best correlation near twice the motion period.
+  const twice = PEAKS_PER_BREATH * motion.lag;
   const reach = Math.max(1, Math.round(0.1 * twice));
   let breathLag = twice;
   let rBreath = -Infinity;
-  for (let l = Math.max(bLo, twice - reach); l <= Math.min(bHi, twice + reach); l += 1) {
-    const v = r(l);
-    if (v > rBreath) {
-      rBreath = v;
+  for (let l = twice - reach; l <= Math.min(rs.length - 2, twice + reach); l += 1) {
+    if (rs[l] > rBreath) {
+      rBreath = rs[l];
       breathLag = l;
     }
   }
-  const confidence = Number.isFinite(rBreath) ? rBreath : rLag;
-  if (!(confidence >= MIN_R)) return none(Number.isFinite(confidence) ? Math.max(0, confidence) : 0);
-  const rate = clamp(Math.round(600 / (breathLag * dt)) / 10, 60 / BREATH_MAX_S, 60 / BREATH_MIN_S);
-  return { respiration: rate, respConfidence: clamp(confidence, 0, 1) };
+  return rateOf(breathLag * dt, rBreath);
 }
 
 const meanOf = (values) => values.reduce((a, b) => a + b, 0) / (values.length || 1);

@@ -114,7 +114,7 @@ export class Reading {
         if (elapsed >= seconds) break;
         const m = this._sample();
         samples.push(m);
-        if (m.diff !== null) motion.push({ t: elapsed, diff: m.diff, pos: m.pos, luma: m.meanLuma });
+        if (m.diff !== null) motion.push({ t: elapsed, diff: m.diff, flow: m.flow, pos: m.pos });
         if (ctx) drawObservation(ctx, canvas.width, canvas.height, { image: this._sampler.image, motion, seconds, elapsed }, this._sampler.scratch);
         if (onStatus) {
           const mot = Math.min(1, (m.diff ?? 0) / 10);
@@ -142,7 +142,7 @@ export class Reading {
           const now = this.now();
           const elapsed = (now - start) / 1000;
           const m = this._sample();
-          if (m.diff !== null) series.push({ t: elapsed, diff: m.diff, pos: m.pos, luma: m.meanLuma });
+          if (m.diff !== null) series.push({ t: elapsed, diff: m.diff, flow: m.flow, pos: m.pos });
           while (series.length && series[0].t < elapsed - window) series.shift();
           if (now - lastEmit >= everyMs && series.length > STREAM_MIN_ENTRIES) {
             lastEmit = now;

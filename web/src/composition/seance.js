@@ -230,6 +230,11 @@ export class SeanceEngine {
     this.suite.select(null);
   }
 
+  /** Stops conducting without a bell, a standby or a change of suite: the field stays as it is. */
+  release() {
+    this.plan = null;
+  }
+
   update(dt) {
     const plan = this.plan;
     if (!plan) return;

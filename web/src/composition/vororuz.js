@@ -149,7 +149,8 @@ export function derive(bankId, seed) {
 export function resolve(derived, intention) {
   const b = BANKS[derived.bank];
   const n = toNumber(intention);
-  const i = Math.min(100, Math.max(0, Number.isFinite(n) ? n : b.intention)) / 100;
+  // Only a value that is no number at all takes the bank's own; ±Infinity is an end of the range.
+  const i = Math.min(100, Math.max(0, Number.isNaN(n) ? b.intention : n)) / 100;
   const clamp01 = (x) => Math.min(1, Math.max(0, x));
   const mix = (base, weight) => clamp01(base * (1 - weight) + i * weight);
   const lerp = ([lo, hi], x) => lo + (hi - lo) * x;

@@ -214,10 +214,11 @@ export class UlmaDocumentService {
     await apply(deepCopy(doc.state), doc);
     const reference = typeof source === 'string' ? source : null;
     const name = (reference && lastSegment(reference)) || (isFileLike(source) && source.name) || documentFilename(doc.title);
-    let target = null;
-    if (reference && this.desktop) target = await this.targetFor(reference, name, !shelf && !outside);
-    this.current = { title: doc.title, name, reference, target, createdAt: doc.createdAt ?? null };
+    // The document is current as soon as its field is applied; where it saves back follows.
+    const current = { title: doc.title, name, reference, target: null, createdAt: doc.createdAt ?? null };
+    this.current = current;
     this.dirty = false;
+    if (reference && this.desktop) current.target = await this.targetFor(reference, name, !shelf && !outside);
     recent?.record({ title: doc.title, reference, name, lastOpened: Date.now() });
     return doc;
   }

@@ -87,8 +87,14 @@ export function mountCatalogueModes(deps) {
       modes.exitSession();
       return true;
     },
-    /** `ro-session` while no clock runs: the staged or named field, else none. */
-    sessionLabel: () => (modes.activeCatalogueSession ? String(modes.activeCatalogueSession.name ?? '') : null),
+    /** `ro-session` while no clock runs: the staged or named field, else the open document. */
+    sessionLabel: () => {
+      if (modes.activeCatalogueSession) return String(modes.activeCatalogueSession.name ?? '');
+      const title = deps.documentTitle ? deps.documentTitle() : null;
+      return typeof title === 'string' && title ? title : null;
+    },
+    /** A document opened: it alone is named. */
+    documentOpened: (title) => modes.documentOpened(title),
     /** Whether the address brought a field or a moment that a move to the catalogue would lose. */
     holdsEntrance: () => Boolean(entered && entered.holds),
     runEntrances(search, pathway) {

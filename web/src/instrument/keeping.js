@@ -70,6 +70,7 @@ export function mountKeeping({
   doc = document, win = doc.defaultView, parent = doc.body,
   captureRecipe, applyRecipe, statusLine,
   pathway = () => 'create', fieldName = () => 'FIELD', engine = null, complete = true,
+  onOpened = () => {}, savedFieldName = () => null,
   lensActions = {}, bus = null, aperture = null,
   platform = nativePlatform, library = nativeLibrary, storage = pageStorage(win), runtime = win,
   autosave = null, setTimer = (fn, ms) => win.setTimeout(fn, ms), clearTimer = (t) => win.clearTimeout(t),
@@ -81,9 +82,20 @@ export function mountKeeping({
   const desktop = () => platform.isDesktop(runtime);
   const recent = new RecentSessions({ storage });
   const deduper = new LaunchDocumentDeduper();
+  // What the page names as open: the last document or saved session opened, or the last save.
+  let openTitle = null;
+  const named = (title) => {
+    openTitle = typeof title === 'string' && title ? title : null;
+    onOpened(openTitle);
+  };
+  // Every document load (OPEN, a launch, a second launch, a drop, a recent) passes here: once
+  // its field is applied, it alone is named.
   const documents = new UlmaDocumentService({
     capture: captureRecipe,
-    apply: async (state) => { await applyRecipe(state); },
+    apply: async (state, doc) => {
+      await applyRecipe(state);
+      named(doc && doc.title);
+    },
     recent, runtime, engine, platform,
   });
   let recovery = new RecoveryService({
@@ -122,7 +134,8 @@ export function mountKeeping({
 
   function openDrawer() {
     setStatus('');
-    ui.name.value = documents.current?.title ?? '';
+    // A saved field on stage is named by its own name; otherwise the open document's title.
+    ui.name.value = savedFieldName() || openTitle || '';
     ui.drawer.hidden = false;
     renderRecent();
     ui.name.focus();
@@ -186,6 +199,7 @@ export function mountKeeping({
         recent.remove(fileName);
         recent.record({ title: name, reference: LIBRARY_PREFIX + id, name: fileName, lastOpened: now(), lastSaved: documents.lastExplicitSavedAt });
       }
+      openTitle = name;
       const filed = saved.renamed ? KEEPING_TEXT.filedAs + fileName + KEEPING_TEXT.renamed : KEEPING_TEXT.filed + fileName;
       if (!listed) {
         const line = filed + KEEPING_TEXT.notListed;
@@ -208,6 +222,7 @@ export function mountKeeping({
         const field = library.getSession(reference.slice(LIBRARY_PREFIX.length), storage);
         if (!field || !field.recipe) throw notFound('This local session is no longer available.');
         await applyRecipe(deepCopy(field.recipe));
+        named(entry.title);
         recent.record({ ...entry, lastOpened: now() });
       } else if (reference) {
         await documents.loadSource(reference, { shelf: true });
@@ -404,5 +419,7 @@ export function mountKeeping({
     openDrawer, closeDrawer, placeSaveButton, doSaveSession, openDialog, reveal, openRecent, renderRecent, openDocument,
     startLifecycle, refreshOffer, installWatchers, markMeaningfulChange, unload,
     get offerAvailable() { return offer.available; },
+    /** The title the page names as open (a document or saved session opened or filed), or null. */
+    get openTitle() { return openTitle; },
   };
 }

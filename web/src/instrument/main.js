@@ -191,6 +191,7 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
   canMark: () => hasCapability('permanentMoments', { profile }),
   clickEngage: () => $('engage').click(),
   lensName: () => { const l = lensView.lens; return l ? `${l.id} · ${l.name}` : ''; },
+  documentTitle: () => (parts.keeping ? parts.keeping.openTitle : null),
 })) || null;
 
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
@@ -199,6 +200,11 @@ parts.keeping = guard('keeping', () => mountKeeping({
   captureRecipe, applyRecipe, statusLine, engine: ENGINE, complete: !playerSurface,
   pathway: pathway.current,
   fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
+  onOpened: (title) => { if (parts.catalogue) guard('opened document', () => parts.catalogue.documentOpened(title)); },
+  savedFieldName: () => {
+    const named = parts.catalogue ? parts.catalogue.modes.activeCatalogueSession : null;
+    return named && named.kind === 'recipe' && typeof named.name === 'string' ? named.name : null;
+  },
   bus, aperture: $('aperture'),
   lensActions: {
     stopLineIn: () => inputController && typeof inputController.teardown === 'function' && inputController.teardown(),

@@ -27,6 +27,10 @@ export function createModes(deps) {
   let snapshot = null;
   let arrival = null;
   let launching = false; // the launch's own engine moves are not the operator's shaping
+  // The instrument as the page opened it, before any field or autosave: an experience starts
+  // from it, so nothing a field, a séance or a saved recipe left behind carries into it.
+  let plainStart = null;
+  try { plainStart = deps.captureRecipe(); } catch { plainStart = null; }
 
   const engine = {
     audio, suite, arranger: deps.arranger, cycle: deps.cycle, breath: deps.breath,
@@ -75,8 +79,21 @@ export function createModes(deps) {
     const entry = catalogueSession || deps.getSession(`xp-${exp.id}`)
       || { name: exp.name, code: 'EXPERIENCE', meta: `${exp.band} · ${exp.carrier} HZ`, kind: 'experience', ref: exp.id };
     setMode('session', entry);
+    const wasLaunching = launching;
+    launching = true;
+    try { setUp(exp); } finally { launching = wasLaunching; }
+    ceremonialStart();
+    audio.bloomShimmer(exp.shimmer || 0, 14, 14);
+    deps.setLens(Number.isInteger(exp.lens) ? exp.lens : 0);
+    deps.rebuildControls();
+    deps.updateCarrierReadout();
+  }
+
+  // A complete setup whatever played before: the plain start (the séance desk's reading, the
+  // operator's measurement of the room, stays), then the experience's own values.
+  function setUp(exp) {
+    if (plainStart) deps.applyRecipe({ ...plainStart, lens: null, seance: { ...plainStart.seance, vector: null } });
     resetBench(engine, exp.carrier);
-    // A complete setup whatever played before: no layer it does not name, its own beat mode.
     audio.ambienceClear();
     audio.setBeatMode('binaural');
     audio.setBeat(exp.beat);
@@ -86,11 +103,6 @@ export function createModes(deps) {
     suite.select(exp.suiteId);
     const chamber = audio.setChamberIR(exp.chamber);
     if (chamber && typeof chamber.catch === 'function') chamber.catch(() => {});
-    ceremonialStart();
-    audio.bloomShimmer(exp.shimmer || 0, 14, 14);
-    deps.setLens(Number.isInteger(exp.lens) ? exp.lens : 0);
-    deps.rebuildControls();
-    deps.updateCarrierReadout();
   }
 
   function launchKind(session) {
@@ -270,6 +282,30 @@ export function createModes(deps) {
     return true;
   }
 
+  /**
+   * A document opened over whatever was named: its field is now the instrument's, so the staged
+   * or named field, a running séance and the free instrument kept for a release all go, and
+   * nothing on the page names another field. The sound is not stopped.
+   */
+  function documentOpened(title) {
+    const staged = Boolean(pending);
+    pending = null;
+    const s = deps.seance;
+    if (s && s.active && typeof s.release === 'function') s.release();
+    snapshot = null;
+    if (arrival) {
+      arrival.remove();
+      arrival = null;
+    }
+    setMode('instrument');
+    if (deps.observe.inChamber) {
+      if (staged) deps.observe.exitChamber();
+      else deps.observe.enterChamber(typeof title === 'string' && title ? title : 'UNTITLED FIELD');
+    }
+    deps.showTransport();
+    refresh();
+  }
+
   /** A field change while a named field is live or at standby marks it shaped. */
   function fieldChanged() {
     if (launching || mode !== 'session' || !active || pending || adapted) return;
@@ -279,7 +315,7 @@ export function createModes(deps) {
 
   return {
     setMode, refresh, launchSession, startExperience, armSession, takeEngage, exitSession,
-    generateRoom, startBreath, fieldChanged,
+    generateRoom, startBreath, fieldChanged, documentOpened,
     resetBench: (carrier = DEFAULT_CARRIER) => resetBench(engine, carrier),
     get mode() { return mode; },
     get activeCatalogueSession() { return active; },

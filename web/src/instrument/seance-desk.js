@@ -18,6 +18,7 @@ import { Reading, CANCELLED } from '../composition/reading.js';
 import { cameraMissing } from '../util/camera-devices.js';
 import { SEANCE_MINUTES } from './recipe.js';
 import { mountStateDesk } from './seance-desk-state.js';
+import { seanceReadingLine } from '../controls/bench/bench-math.js';
 
 export const READ_SECONDS = 24;
 export const SCAN_TEXT = Object.freeze({
@@ -39,13 +40,8 @@ export function readStatus(v) {
   return `READ · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
 }
 
-/** The reading line of the SÉANCE controls. */
-export function readingLine(v) {
-  if (!v) return 'UNREAD — the séance will use the neutral vector';
-  const at = typeof v.takenAt === 'string' ? v.takenAt.slice(11, 16) : '';
-  const resp = v.respiration === null || v.respiration === undefined ? 'RESP unresolved' : `RESP ${v.respiration}/min`;
-  return `READ ${at} · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
-}
+/** The reading line of the SÉANCE controls: the bench's own, so the two never differ. */
+export const readingLine = seanceReadingLine;
 
 function buildDrawer(doc) {
   const el = (tag, cls, text) => {

@@ -28,3 +28,20 @@ export function lastPathSegment(path) {
 export function isEditionFileName(name) {
   return typeof name === 'string' && /\.ulma$/i.test(name);
 }
+
+// A file that could not be read is not a damaged Edition: the listener is told what happened.
+const READ_FAILURE_TEXT = Object.freeze({
+  'not-found': 'This Edition is no longer there: the file was moved, renamed or deleted.',
+  denied: 'This Edition may not be read: access to the file was refused.',
+  'bad-path': 'This Edition may not be read: this Player was not given access to that file.',
+});
+
+/** The status text for a read that failed (the host's {code, message}, or a browser error). */
+export function readFailureText(error) {
+  const code = error && typeof error.code === 'string' ? error.code : '';
+  if (Object.hasOwn(READ_FAILURE_TEXT, code)) return READ_FAILURE_TEXT[code];
+  if (error && (error.name === 'NotFoundError')) return READ_FAILURE_TEXT['not-found'];
+  if (error && (error.name === 'NotReadableError' || error.name === 'SecurityError')) return READ_FAILURE_TEXT.denied;
+  const detail = error && typeof error.message === 'string' ? error.message.trim().slice(0, 200) : '';
+  return detail ? `This Edition could not be read from disk: ${detail.replace(/\.$/, '')}.` : 'This Edition could not be read from disk.';
+}

@@ -80,7 +80,8 @@ export function createPlayerRuntimeState() {
       applied.beatMode = value;
       return true;
     }
-    const limits = PLAYER_RUNTIME_LIMITS[key];
+    // Only the layer's own keys: a built-in member name (constructor, __proto__) is no key.
+    const limits = Object.hasOwn(PLAYER_RUNTIME_LIMITS, key) ? PLAYER_RUNTIME_LIMITS[key] : null;
     const n = finiteOrNull(value);
     if (!limits || n === null) return false;
     target[key] = clamp(n, limits.min, limits.max);

@@ -9,7 +9,7 @@ import { createClimateVisualContext, applyClimateVisualContext } from './climate
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
 import { buildReceivedPanel } from './received-panel.js';
-import { formatClock, lastPathSegment, isEditionFileName, MAX_EDITION_BYTES, textOverCap } from './player-format.js';
+import { formatClock, lastPathSegment, isEditionFileName, MAX_EDITION_BYTES, textOverCap, readFailureText } from './player-format.js';
 
 export const DAYLIGHT_KEY = 'ulma.player.daylight.v1';
 const EDITION_FILTERS = Object.freeze([{ name: 'KV-07 Edition', extensions: ['ulma'] }]);
@@ -331,7 +331,8 @@ export function mountPlayerShell({
     // An incompatible Edition says what really differs; only a newer seal is helped by updating.
     const message = error?.code === 'too-large' ? TOO_LARGE
       : code === 'incompatible' ? describeMismatch(error.detail, 'This Edition').text
-        : FAILURE_TEXT[code] ?? FAILURE_TEXT.corrupt;
+        : code === 'unreadable' ? error.message
+          : FAILURE_TEXT[code] ?? FAILURE_TEXT.corrupt;
     setStatus(message, 'warn');
   }
 
@@ -375,7 +376,7 @@ export function mountPlayerShell({
     } catch (error) {
       standby();
       current = null;
-      showFailure(error?.code === 'too-large' ? TOO_LARGE_ERROR : new EditionError('corrupt', FAILURE_TEXT.corrupt), filename);
+      showFailure(error?.code === 'too-large' ? TOO_LARGE_ERROR : new EditionError('unreadable', readFailureText(error)), filename);
       return false;
     }
     return openText(text, { filename, path });
@@ -390,7 +391,14 @@ export function mountPlayerShell({
       return false;
     }
     let text;
-    try { text = await file.text(); } catch { text = ''; }
+    try {
+      text = await file.text();
+    } catch (error) {
+      standby();
+      current = null;
+      showFailure(new EditionError('unreadable', readFailureText(error)), file.name);
+      return false;
+    }
     return openText(text, { filename: file.name });
   }
 

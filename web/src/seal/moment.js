@@ -153,7 +153,8 @@ export function describeMismatch(error, subject = 'This moment') {
     case MISMATCH.notSealable:
       return { updateHelps: false, text: `${subject} holds a recipe of ${recipeV}; this instrument seals version ${RECIPE_VERSION} only.` };
     default: {
-      const order = compareVersions(sealed?.version, ENGINE.version);
+      // A version orders only within one engine: another engine's seal never plays here.
+      const order = name === ENGINE.name ? compareVersions(sealed?.version, ENGINE.version) : null;
       const origin = `${name || 'an unnamed engine'} ${version || '(no version)'}`.trim();
       if (order === 1) {
         return {
@@ -162,7 +163,7 @@ export function describeMismatch(error, subject = 'This moment') {
             + 'Updating ULMA will let it play exactly as its author intended.',
         };
       }
-      if (order === 0 && name === ENGINE.name) {
+      if (order === 0) {
         return {
           updateHelps: false,
           text: `${subject} was sealed on ${origin} with a different suite library (${hash}); `

@@ -193,7 +193,8 @@ test('the reading line shows the local hour and minute of the reading', () => {
   try {
     const line = seanceReadingLine({ takenAt: '2026-01-02T10:15:00.000Z', motility: 0.123, lux: 0.4, respiration: null });
     assert.equal(line, 'READ 15:45 · MOT 0.12 · LUX 0.40 · RESP unresolved');
-    assert.equal(seanceReadingLine({ takenAt: 'soon', motility: 1, lux: 1, respiration: 12 }), 'READ  · MOT 1.00 · LUX 1.00 · RESP 12/min');
+    assert.equal(seanceReadingLine({ takenAt: 'soon', motility: 1, lux: 1, respiration: 12 }), 'READ · MOT 1.00 · LUX 1.00 · RESP 12/min');
+    assert.equal(seanceReadingLine({ takenAt: null, motility: 0, lux: 0.5, respiration: null }), 'READ · MOT 0.00 · LUX 0.50 · RESP unresolved');
   } finally {
     if (tz === undefined) delete process.env.TZ;
     else process.env.TZ = tz;

@@ -63,7 +63,9 @@ export function localHourMinute(iso) {
 export function seanceReadingLine(v) {
   if (!v || typeof v !== 'object') return 'UNREAD — the séance will use the neutral vector';
   const resp = v.respiration === null || v.respiration === undefined ? 'RESP unresolved' : `RESP ${v.respiration}/min`;
-  return `READ ${localHourMinute(v.takenAt)} · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
+  // A reading without a time of its own says READ alone, with no gap where the time would be.
+  const at = localHourMinute(v.takenAt);
+  return `READ${at ? ` ${at}` : ''} · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
 }
 
 /** The input meter's bar (percent), colour key and text for an rms level. */
