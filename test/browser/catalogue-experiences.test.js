@@ -16,7 +16,7 @@ test('every experience gives the plain-start recipe after a field, a drift field
   await page.waitForFunction(() => window.__rarareviBooted === true);
   await page.evaluate(async () => {
     const { getSession } = await import('/web/src/catalogue/library.js');
-    const { EXPERIENCES } = await import('/web/src/instrument/experiences.js');
+    const { EXPERIENCES } = await import('/web/src/catalogue/experiences.js');
     const modes = window.ULMA.catalogue.modes;
     const odd = { ...window.ULMA.captureRecipe(), suiteSpread: 0.93, resonance: 7, chamber: 0.8, echo: 0.5, echoTime: 1.7, bpm: 150, click: true, breath: { inhale: 3, hold: 2, exhale: 9 }, arp: { dir: 'DOWN', subdiv: 4, span: 2, gate: 0.4 }, seance: { protocol: 'genus', minutes: 45, vector: null } };
     window.__t = {

@@ -91,7 +91,7 @@ test('every built-in, staged and started in turn on one page, sounds and lands o
   await booted(page);
   const results = await page.evaluate(async () => {
     const { BUILTIN_SESSIONS } = await import('/web/src/catalogue/library.js');
-    const { experienceById } = await import('/web/src/instrument/experiences.js');
+    const { experienceById } = await import('/web/src/catalogue/experiences.js');
     const ULMA = window.ULMA;
     const modes = ULMA.catalogue.modes;
     const status = document.getElementById('desktop-status');

@@ -1,6 +1,6 @@
 // The reference renders whose bytes must stay fixed: three built-in fields (each a full mix)
 // and one STEMS archive, hashed in the page. Loaded by a page from the static server.
-import { EXPERIENCES } from '/web/src/instrument/experiences.js';
+import { EXPERIENCES } from '/web/src/catalogue/experiences.js';
 
 const fromExperience = (id, suiteClock, bpm) => {
   const x = EXPERIENCES.find((e) => e.id === id);

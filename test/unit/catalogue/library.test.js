@@ -5,7 +5,7 @@ import {
   BUILTIN_SESSIONS, CATEGORIES, DISCOVERY_FACETS, FEATURED_SESSION_IDS, LIBRARY_REVISION, onSavedListReset,
   recentFields, rememberField, savedMoments, specFromCompose,
 } from '../../../web/src/catalogue/library.js';
-import { EXPERIENCES } from '../../../web/src/instrument/experiences.js';
+import { EXPERIENCES } from '../../../web/src/catalogue/experiences.js';
 import { suiteById } from '../../../web/src/composition/suites.js';
 import { memoryStorage } from '../../support/fake-platform.js';
 import fs from 'node:fs';

@@ -3,7 +3,7 @@
 // storage as one JSON list, newest first, and are read afresh on every call, so the instrument
 // page, the bench and the catalogue page (separate documents) see each other's saves.
 // `saveSession` and `deleteSession` are the only writers; the built-ins are constants.
-import { EXPERIENCES } from '../instrument/experiences.js';
+import { EXPERIENCES } from './experiences.js';
 import { suiteById } from '../composition/suites.js';
 import { runtimeProfile, sessionAllowedForProfile } from '../foundation/profile.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';

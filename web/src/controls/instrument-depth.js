@@ -3,7 +3,7 @@
 // jumped. A press only catches; a drag moves by the distance travelled; arrows nudge. Each lens
 // context remembers the control last selected there.
 import { bus, WRITERS } from '../foundation/event-bus.js';
-import { provenanceTier } from '../instrument/provenance.js';
+import { provenanceTier } from '../catalogue/provenance.js';
 
 export const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),

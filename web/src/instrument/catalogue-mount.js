@@ -6,7 +6,7 @@ import { createModes } from './modes.js';
 import { mountReleaseAsk } from './release-ask.js';
 import { runEntrances } from './entrances.js';
 import { getSession, onSavedListReset, LIBRARY_RESET_NOTICE } from '../catalogue/library.js';
-import { experienceById } from './experiences.js';
+import { experienceById } from '../catalogue/experiences.js';
 import { openMoment } from '../seal/moment.js';
 import { ENGINE } from '../seal/engine-contract.js';
 import { pathwayLink } from '../foundation/pathway.js';

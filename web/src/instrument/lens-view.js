@@ -2,7 +2,7 @@
 // and truth footer, and the pokes that pointer, chords and keys leave on the aperture.
 import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX } from './lens-registry.js';
 import { initialView, switchView, stepFade, fading } from './crossfade.js';
-import { provenanceTier } from './provenance.js';
+import { provenanceTier } from '../catalogue/provenance.js';
 
 const POKE_LIFE = 2.5;
 

@@ -1,5 +1,5 @@
 // The BANK page: the calibration series, each reference tuning the whole bank.
-import { PLANETARY, MERIDIAN, SOLFEGGIO, applyPreset } from '../../instrument/presets.js';
+import { PLANETARY, MERIDIAN, SOLFEGGIO, applyPreset } from '../../catalogue/presets.js';
 
 export const SERIES = Object.freeze({ PLANETARY, MERIDIAN, SOLFEGGIO });
 

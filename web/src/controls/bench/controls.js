@@ -4,7 +4,7 @@
 // parameters the field store knows go through the store as intents, every other control calls
 // its engine directly.
 import { bus, WRITERS } from '../../foundation/event-bus.js';
-import { provenanceTier } from '../../instrument/provenance.js';
+import { provenanceTier } from '../../catalogue/provenance.js';
 import { materialAllowedForProfile } from '../../foundation/profile.js';
 import { makeKit, setText } from './dom.js';
 import { buildExperiences, buildSeance, buildVororuz, buildBreathClock, defaultSave } from './play.js';

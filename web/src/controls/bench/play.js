@@ -1,6 +1,6 @@
 // The PLAY page's sections: EXPERIENCES, SÉANCE, VORORUZ and BREATH CLOCK.
-import { EXPERIENCES } from '../../instrument/experiences.js';
-import { BREATH_RATIOS } from '../../instrument/presets.js';
+import { EXPERIENCES } from '../../catalogue/experiences.js';
+import { BREATH_RATIOS } from '../../catalogue/presets.js';
 import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../composition/vororuz.js';
 import { saveSession } from '../../catalogue/library.js';
 import { PROTOCOLS } from '../../composition/seance.js';

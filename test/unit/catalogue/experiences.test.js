@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EXPERIENCES, experienceById } from '../../../web/src/instrument/experiences.js';
+import { EXPERIENCES, experienceById } from '../../../web/src/catalogue/experiences.js';
 import { suiteById } from '../../../web/src/composition/suites.js';
 
 const CHAMBERS = ['synth', 'glass', 'deep', 'grain', 'shimmer'];

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PROVENANCE, provenanceTier } from '../../../web/src/instrument/provenance.js';
+import { PROVENANCE, provenanceTier } from '../../../web/src/catalogue/provenance.js';
 
 test('the six provenance tiers', () => {
   assert.deepEqual(Object.values(PROVENANCE).map((t) => [t.key, t.tag]), [

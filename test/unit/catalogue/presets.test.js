@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyPreset, PLANETARY, SOLFEGGIO, MERIDIAN, BREATH_RATIOS } from '../../../web/src/instrument/presets.js';
+import { applyPreset, PLANETARY, SOLFEGGIO, MERIDIAN, BREATH_RATIOS } from '../../../web/src/catalogue/presets.js';
 import { fakeAudio, callsOf } from '../audio/fake-audio.js';
 
 test('applyPreset tunes A, B a fifth above and C an octave above, to 0.01 Hz', () => {
