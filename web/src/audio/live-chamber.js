@@ -9,7 +9,7 @@
 // rings out the sounds from before it, the worklet plays the lagged rest of them (from its
 // second input) and everything after.
 // Offline contexts keep the single convolver node, so every print stays as it was.
-import { normalizationScale } from '../render/fft-convolve.js';
+import { normalizationScale } from './fft-convolve.js';
 import { roomParts } from './room-convolver.js';
 import { TAIL_BLOCK, tailLatency } from './tail-convolver.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';

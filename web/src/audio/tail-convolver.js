@@ -5,7 +5,7 @@
 // far in (`from`); the frames before belong to the stages and direct taps before it. Both
 // channels share one complex transform (left real, right imaginary). Pure arithmetic: no audio,
 // no DOM.
-import { fft, fftPermute, fftStage } from '../render/fft-convolve.js';
+import { fft, fftPermute, fftStage } from './fft-convolve.js';
 
 export const TAIL_BLOCK = 4096;
 

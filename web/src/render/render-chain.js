@@ -7,7 +7,7 @@ import { softClipCurve } from '../audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber.js';
 import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
 import { renderChecked } from './render-pilot.js';
-import { convolveStereoAside, normalizationScale } from './fft-convolve.js';
+import { convolveStereoAside, normalizationScale } from '../audio/fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;

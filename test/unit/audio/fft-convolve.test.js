@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { convolveStereo, normalizationScale, fft } from '../../../web/src/render/fft-convolve.js';
+import { convolveStereo, normalizationScale, fft } from '../../../web/src/audio/fft-convolve.js';
 
 function seeded(n, seed) {
   const out = new Float32Array(n);
