@@ -1,7 +1,7 @@
 // Impulses of the recorded rooms. A room's bytes are fetched once per file and kept for the
 // page; decoding is per context, from a copy (decoding detaches its input). A file answered
 // with a failure status gives the synthetic room; bytes that do not decode are an error.
-import { CHAMBERS, buildImpulse, shapeImpulse } from './chamber.js';
+import { CHAMBERS, buildImpulse, chamberById, shapeImpulse } from './chamber.js';
 
 const roomBytes = new Map(); // url → Promise<ArrayBuffer | null> (null: a failure status)
 
@@ -32,6 +32,13 @@ export async function loadRoomImpulse(ctx, id, { fetcher = (url) => globalThis.f
   const bytes = await fetchRoom(roomUrl(room.file), fetcher);
   if (!bytes) return buildImpulse(ctx);
   return shapeImpulse(ctx, await decode(ctx, bytes.slice(0)));
+}
+
+// An unknown id (also "custom") means the first row, the synthetic room.
+export async function getImpulse(ctx, id) {
+  const room = chamberById(id);
+  if (room.id === 'synth') return buildImpulse(ctx);
+  return loadRoomImpulse(ctx, room.id);
 }
 
 // For tests: forget the kept bytes.

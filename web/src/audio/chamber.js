@@ -1,6 +1,6 @@
 // Chamber impulses: the seeded synthetic room, the shaping that turns any decoded recording
-// into an impulse, and the lookup by chamber id. Recorded rooms load through chamber-rooms.js.
-import { loadRoomImpulse } from './chamber-rooms.js';
+// into an impulse, and the chamber table. Recorded rooms, and the impulse for a chamber id,
+// come from chamber-rooms.js, which builds on this module.
 import { lcgStep } from '../util/seeded.js';
 
 // One ConvolverNode setting for the live graph and the offline renderer. The platform's
@@ -107,11 +107,4 @@ export function shapeImpulse(ctx, decoded) {
 
 export function chamberById(id) {
   return CHAMBERS.find((c) => c.id === id) || CHAMBERS[0];
-}
-
-// An unknown id (also "custom") means the first row, the synthetic room.
-export async function getImpulse(ctx, id) {
-  const room = chamberById(id);
-  if (room.id === 'synth') return buildImpulse(ctx);
-  return loadRoomImpulse(ctx, room.id);
 }

@@ -6,7 +6,7 @@ import {
   RENDER_RATE, RENDER_CHANNELS, STEM_NAMES, POOL_LEVELS,
 } from './render-plan.js';
 import { makeWaves, applyWave } from '../audio/waves.js';
-import { getImpulse } from '../audio/chamber.js';
+import { getImpulse } from '../audio/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 
