@@ -88,12 +88,18 @@ export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples 
   await until(() => lens.trackingPerformance.samples - before >= samples || grammar.observed.length === 0, 120000, `${samples} samples`);
   const perf = lens.trackingPerformance;
   const m = grammar.primary ? grammar.primary.m : null;
+  const readout = grammar.readout();
+  // Shift+1 as the operator presses it: APERTURE plays, and the engine's filter follows the hand.
+  document.getElementById('aperture').focus();
+  document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '!', code: 'Digit1', shiftKey: true, bubbles: true }));
+  const played = await until(() => grammar.primary && grammar.feedback.gesture === 'MOVE' && window.ULMA.audio
+    && { cutoff: window.ULMA.audio.cutoff, iris: grammar.values.aperture.cutoff, station: lens.instrumentContext }, 60000, 'APERTURE playing');
   const pageRuntime = performance.getEntriesByType('resource').map((e) => e.name).filter((n) => RUNTIME_FILES.test(n)).map((n) => n.replace(/^.*\//, ''));
   const out = {
     idleFps, trackedFps, sampleFps: perf.sampleFps, inferenceMs: perf.inferenceMs, samples: perf.samples,
     thread: lens.sensingThread || 'page', mode: lens.sensingMode, status: lens.status,
-    handInGrammar: grammar.observed.length, palm: m && { sx: m.sx, py: m.py }, readout: grammar.readout(),
-    pageRuntime, pageModuleFactory: typeof window.ModuleFactory, cutoff: window.ULMA.audio && window.ULMA.audio.cutoff,
+    handInGrammar: grammar.observed.length, palm: m && { sx: m.sx, py: m.py }, readout,
+    pageRuntime, pageModuleFactory: typeof window.ModuleFactory, played,
   };
   window.ULMA.setLens(0);
   return out;
