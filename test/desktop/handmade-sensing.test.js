@@ -14,8 +14,7 @@ test('the window senses a hand in the worker, and the grammar and the engine fol
   const r = run.result;
   assert.equal(r.status, 'OBSERVING');
   assert.equal(r.thread, 'worker');
-  assert.deepEqual(r.pageRuntime, []);
-  assert.equal(r.pageModuleFactory, 'undefined');
+  assert.equal(r.pageLoaderScripts, 0, 'the runtime\'s loader never came into the page');
   assert.ok(r.samples >= 60 && r.handInGrammar === 1, JSON.stringify(r));
   // The fixture's palm, mirrored as the operator sees it: left of centre, a little low.
   assert.ok(Math.abs(r.palm.sx - 0.45) < 0.08 && Math.abs(r.palm.py - 0.6) < 0.08, JSON.stringify(r.palm));

@@ -99,7 +99,9 @@ export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples 
     idleFps, trackedFps, sampleFps: perf.sampleFps, inferenceMs: perf.inferenceMs, samples: perf.samples,
     thread: lens.sensingThread || 'page', mode: lens.sensingMode, status: lens.status,
     handInGrammar: grammar.observed.length, palm: m && { sx: m.sx, py: m.py }, readout,
-    pageRuntime, pageModuleFactory: typeof window.ModuleFactory, played,
+    // On the page the runtime's loader comes in as a script element; in a worker by importScripts.
+    // (WebKitGTK keeps no resource timing for the ulma scheme: there only the element tells.)
+    pageRuntime, pageLoaderScripts: document.querySelectorAll('script[src*="vision_wasm"]').length, played,
   };
   window.ULMA.setLens(0);
   return out;
