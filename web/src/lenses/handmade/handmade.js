@@ -299,6 +299,15 @@ export function createHandmadeLens({
     setStatus(status, detail);
   }
 
+  // A late or repeated time stamp loses one frame; only a run of failures stops sensing.
+  function settleFailure(error) {
+    failures += 1;
+    if (failures >= MAX_INFERENCE_FAILURES) {
+      diagnostics.fail('INFERENCE FAILED', error, { failures });
+      failCurrent(request, 'inference', error);
+    }
+  }
+
   // One sampled frame's answer, from the worker or the page. Results come back one at a time
   // and in order, each ingested with the time its frame was sampled.
   function settle(loop, started, at, result, error) {
@@ -306,15 +315,7 @@ export function createHandmadeLens({
     busy = false;
     const done = env.now();
     clock.noteInference(result && Number.isFinite(result.ms) ? result.ms : done - started, done);
-    if (error) {
-      // A late or repeated time stamp loses one frame; only a run of failures stops sensing.
-      failures += 1;
-      if (failures >= MAX_INFERENCE_FAILURES) {
-        diagnostics.fail('INFERENCE FAILED', error, { failures });
-        failCurrent(request, 'inference', error);
-      }
-      return;
-    }
+    if (error) { settleFailure(error); return; }
     const landmarks = (result && result.landmarks) || [];
     if (!firstInference) {
       firstInference = true;
@@ -324,9 +325,13 @@ export function createHandmadeLens({
       handSeen = true;
       diagnostics.note('HAND DETECTED', { hands: landmarks.length, view: result.view });
     }
-    failures = 0;
-    protocol.ingest(landmarks, at, lens.aspect);
-    presentation.push(protocol.hands, done);
+    try {
+      protocol.ingest(landmarks, at, lens.aspect);
+      presentation.push(protocol.hands, done);
+      failures = 0;
+    } catch (failure) {
+      settleFailure(failure);
+    }
   }
 
   function sense(now, videoTime) {
