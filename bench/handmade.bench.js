@@ -1,12 +1,15 @@
 // HANDMADE: the hand-landmark inference per frame (median of 30, the 640 × 480 fixture) in
-// Chromium and in the desktop window's web view (WebKitGTK), the sensing rate reached while
-// the lens draws (Chromium, fake camera showing the fixture), and the lens's frame cost.
+// Chromium and in the desktop window's web view (WebKitGTK), the lens's frame cost, and what the
+// operator meets with a hand in view, in Chromium (fake camera of the fixture) and in the real
+// window (a canvas camera of the fixture): display frames per second idle and tracked, samples
+// per second, inference time and the thread it ran on.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { launchBrowser } from '../test/support/browser.js';
 import { REPO_ROOT } from '../test/support/static-server.js';
+import { runInWindow, windowUnavailable } from './support/desktop-window.js';
 
 const row = (cells) => `| ${cells.join(' | ')} |`;
 const ms = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
@@ -19,7 +22,7 @@ const PROBE = `
 
 const results = [];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-handbench-'));
-let rate = null;
+const tracked = [];
 try {
   const b = await launchBrowser();
   try {
@@ -39,15 +42,10 @@ try {
   const cam = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${path.join(dir, 'hand.y4m')}`] });
   try {
     const { page, context } = await cam.open(null);
+    page.setDefaultTimeout(400000);
     await context.grantPermissions(['camera']);
     await page.goto(`${cam.origin}/web/index.html?path=create`);
-    await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
-    await page.evaluate(() => window.ULMA.setLens(12));
-    const box = await page.locator('#aperture').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.55);
-    await page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING', null, { timeout: 120000 });
-    await page.waitForFunction(() => window.ULMA.lenses[12].trackingPerformance.samples >= 90, null, { timeout: 120000 });
-    rate = await page.evaluate(() => window.ULMA.lenses[12].trackingPerformance);
+    tracked.push(['Chromium (fake camera)', await page.evaluate(async () => (await import('/host/tests/selftest/handmade-rates.js')).measureSensing())]);
   } finally {
     await cam.close();
   }
@@ -63,6 +61,12 @@ try {
   results.push(['WebKitGTK (desktop web view)', { ok: false, message: e.message.split('\n')[0] }]);
 }
 fs.rmSync(dir, { recursive: true, force: true });
+const why = windowUnavailable();
+if (why) tracked.push(['window (WebKitGTK)', { error: why }]);
+else {
+  const run = await runInWindow({ page: '/index.html?path=create', probe: '/__selftest/handmade-sensing.js', timeoutMs: 400000 });
+  tracked.push(['window (WebKitGTK, canvas camera)', run.error ? { error: run.error } : run.result]);
+}
 
 console.log('HANDMADE hand-landmark kit on this machine (CPU delegate, full models, 640 × 480 fixture)');
 console.log(row(['engine', 'landmarker created (ms)', 'inference median of 30 (ms)', 'fastest', 'slowest', 'frame · home idle (ms)', 'frame · aperture, one hand (ms)']));
@@ -73,8 +77,11 @@ for (const [name, r] of results) {
     ms(r.frames['home idle']), ms(r.frames['aperture, one hand'])]));
 }
 console.log('');
-console.log('Sensing while the lens draws (Chromium, fake camera of the fixture, ceiling 30 per second)');
-console.log(row(['sensing rate (per s)', 'render rate (per s)', 'inference (ms, blended)', 'samples']));
-console.log(row(['---:', '---:', '---:', '---:']));
-if (rate) console.log(row([rate.sampleFps.toFixed(1), rate.renderFps.toFixed(1), ms(rate.inferenceMs), String(rate.samples)]));
-else console.log(row(['unavailable', '', '', '']));
+console.log('HANDMADE with the fixture hand in view (display frames per second; sensing ceiling 30 per second)');
+console.log(row(['where', 'fps, lens idle', 'fps, hand tracked', 'samples per s', 'inference (ms, blended)', 'inference runs on', 'frames from']));
+console.log(row(['---', '---:', '---:', '---:', '---:', '---', '---']));
+const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
+for (const [where, r] of tracked) {
+  if (r.error) { console.log(row([where, `unavailable: ${r.error}`, '', '', '', '', ''])); continue; }
+  console.log(row([where, f1(r.idleFps), f1(r.trackedFps), f1(r.sampleFps), ms(r.inferenceMs), `${r.thread} thread`, `${r.mode} ${r.mode === 'video' ? 'frame callbacks' : 'chain'}`]));
+}

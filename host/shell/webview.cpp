@@ -210,6 +210,16 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
       "enable-write-console-messages-to-stdout", TRUE, "javascript-can-access-clipboard", TRUE,
       "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE, nullptr);
+  // The hand-landmark runtime runs in a worker and reads its frames through WebGL there, which
+  // WebKit allows a worker only on the embedder's word.
+  if (WebKitFeatureList* features = webkit_settings_get_all_features()) {
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      if (g_strcmp0(webkit_feature_get_identifier(feature), "AllowWebGLInWorkers") == 0)
+        webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+  }
   // With only a software GL, painting straight into the window is far cheaper than compositing.
   if (paint_without_compositing(gl_facts())) {
     webkit_settings_set_hardware_acceleration_policy(settings,

@@ -1,6 +1,7 @@
 // HANDMADE end to end in Chromium with a fake camera that shows the hand fixture: a tap opens
 // the sensor, the grammar receives the hand and its readout says so, and the aperture never
-// shows the camera's picture.
+// shows the camera's picture; the hand is found by the worker, reaches the grammar and moves the
+// engine, while the page's own thread never loads the runtime or the model.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -62,5 +63,41 @@ test('a tap opens the sensor and the grammar receives the fake camera\'s hand; t
   // Leaving the lens closes the camera.
   await page.evaluate(() => window.ULMA.setLens(0));
   assert.equal(await page.evaluate(() => window.ULMA.lenses[12].status), 'IDLE');
+  assert.deepEqual(errors.map(String), []);
+});
+
+const RUNTIME = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
+
+test('the worker finds the hand and APERTURE moves the engine; the page never runs the detector and logs no error', { timeout: 180000 }, async () => {
+  const { page, context, errors } = await browser.open(null);
+  const consoleErrors = [];
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  await context.grantPermissions(['camera']);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
+  await page.evaluate(async () => {
+    window.ULMA.setLens(12);
+    window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
+  });
+  await page.locator('#aperture').focus();
+  await page.keyboard.press('Shift+Digit1');
+  await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING', null, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => window.ULMA.lenses[12].status), 'OBSERVING');
+  const seen = await (await page.waitForFunction(() => {
+    const p = window.grammar;
+    if (!p.primary || p.feedback.gesture !== 'MOVE') return false;
+    return { cutoff: window.ULMA.audio.cutoff, values: p.values.aperture, thread: window.ULMA.lenses[12].sensingThread };
+  }, null, { timeout: 120000, polling: 50 })).jsonValue();
+  assert.equal(seen.thread, 'worker');
+  assert.equal(seen.cutoff, seen.values.cutoff);
+  assert.ok(Number.isFinite(seen.cutoff) && seen.cutoff !== 2600, `the iris moved: ${seen.cutoff}`);
+  // The page's own resource timeline holds none of the runtime's files; the worker's does.
+  const onPage = await page.evaluate((re) => performance.getEntriesByType('resource').map((e) => e.name).filter((n) => new RegExp(re).test(n)), RUNTIME.source);
+  assert.deepEqual(onPage, []);
+  const workers = page.workers().filter((w) => /inference-worker\.js$/.test(w.url()));
+  assert.equal(workers.length, 1);
+  const inWorker = await workers[0].evaluate((re) => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')).filter((n) => new RegExp(re).test(n)), RUNTIME.source);
+  assert.ok(inWorker.includes('hand_landmarker.task') && inWorker.some((n) => /\.wasm$/.test(n)), inWorker.join(', '));
+  assert.deepEqual(consoleErrors, []);
   assert.deepEqual(errors.map(String), []);
 });

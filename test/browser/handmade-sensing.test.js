@@ -1,7 +1,7 @@
 // HANDMADE's sensor in Chromium, as the operator meets it: a fake camera showing a hand at
 // places and sizes across the picture (found in the lens's video mode, the engine moved by
-// APERTURE to the values the hand's shape gives), frames without a hand (none found), a
-// machine without a camera, and the page hidden and shown again.
+// APERTURE to the values the hand's shape gives), a hand filling most of the picture, frames
+// without a hand (none found), a machine without a camera, and the page hidden and shown again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -24,11 +24,13 @@ after(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-// A camera file of one generated frame.
+// A camera file of one generated frame (`kind` 'sized' is the fixture hand `index` px tall, centred).
 async function cameraFile(kind, index) {
   const pixels = await painted.evaluate(async ({ kind, index }) => {
-    const { frame } = await import('/test/pages/handmade-frames.js');
-    return Array.from(frame(kind, index).canvas.getContext('2d').getImageData(0, 0, 640, 480).data);
+    const { frame, sizedHand, SIZE_GLYPH } = await import('/test/pages/handmade-frames.js');
+    await document.fonts.load('200px "Noto Color Emoji"', SIZE_GLYPH);
+    const c = kind === 'sized' ? sizedHand(index, { cx: 0.5, cy: 0.5 }) : frame(kind, index).canvas;
+    return Array.from(c.getContext('2d').getImageData(0, 0, 640, 480).data);
   }, { kind, index });
   const file = path.join(dir, `${kind}-${index}.y4m`);
   writeY4m(file, Uint8Array.from(pixels), 640, 480, 30);
@@ -95,6 +97,24 @@ test('at places and sizes across the picture the lens finds the hand in video mo
     } finally {
       await browser.close();
     }
+  }
+});
+
+test('a hand filling most of the picture is found by the worker\'s zoomed-out look and reaches the grammar', { timeout: 240000 }, async () => {
+  const { browser, page, errors } = await openLens(await cameraFile('sized', 300));
+  try {
+    await tapAperture(page);
+    await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING', null, { timeout: 120000 });
+    await page.waitForFunction(() => window.grammar.observed.length > 0, null, { timeout: 120000, polling: 50 });
+    const report = await page.evaluate(async () => (await import('/web/src/hands/hand-diagnostics.js')).handDiagnostics.report());
+    assert.match(report, /HAND DETECTED · hands=1 view=zoomed/);
+    assert.equal(await lens(page, 'lens.sensingThread'), 'worker');
+    // The palm lies at the picture's centre, as the large hand has it.
+    const m = await lens(page, 'window.grammar.primary.m');
+    assert.ok(Math.abs(m.sx - 0.5) < 0.15 && Math.abs(m.py - 0.5) < 0.15, `palm ${m.sx.toFixed(2)}, ${m.py.toFixed(2)}`);
+    assert.deepEqual(errors.map(String), []);
+  } finally {
+    await browser.close();
   }
 });
 

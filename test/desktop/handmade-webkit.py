@@ -1,5 +1,5 @@
-# Runs one script body in WebKitGTK 4.1 (the desktop window's web view, WebGL on as the host
-# keeps it) on a page served from the repository under ulma://localhost, and prints what the
+# Runs one script body in WebKitGTK 4.1 (the desktop window's web view, WebGL on and allowed in
+# workers, as the host keeps it) on a page served from the repository under ulma://localhost, and prints what the
 # body returns. Usage: handmade-webkit.py REPO_ROOT < body.js
 import sys
 import gi
@@ -34,6 +34,10 @@ security.register_uri_scheme_as_secure('ulma')
 security.register_uri_scheme_as_cors_enabled('ulma')
 view = WebKit2.WebView.new_with_context(context)
 view.get_settings().set_enable_webgl(True)
+features = WebKit2.Settings.get_all_features()
+for i in range(features.get_length()):
+    if features.get(i).get_identifier() == 'AllowWebGLInWorkers':
+        view.get_settings().set_feature_enabled(features.get(i), True)
 window = Gtk.Window()
 window.set_default_size(800, 600)
 window.add(view)

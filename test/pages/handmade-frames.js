@@ -231,6 +231,47 @@ export function frame(kind, index, doc = document) {
   return { canvas: c, hand: false };
 }
 
+/** The places a held hand is measured at: five across, three down (cx, cy as the camera sees it). */
+export const SIZE_PLACES = Object.freeze([0.2, 0.35, 0.5, 0.65, 0.8].flatMap((cx) => [0.25, 0.5, 0.75].map((cy) => Object.freeze({ cx, cy }))));
+export const SIZE_GLYPH = '\u{1F44D}\u{1F3FC}';
+
+// The glyph's inked height per pixel of font size, measured once on a transparent canvas.
+let inkPerPx = null;
+function glyphInk(doc) {
+  if (inkPerPx) return inkPerPx;
+  const c = doc.createElement('canvas');
+  c.width = 400;
+  c.height = 400;
+  const g = c.getContext('2d');
+  g.font = '200px "Noto Color Emoji"';
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.fillText(SIZE_GLYPH, 200, 200);
+  const d = g.getImageData(0, 0, 400, 400).data;
+  let top = 400;
+  let bottom = -1;
+  for (let y = 0; y < 400; y++) {
+    for (let x = 0; x < 400; x++) {
+      if (d[4 * (y * 400 + x) + 3] > 16) { top = Math.min(top, y); bottom = Math.max(bottom, y); break; }
+    }
+  }
+  inkPerPx = bottom >= top ? (bottom - top + 1) / 200 : 1;
+  return inkPerPx;
+}
+
+/** The kit's fixture hand (a thumbs-up on white) with an inked height of `height` px, at a place. */
+export function sizedHand(height, place, doc = document) {
+  const c = canvas(doc);
+  const g = c.getContext('2d');
+  g.fillStyle = '#ffffff';
+  g.fillRect(0, 0, W, H);
+  g.font = `${height / glyphInk(doc)}px "Noto Color Emoji"`;
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.fillText(SIZE_GLYPH, place.cx * W, place.cy * H);
+  return c;
+}
+
 const FRAME_MS = 1000 / 30;
 
 /**
@@ -266,3 +307,40 @@ export async function measureKit({ root = '/web', options, kinds, hold = 12, gap
   video.close();
   return rows;
 }
+
+/**
+ * The hand finder over held pictures, as the lens senses a still camera (VIDEO mode, each
+ * picture held `hold` frames after `gap` blank ones): per hand height the places where a hand
+ * was found, and over the frames without a hand the frames where one was, looked at as they are
+ * (`zoom` false) or with the zoomed-out second look.
+ */
+export async function measureSizes({ root = '/web', createKit, createHandFinder, heights, zoom, scale, noHand = [['face', 16], ['room', 12], ['texture', 15]], hold = 12, gap = 4 }) {
+  await document.fonts.load('200px "Noto Color Emoji"', SIZE_GLYPH).catch(() => {});
+  const lm = await createKit({ base: root, runningMode: 'VIDEO' }).landmarker$();
+  const finder = createHandFinder(lm, { makeCanvas: zoom ? () => doc().createElement('canvas') : null, scale });
+  const blank = canvas();
+  blank.getContext('2d').fillRect(0, 0, W, H);
+  let t = 1000;
+  const heldFrames = (picture) => {
+    for (let k = 0; k < gap; k++) finder.find(blank, (t += FRAME_MS));
+    let found = 0;
+    for (let k = 0; k < hold; k++) if (finder.find(picture, (t += FRAME_MS)).landmarks.length) found++;
+    return found;
+  };
+  const sizes = heights.map((height) => {
+    const places = SIZE_PLACES.map((place) => heldFrames(sizedHand(height, place)));
+    return { height, found: places.filter((n) => n > 0).length, of: places.length, frames: places.reduce((a, b) => a + b, 0) };
+  });
+  let falseFrames = 0;
+  let frames = 0;
+  for (const [kind, count] of noHand) {
+    for (let i = 0; i < count; i++) {
+      falseFrames += heldFrames(frame(kind, i).canvas);
+      frames += hold;
+    }
+  }
+  lm.close();
+  return { sizes, falseFrames, noHandFrames: frames };
+}
+
+const doc = () => document;

@@ -249,6 +249,11 @@ test('malformed landmark frames are dropped whole and counted', () => {
     [withPoint(3, { x: 0.5, y: Infinity, z: 0 }), 'non-finite'],
     [withPoint(3, { x: '0.5', y: 0.5, z: 0 }), 'non-finite'],
     [withPoint(3, { x: 0.5, y: 0.5, z: Number.NaN }), 'non-finite'],
+    // Finite, but beyond any picture: the first distance taken would overflow to NaN.
+    [withPoint(0, { x: 1e308, y: 0.5, z: 0 }), 'out-of-frame'],
+    [withPoint(5, { x: 0.5, y: -1e308, z: 0 }), 'out-of-frame'],
+    [withPoint(9, { x: 0.5, y: 0.5, z: 1e308 }), 'out-of-frame'],
+    [withPoint(9, { x: 2.01, y: 0.5, z: 0 }), 'out-of-frame'],
     [withPoint(12, null), 'missing-point'],
     [[good.slice(0, 20)], 'missing-point'],
     [[good, good, good], 'too-many-hands'],
@@ -284,8 +289,8 @@ test('the change notice comes at most every 0.12 s', () => {
   assert.equal(poseHand().length, 21);
 });
 
-test('any finite landmarks, however odd, reach the engine only as finite numbers', () => {
-  const coord = fc.oneof(fc.double({ min: -2, max: 3, noNaN: true }), fc.constant(0.5));
+test('any landmarks a camera frame can hold, however odd, reach the engine only as finite numbers; any others are dropped', () => {
+  const coord = fc.oneof(fc.double({ min: -1, max: 2, noNaN: true }), fc.constant(0.5));
   const point = fc.record({ x: coord, y: coord, z: fc.constant(0) });
   // Degenerate hands too: every point in one place.
   const handArb = fc.oneof(fc.array(point, { minLength: 21, maxLength: 21 }), point.map((p) => Array(21).fill(p)));
@@ -303,4 +308,16 @@ test('any finite landmarks, however odd, reach the engine only as finite numbers
     p.driveReplay(0.5);
     return engine.calls.every((c) => finiteDeep(c.slice(1))) && typeof p.readout() === 'string';
   }), { numRuns: 300 });
+  // Every finite number beyond the frame's reach: the frame is dropped and nothing sounds.
+  const far = fc.oneof(fc.double({ min: 2, max: Number.MAX_VALUE, noNaN: true, minExcluded: true }),
+    fc.double({ min: -Number.MAX_VALUE, max: -1, noNaN: true, maxExcluded: true }));
+  fc.assert(fc.property(fc.integer({ min: 0, max: 20 }), fc.constantFrom('x', 'y'), far, (index, key, value) => {
+    const engine = recordingEngine();
+    const p = new HandProtocol();
+    p.bind(engine);
+    p.enterStation(0);
+    const h = hand('open').map((q) => ({ ...q }));
+    h[index][key] = value;
+    return p.ingest([h], 1000) === false && engine.calls.length === 0;
+  }), { numRuns: 200 });
 });

@@ -1,13 +1,20 @@
 // The landmark kit's result is outside input: a frame is read once here, and a frame that is
-// not up to two hands of 21 finite points is dropped whole, so no NaN ever reaches the grammar
-// or an AudioParam.
+// not up to two hands of 21 points a camera frame can hold is dropped whole, so no NaN ever
+// reaches the grammar or an AudioParam (finite alone is not enough: ±1e308 overflows to NaN
+// in the first distance taken).
 
 export const LANDMARK_COUNT = 21;
 export const MAX_HANDS = 2;
 
-export const DROP_REASONS = Object.freeze(['not-a-list', 'too-many-hands', 'missing-point', 'non-finite']);
+export const DROP_REASONS = Object.freeze(['not-a-list', 'too-many-hands', 'missing-point', 'non-finite', 'out-of-frame']);
+
+// Image-normalised: a fingertip may lie beyond the picture's edge, but not more than a whole
+// frame beyond it; depth is on the scale of x.
+export const FRAME_REACH = Object.freeze({ min: -1, max: 2, depth: 2 });
 
 const finite = Number.isFinite;
+const inReach = (x, y, z) => x >= FRAME_REACH.min && x <= FRAME_REACH.max && y >= FRAME_REACH.min && y <= FRAME_REACH.max
+  && Math.abs(z) <= FRAME_REACH.depth;
 
 // → { hands } with clean copies {x, y, z} of every point, or { drop } naming why.
 // No result at all (null or undefined) is a frame without hands.
@@ -25,6 +32,7 @@ export function readLandmarkFrame(landmarks) {
       const { x, y } = p;
       const z = p.z === undefined ? 0 : p.z;
       if (!finite(x) || !finite(y) || !finite(z)) return { drop: 'non-finite' };
+      if (!inReach(x, y, z)) return { drop: 'out-of-frame' };
       points[i] = { x, y, z };
     }
     hands.push(points);

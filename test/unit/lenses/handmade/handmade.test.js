@@ -7,7 +7,7 @@ import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
-import { createHandmadeLens, MAX_INFERENCE_FAILURES, DETAILS } from '../../../../web/src/lenses/handmade/handmade.js';
+import { createHandmadeLens, MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS, DETAILS } from '../../../../web/src/lenses/handmade/handmade.js';
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
 import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
@@ -25,7 +25,7 @@ function fakeTrack() {
   };
 }
 
-function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, nav = {} } = {}) {
+function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, inference = null, nav = {}, timers = null } = {}) {
   const tracks = [];
   let requests = 0;
   const frameCallbacks = [];
@@ -65,13 +65,13 @@ function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () 
   const logged = [];
   const env = {
     doc, win, nav: { platform: 'Linux x86_64', userAgent: 'test', mediaDevices: media, ...nav },
-    now: () => clock, setTimeout: () => 0, clearTimeout() {}, console: { log: (s) => logged.push(s) }, search: () => '',
+    now: () => clock, setTimeout: timers ? timers.set : () => 0, clearTimeout: timers ? timers.clear : () => {}, console: { log: (s) => logged.push(s) }, search: () => '',
   };
   const protocol = new HandProtocol();
   const tutor = new HandTutor();
   const follow = new HandFollow();
   const diagnostics = createHandDiagnostics({ now: () => clock, log: { log() {}, info() {}, warn() {}, error() {}, debug() {} }, environment: () => ({ userAgent: 'test', platform: 'Linux' }) });
-  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, kit: theKit });
+  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, ...(inference ? { inference } : { kit: theKit }) });
   lens.init();
   const frame = (ms = 34) => {
     clock += ms;
@@ -280,4 +280,54 @@ test('the kit is made once however many ask, a failure frees the next try, and a
   assert.equal(made, 1);
   assert.equal(await kit.landmarker$(), a);
   assert.equal(made, 1);
+});
+
+test('an inference off the page: one frame at a time, answers ingested in order with their frame\'s time', async () => {
+  const answers = [];
+  const inference = {
+    thread: 'worker', ready: false,
+    async start() { this.ready = true; },
+    detect(video, at) { return new Promise((resolve) => answers.push({ at, resolve })); },
+  };
+  const s = setup({ inference });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.sensingThread, 'worker');
+  s.frame();
+  s.frame();
+  s.frame();
+  assert.equal(answers.length, 1, 'frames that come while an inference runs are skipped');
+  assert.equal(s.lens.trackingPerformance.samples, 1);
+  answers[0].resolve({ landmarks: [hand('open')], view: 'direct', ms: 40 });
+  await flush();
+  assert.equal(s.protocol.observed.length, 1);
+  assert.equal(s.protocol.now, answers[0].at / 1000);
+  assert.equal(s.lens.trackingPerformance.inferenceMs, 40);
+  s.frame();
+  assert.equal(answers.length, 2);
+  // Left mid-inference: the late answer changes nothing.
+  s.lens.deactivate();
+  answers[1].resolve({ landmarks: [hand('open')], view: 'direct', ms: 40 });
+  await flush();
+  assert.equal(s.protocol.observed.length, 0);
+});
+
+test('frame callbacks that never come hand the sensing to a chain of timers', async () => {
+  const pending = new Map();
+  let next = 1;
+  const timers = { set: (fn, ms) => { pending.set(next, { fn, ms }); return next++; }, clear: (id) => pending.delete(id) };
+  const s = setup({ timers, detect: () => ({ landmarks: [hand('open')] }) });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.sensingMode, 'video');
+  const [id, watchdog] = [...pending].find(([, t]) => t.ms === FRAME_CALLBACK_WAIT_MS);
+  pending.delete(id);
+  watchdog.fn();
+  assert.equal(s.lens.sensingMode, 'timer');
+  assert.match(s.diagnostics.report(), /FRAME CALLBACKS SILENT/);
+  const [tickId, tick] = [...pending].find(([, t]) => t.ms === 0);
+  pending.delete(tickId);
+  s.video.currentTime += 0.04;
+  tick.fn();
+  assert.equal(s.protocol.observed.length, 1);
 });

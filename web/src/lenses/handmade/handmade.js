@@ -14,7 +14,7 @@ import {
   renderHandmade, isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
   ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, codexLayout,
 } from './handmade-visuals.js';
-import { createKit } from './kit.js';
+import { createHandInference, pageInference } from './inference.js';
 import { cameraMissing } from '../../util/camera-devices.js';
 
 export { handProtocol };
@@ -22,6 +22,9 @@ export const handTutor = new HandTutor();
 export const handFollow = new HandFollow();
 
 export const MAX_INFERENCE_FAILURES = 30;
+// WebKit calls no frame callback for a video outside the document (and stops calling them on
+// macOS): with none this long after the start, a chain of timers senses instead.
+export const FRAME_CALLBACK_WAIT_MS = 600;
 const METADATA_TIMEOUT_MS = 8000;
 const METADATA_POLL_MS = 50;
 
@@ -103,20 +106,26 @@ function defaultEnv() {
   };
 }
 
-/** A HANDMADE lens over its grammar, tutor, follow, kit and page environment. */
+/**
+ * A HANDMADE lens over its grammar, tutor, follow, inference and page environment. `kit` runs
+ * the given landmark kit on the page's thread instead of the default inference.
+ */
 export function createHandmadeLens({
   protocol = handProtocol, tutor = handTutor, follow = handFollow, diagnostics = handDiagnostics,
-  env = defaultEnv(), kit = null,
+  env = defaultEnv(), kit = null, inference = null,
 } = {}) {
   const platformText = env.nav ? `${env.nav.platform || ''} ${env.nav.userAgent || ''}` : '';
   const mac = isMacText(platformText);
-  const handKit = kit || createKit({ platformText });
+  const sensor = inference || (kit ? pageInference(kit) : createHandInference({ platformText }));
   const clock = new HandTrackingClock({ maxFps: 30 });
   const presentation = new HandLandmarkInterpolator({ delayMs: 1000 / 30 });
   let video = null;
   let stream = null;
   let handle = null;
+  let watchdog = null;
   let mode = null;
+  let run = 0;
+  let busy = false;
   let request = 0;
   let failures = 0;
   let firstFrame = false;
@@ -137,8 +146,9 @@ export function createHandmadeLens({
     codexOpen: false,
     codexPage: 0,
     ghostOn: false,
-    get landmarker() { return handKit.landmarker; },
     get sensingMode() { return mode; },
+    /** Where the inference runs: "worker", "page", or null before the first start. */
+    get sensingThread() { return sensor.thread; },
     get instrumentContext() {
       return protocol.phase === 'playing' && protocol.station ? protocol.station.id : null;
     },
@@ -248,13 +258,21 @@ export function createHandmadeLens({
     }
   }
 
-  function stopSensing() {
+  function cancelFrames() {
     if (handle !== null) {
       if (mode === 'video' && video && typeof video.cancelVideoFrameCallback === 'function') video.cancelVideoFrameCallback(handle);
       else if (mode === 'timer') env.clearTimeout(handle);
     }
+    if (watchdog !== null) env.clearTimeout(watchdog);
     handle = null;
+    watchdog = null;
+  }
+
+  function stopSensing() {
+    cancelFrames();
     mode = null;
+    run += 1; // a result still on its way belongs to a loop that has ended
+    busy = false;
     presentation.reset();
   }
 
@@ -282,40 +300,72 @@ export function createHandmadeLens({
     setStatus(status, detail);
   }
 
+  // A late or repeated time stamp loses one frame; only a run of failures stops sensing.
+  function settleFailure(error) {
+    failures += 1;
+    if (failures >= MAX_INFERENCE_FAILURES) {
+      diagnostics.fail('INFERENCE FAILED', error, { failures });
+      failCurrent(request, 'inference', error);
+    }
+  }
+
+  // One sampled frame's answer, from the worker or the page. Results come back one at a time
+  // and in order, each ingested with the time its frame was sampled.
+  function settle(loop, started, at, result, error) {
+    if (loop !== run) return;
+    busy = false;
+    const done = env.now();
+    clock.noteInference(result && Number.isFinite(result.ms) ? result.ms : done - started, done);
+    if (error) { settleFailure(error); return; }
+    const landmarks = (result && result.landmarks) || [];
+    if (!firstInference) {
+      firstInference = true;
+      diagnostics.note('FIRST INFERENCE COMPLETED', { thread: sensor.thread });
+    }
+    if (!handSeen && landmarks.length) {
+      handSeen = true;
+      diagnostics.note('HAND DETECTED', { hands: landmarks.length, view: result.view });
+    }
+    try {
+      protocol.ingest(landmarks, at, lens.aspect);
+      presentation.push(protocol.hands, done);
+      failures = 0;
+    } catch (failure) {
+      settleFailure(failure);
+    }
+  }
+
   function sense(now, videoTime) {
-    const lm = handKit.landmarker;
-    if (!lens.active || !lm || !video || !(video.readyState >= 2)) return;
+    if (!lens.active || !sensor.ready || !video || !(video.readyState >= 2)) return;
     if (!firstFrame) {
       firstFrame = true;
       diagnostics.note('FIRST FRAME RECEIVED', { w: video.videoWidth, h: video.videoHeight });
     }
-    if (!clock.shouldSample(now, videoTime)) return;
+    // One inference at a time: a frame that comes while one runs is skipped, never queued.
+    if (busy || !clock.shouldSample(now, videoTime)) return;
+    busy = true;
+    const loop = run;
     const started = env.now();
+    let answer;
     try {
-      const result = lm.detectForVideo(video, now);
-      const landmarks = (result && result.landmarks) || [];
-      if (!firstInference) {
-        firstInference = true;
-        diagnostics.note('FIRST INFERENCE COMPLETED');
-      }
-      if (!handSeen && landmarks.length) {
-        handSeen = true;
-        diagnostics.note('HAND DETECTED', { hands: landmarks.length });
-      }
-      failures = 0;
-      protocol.ingest(landmarks, now, lens.aspect);
-      presentation.push(protocol.hands, now);
+      answer = sensor.detect(video, now);
     } catch (error) {
-      // A late or repeated time stamp loses one frame; only a run of failures stops sensing.
-      failures += 1;
-      if (failures >= MAX_INFERENCE_FAILURES) {
-        diagnostics.fail('INFERENCE FAILED', error, { failures });
-        failCurrent(request, 'inference', error);
-      }
-    } finally {
-      const done = env.now();
-      clock.noteInference(done - started, done);
+      settle(loop, started, now, null, error);
+      return;
     }
+    if (answer && typeof answer.then === 'function') {
+      answer.then((result) => settle(loop, started, now, result, null), (error) => settle(loop, started, now, null, error));
+    } else settle(loop, started, now, answer, null);
+  }
+
+  function senseByTimer(id) {
+    mode = 'timer';
+    const tick = () => {
+      if (!lens.active || id !== request) return;
+      sense(env.now(), video.currentTime);
+      if (lens.active && id === request) handle = env.setTimeout(tick, clock.minIntervalMs);
+    };
+    handle = env.setTimeout(tick, 0);
   }
 
   function startSensing() {
@@ -326,25 +376,26 @@ export function createHandmadeLens({
     handSeen = false;
     failures = 0;
     const id = request;
-    // Frame callbacks hand over only the newest frame, and the detection is synchronous, so
-    // at most one inference is ever in flight and no frame waits in a queue.
+    // Frame callbacks hand over only the newest frame, and a frame that comes while an
+    // inference runs is skipped, so no frame waits in a queue.
     if (!mac && typeof video.requestVideoFrameCallback === 'function') {
       mode = 'video';
+      let called = false;
       const step = (now, meta) => {
+        called = true;
         if (!lens.active || id !== request) return;
         handle = video.requestVideoFrameCallback(step);
         sense(now, meta && Number.isFinite(meta.mediaTime) ? meta.mediaTime : video.currentTime);
       };
       handle = video.requestVideoFrameCallback(step);
-    } else {
-      mode = 'timer';
-      const tick = () => {
-        if (!lens.active || id !== request) return;
-        sense(env.now(), video.currentTime);
-        if (lens.active && id === request) handle = env.setTimeout(tick, clock.minIntervalMs);
-      };
-      handle = env.setTimeout(tick, 0);
-    }
+      watchdog = env.setTimeout(() => {
+        watchdog = null;
+        if (called || !lens.active || id !== request) return;
+        cancelFrames();
+        senseByTimer(id);
+        diagnostics.note('FRAME CALLBACKS SILENT', { after: FRAME_CALLBACK_WAIT_MS, mode });
+      }, FRAME_CALLBACK_WAIT_MS);
+    } else senseByTimer(id);
     return mode;
   }
 
@@ -447,7 +498,7 @@ export function createHandmadeLens({
       if (!current()) { for (const t of opened.getTracks()) t.stop(); return; }
       diagnostics.note('VIDEO PLAYING');
       stage = 'kit';
-      await handKit.landmarker$((name, details) => diagnostics.note(name, details));
+      await sensor.start((name, details) => diagnostics.note(name, details));
       if (!current()) { for (const t of opened.getTracks()) t.stop(); return; }
       lens.active = true;
       const how = startSensing();

@@ -49,6 +49,16 @@ export function prefersCpu(platformText) {
 /** "macos" or "other", as the diagnosis names the platform. */
 export const platformWord = (platformText) => (/mac|iphone|ipad|ipod/i.test(String(platformText || '')) ? 'macos' : 'other');
 
+// The runtime writes its own lines to the error stream, information included ("INFO: Created
+// TensorFlow Lite XNNPACK delegate for CPU." on every start): each goes to the console as what
+// its prefix says it is.
+export function runtimeLine(text, log = console) {
+  const line = String(text);
+  if (/^(INFO:|I\d{4} )/.test(line)) log.info(line);
+  else if (/^(WARNING:|W\d{4} )/.test(line)) log.warn(line);
+  else log.error(line);
+}
+
 const stageError = (stage, error) => (error instanceof KitError ? error
   : new KitError(stage, (error && error.name) || 'Error', (error && error.message) || String(error), error));
 
@@ -125,10 +135,14 @@ export function createKit({
     const cpuFirst = prefersCpu(platformText);
     const [primary, secondary] = cpuFirst ? ['CPU', 'GPU'] : ['GPU', 'CPU'];
     const canvas = makeCanvas();
-    const attempt = (delegate) => mod.HandLandmarker.createFromOptions(vision, {
-      baseOptions: { modelAssetBuffer: model.slice(), delegate },
-      runningMode, ...options, ...(canvas ? { canvas } : {}),
-    });
+    const attempt = (delegate) => {
+      // The runtime's start-up takes its settings from a global `Module` when there is one.
+      globalThis.Module = { printErr: (text) => runtimeLine(text) };
+      return mod.HandLandmarker.createFromOptions(vision, {
+        baseOptions: { modelAssetBuffer: model.slice(), delegate },
+        runningMode, ...options, ...(canvas ? { canvas } : {}),
+      });
+    };
     note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText) });
     try {
       const lm = await attempt(primary);
