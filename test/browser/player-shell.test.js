@@ -256,19 +256,24 @@ test('the status line and the field word say what holds now, not what held befor
   await context.close();
 });
 
-test('the lens label names the lens the edition draws, even one the Player offers no button for', async () => {
+test('an edition marked on another lens opens on the listener\'s lens, named and marked, and a restart keeps it', async () => {
   const recipe = openMoment(JSON.parse(KESTRINE).token, { strict: false });
   delete recipe.m;
-  const magnetic = JSON.stringify({ ...JSON.parse(KESTRINE), token: sealMoment({ ...recipe, lens: 5 }, { sealed: 1 }) });
-  const files = encodeURIComponent(JSON.stringify({ '/docs/magnetic.ulma': magnetic }));
-  const { page, context } = await openPlayer(`?launch=/docs/magnetic.ulma&files=${files}`);
-  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
-  assert.equal(await page.locator('.pl-lens.chosen').count(), 0);
+  // CONSOLE draws labels of its own at its top left, where the Player's buttons sit.
+  const consoleEdition = JSON.stringify({ ...JSON.parse(KESTRINE), token: sealMoment({ ...recipe, lens: 8 }, { sealed: 1 }) });
+  const files = encodeURIComponent(JSON.stringify({ '/docs/console.ulma': consoleEdition }));
+  const { page, context } = await openPlayer(`?launch=/docs/console.ulma&files=${files}`);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const shown = () => page.evaluate(() => ({
+    active: window.harness.activeLens(),
+    label: document.querySelector('.pl-lens-label').textContent,
+    chosen: [...document.querySelectorAll('.pl-lens.chosen')].map((b) => b.textContent),
+  }));
+  assert.deepEqual(await shown(), { active: 3, label: 'APERTURE · CYMATICS', chosen: ['CYMATICS'] });
   await page.locator('.pl-lens', { hasText: 'FIELD' }).click();
-  assert.equal(await text(page, '.pl-lens-label'), 'APERTURE · FIELD');
-  assert.deepEqual(await page.locator('.pl-lens.chosen').allTextContents(), ['FIELD']);
   await page.locator('.pl-restart').click();
-  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
+  await page.waitForFunction(() => window.harness.calls.some((c) => c[0] === 'engage'));
+  assert.deepEqual(await shown(), { active: 0, label: 'APERTURE · FIELD', chosen: ['FIELD'] });
   await context.close();
 });
 
