@@ -343,3 +343,38 @@ test('a failed open sets the file name on one line and keeps the transport row w
   }
   await context.close();
 });
+
+test('a change of climate eases ink and ground together: the head stays legible on its ground', async () => {
+  const { page, context } = await openPlayer();
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const samples = await page.evaluate(async () => {
+    const { createClimateVisualContext, applyClimateVisualContext, contrastRatio } = await import('/web/src/player/climate-visual-context.js');
+    const { playerV1Climate } = await import('/web/src/player/climates.js');
+    const root = document.getElementById('player-shell');
+    const hex = (css) => `#${css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => Math.round(Number(v)).toString(16).padStart(2, '0')).join('')}`;
+    const read = () => ({
+      ink: hex(getComputedStyle(document.querySelector('.pl-head')).color),
+      ground: hex(getComputedStyle(root).backgroundColor),
+    });
+    // From the neutral climate to Kestrine's, all in one task, then the transitions are held.
+    applyClimateVisualContext(root, createClimateVisualContext());
+    getComputedStyle(root).color;
+    applyClimateVisualContext(root, createClimateVisualContext(playerV1Climate('kestrine')));
+    const eases = root.getAnimations().filter((a) => a.transitionProperty?.startsWith('--pl-'));
+    const out = { eases: eases.map((a) => a.transitionProperty), at: [] };
+    for (let k = 1; k < 20; k++) {
+      const f = k / 20;
+      for (const a of eases) { a.pause(); a.currentTime = f * 1400; }
+      const c = read();
+      out.at.push({ f, ...c, contrast: contrastRatio(c.ink, c.ground) });
+    }
+    return out;
+  });
+  for (const name of ['--pl-vessel', '--pl-ink', '--pl-trace', '--pl-accent']) assert.ok(samples.eases.includes(name), `${name} eases`);
+  // Ink and ground cross once, briefly, on the way; the ink never sits on a ground of its own tone.
+  const curve = samples.at.map((s) => `${s.f} ${s.ink} on ${s.ground} ${s.contrast.toFixed(2)}`).join('; ');
+  assert.ok(samples.at.filter((s) => s.contrast < 3).length <= 5, `under 3:1 for at most a quarter of the ease: ${curve}`);
+  assert.ok(samples.at.filter((s) => s.f >= 0.5).every((s) => s.contrast >= 4.5), curve);
+  assert.ok(samples.at[0].contrast >= 4.5, curve);
+  await context.close();
+});
