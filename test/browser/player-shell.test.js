@@ -378,3 +378,21 @@ test('a change of climate eases ink and ground together: the head stays legible 
   assert.ok(samples.at[0].contrast >= 4.5, curve);
   await context.close();
 });
+
+test('CYMATICS\' notes at the foot of the Player\'s visual stay clear of its corner mark', async () => {
+  for (const viewport of [{ width: 1440, height: 900 }, { width: 1100, height: 660 }]) {
+    const { page, context, errors } = await browser.open('/web/index.html?profile=player', { viewport });
+    await page.waitForFunction(() => window.__rarareviBooted === true && document.querySelector('.pl-lens.chosen')?.textContent === 'CYMATICS');
+    await page.evaluate(() => window.ULMA.lensTextBoxes());
+    await page.waitForFunction(() => window.ULMA.lensTextBoxes().length > 0);
+    const m = await page.evaluate(() => {
+      const c = document.querySelector('.pl-corner-br').getBoundingClientRect();
+      return { corner: { left: c.left, top: c.top, right: c.right, bottom: c.bottom }, texts: window.ULMA.lensTextBoxes() };
+    });
+    const near = m.texts.filter((t) => t.bottom > m.corner.top - 4);
+    assert.ok(near.length > 0, JSON.stringify(m));
+    for (const t of near) assert.ok(m.corner.left - t.right >= 10, `"${t.text}" ends ${(m.corner.left - t.right).toFixed(1)} px before the corner mark`);
+    assert.deepEqual(errors.map(String), []);
+    await context.close();
+  }
+});
