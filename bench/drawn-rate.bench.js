@@ -72,7 +72,12 @@ const chrome = await chromium();
 const win = await desktop();
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
 const pct = (v) => (Number.isFinite(v) ? `${(100 * v).toFixed(0)} %` : '—');
-const every = (r) => (r?.pace && Number.isFinite(r.pace.every) ? `1/${r.pace.every}` : '—');
+// The pace at the span's end: one frame in n drawn, from a drawn frame's median work over the budget.
+const every = (r) => {
+  const p = r?.pace;
+  if (!p || !Number.isFinite(p.every)) return '—';
+  return Number.isFinite(p.workMs) && Number.isFinite(p.budgetMs) ? `1/${p.every} (${p.workMs.toFixed(0)} of ${p.budgetMs.toFixed(0)} ms)` : `1/${p.every}`;
+};
 console.log(`Drawn lens frames, engaged, ${SECONDS} s a lens; load average at the start ${load} on ${os.cpus().length} cores`);
 console.log(`Chromium (headless) ${chrome.size?.join(' × ') ?? ''} | desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}) ${win.size?.join(' × ') ?? ''}`);
 console.log('| lens | Chromium frames/s | drawn/s | pace | CPU (one core) | window frames/s | drawn/s | pace | CPU (one core) |');

@@ -74,3 +74,15 @@ test('nothing measured and unusable figures leave every frame drawn', () => {
   assert.equal(pace.state.every, 1);
   assert.equal(pace.state.workMs, null);
 });
+
+test('a display that sends quick frames to catch up after a late one keeps its own period', () => {
+  const pace = createFramePace();
+  let t = 0;
+  // Every third frame late by 9 ms and the next one early by as much, as a timer-driven view does.
+  for (let i = 0; i < 300; i++) {
+    t += [1000 / 60, 1000 / 60 + 9, 1000 / 60 - 9][i % 3];
+    if (pace.step(t, 1 / 60)) pace.measured(20);
+  }
+  assert.ok(Math.abs(pace.state.periodMs - 1000 / 60) < 1e-6, `${pace.state.periodMs}`);
+  assert.equal(pace.state.every, 2);
+});

@@ -27,9 +27,9 @@ export function createFramePace({ share = BUDGET_SHARE, window: size = WORK_WIND
   let since = 0;
   let pending = 0;
 
-  // The display's frame period: a low percentile of the gaps between frames, which late
-  // frames do not stretch.
-  const period = () => (gaps.length >= 8 ? percentile(gaps, 0.2) : null);
+  // The display's frame period: the median gap between frames. A few late frames do not
+  // stretch it, nor do the quick ones a timer-driven display sends to catch up after them.
+  const period = () => (gaps.length >= 8 ? percentile(gaps, 0.5) : null);
 
   function decide() {
     const p = period();
