@@ -39,6 +39,26 @@ test('the five pages show their sections', async () => {
   }
 });
 
+test('the page tabs say their state as tabs do, and the arrows move between them without reaching the page', async () => {
+  await openPage('voices');
+  const tabs = () => page.$$eval('.bench-pages [role="tab"]', (all) => all.map((b) => [b.dataset.page, b.getAttribute('aria-selected'), b.hasAttribute('aria-pressed'), b.tabIndex]));
+  const states = await tabs();
+  assert.equal(states.length, 5);
+  for (const [id, selected, pressed, tabIndex] of states) {
+    assert.equal(selected, id === 'voices' ? 'true' : 'false', id);
+    assert.equal(pressed, false, `${id} takes no pressed state`);
+    assert.equal(tabIndex, id === 'voices' ? 0 : -1, `${id}: one tab stop for the list`);
+  }
+  const carrier = await engine(() => window.ULMA.audio.voices[0].freq);
+  await page.focus('.bench-page[data-page="voices"]');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.getElementById('controls').dataset.page === 'chain');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.page), 'chain');
+  await page.keyboard.press('Home');
+  await page.waitForFunction(() => document.getElementById('controls').dataset.page === 'play');
+  assert.equal(await engine(() => window.ULMA.audio.voices[0].freq), carrier, 'the carrier keys never heard the arrow');
+});
+
 test('PLAY: séance minutes, VORORUZ, breath ratio', async () => {
   await openPage('play');
   await btn('seance', '45 MIN').click();

@@ -352,3 +352,53 @@ test('wander at 390 px: every line it draws, the hint included, lies inside the 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('wander: the ridge never runs through the horizon\'s readings, whatever the state and intention', async () => {
+  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
+  const crossings = [];
+  for (const key of ['1', '2', '3', '4', '5']) {
+    await page.keyboard.press(key);
+    for (let k = 0; k < 12; k++) {
+      await page.evaluate((n) => window.__stepFrames(n), k === 0 ? 150 : 4);
+      // The band above the readings' letters, inside their plates: nothing but the ground.
+      const lit = await page.evaluate(async () => {
+        const { horizonY } = await import('/src/pages/wander.js');
+        const c = document.getElementById('wander');
+        const dpr = c.width / c.getBoundingClientRect().width;
+        const hy = horizonY(window.VORORUZ.intention, c.getBoundingClientRect().height);
+        const g = c.getContext('2d');
+        g.font = '10px "IBM Plex Mono", monospace';
+        const width = g.measureText(`INTENTION ${String(Math.round(window.VORORUZ.intention)).padStart(3, '0')}`).width;
+        const d = g.getImageData(Math.round(14 * dpr), Math.round((hy - 18) * dpr), Math.round((width + 4) * dpr), Math.round(2 * dpr)).data;
+        let max = 0;
+        for (let i = 0; i < d.length; i += 4) max = Math.max(max, d[i] + d[i + 1] + d[i + 2]);
+        return { intent: Math.round(window.VORORUZ.intention), max };
+      });
+      if (lit.max > 90) crossings.push({ key, ...lit });
+      await page.keyboard.press(k < 6 ? 'ArrowUp' : 'ArrowDown');
+      await page.keyboard.press(k < 6 ? 'ArrowUp' : 'ArrowDown');
+    }
+  }
+  assert.deepEqual(crossings, []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('breath: every safety caution is set at the controls\' size in ink that reads on the ground', async () => {
+  const { page, context, errors, go } = await open('/breath.html');
+  await go();
+  await page.locator('.plan-caution').first().waitFor();
+  const cautions = await page.evaluate(async () => {
+    const { contrastRatio } = await import('/src/player/climate-visual-context.js');
+    const hex = (css) => `#${css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => Math.round(Number(v)).toString(16).padStart(2, '0')).join('')}`;
+    const ground = hex(getComputedStyle(document.body).backgroundColor);
+    return [...document.querySelectorAll('.plan-caution')].map((el) => {
+      const s = getComputedStyle(el);
+      return { text: el.textContent.slice(0, 40), size: parseFloat(s.fontSize), contrast: contrastRatio(hex(s.color), ground) };
+    });
+  });
+  assert.ok(cautions.length > 0);
+  for (const c of cautions) assert.ok(c.size >= 11 && c.contrast >= 4.5, JSON.stringify(c));
+  assert.deepEqual(errors, []);
+  await context.close();
+});

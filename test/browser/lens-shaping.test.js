@@ -63,6 +63,8 @@ test('the digit keys open NEURAL, BREATH, SPECIMEN, CONSOLE and CYCLE; 6 opens n
   assert.deepEqual(rail, ['FIELD', 'TOPOLOGY', 'ORBITAL', 'CYMATICS', 'NEURAL', 'BREATH', 'SPECIMEN', 'CONSOLE', 'CYCLE', 'CHAIN', 'SPATIAL', 'HANDMADE']);
   await page.locator('#lens-list .lens-item', { hasText: 'SPATIAL' }).click();
   assert.equal(await page.locator('#lens-caption-id').textContent(), 'L·12');
+  // SPATIAL's labels are drawn over the composite and still counted among the lens's texts.
+  await page.waitForFunction(() => window.ULMA.lensTextBoxes().some((b) => b.text.startsWith('136.10 · ')));
   assert.deepEqual(errors, []);
 });
 
@@ -226,6 +228,7 @@ test('SPATIAL: dragging a voice moves its pan, and the rendered sound follows to
     const fillText = ctx.fillText.bind(ctx);
     ctx.fillText = (t, x, y) => { texts.push(t); fillText(t, x, y); };
     let engine = null;
+    const out = {};
     const frame = (t) => lens.render(ctx, 900, 600, { t, dt: 1 / 60, amp: 0.4, breath: { value: 0 }, voices: engine.visualVoices(), engaged: true, pokes: [] });
     const buf = await renderEngine(AudioEngine, { seconds: 2 }, (e) => {
       engine = e;
@@ -241,18 +244,23 @@ test('SPATIAL: dragging a voice moves its pan, and the rendered sound follows to
       lens.onPointer('up', spot.x + side * 0.8 * spot.d, spot.y, 900, 600);
       texts.length = 0;
       frame(1);
+      // Nothing is written into the dissolving layer: the labels go on the composite.
+      out.layerTexts = texts.splice(0);
+      lens.drawLabels(ctx);
     });
     const from = Math.floor(buf.length / 2);
     const pan = engine.voices[0].pan;
     return {
       pan, left: rms(buf.getChannelData(0), from), right: rms(buf.getChannelData(1), from),
       label: texts.find((t) => t.startsWith('136.10 · ')), want: `136.10 · ${panText(pan, 0.05, { leadingZero: false })}`,
+      ...out,
     };
   }, side);
   for (const side of [1, -1]) {
     const r = await run(side);
     assert.ok(Math.abs(r.pan - side * Math.round((Math.asin(0.8) / (Math.PI / 3)) * 100) / 100) < 1e-9, `pan ${r.pan}`);
     assert.equal(r.label, r.want);
+    assert.deepEqual(r.layerTexts, []);
     const louder = side > 0 ? r.right / r.left : r.left / r.right;
     assert.ok(louder > 1.5, `side ${side}: left ${r.left} right ${r.right}`);
   }

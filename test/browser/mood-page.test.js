@@ -283,3 +283,50 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 1100, height: 660 
     await context.close();
   });
 }
+
+test('on a phone the figure\'s note keeps to a few lines and says to tap, and long room words stay inside the viewport', async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  context.setDefaultTimeout(120000);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.addInitScript(() => {
+    window.__ULMA_FEATURES__ = { mood: true };
+    // The lens's texts of the figure, as drawn.
+    window.__drawn = [];
+    const fill = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function fillText(text, x, y, ...rest) {
+      if (this.canvas.id === 'mood-canvas') window.__drawn.push({ text: String(text), y });
+      return fill.call(this, text, x, y, ...rest);
+    };
+  });
+  await page.goto(`${server.origin}/web/mood.html`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  // The note of one drawn frame: the lines drawn since the figure's form was last shown.
+  const note = async () => {
+    await page.evaluate(() => { window.__drawn.length = 0; });
+    await page.waitForFunction(() => window.__drawn.some((d) => d.text.includes('GENERATED') || d.text.includes('RECEIVING') || d.text.includes('ABSENT')));
+    return page.evaluate(() => window.__drawn.slice());
+  };
+  await page.waitForFunction(() => window.__drawn.some((d) => d.text.includes('GENERATED')));
+  const lines = await note();
+  const all = lines.map((d) => d.text).join(' ');
+  assert.ok(!all.includes('press 8'), all);
+  // The note wraps by words, so its words are found line by line.
+  for (const words of ['tap the', 'figure to alternate']) assert.ok(lines.some((d) => d.text.includes(words)), all);
+  const perFrame = new Set(lines.filter((d) => !d.text.includes('SPECIMEN')).map((d) => d.y)).size;
+  assert.ok(perFrame <= 4, `${perFrame} lines: ${all}`);
+
+  const long = 'A'.repeat(80);
+  const file = { name: 'long.room', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...COPPER_COAST_JSON, id: 'long', name: long, intention: `${long}${long}` })) };
+  await choose(page, '#mood-open-room', file);
+  await statusIs(page, 'ready', `^ENTERED · ${long}$`);
+  const boxes = await page.evaluate(() => ({
+    scroll: document.scrollingElement.scrollWidth,
+    right: ['room-name', 'room-intention', 'mood-status'].map((id) => [id, Math.round(document.getElementById(id).getBoundingClientRect().right)]),
+  }));
+  assert.ok(boxes.scroll <= 390, JSON.stringify(boxes));
+  for (const [id, right] of boxes.right) assert.ok(right <= 390, `${id} ends at ${right}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

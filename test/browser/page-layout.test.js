@@ -209,3 +209,19 @@ test('at 1100 × 660 the INPUT section\'s status line is in sight whenever its A
   }
   await context.close();
 });
+
+test('every lens caption keeps its name line and its measure line apart, with or without the observe-only chip', async () => {
+  for (const [width, height] of [[1440, 900], [1100, 660]]) {
+    const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
+    await page.waitForFunction(() => window.__rarareviBooted === true);
+    const gaps = await page.evaluate(() => [0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12].map((i) => {
+      window.ULMA.setLens(i);
+      const rect = (id) => document.getElementById(id).getBoundingClientRect();
+      const chip = document.getElementById('lens-caption-observed');
+      const above = chip.hidden || rect('lens-caption-observed').top < rect('lens-caption-name').bottom ? rect('lens-caption-name') : rect('lens-caption-observed');
+      return [window.ULMA.lenses[i].id, Math.round((rect('lens-caption-measure').top - Math.max(above.bottom, rect('lens-caption-name').bottom)) * 10) / 10];
+    }));
+    for (const [id, gap] of gaps) assert.ok(gap >= 3 && gap <= 7, `${width}: ${id} measure line ${gap} px below the line above it`);
+    await context.close();
+  }
+});

@@ -198,3 +198,29 @@ test('an arrow a focused depth row takes moves only that row: not the carrier, n
   assert.equal((await read()).carrier, Math.round((before.carrier + 0.5) * 100) / 100);
   assert.deepEqual(errors.map(String), []);
 });
+
+test('a machine that can afford it draws the lens on every display frame, and the readouts every sixth', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('#engage');
+  // Past the first decision of the pace, which rests on thirty drawn frames.
+  await page.waitForFunction(() => window.ULMA.pace.workMs !== null && window.ULMA.ticks > 60);
+  const count = () => page.evaluate(() => ({ ticks: window.ULMA.ticks, drawn: window.ULMA.frame, pace: window.ULMA.pace }));
+  const a = await count();
+  await page.waitForFunction((t) => window.ULMA.ticks >= t + 240, a.ticks);
+  const b = await count();
+  assert.equal(b.pace.every, 1, `work ${b.pace.workMs} ms of a ${b.pace.budgetMs} ms budget`);
+  assert.ok(b.pace.workMs < b.pace.budgetMs);
+  assert.equal(b.drawn - a.drawn, b.ticks - a.ticks, 'every display frame drew the lens');
+  // The readouts still refresh on their own sixth frame: one MutationObserver over a span.
+  const refreshes = await page.evaluate(() => new Promise((resolve) => {
+    const start = window.ULMA.ticks;
+    let seen = 0;
+    new MutationObserver(() => { seen++; }).observe(document.getElementById('ro-phase'), { childList: true, characterData: true, subtree: true });
+    const wait = () => (window.ULMA.ticks >= start + 120 ? resolve({ seen, ticks: window.ULMA.ticks - start }) : requestAnimationFrame(wait));
+    requestAnimationFrame(wait);
+  }));
+  assert.ok(refreshes.seen <= Math.ceil(refreshes.ticks / 6) + 1, `${refreshes.seen} refreshes in ${refreshes.ticks} frames`);
+  assert.ok(refreshes.seen >= Math.floor(refreshes.ticks / 6) - 1, `${refreshes.seen} refreshes in ${refreshes.ticks} frames`);
+  assert.deepEqual(errors.map(String), []);
+});

@@ -257,19 +257,24 @@ test('the status line and the field word say what holds now, not what held befor
   await context.close();
 });
 
-test('the lens label names the lens the edition draws, even one the Player offers no button for', async () => {
+test('an edition marked on another lens opens on the listener\'s lens, named and marked, and a restart keeps it', async () => {
   const recipe = openMoment(JSON.parse(KESTRINE).token, { strict: false });
   delete recipe.m;
-  const magnetic = JSON.stringify({ ...JSON.parse(KESTRINE), token: sealMoment({ ...recipe, lens: 5 }, { sealed: 1 }) });
-  const files = encodeURIComponent(JSON.stringify({ '/docs/magnetic.ulma': magnetic }));
-  const { page, context } = await openPlayer(`?launch=/docs/magnetic.ulma&files=${files}`);
-  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
-  assert.equal(await page.locator('.pl-lens.chosen').count(), 0);
+  // CONSOLE draws labels of its own at its top left, where the Player's buttons sit.
+  const consoleEdition = JSON.stringify({ ...JSON.parse(KESTRINE), token: sealMoment({ ...recipe, lens: 8 }, { sealed: 1 }) });
+  const files = encodeURIComponent(JSON.stringify({ '/docs/console.ulma': consoleEdition }));
+  const { page, context } = await openPlayer(`?launch=/docs/console.ulma&files=${files}`);
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const shown = () => page.evaluate(() => ({
+    active: window.harness.activeLens(),
+    label: document.querySelector('.pl-lens-label').textContent,
+    chosen: [...document.querySelectorAll('.pl-lens.chosen')].map((b) => b.textContent),
+  }));
+  assert.deepEqual(await shown(), { active: 3, label: 'APERTURE · CYMATICS', chosen: ['CYMATICS'] });
   await page.locator('.pl-lens', { hasText: 'FIELD' }).click();
-  assert.equal(await text(page, '.pl-lens-label'), 'APERTURE · FIELD');
-  assert.deepEqual(await page.locator('.pl-lens.chosen').allTextContents(), ['FIELD']);
   await page.locator('.pl-restart').click();
-  await page.waitForFunction(() => document.querySelector('.pl-lens-label').textContent === 'APERTURE · MAGNETIC');
+  await page.waitForFunction(() => window.harness.calls.some((c) => c[0] === 'engage'));
+  assert.deepEqual(await shown(), { active: 0, label: 'APERTURE · FIELD', chosen: ['FIELD'] });
   await context.close();
 });
 
@@ -369,4 +374,57 @@ test('a failed open sets the file name on one line and keeps the transport row w
     assert.equal(await page.locator('.pl-artwork').isVisible(), shown, artwork.slice(0, 30));
   }
   await context.close();
+});
+
+test('a change of climate eases ink and ground together: the head stays legible on its ground', async () => {
+  const { page, context } = await openPlayer();
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const samples = await page.evaluate(async () => {
+    const { createClimateVisualContext, applyClimateVisualContext, contrastRatio } = await import('/web/src/player/climate-visual-context.js');
+    const { playerV1Climate } = await import('/web/src/player/climates.js');
+    const root = document.getElementById('player-shell');
+    const hex = (css) => `#${css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => Math.round(Number(v)).toString(16).padStart(2, '0')).join('')}`;
+    const read = () => ({
+      ink: hex(getComputedStyle(document.querySelector('.pl-head')).color),
+      ground: hex(getComputedStyle(root).backgroundColor),
+    });
+    // From the neutral climate to Kestrine's, all in one task, then the transitions are held.
+    applyClimateVisualContext(root, createClimateVisualContext());
+    getComputedStyle(root).color;
+    applyClimateVisualContext(root, createClimateVisualContext(playerV1Climate('kestrine')));
+    const eases = root.getAnimations().filter((a) => a.transitionProperty?.startsWith('--pl-'));
+    const out = { eases: eases.map((a) => a.transitionProperty), at: [] };
+    for (let k = 1; k < 20; k++) {
+      const f = k / 20;
+      for (const a of eases) { a.pause(); a.currentTime = f * 1400; }
+      const c = read();
+      out.at.push({ f, ...c, contrast: contrastRatio(c.ink, c.ground) });
+    }
+    return out;
+  });
+  for (const name of ['--pl-vessel', '--pl-ink', '--pl-trace', '--pl-accent']) assert.ok(samples.eases.includes(name), `${name} eases`);
+  // Ink and ground cross once, briefly, on the way; the ink never sits on a ground of its own tone.
+  const curve = samples.at.map((s) => `${s.f} ${s.ink} on ${s.ground} ${s.contrast.toFixed(2)}`).join('; ');
+  assert.ok(samples.at.filter((s) => s.contrast < 3).length <= 5, `under 3:1 for at most a quarter of the ease: ${curve}`);
+  assert.ok(samples.at.filter((s) => s.f >= 0.5).every((s) => s.contrast >= 4.5), curve);
+  assert.ok(samples.at[0].contrast >= 4.5, curve);
+  await context.close();
+});
+
+test('CYMATICS\' notes at the foot of the Player\'s visual stay clear of its corner mark', async () => {
+  for (const viewport of [{ width: 1440, height: 900 }, { width: 1100, height: 660 }]) {
+    const { page, context, errors } = await browser.open('/web/index.html?profile=player', { viewport });
+    await page.waitForFunction(() => window.__rarareviBooted === true && document.querySelector('.pl-lens.chosen')?.textContent === 'CYMATICS');
+    await page.evaluate(() => window.ULMA.lensTextBoxes());
+    await page.waitForFunction(() => window.ULMA.lensTextBoxes().length > 0);
+    const m = await page.evaluate(() => {
+      const c = document.querySelector('.pl-corner-br').getBoundingClientRect();
+      return { corner: { left: c.left, top: c.top, right: c.right, bottom: c.bottom }, texts: window.ULMA.lensTextBoxes() };
+    });
+    const near = m.texts.filter((t) => t.bottom > m.corner.top - 4);
+    assert.ok(near.length > 0, JSON.stringify(m));
+    for (const t of near) assert.ok(m.corner.left - t.right >= 10, `"${t.text}" ends ${(m.corner.left - t.right).toFixed(1)} px before the corner mark`);
+    assert.deepEqual(errors.map(String), []);
+    await context.close();
+  }
 });

@@ -92,7 +92,7 @@ test('with scripts off each public page still shows its argument, artwork and li
       styled: getComputedStyle(document.body).backgroundColor,
     }));
     assert.ok(seen.heading && seen.heading.length > 3, `${route} shows its heading`);
-    assert.ok(seen.links.includes('/experience') && seen.links.includes('/catalogue'), `${route} links into the instrument`);
+    assert.ok(seen.links.some((l) => l.startsWith('/experience')) && seen.links.includes('/catalogue'), `${route} links into the instrument`);
     assert.ok(seen.shot, `${route} shows its screenshot`);
     assert.equal(seen.styled, 'rgb(242, 238, 230)', 'the paper ground comes from the style sheet');
   }
@@ -161,6 +161,43 @@ test('on the development server every link of the create page is followed to a p
         page.locator(`a[href="${href}"]`).first().click(),
       ]);
       assert.equal(answer.status(), 200, `${href} from the create page`);
+    }
+  } finally {
+    await context.close();
+    dev.close();
+  }
+});
+
+test('on a phone the ledgers fold, term over value, and every value keeps to two lines', async () => {
+  const context = await newContext({ viewport: VIEWPORTS[1] });
+  const page = await context.newPage();
+  for (const route of ['/']) {
+    await page.goto(host.origin + route);
+    await page.locator('.ledger-row').first().waitFor();
+    const rows = await page.$$eval('.ledger-row', (all) => all.map((row) => {
+      const dt = row.querySelector('dt').getBoundingClientRect();
+      const dd = row.querySelector('dd');
+      const box = dd.getBoundingClientRect();
+      return { term: row.querySelector('dt').textContent, under: box.top >= dt.bottom - 0.5, lines: Math.round(box.height / parseFloat(getComputedStyle(dd).lineHeight)) };
+    }));
+    assert.ok(rows.length > 0, route);
+    for (const r of rows) assert.ok(r.under && r.lines <= 2, `${route} ${r.term}: ${JSON.stringify(r)}`);
+  }
+  await context.close();
+});
+
+test('"OPEN THE INSTRUMENT →" on the landing, rooms and create pages opens the instrument, not its catalogue', async () => {
+  const dev = await startDevServer();
+  const context = await newContext({ viewport: VIEWPORTS[0] });
+  const page = await context.newPage();
+  try {
+    for (const [origin, route] of [[host.origin, '/'], [host.origin, '/facilitators'], [dev.origin, '/create.html']]) {
+      await page.goto(origin + route);
+      await Promise.all([page.waitForURL(/\/index\.html\?/), page.locator('main a', { hasText: 'OPEN THE INSTRUMENT →' }).first().click()]);
+      await page.waitForFunction(() => window.__rarareviBooted === true);
+      const url = new URL(page.url());
+      assert.deepEqual([url.searchParams.get('profile'), url.searchParams.get('path')], ['web-demo', 'create'], route);
+      assert.match(page.url(), /\/index\.html\?/, `${route} stays on the instrument`);
     }
   } finally {
     await context.close();

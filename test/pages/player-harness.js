@@ -32,7 +32,7 @@ const platform = {
   },
   openFileDialog: async () => window.harness.picks ?? [],
 };
-window.harness = { calls, applied, files, readErrors, emitOpen: (path) => listeners.forEach((h) => h(path)), audio };
+window.harness = { calls, applied, files, readErrors, emitOpen: (path) => listeners.forEach((h) => h(path)), audio, activeLens: () => drawn };
 if (params.get('files')) Object.assign(files, JSON.parse(params.get('files')));
 const storage = window.localStorage;
 if (!params.get('keep')) storage.clear();

@@ -80,8 +80,10 @@ test('lens grip: arrows step 16 px within bounds, double-click restores 168', ()
   assert.equal(rail.style.flexBasis, '128px');
   key('ArrowRight');
   assert.equal(rail.style.flexBasis, '144px');
+  assert.deepEqual(['aria-valuenow', 'aria-valuemin', 'aria-valuemax'].map((a) => grip.getAttribute(a)), ['144', '128', '360']);
   grip.dispatchEvent(new window.MouseEvent('dblclick', { bubbles: true }));
   assert.equal(rail.style.flexBasis, '', 'the default width is the style sheet\'s');
+  assert.equal(grip.getAttribute('aria-valuenow'), '168');
   assert.equal(storage.getItem(LENS_RAIL_KEY), '168');
   assert.ok(resized >= 4);
 });

@@ -23,7 +23,7 @@ test('nav marks the current page only where an entry has the page as its href', 
 test('blocks render in place, unknown blocks stay as they are, and the wordmark is written', () => {
   const doc = page('<div data-block="pathways"></div><div data-block="nope"><i>kept</i></div><span data-wordmark></span><div data-block="footer"></div>');
   renderBlocks(doc);
-  assert.deepEqual([...doc.querySelectorAll('.pathway')].map((a) => a.getAttribute('href')), ['/catalogue', '/facilitators', '/experience']);
+  assert.deepEqual([...doc.querySelectorAll('.pathway')].map((a) => a.getAttribute('href')), ['/catalogue', '/facilitators', '/experience?path=create']);
   assert.ok([...doc.querySelectorAll('.pathway-action')].every((s) => s.textContent.endsWith(' →')));
   assert.equal(doc.querySelector('[data-block="nope"]').innerHTML, '<i>kept</i>');
   assert.equal(doc.querySelector('[data-wordmark]').textContent, 'ULMA');

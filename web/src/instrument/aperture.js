@@ -22,6 +22,8 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
   const layers = Array.from({ length: lensCount }, () => makeLayer(doc));
   const geo = { W: 1, H: 1, DPR: 1 };
   const failed = new Set();
+  // Labels a lens draws over the composite, so they never smear into its trails.
+  const labelTexts = recordTextBoxes(ctx);
 
   function resize() {
     geo.DPR = Math.min(DPR_MAX, win.devicePixelRatio || 1);
@@ -52,10 +54,18 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
       layer.canvas.width = 1;
       layer.canvas.height = 1;
       layer.sized = false;
+      layer.labelBoxes = [];
     }
   }
 
   // One lens that throws never ends the frame loop: it is reported once per kind of failure.
+  function reportOnce(index, lens, error) {
+    const key = `${index}:${error && error.message}`;
+    if (failed.has(key)) return;
+    failed.add(key);
+    if (onLensError) onLensError(lens, error);
+  }
+
   function render(index, lens, state) {
     if (!lens) return;
     const layer = layers[index];
@@ -66,11 +76,7 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     try {
       lens.render(layer.ctx, geo.W, geo.H, state);
     } catch (error) {
-      const key = `${index}:${error && error.message}`;
-      if (!failed.has(key)) {
-        failed.add(key);
-        if (onLensError) onLensError(lens, error);
-      }
+      reportOnce(index, lens, error);
     } finally {
       layer.ctx.restore();
       layer.ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
@@ -92,6 +98,24 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
     ctx.globalAlpha = 1;
   }
 
+  /** The lens's labels, drawn on the composite at the lens's own opacity in the cross-fade. */
+  function labels(index, lens, alpha) {
+    const layer = layers[index];
+    if (!lens || typeof lens.drawLabels !== 'function' || !layer || !layer.sized || !(alpha > 0)) return;
+    labelTexts.clear();
+    ctx.save();
+    ctx.setTransform(geo.DPR, 0, 0, geo.DPR, 0, 0);
+    ctx.globalAlpha = alpha;
+    try {
+      lens.drawLabels(ctx, geo.W, geo.H);
+    } catch (error) {
+      reportOnce(index, lens, error);
+    } finally {
+      ctx.restore();
+      layer.labelBoxes = labelTexts.take();
+    }
+  }
+
   /** A point of a pointer event in aperture CSS pixels. */
   function pointOf(e) {
     const box = canvas.getBoundingClientRect();
@@ -104,15 +128,16 @@ export function createAperture(doc, canvas, lensCount, { onLensError } = {}) {
    */
   function textBoxes(index) {
     for (const layer of layers) layer.texts.recording = true;
+    labelTexts.recording = true;
     const layer = layers[index];
     if (!layer) return [];
     const box = canvas.getBoundingClientRect();
-    return layer.texts.take().map((b) => ({
+    return [...layer.texts.take(), ...(layer.labelBoxes || [])].map((b) => ({
       text: b.text,
       left: box.left + b.left / geo.DPR, top: box.top + b.top / geo.DPR,
       right: box.left + b.right / geo.DPR, bottom: box.top + b.bottom / geo.DPR,
     }));
   }
 
-  return { geo, layers, resize, render, composite, keepOnly, pointOf, textBoxes };
+  return { geo, layers, resize, render, composite, labels, keepOnly, pointOf, textBoxes };
 }

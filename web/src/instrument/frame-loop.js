@@ -1,6 +1,6 @@
 // The frame loop: the engines step in their fixed order every display frame (time step capped
-// at 0.05 s); a paced frame draws the lens, the scope and the freeze rings, and every third
-// drawn frame refreshes the readouts.
+// at 0.05 s) and the readouts refresh every sixth; the lens, the scope and the freeze rings are
+// drawn on every frame the pace lets draw (all of them, unless this machine cannot afford it).
 import { createFramePace } from './frame-pace.js';
 import { drawScope } from './scope.js';
 
@@ -11,7 +11,18 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
   const $ = (id) => doc.getElementById(id);
   const pace = createFramePace();
   let frame = 0;
+  let ticks = 0;
+  let readoutsDue = false;
   let lastNow = performance.now();
+  // A drawn frame's work runs from its callback until the page has painted it: a timer set in
+  // the callback fires after the rendering update that follows it. (A message channel would
+  // measure the platform's delivery instead: in the window it passes through another process.)
+  let workStart = null;
+  const workDone = () => {
+    if (workStart === null) return;
+    pace.measured(performance.now() - workStart);
+    workStart = null;
+  };
 
   function resize() {
     aperture.resize();
@@ -70,18 +81,17 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
     rings: () => parts.capturing.drawRings(),
   };
 
-  // One drawn frame: the lens (and the one fading out), the readouts every third, the scope and
-  // the freeze rings, all in the same frame so the view repaints once.
+  // One drawn frame: the lens (and the one fading out), the scope and the freeze rings.
   function draw(now, dt) {
     const state = { t: now / 1000, dt, amp: audio.amp, breath, voices: guard('voices', steps.voices) || [], engaged: audio.engaged, pokes: lensView.pokes };
     lensView.render(state);
-    if (frame % 3 === 0) guard('readouts', refreshReadouts);
     guard('scope', steps.scope, now);
     if (parts.capturing) guard('freeze rings', steps.rings);
     frame++;
   }
 
   function loop(now) {
+    const started = performance.now();
     const dt = Math.min(MAX_STEP, Math.max(0, (now - lastNow) / 1000));
     lastNow = now;
     guard('breath clock', steps.breath, dt);
@@ -94,12 +104,28 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
     lensView.step(dt);
     const drawn = pace.step(now, dt);
     if (drawn) draw(now, drawn.dt);
+    // Every sixth frame the readouts are due; they refresh with the next drawn frame, so a
+    // paced view still repaints once per drawn frame.
+    if (ticks % 6 === 0) readoutsDue = true;
+    if (readoutsDue && drawn) {
+      readoutsDue = false;
+      guard('readouts', refreshReadouts);
+    }
+    ticks++;
+    if (drawn && workStart === null) {
+      workStart = started;
+      win.setTimeout(workDone, 0);
+    }
     win.requestAnimationFrame(loop);
   }
 
   return {
     resize,
+    /** Frames the lens was drawn in. */
     get frame() { return frame; },
+    /** Display frames the loop ran. */
+    get ticks() { return ticks; },
+    get pace() { return pace.state; },
     start() {
       guard('resize', resize);
       lastNow = performance.now();

@@ -1,34 +1,85 @@
-// How often the aperture, the scope and the rings are drawn. The field moves slowly, and on a
-// machine that composites the view on the CPU every drawn frame costs the same whole-view
-// repaint, so the lenses are drawn at most DRAW_HZ times a second while the clocks, the engine
-// and the controls still advance on every animation frame.
+// Which display frames draw the aperture, the scope and the rings. Every frame draws while the
+// work of a drawn frame fits the frame budget. Where it does not (a view composited on the CPU
+// repaints the whole window each time), the pace draws every n-th frame, n the measured work
+// over the budget, so the rate falls only as far as this machine needs. The clocks, the
+// engines and the controls advance on every frame either way.
 
-export const DRAW_HZ = 30;
-// Display frames arrive with jitter: a frame up to this early (and at most half a display
-// frame early) still counts as due, so a 60 Hz display draws steadily every second frame
-// instead of now and then every third.
-const EARLY_MS = 1000 / 240;
-// The drawn frame's time step is capped like the loop's own, so a long stall never jumps.
-const MAX_DRAW_DT = 0.1;
+// A drawn frame's work may take this share of a display frame; the rest is the page's own.
+export const BUDGET_SHARE = 0.75;
+// How many drawn frames' work a decision rests on: a stray slow frame changes nothing.
+export const WORK_WINDOW = 30;
+// Never fewer drawn frames than one in four.
+export const MAX_EVERY = 4;
+// Going back to a higher rate asks for work this far under the budget it would need.
+const RAISE_MARGIN = 0.85;
+const GAP_WINDOW = 120;
 
-export function createFramePace(hz = DRAW_HZ) {
-  const interval = 1000 / hz;
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+};
+
+export function createFramePace({ share = BUDGET_SHARE, window: size = WORK_WINDOW, maxEvery = MAX_EVERY } = {}) {
+  const work = [];
+  const gaps = [];
   let last = null;
+  let every = 1;
+  let since = 0;
   let pending = 0;
+
+  // The display's frame period: the median gap between frames. A few late frames do not
+  // stretch it, nor do the quick ones a timer-driven display sends to catch up after them.
+  const period = () => (gaps.length >= 8 ? percentile(gaps, 0.5) : null);
+
+  function decide() {
+    const p = period();
+    if (p === null || work.length < size) return;
+    const budget = share * p;
+    const cost = percentile(work, 0.5);
+    const clampEvery = (n) => Math.min(maxEvery, Math.max(1, n));
+    const lower = clampEvery(Math.ceil(cost / budget));
+    // Back up only to a rate the work fits with room to spare, so the pace does not flap.
+    const raise = clampEvery(Math.ceil(cost / (RAISE_MARGIN * budget)));
+    const next = lower > every ? lower : Math.min(every, raise);
+    if (next !== every) {
+      every = next;
+      work.length = 0;
+    }
+  }
+
   return {
     /**
-     * Called once per animation frame with its time and step (s): {dt} when this frame draws,
-     * `dt` the time since the last drawn frame (capped), else null.
+     * Called once per display frame with its time (ms) and capped step (s): {dt} when this
+     * frame draws, `dt` the time since the last drawn frame, else null.
      */
     step(nowMs, dt) {
-      const step = Number.isFinite(dt) && dt > 0 ? dt : 0;
-      pending += step;
-      const early = Math.min(EARLY_MS, 500 * step);
-      if (last !== null && Number.isFinite(nowMs) && nowMs >= last && nowMs - last < interval - early) return null;
-      last = Number.isFinite(nowMs) ? nowMs : last;
-      const drawDt = Math.min(MAX_DRAW_DT, pending);
+      if (Number.isFinite(nowMs)) {
+        const gap = last === null ? NaN : nowMs - last;
+        if (gap > 0 && gap < 1000) {
+          gaps.push(gap);
+          if (gaps.length > GAP_WINDOW) gaps.shift();
+        }
+        last = nowMs;
+      }
+      pending += Number.isFinite(dt) && dt > 0 ? dt : 0;
+      since++;
+      if (since < every) return null;
+      since = 0;
+      const drawDt = pending;
       pending = 0;
       return { dt: drawDt };
+    },
+    /** The measured work (ms) of a drawn frame, from its start until the page had painted it. */
+    measured(ms) {
+      if (!(ms >= 0) || !Number.isFinite(ms)) return;
+      work.push(ms);
+      if (work.length > size) work.shift();
+      decide();
+    },
+    /** Where the pace stands: every how many frames it draws, and what it measured. */
+    get state() {
+      const p = period();
+      return { every, periodMs: p, budgetMs: p === null ? null : share * p, workMs: work.length ? percentile(work, 0.5) : null };
     },
   };
 }

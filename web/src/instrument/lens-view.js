@@ -99,6 +99,8 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
     aperture.render(view.active, lenses[view.active], state);
     if (fading(view)) aperture.render(view.previous, lenses[view.previous], state);
     aperture.composite(view.active, view.previous, view.fade);
+    if (fading(view)) aperture.labels(view.previous, lenses[view.previous], 1 - view.fade);
+    aperture.labels(view.active, lenses[view.active], view.fade);
     aperture.keepOnly(view.active, fading(view) ? view.previous : -1);
   }
 

@@ -15,6 +15,8 @@ export function exposePageHandle(win, { engines, ops, parts, lenses, frames }) {
     get spine() { return parts.spine; },
     get lenses() { return lenses; },
     get frame() { return frames.frame; },
+    get ticks() { return frames.ticks; },
+    get pace() { return frames.pace; },
     get catalogue() { return parts.catalogue; },
     play: parts.performanceInputs.console,
     get bench() { return parts.bench; },

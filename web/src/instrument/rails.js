@@ -79,8 +79,15 @@ export function mountRails(doc, { storage, resize }) {
   }
   let lensWidth = storedLensRailWidth(read(storage, LENS_RAIL_KEY));
   // The default width is left to the style sheet, so narrow windows can give up its room.
+  // The grip is a focusable separator: it tells assistive technology the width it holds.
   const showLensWidth = () => {
     if (lensRail) lensRail.style.flexBasis = lensWidth === LENS_RAIL_DEFAULT ? '' : `${lensWidth}px`;
+    if (lensGrip) {
+      lensGrip.setAttribute('aria-valuemin', String(LENS_RAIL_MIN));
+      lensGrip.setAttribute('aria-valuemax', String(LENS_RAIL_MAX));
+      lensGrip.setAttribute('aria-valuenow', String(Math.round(lensWidth)));
+      lensGrip.setAttribute('aria-valuetext', `${Math.round(lensWidth)} px`);
+    }
   };
   const setLensWidth = (w, store) => {
     lensWidth = Math.min(LENS_RAIL_MAX, Math.max(LENS_RAIL_MIN, w));

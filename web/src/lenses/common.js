@@ -181,12 +181,18 @@ export function breathOf(state) {
 
 // The page lays its caption over the aperture's bottom left, its stance switch at the bottom
 // centre and corner marks in the corners: a lens's own foot notes go to the bottom right, right
-// of the stance switch and inside the corner mark, wrapped by words and stacked upward.
-export const FOOT = Object.freeze({ right: 38, baseline: 16, line: 13, stanceHalf: 100 });
+// of the stance switch and clear of the corner mark (the instrument's ends 24 px in, the
+// Player's 32 px), wrapped by words and stacked upward.
+export const FOOT = Object.freeze({ right: 46, baseline: 16, line: 13, stanceHalf: 100, minWidth: 160 });
 
-/** Draws `texts` (first at the bottom) at the aperture's foot; answers the top of the last line. */
-export function footNotes(ctx, texts, w, h) {
-  const max = Math.max(80, w / 2 - FOOT.stanceHalf - FOOT.right);
+/**
+ * Draws `texts` (first at the bottom) at the aperture's foot; answers the top of the last line.
+ * `clearCentre: false` is for a surface with no stance switch, where the notes may take the
+ * whole width; so does a surface too narrow to hold them beside one.
+ */
+export function footNotes(ctx, texts, w, h, { clearCentre = true } = {}) {
+  const beside = w / 2 - FOOT.stanceHalf - FOOT.right;
+  const max = clearCentre && beside >= FOOT.minWidth ? beside : Math.max(80, w - 2 * FOOT.right);
   const align = ctx.textAlign;
   ctx.textAlign = 'right';
   let y = h - FOOT.baseline;

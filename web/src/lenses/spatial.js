@@ -60,6 +60,11 @@ export function createSpatialLens() {
   let geo = null;
   let spots = [];
   let grabbed = null;
+  // The texts of the last frame. The page draws them over the composite (`drawLabels`): drawn
+  // into the dissolving layer, a number that moves or changes would leave a stack of ghosts.
+  let labels = [];
+  let size = null;
+  const label = (text, x, y, color, align = 'left') => labels.push({ text, x, y, color, align });
 
   function room(ctx, w, h) {
     const chamber = audio.chamber;
@@ -70,16 +75,14 @@ export function createSpatialLens() {
     ctx.lineWidth = 1;
     ctx.strokeStyle = wash(PIG.smoke, ink);
     ctx.strokeRect(16, 16, rw, rh);
-    ctx.fillStyle = wash(PIG.smoke, Math.min(0.6, ink + 0.18));
-    ctx.textAlign = 'right';
+    const color = wash(PIG.smoke, Math.min(0.6, ink + 0.18));
     const ir = typeof audio.chamberIR === 'string' && audio.chamberIR ? audio.chamberIR.toUpperCase() : 'SYNTH';
     const top = `${ir} ROOM · WET ${chamber.toFixed(2)}`;
-    if (ctx.measureText(top).width < rw - 20) ctx.fillText(top, 16 + rw - 10, 16 + 14);
+    if (ctx.measureText(top).width < rw - 20) label(top, 16 + rw - 10, 16 + 14, color, 'right');
     if (audio.echo > 0.01) {
       const echo = `ECHO ${audio.echo.toFixed(2)} · ${Math.round(audio.echoTime * 1000)} MS`;
-      if (ctx.measureText(echo).width < rw - 20) ctx.fillText(echo, 16 + rw - 10, 16 + rh - 8);
+      if (ctx.measureText(echo).width < rw - 20) label(echo, 16 + rw - 10, 16 + rh - 8, color, 'right');
     }
-    ctx.textAlign = 'left';
   }
 
   function head(ctx, cx, cy, R, breath) {
@@ -95,15 +98,9 @@ export function createSpatialLens() {
     ctx.moveTo(cx - R, cy);
     ctx.lineTo(cx + R, cy);
     ctx.stroke();
-    ctx.fillStyle = wash(PIG.ash, 0.55);
-    ctx.textAlign = 'right';
-    ctx.fillText('L', cx - R - 8, cy + 3);
-    ctx.textAlign = 'left';
-    ctx.fillText('R', cx + R + 8, cy + 3);
-    ctx.textAlign = 'center';
-    ctx.fillStyle = wash(PIG.ash, 0.3);
-    ctx.fillText('FRONT', cx, cy - R - 2.5 * breath - 10);
-    ctx.textAlign = 'left';
+    label('L', cx - R - 8, cy + 3, wash(PIG.ash, 0.55), 'right');
+    label('R', cx + R + 8, cy + 3, wash(PIG.ash, 0.55));
+    label('FRONT', cx, cy - R - 2.5 * breath - 10, wash(PIG.ash, 0.3), 'center');
     ctx.strokeStyle = wash(PIG.ivory, 0.25);
     ctx.beginPath();
     ctx.arc(cx, cy, 9, 0, 2 * Math.PI);
@@ -131,7 +128,10 @@ export function createSpatialLens() {
     },
     init() {},
     render(ctx, w, h, state) {
+      labels = [];
+      size = null;
       if (!audio) return;
+      size = { w, h };
       dissolve(ctx, w, h, 0.13);
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
       const t = Number.isFinite(state.t) ? state.t : 0;
@@ -182,26 +182,29 @@ export function createSpatialLens() {
           }
         }
         if (labelled && (s.kind !== 'suite' || audio.suiteActive)) {
-          ctx.fillStyle = wash(s.color, 0.35 + 0.3 * glow);
           const pan = s.kind === 'bank' ? s.setPan : s.pan;
-          ctx.fillText(`${hzText(s.freq)} · ${panText(pan, 0.05, { leadingZero: false })}`, pos.x + 10, y - 8);
+          label(`${hzText(s.freq)} · ${panText(pan, 0.05, { leadingZero: false })}`, pos.x + 10, y - 8, wash(s.color, 0.35 + 0.3 * glow));
         }
         if (s.kind !== 'note') spots.push({ x: pos.x, y: pos.y, kind: s.kind, index: s.index, d: target.d });
       }
       if (audio.beat > 0 && audio.beatMode === 'binaural') {
         star(ctx, cx - R, cy, 2.5, PIG.amber, 0.35 + 0.45 * glow);
         star(ctx, cx + R, cy, 2.5, PIG.amber, 0.35 + 0.45 * glow);
-        ctx.fillStyle = wash(PIG.amber, 0.5);
-        ctx.textAlign = 'center';
-        ctx.fillText(`Δ ${round2(audio.beat)} Hz between the ears`, cx, cy + 16);
+        label(`Δ ${round2(audio.beat)} Hz between the ears`, cx, cy + 16, wash(PIG.amber, 0.5), 'center');
       }
-      ctx.textAlign = 'center';
-      if (audio.suiteActive) {
-        ctx.fillStyle = wash(PIG.dust, 0.55);
-        ctx.fillText(`SPREAD ${audio.suiteSpread.toFixed(2)}`, cx, cy + 0.5 * R + 26);
+      if (audio.suiteActive) label(`SPREAD ${audio.suiteSpread.toFixed(2)}`, cx, cy + 0.5 * R + 26, wash(PIG.dust, 0.55), 'center');
+    },
+    /** The last frame's texts, on the page's composite of this lens (its opacity already set). */
+    drawLabels(ctx) {
+      if (!size) return;
+      ctx.font = LENS_FONT;
+      for (const l of labels) {
+        ctx.fillStyle = l.color;
+        ctx.textAlign = l.align;
+        ctx.fillText(l.text, l.x, l.y);
       }
       ctx.fillStyle = wash(PIG.ash, 0.5);
-      footNotes(ctx, ['drag a voice to place it · pan and spread live in the recipe'], w, h);
+      footNotes(ctx, ['drag a voice to place it · pan and spread live in the recipe'], size.w, size.h);
       ctx.textAlign = 'left';
     },
     onPointer(type, x, y) {

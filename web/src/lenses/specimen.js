@@ -52,6 +52,9 @@ export function createSpecimenLens({
   later = (fn, ms) => globalThis.setTimeout(fn, ms),
   now = () => performance.now(),
   makeCanvas = null,
+  // How the surface showing the lens offers its other form; null says nothing of it.
+  alternateHint = 'press 8 to alternate',
+  clearCentre = true,
 } = {}) {
   const sets = new Map();
   let tint = null;
@@ -194,11 +197,11 @@ export function createSpecimenLens({
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
       if (set.missing) {
-        footNotes(ctx, [`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`], w, h);
+        footNotes(ctx, [`SPECIMEN ABSENT — the generated frames of ${form.directory} did not load`], w, h, { clearCentre });
         return;
       }
       if (set.loaded < SPECIMEN_FRAMES) {
-        footNotes(ctx, [`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`], w, h);
+        footNotes(ctx, [`RECEIVING ${form.label} · ${set.loaded}/${SPECIMEN_FRAMES}`], w, h, { clearCentre });
         return;
       }
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
@@ -268,7 +271,8 @@ export function createSpecimenLens({
       ctx.restore();
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
-      footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES · press 8 to alternate`], w, h);
+      const hint = typeof alternateHint === 'function' ? alternateHint() : alternateHint;
+      footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES${hint ? ` · ${hint}` : ''}`], w, h, { clearCentre });
     },
   };
   return lens;

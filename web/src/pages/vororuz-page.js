@@ -224,6 +224,18 @@ function fillCentred(ctx, parts, joint, x, y, width) {
   return y + (lines.length - 1) * 14;
 }
 
+// The horizon's readings sit on a plate of the ground, so the ridge never runs through them.
+function onPlate(text, x, y, align = 'left') {
+  const width = ctx.measureText(text).width;
+  const left = align === 'right' ? x - width : x;
+  ctx.fillStyle = wash(PIG.void, 0.86);
+  ctx.fillRect(left - 5, y - 11, width + 10, 15);
+  ctx.fillStyle = wash(PIG.ivoryDim, 0.8);
+  ctx.textAlign = align;
+  ctx.fillText(text, x, y);
+  ctx.textAlign = 'left';
+}
+
 function draw(dt) {
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
   ctx.fillStyle = PIG.void;
@@ -277,13 +289,10 @@ function draw(dt) {
   ctx.stroke();
   const r = resolve(state.d, state.intent);
   const qty = `CUTOFF ${r.cutoff} Hz · SPREAD ${r.spread.toFixed(2)} · CLOCK ${r.clock.toFixed(1)} s${r.droneLevel > 0 ? ` · PEDAL ${r.droneLevel.toFixed(2)}` : ''}`;
-  ctx.fillStyle = wash(PIG.ivoryDim, 0.8);
   ctx.textAlign = 'left';
-  ctx.fillText(`INTENTION ${String(Math.round(state.intent)).padStart(3, '0')}`, 16, hy - 8);
-  if (W > 720) {
-    ctx.textAlign = 'right';
-    ctx.fillText(qty, W - 16, hy - 8);
-  } else ctx.fillText(qty, 16, hy + 16);
+  onPlate(`INTENTION ${String(Math.round(state.intent)).padStart(3, '0')}`, 16, hy - 8);
+  if (W > 720) onPlate(qty, W - 16, hy - 8, 'right');
+  else onPlate(qty, 16, hy + 16);
 
   ctx.textAlign = 'left';
   const py = Math.max(60, zoneTop - 64);

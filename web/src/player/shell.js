@@ -199,8 +199,10 @@ export function mountPlayerShell({
     pushNow();
   }
 
-  // The label names the lens that is drawn: an edition's recipe may switch to one the Player
-  // offers no button for (then no button is marked).
+  // The listener's lens: an edition's recipe may name another (a shaping lens with labels of
+  // its own under the Player's buttons), but the Player draws the one its listener chose.
+  let chosen = null;
+
   function showLens(index) {
     const offered = lensButtons.find(([i]) => i === index);
     const name = offered ? offered[1] : LENSES[index]?.name;
@@ -215,8 +217,19 @@ export function mountPlayerShell({
   }
 
   function chooseLens(index) {
+    chosen = index;
     try { setLens?.(index); } catch {}
     showLens(index);
+  }
+
+  // After an apply: the listener's lens is drawn again, named and marked.
+  function keepChoice() {
+    if (chosen === null) { syncLens(); return; }
+    let index = null;
+    try { index = activeLens(); } catch {}
+    // The same lens again would turn it to its other form: only a different one is set.
+    if (index !== chosen) { try { setLens?.(chosen); } catch {} }
+    showLens(chosen);
   }
 
   const duration = () => current?.presentation.duration ?? 0;
@@ -350,11 +363,11 @@ export function mountPlayerShell({
       engageButton.disabled = true;
       restartButton.disabled = true;
       await applyRecipe(recipe);
-      syncLens();
+      keepChoice();
       resetListening(recipe);
     } catch (error) {
       current = null;
-      syncLens();
+      keepChoice();
       showFailure(error, filename);
       return false;
     }
@@ -408,7 +421,7 @@ export function mountPlayerShell({
       const { recipe } = openEdition(current);
       authoredSnapshot(recipe);
       await applyRecipe(recipe);
-      syncLens();
+      keepChoice();
       resetListening(recipe);
     } catch (error) {
       showFailure(error, current.presentation.title);
@@ -476,8 +489,9 @@ export function mountPlayerShell({
   // Start.
   const opening = lensButtons.find(([index]) => index === 3) ?? lensButtons[0];
   if (opening) {
+    chosen = opening[0];
     showLens(opening[0]);
-    requestAnimationFrame(() => { try { setLens?.(opening[0]); } catch {} syncLens(); });
+    requestAnimationFrame(keepChoice);
   } else lensLabel.textContent = 'APERTURE';
   received.render();
   pushNow();

@@ -31,7 +31,9 @@ export const PATHWAYS = freezeDeep({
       line: 'Stage a field before people arrive, then engage it when the room is ready.',
     },
     {
-      number: '03', name: 'CREATE A FIELD', href: '/experience', action: 'OPEN THE INSTRUMENT',
+      // A bare "/experience" takes the play pathway to the catalogue: creating asks for the
+      // instrument itself.
+      number: '03', name: 'CREATE A FIELD', href: '/experience?path=create', action: 'OPEN THE INSTRUMENT',
       line: 'Start from a carrier and shape the voices, the chamber and the breath yourself.',
     },
   ],

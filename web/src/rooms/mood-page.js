@@ -234,9 +234,16 @@ function wire() {
   win.addEventListener('pagehide', () => { mood.close(); });
 }
 
-// The room seen through the SPECIMEN lens, driven by the room's own sound.
-const specimen = createSpecimenLens({ base: 'assets/' });
+// The room seen through the SPECIMEN lens, driven by the room's own sound. The page has no
+// stance switch, so the lens's note takes the figure's width; a screen without a keyboard is
+// told to tap the figure, which alternates the form too.
+const touchOnly = () => Boolean(win.matchMedia && win.matchMedia('(hover: none) and (pointer: coarse)').matches);
+const specimen = createSpecimenLens({
+  base: 'assets/', clearCentre: false,
+  alternateHint: () => (touchOnly() ? 'tap the figure to alternate' : 'press 8 to alternate'),
+});
 const canvas = $('mood-canvas');
+canvas.addEventListener('click', () => specimen.alternate());
 const ctx = canvas.getContext('2d');
 const voices = VOICE_HZ.map(() => 0);
 let phase = 0;

@@ -154,6 +154,18 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
     return b;
   });
   bar.append(...pageButtons);
+  // The tab list's own keys: arrows, Home and End move to a page and show it.
+  bar.addEventListener('keydown', (e) => {
+    const at = pageButtons.indexOf(doc.activeElement);
+    const n = pageButtons.length;
+    const to = { ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: n - 1 }[e.key];
+    if (at < 0 || to === undefined) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const b = pageButtons[(to + n) % n];
+    b.focus();
+    b.click();
+  });
   root.append(bar, pageNote);
 
   const folded = readFolded();
@@ -212,9 +224,12 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
 
   function showPage(id) {
     const page = clampBenchPage(id);
+    // Tabs say which page shows with aria-selected; pressed is a toggle button's state.
     for (const b of pageButtons) {
-      kit.lit(b, b.dataset.page === page);
-      b.setAttribute('aria-selected', b.dataset.page === page ? 'true' : 'false');
+      const on = b.dataset.page === page;
+      b.classList.toggle('lit', on);
+      b.setAttribute('aria-selected', on ? 'true' : 'false');
+      b.tabIndex = on ? 0 : -1;
     }
     setText(pageNote, BENCH_PAGES.find((p) => p.id === page).note);
     for (const s of sections) s.box.hidden = s.page !== page;
