@@ -232,6 +232,20 @@ test('wander: a fast sideways flick mints a new seed, a slow or diagonal drag on
   await context.close();
 });
 
+test('wander: a chamber that cannot be loaded is told on the status line, and the field still sounds', async () => {
+  const { page, context, errors } = await wander();
+  await page.route('**/assets/chambers/**', (route) => route.abort());
+  await page.keyboard.press('1');
+  await page.evaluate(() => { Math.random = () => 0.77; });
+  await page.keyboard.press('v');
+  const chamber = await page.evaluate(() => window.VORORUZ.field.chamber.toUpperCase());
+  await page.waitForFunction(() => document.getElementById('wander-status').textContent !== '');
+  assert.equal(await page.locator('#wander-status').textContent(), `CHAMBER ${chamber} COULD NOT BE LOADED — THE FIELD KEEPS THE ROOM IT HAD`);
+  assert.equal(await page.evaluate(() => window.VORORUZ.audio.ambienceList().length), 1, 'its layer still sounds');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('wander: moving the horizon reshapes the sound without deriving again (rendered)', async () => {
   const { page, context } = await open('/enter.html');
   await page.goto(`${server.origin}/enter.html`);
@@ -239,7 +253,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
     const { AudioEngine } = await import('./src/audio/audio.js');
     const { SuiteEngine } = await import('./src/composition/suite-engine.js');
     const { derive } = await import('./src/composition/vororuz.js');
-    const { applyField, tuneField } = await import('./src/pages/wander.js');
+    const { layField, tuneField } = await import('./src/composition/vororuz-field.js');
     const d = derive('clarte', 12345);
     const bands = [110, 220, 440, 880, 1760, 3520, 7040];
     const out = [];
@@ -249,7 +263,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
       const audio = new AudioEngine({ createContext: () => ctx });
       const suite = new SuiteEngine(audio);
       audio.engage(0.05);
-      const applied = applyField({ audio, suite, d, intent: 50 });
+      const applied = layField({ audio, suite, d, intent: 50 });
       await applied.loading;
       tuneField({ audio, suite, d, intent });
       const buf = await ctx.startRendering();
