@@ -3,7 +3,7 @@
 import { BANKS, resolve } from './vororuz.js';
 import { roundHalfUp, roundTo } from '../util/seeded.js';
 
-export const LAYER_PREFIX = 'assets/bank/';
+const LAYER_PREFIX = 'assets/bank/';
 
 /** The catalogue entry that files this field exactly, resolved at the intention. */
 export function keptField(d, intent) {
