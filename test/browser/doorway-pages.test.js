@@ -97,6 +97,76 @@ test('enter: a window under 13000 square pixels aims for no node and draws only 
   await context.close();
 });
 
+// The same field on every load: a seeded random source and a paused clock that only the test advances.
+async function standby(options = {}) {
+  const o = await open('/enter.html', options);
+  await o.page.addInitScript(() => { let a = 7; Math.random = () => { a = (a * 16807) % 2147483647; return a / 2147483647; }; });
+  await o.page.clock.install({ time: 0 });
+  await o.page.clock.pauseAt(600000);
+  await o.go();
+  await o.page.waitForFunction(() => window.__ULMA_ENTER__);
+  // The carrier's label asks for the face when first drawn: load it first, or frames differ by timing.
+  await o.page.evaluate(() => document.fonts.load('8px "IBM Plex Mono"', '136.10 Hz'));
+  return o;
+}
+
+// The canvas's light above the ground within a radius of a point, in CSS pixels.
+const lightAround = (page, x, y, radius) => page.evaluate(([cx, cy, r]) => {
+  const c = document.getElementById('field');
+  const k = c.width / window.innerWidth;
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let sum = 0;
+  for (let py = Math.max(0, Math.floor((cy - r) * k)); py < Math.min(c.height, (cy + r) * k); py++) {
+    for (let px = Math.max(0, Math.floor((cx - r) * k)); px < Math.min(c.width, (cx + r) * k); px++) {
+      if (Math.hypot(px / k - cx, py / k - cy) > r) continue;
+      const i = (py * c.width + px) * 4;
+      sum += Math.max(0, d[i] + d[i + 1] + d[i + 2] - (0x14 + 0x12 + 0x18)); // above the void ground
+    }
+  }
+  return sum;
+}, [x, y, radius]);
+
+test('enter: the field blooms over its first seconds and a press lights the nodes around it', async () => {
+  const runs = [];
+  for (const press of [false, true]) {
+    const { page, context, errors } = await standby();
+    await page.clock.runFor(1000);
+    const early = await lightAround(page, 720, 450, 2000);
+    await page.clock.runFor(8000);
+    const bloomed = await lightAround(page, 720, 450, 2000);
+    if (press) {
+      // Beside the page's column, where no door is.
+      await page.mouse.move(1320, 500);
+      await page.mouse.down();
+      await page.mouse.move(-10, -10);
+      await page.mouse.up();
+    }
+    await page.clock.runFor(200);
+    runs.push({ early, bloomed, near: await lightAround(page, 1320, 500, 150) });
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  assert.ok(runs[0].bloomed > 2 * runs[0].early, `the field blooms: ${runs[0].early} → ${runs[0].bloomed}`);
+  assert.ok(runs[1].near > 1.5 * runs[0].near, `a press lights its neighbourhood: ${runs[0].near} → ${runs[1].near}`);
+});
+
+test('enter with reduced motion: one still frame, laid out again for a new window size', async () => {
+  const { page, context, errors } = await standby({ reducedMotion: 'reduce' });
+  const frame = () => page.evaluate(() => document.getElementById('field').toDataURL());
+  const first = await frame();
+  assert.ok(await lightAround(page, 720, 450, 2000) > 0, 'the still frame is drawn');
+  await page.clock.runFor(5000);
+  assert.equal(await frame(), first);
+  assert.equal(await page.evaluate(() => window.__ULMA_ENTER__.nodes()), Math.round((1440 * 900) / 26000));
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction(() => window.__ULMA_ENTER__.nodes() === Math.round((800 * 600) / 26000));
+  assert.equal(await page.evaluate(() => document.getElementById('field').width / window.devicePixelRatio), 800);
+  assert.notEqual(await frame(), first);
+  assert.equal(await page.locator('#breath-readout').textContent(), 'STANDBY');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('breath: every plan of the table in order, each a door with its breath key and tier look', async () => {
   const { page, context, errors, go } = await open('/breath.html');
   await go();
@@ -232,6 +302,20 @@ test('wander: a fast sideways flick mints a new seed, a slow or diagonal drag on
   await context.close();
 });
 
+test('wander: a chamber that cannot be loaded is told on the status line, and the field still sounds', async () => {
+  const { page, context, errors } = await wander();
+  await page.route('**/assets/chambers/**', (route) => route.abort());
+  await page.keyboard.press('1');
+  await page.evaluate(() => { Math.random = () => 0.77; });
+  await page.keyboard.press('v');
+  const chamber = await page.evaluate(() => window.VORORUZ.field.chamber.toUpperCase());
+  await page.waitForFunction(() => document.getElementById('wander-status').textContent !== '');
+  assert.equal(await page.locator('#wander-status').textContent(), `CHAMBER ${chamber} COULD NOT BE LOADED — THE FIELD KEEPS THE ROOM IT HAD`);
+  assert.equal(await page.evaluate(() => window.VORORUZ.audio.ambienceList().length), 1, 'its layer still sounds');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('wander: moving the horizon reshapes the sound without deriving again (rendered)', async () => {
   const { page, context } = await open('/enter.html');
   await page.goto(`${server.origin}/enter.html`);
@@ -239,7 +323,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
     const { AudioEngine } = await import('./src/audio/audio.js');
     const { SuiteEngine } = await import('./src/composition/suite-engine.js');
     const { derive } = await import('./src/composition/vororuz.js');
-    const { applyField, tuneField } = await import('./src/pages/wander.js');
+    const { layField, tuneField } = await import('./src/composition/vororuz-field.js');
     const d = derive('clarte', 12345);
     const bands = [110, 220, 440, 880, 1760, 3520, 7040];
     const out = [];
@@ -249,7 +333,7 @@ test('wander: moving the horizon reshapes the sound without deriving again (rend
       const audio = new AudioEngine({ createContext: () => ctx });
       const suite = new SuiteEngine(audio);
       audio.engage(0.05);
-      const applied = applyField({ audio, suite, d, intent: 50 });
+      const applied = layField({ audio, suite, d, intent: 50 });
       await applied.loading;
       tuneField({ audio, suite, d, intent });
       const buf = await ctx.startRendering();

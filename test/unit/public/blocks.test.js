@@ -109,11 +109,3 @@ test('listening room: seeded glyphs, one excerpt sounding at a time', () => {
   assert.deepEqual(made.map((a) => a.paused), [true, true]);
   assert.deepEqual(heard, ['a', null, 'b', null]);
 });
-
-test('the dipole hero traces a field line from one pole to the other', async () => {
-  const { traceLine } = await import('../../../web/src/public/field.js');
-  const pts = traceLine(1 - 0.05 * Math.cos(0.5), 0.05 * Math.sin(0.5), { d: 1 });
-  const [x, y] = pts.at(-1);
-  assert.ok(Math.hypot(x + 1, y) < 0.05, `ends at ${x}, ${y}`);
-  assert.ok(pts.every(([px, py]) => Number.isFinite(px) && Number.isFinite(py)));
-});

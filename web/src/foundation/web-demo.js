@@ -1,8 +1,6 @@
-// The public-demo facade: the profile checks of the page's active profile, under short names.
+// The public-demo facade: whether the page runs under the web-demo profile, and its window flag.
 import { windowOf } from './platform/shell-global.js';
-import {
-  PROFILE_IDS, runtimeProfile, materialAllowedForProfile, sessionAllowedForProfile, instrumentsForProfile,
-} from './profile.js';
+import { PROFILE_IDS, runtimeProfile } from './profile.js';
 
 export const WEB_DEMO_FLAG = '__ULMA_WEB_DEMO__';
 
@@ -15,16 +13,4 @@ export function markWebDemo(runtime = globalThis) {
   const active = webDemoActive(runtime);
   if (active) windowOf(runtime)[WEB_DEMO_FLAG] = true;
   return active;
-}
-
-export function materialAllowed(id) {
-  return materialAllowedForProfile(id, { profile: runtimeProfile() });
-}
-
-export function composeAvailable(entry) {
-  return sessionAllowedForProfile(entry, { profile: runtimeProfile() });
-}
-
-export function webAvailableInstruments(list) {
-  return instrumentsForProfile(list, { profile: runtimeProfile() });
 }

@@ -15,44 +15,29 @@ import { CHAIN } from '../lenses/chainlens.js';
 import { SPATIAL } from '../lenses/spatial.js';
 import { HANDMADE } from '../lenses/handmade/handmade.js';
 
-const slot = (id, name, module, { rail = true, railClass = null, lens = null } = {}) => Object.freeze({ id, name, module, rail, railClass, lens });
+const slot = (id, name, lens, { rail = true, railClass = null } = {}) => Object.freeze({ id, name, rail, railClass, lens });
 
 export const LENS_SLOTS = Object.freeze([
-  slot('L·01', 'FIELD', './lenses/field.js', { lens: FIELD }),
-  slot('L·02', 'TOPOLOGY', './lenses/topology.js', { lens: TOPOLOGY }),
-  slot('L·03', 'ORBITAL', './lenses/orbital.js', { lens: ORBITAL }),
-  slot('L·04', 'CYMATICS', './lenses/cymatics.js', { lens: CYMATICS }),
-  slot('L·05', 'NEURAL', './lenses/neural.js', { lens: NEURAL }),
-  slot('L·06', 'MAGNETIC', './lenses/magnetic.js', { rail: false, lens: MAGNETIC }),
-  slot('L·07', 'BREATH', './lenses/breathlens.js', { lens: BREATH }),
-  slot('L·08', 'SPECIMEN', './lenses/specimen.js', { lens: SPECIMEN }),
-  slot('L·09', 'CONSOLE', './lenses/console.js', { railClass: 'lens-console', lens: CONSOLE }),
-  slot('L·10', 'CYCLE', './lenses/cyclelens.js', { lens: CYCLE }),
-  slot('L·11', 'CHAIN', './lenses/chainlens.js', { lens: CHAIN }),
-  slot('L·12', 'SPATIAL', './lenses/spatial.js', { lens: SPATIAL }),
-  slot('L·13', 'HANDMADE', './lenses/handmade.js', { lens: HANDMADE }),
+  slot('L·01', 'FIELD', FIELD),
+  slot('L·02', 'TOPOLOGY', TOPOLOGY),
+  slot('L·03', 'ORBITAL', ORBITAL),
+  slot('L·04', 'CYMATICS', CYMATICS),
+  slot('L·05', 'NEURAL', NEURAL),
+  slot('L·06', 'MAGNETIC', MAGNETIC, { rail: false }),
+  slot('L·07', 'BREATH', BREATH),
+  slot('L·08', 'SPECIMEN', SPECIMEN),
+  slot('L·09', 'CONSOLE', CONSOLE, { railClass: 'lens-console' }),
+  slot('L·10', 'CYCLE', CYCLE),
+  slot('L·11', 'CHAIN', CHAIN),
+  slot('L·12', 'SPATIAL', SPATIAL),
+  slot('L·13', 'HANDMADE', HANDMADE),
 ]);
 
 export const HIDDEN_LENS = 5;
 export const ORBITAL_INDEX = 2;
 
-/** A lens object in a module: the export named like the lens, else the default export. */
-export function lensFromModule(mod, name) {
-  const lens = mod && (mod[name] || mod.default);
-  return lens && typeof lens.render === 'function' ? lens : null;
-}
-
-/** The LENSES array (13 entries, null where no lens is built); `importer(path)` loads a module. */
-export async function loadLenses(importer) {
-  return Promise.all(LENS_SLOTS.map(async (s) => {
-    if (s.lens) return s.lens;
-    try {
-      return lensFromModule(await importer(s.module), s.name);
-    } catch {
-      return null;
-    }
-  }));
-}
+/** The page's LENSES array: the slots' lenses, in slot order. */
+export const lensList = () => LENS_SLOTS.map((s) => s.lens);
 
 // What each shaping lens is bound to at boot, by lens index: the audio engine (with the
 // callback that repaints the bench's voice rows where the lens moves voices) or the cycle

@@ -28,7 +28,7 @@ import { RecentSessions } from '../documents/recent.js';
 import { PlayController, PLAYED } from '../audio/played.js';
 import { AudioInputController } from '../audio/audio-input.js';
 import { mountPlayerShell } from '../player/shell.js';
-import { loadLenses, bindLenses } from './lens-registry.js';
+import { lensList, bindLenses } from './lens-registry.js';
 import { createGuard } from './page-guard.js';
 import { createAperture } from './aperture.js';
 import { createLensView } from './lens-view.js';
@@ -63,7 +63,7 @@ const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
 if (playerSurface) doc.body.classList.add('player');
 
 // 2. Lenses, feature links, profile; 3. the pathway.
-const LENSES = await loadLenses((path) => import(path));
+const LENSES = lensList();
 const statusLine = createStatusLine($('desktop-status'));
 guard('feature links', () => mountFeatureLinks(doc));
 const profile = runtimeProfile();

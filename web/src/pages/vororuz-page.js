@@ -5,11 +5,12 @@ import { AudioEngine } from '../audio/audio.js';
 import { BreathClock } from '../composition/breath.js';
 import { SuiteEngine } from '../composition/suite-engine.js';
 import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from '../composition/vororuz.js';
+import { keptField, layField, tuneField, loadFailureLine } from '../composition/vororuz-field.js';
 import { saveSession } from '../catalogue/library.js';
 import { materialAllowedForProfile, runtimeProfile } from '../foundation/profile.js';
 import { PIG, wash } from '../lenses/common.js';
 import {
-  growTerrain, intentionAt, horizonY, isFlick, keptEntry, applyField, tuneField, bankPigment,
+  growTerrain, intentionAt, horizonY, isFlick, bankPigment,
   ZONE, ENGAGE_FADE, STANDBY_FADE,
 } from './wander.js';
 
@@ -60,7 +61,10 @@ function newField() {
   state.oldTerrain = state.terrain;
   state.morph = 0;
   state.terrain = growTerrain(state.seed);
-  applyField({ audio, suite, d: state.d, intent: state.intent, materialAllowed });
+  const d = state.d;
+  // A load that fails reaches the status line while its field is still the one in hand.
+  const onLoadError = (what) => { if (state.d === d) setStatus(loadFailureLine(what, d)); };
+  layField({ audio, suite, d, intent: state.intent, materialAllowed, onLoadError });
   setStatus('', 0);
 }
 
@@ -94,7 +98,7 @@ function toggleEngage() {
 
 function keep() {
   if (!state.d) return null;
-  const entry = keptEntry(state.d, state.intent);
+  const entry = keptField(state.d, state.intent);
   try {
     saveSession(entry);
   } catch (e) {

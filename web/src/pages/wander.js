@@ -1,7 +1,6 @@
-// The wander's pure parts: the seeded terrain, the horizon, the flick, the kept field and how a
-// resolved field reaches an engine. No DOM and no audio context here.
-import { BANKS, mulberry32, resolve } from '../composition/vororuz.js';
-import { roundHalfUp } from '../util/seeded.js';
+// The wander's pure parts: the seeded terrain, the horizon, the flick and the bank pigments.
+// No DOM and no audio context here.
+import { mulberry32 } from '../composition/vororuz.js';
 
 export const TERRAIN_POINTS = 96;
 export const ZONE = Object.freeze({ top: 0.24, bottom: 0.78 });
@@ -40,65 +39,3 @@ export const horizonY = (intent, height) => ZONE.top * height + (intent / 100) *
 
 /** A flick lets the field go: over 90 px sideways, 2.2 times the vertical, within 600 ms. */
 export const isFlick = (dx, dy, ms) => Math.abs(dx) > 90 && Math.abs(dx) > 2.2 * Math.abs(dy) && ms <= 600;
-
-/** The catalogue entry that files this field exactly, resolved at the current intention. */
-export function keptEntry(d, intent) {
-  const b = BANKS[d.bank];
-  const r = resolve(d, intent);
-  return {
-    id: `pan-${d.bank}-${d.seedHex}`,
-    kind: 'compose',
-    code: `PAN·${d.seedHex.slice(0, 4).toUpperCase()}`,
-    name: `VORORUZ ${b.label}`,
-    meta: `#${d.seedHex}`,
-    rev: '1.0',
-    tier: 'orientation · seeded field, reproducible',
-    note: `${b.note} — ${d.progression} · intention ${roundHalfUp(intent)}`,
-    config: {
-      carrier: Math.round(r.carrier * 100) / 100,
-      drone: false,
-      suiteWave: 'prophet',
-      suiteId: r.suiteId,
-      chamber: r.chamber,
-      spread: r.spread,
-      cutoff: r.cutoff,
-      ambience: [{ id: r.layer.id, file: r.layer.file, level: r.layerLevel }],
-    },
-  };
-}
-
-/** Lays the whole field down on an engine and a suite engine. */
-export function applyField({ audio, suite, d, intent, materialAllowed = () => true }) {
-  const r = resolve(d, intent);
-  audio.setMasterTune(0);
-  audio.setVoice(0, { on: r.droneLevel > 0, freq: Math.round(r.carrier * 100) / 100, wave: 'prophet', level: r.droneLevel });
-  audio.setVoice(1, { on: false });
-  audio.setVoice(2, { on: false });
-  audio.setSuiteWave('prophet');
-  suite.setPitch(0);
-  suite.setClock(r.clock);
-  suite.select(r.suiteId);
-  audio.setCutoff(r.cutoff);
-  audio.setSuiteSpread(r.spread);
-  const chamber = audio.setChamberIR(r.chamber);
-  if (chamber && typeof chamber.catch === 'function') chamber.catch(() => {});
-  audio.ambienceClear();
-  let layer = null;
-  if (materialAllowed(r.layer.id)) {
-    const added = audio.ambienceAdd(r.layer.id, `assets/bank/${r.layer.file}`, r.layerLevel);
-    // A layer that fails to load leaves the field sounding without it.
-    if (added && typeof added.then === 'function') layer = added.then(() => true, () => false);
-  }
-  return { ...r, layer: r.layer, loading: layer };
-}
-
-/** The horizon moved: only what the intention reshapes changes. */
-export function tuneField({ audio, suite, d, intent, materialAllowed = () => true }) {
-  const r = resolve(d, intent);
-  audio.setCutoff(r.cutoff);
-  audio.setSuiteSpread(r.spread);
-  suite.setClock(r.clock);
-  if (materialAllowed(r.layer.id)) audio.ambienceSetLevel(r.layer.id, r.layerLevel);
-  audio.setVoice(0, { on: r.droneLevel > 0, level: r.droneLevel });
-  return r;
-}

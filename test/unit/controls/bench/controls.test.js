@@ -244,6 +244,26 @@ test('KEEP files the field as a saved session; a refused write shows the failure
   });
 });
 
+test('VORORUZ: a chamber that fails to load is told in the readout, unless another field has been laid down since', async () => {
+  await run({}, async (h) => {
+    h.build();
+    const loads = [];
+    h.audio.setChamberIR = () => new Promise((_, reject) => { loads.push(reject); });
+    h.audio.ambienceAdd = async () => true;
+    const readout = h.section('vororuz').querySelector('.bench-readout');
+    h.button('vororuz', 'RITUEL').click();
+    h.button('vororuz', 'VARY').click();
+    const hex = /#([0-9a-f]{8})/.exec(readout.textContent)[1];
+    loads[0](new Error('offline'));
+    await settle();
+    assert.match(readout.textContent, new RegExp(`#${hex}`), 'the earlier field\'s failure leaves the readout alone');
+    loads[1](new Error('offline'));
+    await settle();
+    const chamber = derive('rituel', parseInt(hex, 16)).chamber.toUpperCase();
+    assert.equal(readout.textContent, `CHAMBER ${chamber} COULD NOT BE LOADED — THE FIELD KEEPS THE ROOM IT HAD`);
+  });
+});
+
 const LAYERS = [
   { id: 'dawn-chorus', file: 'dawn_chorus.ogg', label: 'DAWN CHORUS', group: 'NATURE', origin: 'generated', note: 'birds' },
   { id: 'pink-soft', file: 'pink_noise_soft.ogg', label: 'PINK', group: 'NOISE', origin: 'generated', note: 'pink' },

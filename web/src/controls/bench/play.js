@@ -1,10 +1,11 @@
 // The PLAY page's sections: EXPERIENCES, SÉANCE, VORORUZ and BREATH CLOCK.
 import { EXPERIENCES } from '../../catalogue/experiences.js';
 import { BREATH_RATIOS } from '../../catalogue/presets.js';
-import { BANKS, BANK_ORDER, derive, resolve, mintSeed } from '../../composition/vororuz.js';
+import { BANKS, BANK_ORDER, derive, mintSeed } from '../../composition/vororuz.js';
+import { keptField, layField, tuneField, loadFailureLine } from '../../composition/vororuz-field.js';
 import { saveSession } from '../../catalogue/library.js';
 import { PROTOCOLS } from '../../composition/seance.js';
-import { setText, quietly } from './dom.js';
+import { setText } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';
 import { SAVE_FAILURE_LINE } from '../feedback-states.js';
 
@@ -106,8 +107,6 @@ export function buildSeance(c, body) {
   };
 }
 
-const round2 = (x) => Math.round(x * 100) / 100;
-
 export function buildVororuz(c, body) {
   const { el, button, grid, lit, slider } = c.kit;
   const { audio, suite } = c;
@@ -160,63 +159,24 @@ export function buildVororuz(c, body) {
   }
 
   function layDown() {
-    const r = resolve(field, intention);
-    audio.setMasterTune(0);
-    audio.setVoice(0, { on: r.droneLevel > 0, freq: round2(r.carrier), wave: 'prophet', level: r.droneLevel });
-    audio.setVoice(1, { on: false });
-    audio.setVoice(2, { on: false });
-    audio.setSuiteWave('prophet');
-    suite.setPitch(0);
-    suite.setClock(r.clock);
-    suite.select(r.suiteId);
-    audio.setCutoff(r.cutoff);
-    audio.setSuiteSpread(r.spread);
-    quietly(() => audio.setChamberIR(r.chamber));
-    audio.ambienceClear();
-    if (c.allowed(r.layer.id)) {
-      quietly(() => audio.ambienceAdd(r.layer.id, `assets/bank/${r.layer.file}`, r.layerLevel));
-    }
+    const d = field;
+    // A load that fails is told in the readout while its field is still the one in hand.
+    const onLoadError = (what) => { if (field === d) readout.textContent = loadFailureLine(what, d); };
+    layField({ audio, suite, d, intent: intention, materialAllowed: c.allowed, onLoadError });
     showField();
     c.voicesChanged();
   }
 
   function rethreshold() {
-    const r = resolve(field, intention);
-    audio.setCutoff(r.cutoff);
-    audio.setSuiteSpread(r.spread);
-    suite.setClock(r.clock);
-    if (c.allowed(r.layer.id)) audio.ambienceSetLevel(r.layer.id, r.layerLevel);
-    audio.setVoice(0, { on: r.droneLevel > 0, level: r.droneLevel });
+    tuneField({ audio, suite, d: field, intent: intention, materialAllowed: c.allowed });
     c.voicesChanged();
   }
 
   function keepField() {
-    const r = resolve(field, intention);
-    const b = BANKS[field.bank];
-    const code = `PAN·${field.seedHex.slice(0, 4).toUpperCase()}`;
-    const entry = {
-      id: `pan-${field.bank}-${field.seedHex}`,
-      kind: 'compose',
-      code,
-      name: `VORORUZ ${b.label}`,
-      meta: `#${field.seedHex}`,
-      rev: '1.0',
-      tier: 'orientation · seeded field, reproducible',
-      note: `${b.note} — ${field.progression} · intention ${Math.round(intention)}`,
-      config: {
-        carrier: round2(r.carrier),
-        drone: false,
-        suiteWave: 'prophet',
-        suiteId: r.suiteId,
-        chamber: r.chamber,
-        spread: r.spread,
-        cutoff: r.cutoff,
-        ambience: [{ id: r.layer.id, file: r.layer.file, level: r.layerLevel }],
-      },
-    };
+    const entry = keptField(field, intention);
     try {
       c.saveSession(entry);
-      readout.textContent = `KEPT · ${code} — filed in the library under SAVED`;
+      readout.textContent = `KEPT · ${entry.code} — filed in the library under SAVED`;
     } catch {
       readout.textContent = SAVE_FAILURE_LINE;
     }
