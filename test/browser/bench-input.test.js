@@ -147,8 +147,7 @@ test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () =
   await button('RECORD FIELD WAV').click();
   await page.waitForFunction((sel) => [...document.querySelectorAll(`${sel} button`)].some((x) => x.textContent === 'RECORDING FIELD WAV'), section);
   await page.waitForFunction(() => window.ULMA.audio.taping);
-  // Stopped once the take holds a block: a stop before any has reached the page files nothing.
-  await page.waitForFunction(() => window.ULMA.audio._tape && window.ULMA.audio._tape.tap.frames > 0);
+  await takeHoldsSound();
   const download = page.waitForEvent('download');
   await button('STOP WAV').click();
   const file = path.join(dir, 'field.wav');
@@ -159,6 +158,16 @@ test('RECORD FIELD WAV files a WAV that Python\'s wave module reads', async () =
   assert.ok(out[2] >= 8000, `rate ${out[2]}`);
   assert.ok(out[3] > 0, 'frames');
 });
+
+// Waits until the running take holds a block with sound in it: a stop before any block has reached
+// the page files nothing, and one while the field still comes up is a silent take, never filed.
+async function takeHoldsSound() {
+  await page.waitForFunction(() => {
+    const a = window.ULMA.audio;
+    return a.taping && a._tape && a._tape.tap.frames > 0
+      && a._tape.tap.blocks.some((channel) => channel.some((block) => block.some((x) => x !== 0)));
+  });
+}
 
 // Arms the input unless it is armed, and waits until it is.
 async function ensureArmed() {
@@ -171,7 +180,7 @@ async function ensureArmed() {
 test('TAPE in the console is refused while the bench records, and the bench files its own take', async () => {
   await ensureArmed();
   await button('RECORD FIELD WAV').click();
-  await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+  await takeHoldsSound();
   await page.evaluate(() => { document.getElementById('capture-drawer').hidden = false; });
   await page.click('#tape');
   await page.waitForFunction(() => /^THE TAPE HEAD IS ALREADY IN USE · THE BENCH IS RECORDING A FIELD WAV — STOP WAV FIRST/.test(document.getElementById('desktop-status').textContent));
@@ -215,7 +224,7 @@ for (const [label, status, unplug] of REMOVALS) {
       await ensureArmed();
     }
     await button('RECORD FIELD WAV').click();
-    await page.waitForFunction(() => window.ULMA.audio.taping && window.ULMA.audio._tape.tap.frames > 0);
+    await takeHoldsSound();
     const download = page.waitForEvent('download');
     await unplug();
     const file = path.join(dir, 'removed.wav');
