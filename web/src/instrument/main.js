@@ -4,7 +4,7 @@ import { AudioEngine } from '../audio/audio.js';
 import { BreathClock } from '../composition/breath.js';
 import { SuiteEngine } from '../composition/suite-engine.js';
 import { Arranger } from '../composition/arranger.js';
-import { SeanceEngine, composeSeance, UNREAD } from '../composition/seance.js';
+import { SeanceEngine } from '../composition/seance.js';
 import { StateEngine } from '../composition/state-engine.js';
 import { CycleEngine } from '../composition/cycle-engine.js';
 import { suiteById } from '../composition/suites.js';
@@ -99,11 +99,6 @@ const play = new PlayController(audio, { chordOffsets: () => chordOffsetsOf(suit
 const seanceCtl = createSeanceDesk({
   engine: seance, doc, win, onTransport: transport.showTransport, markSessionStart: transport.markSessionStart, rebuild: () => rebuildControls(),
 });
-const startSeance = (protocolId, minutes) => {
-  seanceCtl.state.protocolId = protocolId;
-  seanceCtl.state.minutes = minutes;
-  seance.begin(composeSeance(protocolId, minutes, seanceCtl.state.vector || UNREAD));
-};
 const startExperience = (exp, entry) => { if (parts.catalogue) guard('experience', () => parts.catalogue.modes.startExperience(exp, entry)); };
 // The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}.
 function rebuildControls() {
@@ -182,7 +177,7 @@ parts.performanceInputs = mountPerformance({
 
 // The catalogue side: modes, ribbon, OBSERVE and the stance switch.
 parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
-  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance, storage, status: statusLine,
+  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance: seanceCtl.start, storage, status: statusLine,
   captureRecipe, applyRecipe, setLens, rebuildControls, showTransport: transport.showTransport, markSessionStart: transport.markSessionStart,
   clearSessionStart: transport.clearSessionStart,
   updateCarrierReadout: carrier.updateReadout, resize: frames.resize,
