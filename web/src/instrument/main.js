@@ -124,8 +124,7 @@ const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arra
 // 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
 suite.onChord = (index) => {
   guard('arranger', () => arranger.chordChanged());
-  const frac = (x) => x - Math.floor(x);
-  lensView.addPoke(aperture.geo.W * (0.30 + 0.40 * frac(index * 0.37 + 0.13)), aperture.geo.H * (0.30 + 0.40 * frac(index * 0.61 + 0.29)));
+  lensView.addChordPoke(index);
 };
 suite.onBeat = (accent) => {
   if (parts.bench && parts.bench.flashBeat) guard('tempo lamp', () => parts.bench.flashBeat(accent));
