@@ -43,6 +43,7 @@ import { showNarrowNotice } from './narrow-notice.js';
 import { createStatusLine } from './view/status-line.js';
 import { mountRails, mountDepth } from './view/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './recipe.js';
+import { createBankManifest } from './bank-manifest.js';
 import { mountAutosave } from './keeping/autosave-mount.js';
 import { createSeanceDesk } from './desks/seance-desk.js';
 import { mountKeeping } from './keeping/keeping.js';
@@ -105,13 +106,13 @@ function rebuildControls() {
   const root = $('controls');
   if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController)) || null;
 }
-let bankFiles = null;
+const bankManifest = createBankManifest({ status: statusLine });
 const recipeDeps = {
   audio, suite, arranger, cycle, breath, input: inputController, desk: seanceCtl.state, play,
   getLens: () => lensView.active, setLens,
   instrumentAllowed: (id) => instrumentsForProfile([{ id }], { profile }).length === 1 && PLAYED_INSTRUMENTS.includes(id),
   materialAllowed: (id) => materialAllowedForProfile(id, { profile }),
-  bankFiles: () => bankFiles,
+  bankFiles: bankManifest.files,
   suiteById,
   normalizeV1: normalizeLegacyRecipe,
   after: () => { rebuildControls(); carrier.updateReadout(); },
@@ -236,9 +237,7 @@ transport.relabel();
 mountAutosave({ doc, win, bus, storage, captureRecipe, applyRecipe, keeping: parts.keeping, restore: !playerSurface, statusLine, guard });
 // The entrances by address key, after the autosave restore.
 if (parts.catalogue && !playerSurface) guard('entrances', () => parts.catalogue.runEntrances(win.location.search, pathway.value));
-fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
-  if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
-}).catch(() => {});
+bankManifest.load();
 
 // 11. The pathway threshold, the truth footer and caption for the opening lens, MIDI.
 guard('pathway threshold', () => pathway.mountThreshold({
