@@ -13,9 +13,8 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { bus } from '../foundation/event-bus.js';
 import { FieldStore } from '../foundation/field-store.js';
 import { markBooted } from '../foundation/boot.js';
-import { isDesktop } from '../foundation/platform/platform.js';
 import * as platform from '../foundation/platform/platform.js';
-import { buildFlavour, FLAVOURS } from '../foundation/flavour.js';
+import { bootsPlayerSurface } from '../foundation/flavour.js';
 import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materialAllowedForProfile, hasCapability, PROFILE_IDS } from '../foundation/profile.js';
 import { mountFeatureLinks } from '../foundation/features.js';
 import { markWebDemo } from '../foundation/web-demo.js';
@@ -59,8 +58,7 @@ const storage = (() => { try { return win.localStorage; } catch { return null; }
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
-const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
-  || (!isDesktop() && runtimeProfile().id === PROFILE_IDS.PLAYER);
+const playerSurface = bootsPlayerSurface(runtimeProfile());
 if (playerSurface) doc.body.classList.add('player');
 
 // 2. Lenses, feature links, profile; 3. the pathway.
