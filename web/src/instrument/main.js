@@ -4,7 +4,7 @@ import { AudioEngine } from '../audio/audio.js';
 import { BreathClock } from '../composition/breath.js';
 import { SuiteEngine } from '../composition/suite-engine.js';
 import { Arranger } from '../composition/arranger.js';
-import { SeanceEngine, composeSeance, UNREAD } from '../composition/seance.js';
+import { SeanceEngine } from '../composition/seance.js';
 import { StateEngine } from '../composition/state-engine.js';
 import { CycleEngine } from '../composition/cycle-engine.js';
 import { suiteById } from '../composition/suites.js';
@@ -13,9 +13,8 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { bus } from '../foundation/event-bus.js';
 import { FieldStore } from '../foundation/field-store.js';
 import { markBooted } from '../foundation/boot.js';
-import { isDesktop } from '../foundation/platform/platform.js';
 import * as platform from '../foundation/platform/platform.js';
-import { buildFlavour, FLAVOURS } from '../foundation/flavour.js';
+import { bootsPlayerSurface } from '../foundation/flavour.js';
 import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materialAllowedForProfile, hasCapability, PROFILE_IDS } from '../foundation/profile.js';
 import { mountFeatureLinks } from '../foundation/features.js';
 import { markWebDemo } from '../foundation/web-demo.js';
@@ -43,6 +42,7 @@ import { showNarrowNotice } from './narrow-notice.js';
 import { createStatusLine } from './view/status-line.js';
 import { mountRails, mountDepth } from './view/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './recipe.js';
+import { createBankManifest } from './bank-manifest.js';
 import { mountAutosave } from './keeping/autosave-mount.js';
 import { createSeanceDesk } from './desks/seance-desk.js';
 import { mountKeeping } from './keeping/keeping.js';
@@ -58,8 +58,7 @@ const storage = (() => { try { return win.localStorage; } catch { return null; }
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
-const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
-  || (!isDesktop() && runtimeProfile().id === PROFILE_IDS.PLAYER);
+const playerSurface = bootsPlayerSurface(runtimeProfile());
 if (playerSurface) doc.body.classList.add('player');
 
 // 2. Lenses, feature links, profile; 3. the pathway.
@@ -99,24 +98,19 @@ const play = new PlayController(audio, { chordOffsets: () => chordOffsetsOf(suit
 const seanceCtl = createSeanceDesk({
   engine: seance, doc, win, onTransport: transport.showTransport, markSessionStart: transport.markSessionStart, rebuild: () => rebuildControls(),
 });
-const startSeance = (protocolId, minutes) => {
-  seanceCtl.state.protocolId = protocolId;
-  seanceCtl.state.minutes = minutes;
-  seance.begin(composeSeance(protocolId, minutes, seanceCtl.state.vector || UNREAD));
-};
 const startExperience = (exp, entry) => { if (parts.catalogue) guard('experience', () => parts.catalogue.modes.startExperience(exp, entry)); };
 // The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}.
 function rebuildControls() {
   const root = $('controls');
   if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController)) || null;
 }
-let bankFiles = null;
+const bankManifest = createBankManifest({ status: statusLine });
 const recipeDeps = {
   audio, suite, arranger, cycle, breath, input: inputController, desk: seanceCtl.state, play,
   getLens: () => lensView.active, setLens,
   instrumentAllowed: (id) => instrumentsForProfile([{ id }], { profile }).length === 1 && PLAYED_INSTRUMENTS.includes(id),
   materialAllowed: (id) => materialAllowedForProfile(id, { profile }),
-  bankFiles: () => bankFiles,
+  bankFiles: bankManifest.files,
   suiteById,
   normalizeV1: normalizeLegacyRecipe,
   after: () => { rebuildControls(); carrier.updateReadout(); },
@@ -129,8 +123,7 @@ const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arra
 // 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
 suite.onChord = (index) => {
   guard('arranger', () => arranger.chordChanged());
-  const frac = (x) => x - Math.floor(x);
-  lensView.addPoke(aperture.geo.W * (0.30 + 0.40 * frac(index * 0.37 + 0.13)), aperture.geo.H * (0.30 + 0.40 * frac(index * 0.61 + 0.29)));
+  lensView.addChordPoke(index);
 };
 suite.onBeat = (accent) => {
   if (parts.bench && parts.bench.flashBeat) guard('tempo lamp', () => parts.bench.flashBeat(accent));
@@ -182,7 +175,7 @@ parts.performanceInputs = mountPerformance({
 
 // The catalogue side: modes, ribbon, OBSERVE and the stance switch.
 parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
-  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance, storage, status: statusLine,
+  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance: seanceCtl.start, storage, status: statusLine,
   captureRecipe, applyRecipe, setLens, rebuildControls, showTransport: transport.showTransport, markSessionStart: transport.markSessionStart,
   clearSessionStart: transport.clearSessionStart,
   updateCarrierReadout: carrier.updateReadout, resize: frames.resize,
@@ -242,9 +235,7 @@ transport.relabel();
 mountAutosave({ doc, win, bus, storage, captureRecipe, applyRecipe, keeping: parts.keeping, restore: !playerSurface, statusLine, guard });
 // The entrances by address key, after the autosave restore.
 if (parts.catalogue && !playerSurface) guard('entrances', () => parts.catalogue.runEntrances(win.location.search, pathway.value));
-fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
-  if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
-}).catch(() => {});
+bankManifest.load();
 
 // 11. The pathway threshold, the truth footer and caption for the opening lens, MIDI.
 guard('pathway threshold', () => pathway.mountThreshold({

@@ -245,3 +245,16 @@ test('toggle begins the composed séance and marks the session; its own end hand
   assert.equal(p.seance.active, false);
   assert.equal(p.counts.transport, 2);
 });
+
+test('a catalogue séance: the desk takes protocol and minutes, the engine begins on the last reading', () => {
+  const p = page();
+  const vector = { motility: 0.8, lux: 0.2, warmth: 0.5, respiration: 6, respConfidence: 0.9 };
+  p.ctl.state.vector = vector;
+  p.ctl.start('sommeil', 10);
+  assert.deepEqual([p.ctl.state.protocolId, p.ctl.state.minutes], ['sommeil', 10]);
+  assert.equal(p.seance.active, true);
+  assert.deepEqual(p.seance.plan, composeSeance('sommeil', 10, vector));
+  assert.notDeepEqual(p.seance.plan, composeSeance('sommeil', 10));
+  // The caller marks the session and shows the transport; the desk leaves both to it.
+  assert.deepEqual([p.counts.marked, p.counts.transport], [0, 0]);
+});

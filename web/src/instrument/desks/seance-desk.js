@@ -7,6 +7,7 @@
 //   seanceCtl.engine      the séance engine: `active`, `status()`
 //   seanceCtl.takeReading()   the reading (asynchronous; resolves when the drawer is done)
 //   seanceCtl.toggle()        begin the composed séance, or end the running one
+//   seanceCtl.start(id, m)    a catalogue séance: the desk takes protocol and minutes, the engine begins
 //   seanceCtl.setProtocol(id), seanceCtl.setMinutes(m)   checked setters for the controls
 //   seanceCtl.compose()   the plan the desk would begin now
 //   seanceCtl.readingLine()   the reading as the bench shows it
@@ -115,6 +116,13 @@ export function createSeanceDesk(deps) {
       }
       wasActive = engine.active;
       if (deps.onTransport) deps.onTransport();
+    },
+
+    /** A catalogue séance: the desk takes its protocol and minutes and the engine begins the plan. */
+    start(protocolId, minutes) {
+      ctl.state.protocolId = protocolId;
+      ctl.state.minutes = minutes;
+      engine.begin(ctl.compose());
     },
 
     update(dt) {

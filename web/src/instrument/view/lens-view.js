@@ -6,6 +6,13 @@ import { provenanceTier } from '../../catalogue/provenance.js';
 
 const POKE_LIFE = 2.5;
 
+const frac = (x) => x - Math.floor(x);
+
+/** Where a chord's poke lands: spread over the middle of the aperture, a fixed place per chord index. */
+export function chordPokeAt(index, { W, H }) {
+  return { x: W * (0.30 + 0.40 * frac(index * 0.37 + 0.13)), y: H * (0.30 + 0.40 * frac(index * 0.61 + 0.29)) };
+}
+
 // parts: the page's late parts ({footer, depthRows}), read when needed.
 export function createLensView({ doc, lenses, aperture, parts, guard }) {
   const $ = (id) => doc.getElementById(id);
@@ -109,6 +116,10 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
     get lens() { return lenses[view.active]; },
     pokes,
     addPoke: (x, y) => pokes.push({ x, y, age: 0 }),
+    addChordPoke(index) {
+      const { x, y } = chordPokeAt(index, aperture.geo);
+      pokes.push({ x, y, age: 0 });
+    },
     setLens, showCaption, clearFooter, buildRail, showOpening, step, render,
   };
 }

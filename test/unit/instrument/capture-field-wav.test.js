@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeCaptureFieldWav } from '../../../../web/src/instrument/playing/operator-console.js';
-import { AudioEngine } from '../../../../web/src/audio/audio.js';
-import { encodeWav } from '../../../../web/src/util/wav.js';
-import { FakeAudioContext } from '../../../support/fake-audio-context.js';
+import { makeCaptureFieldWav } from '../../../web/src/instrument/capture-field-wav.js';
+import { AudioEngine } from '../../../web/src/audio/audio.js';
+import { encodeWav } from '../../../web/src/util/wav.js';
+import { FakeAudioContext } from '../../support/fake-audio-context.js';
 
 // The page's timers run at once in order, and each wait moves the audio clock on by `speed`
 // times its span, delivering the blocks the tap would have heard by then.
