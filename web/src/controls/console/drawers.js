@@ -4,8 +4,8 @@
 import { PLAY_MODES } from '../../audio/played.js';
 import { node, button, row, note, value, slider, setText, setLit, setRange } from './dom.js';
 import { signed, tuneParts, tuneReadouts, balanceWord } from './readouts.js';
+import { clamp } from '../../util/numbers.js';
 
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 const pct = (v) => Math.round((Number.isFinite(v) ? v : 0) * 100);
 
 const MODE_BUTTONS = Object.freeze([
