@@ -12,6 +12,7 @@
 //   after()                                          rebuild the bench and carrier readout
 import { WAVEFORMS } from '../foundation/field-store.js';
 import { checkReading } from '../composition/recipe-reading.js';
+import { clamp } from '../util/numbers.js';
 
 export const RECIPE_VERSION = 2;
 export const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);
@@ -28,7 +29,6 @@ export const DEFAULT_CARRIER = 136.10;
 export const BANK_PREFIX = 'assets/bank/';
 export const BREATH_LIMITS = Object.freeze({ min: 0.5, max: 60, holdMax: 60 });
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isFiniteNum = (v) => typeof v === 'number' && Number.isFinite(v);
 const numOr = (v, fallback) => (typeof v === 'number' && !Number.isNaN(v) ? v : fallback);

@@ -6,6 +6,7 @@ import { lcgStep, roundHalfUp } from '../util/seeded.js';
 import { suiteById } from '../composition/suites.js';
 import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from '../composition/arranger.js';
 import { SUITE_LEVELS, DEFAULT_STEMS } from '../audio/constants.js';
+import { clamp } from '../util/numbers.js';
 
 export const RENDER_RATE = 44100;
 export const RENDER_CHANNELS = 2;
@@ -21,7 +22,6 @@ const AIR_SEED = 49734321;
 export const AIR_SAMPLES = 88200;
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 /** A finite number clamped to lo..hi; `fallback` when missing, not a number (or 0 with `zero`). */
 const num = (v, fallback, lo, hi, { zero = false } = {}) => (finite(v) && !(zero && v === 0) ? clamp(v, lo, hi) : fallback);

@@ -10,6 +10,7 @@ import { experienceById } from '../../catalogue/experiences.js';
 import { openMoment } from '../../seal/moment.js';
 import { ENGINE } from '../../seal/engine-contract.js';
 import { pathwayLink } from '../../foundation/pathway.js';
+import { linkStyleSheet } from '../../util/style-sheet.js';
 
 /**
  * deps: the page's engine objects and callbacks (see `createModes`), plus {storage, resize,
@@ -17,13 +18,7 @@ import { pathwayLink } from '../../foundation/pathway.js';
  */
 export function mountCatalogueModes(deps) {
   const { doc, win, bus } = deps;
-  if (doc.head && !doc.getElementById('catalogue-style')) {
-    const link = doc.createElement('link');
-    link.id = 'catalogue-style';
-    link.rel = 'stylesheet';
-    link.href = new URL('./catalogue.css', import.meta.url).href;
-    doc.head.appendChild(link);
-  }
+  linkStyleSheet(doc, 'catalogue-style', new URL('./catalogue.css', import.meta.url));
   const frame = doc.getElementById('aperture-frame') || doc.body;
   let modes = null;
   let releaseAsk = null;

@@ -3,6 +3,7 @@
 // repaints the whole window each time), the pace draws every n-th frame, n the measured work
 // over the budget, so the rate falls only as far as this machine needs. The clocks, the
 // engines and the controls advance on every frame either way.
+import { clamp } from '../../util/numbers.js';
 
 // A drawn frame's work may take this share of a display frame; the rest is the page's own.
 export const BUDGET_SHARE = 0.75;
@@ -36,7 +37,7 @@ export function createFramePace({ share = BUDGET_SHARE, window: size = WORK_WIND
     if (p === null || work.length < size) return;
     const budget = share * p;
     const cost = percentile(work, 0.5);
-    const clampEvery = (n) => Math.min(maxEvery, Math.max(1, n));
+    const clampEvery = (n) => clamp(n, 1, maxEvery);
     const lower = clampEvery(Math.ceil(cost / budget));
     // Back up only to a rate the work fits with room to spare, so the pace does not flap.
     const raise = clampEvery(Math.ceil(cost / (RAISE_MARGIN * budget)));
