@@ -2,7 +2,7 @@
 // that moves the carrier, the real status line and the real bridge (a fake host may be installed
 // by the test). Query: ?pathway=play|guide|create&player=1. Tests read window.harness.
 import { mountKeeping } from '../../web/src/instrument/keeping/keeping.js';
-import { createStatusLine } from '../../web/src/instrument/view/status-line.js';
+import { createStatusLine } from '../../web/src/instrument/shell/status-line.js';
 import { restoreAutosave } from '../../web/src/instrument/keeping/autosave.js';
 
 const params = new URLSearchParams(location.search);

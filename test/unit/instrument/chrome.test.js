@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { createStatusLine } from '../../../web/src/instrument/view/status-line.js';
-import { storedRailWidth, storedLensRailWidth, mountRails, mountDepth, DEPTH_KEY, LENS_RAIL_KEY } from '../../../web/src/instrument/view/rails.js';
+import { createStatusLine } from '../../../web/src/instrument/shell/status-line.js';
+import { storedRailWidth, storedLensRailWidth, mountRails, mountDepth, DEPTH_KEY, LENS_RAIL_KEY } from '../../../web/src/instrument/shell/rails.js';
 import { restoreAutosave, createAutosave, AUTOSAVE_KEY } from '../../../web/src/instrument/keeping/autosave.js';
 
 function memoryStorage(init = {}) {

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { navigationAction, isTextTarget, isBackChord, hasModifier } from '../../../../web/src/instrument/playing/keys.js';
-import { initialView, switchView, stepFade, fading, FADE_SECONDS } from '../../../../web/src/instrument/view/crossfade.js';
+import { navigationAction, isTextTarget, isBackChord, hasModifier } from '../../../../web/src/instrument/shell/keys.js';
+import { initialView, switchView, stepFade, fading, FADE_SECONDS } from '../../../../web/src/instrument/shell/crossfade.js';
 
 const press = (key, extra = {}) => ({ key, code: key === ' ' ? 'Space' : `Key${key}`, shiftKey: false, ...extra });
 

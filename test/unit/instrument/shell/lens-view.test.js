@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createLensView, chordPokeAt } from '../../../../web/src/instrument/view/lens-view.js';
+import { createLensView, chordPokeAt } from '../../../../web/src/instrument/shell/lens-view.js';
 
 const near = (a, b) => Math.abs(a - b) < 1e-9;
 

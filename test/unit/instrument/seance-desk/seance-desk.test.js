@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { createSeanceDesk, readStatus, readingLine } from '../../../../web/src/instrument/desks/seance-desk.js';
+import { createSeanceDesk, readStatus, readingLine } from '../../../../web/src/instrument/seance-desk/seance-desk.js';
 import { SeanceEngine, composeSeance } from '../../../../web/src/composition/seance.js';
 import { StateEngine } from '../../../../web/src/composition/state-engine.js';
 import { BreathClock } from '../../../../web/src/composition/breath.js';

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, lensList } from '../../../../web/src/instrument/view/lens-registry.js';
+import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX, lensList } from '../../../../web/src/instrument/shell/lens-registry.js';
 
 // A lens index is stored by recipes, experiences and catalogue entries: each slot must hold its own lens.
 test('thirteen slots, each holding the lens of its id and name, in a fresh list', () => {

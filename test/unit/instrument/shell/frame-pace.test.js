@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createFramePace, MAX_EVERY, WORK_WINDOW } from '../../../../web/src/instrument/view/frame-pace.js';
+import { createFramePace, MAX_EVERY, WORK_WINDOW } from '../../../../web/src/instrument/shell/frame-pace.js';
 
 // Runs `frames` display frames at `hz`; each drawn frame reports `work(i)` ms of work.
 // Returns the indices of the drawn frames and their steps.

@@ -13,7 +13,7 @@ import { initMidi } from '../../../../web/src/audio/midi.js';
 import {
   PLAY_KEYS, playLadder, rootNote, chordOffsetsOf, mountPerformance, midiReadout, isTypingTarget,
   createLoopPlayedArm, DESKTOP_ONLY_REASON,
-} from '../../../../web/src/instrument/playing/performance.js';
+} from '../../../../web/src/instrument/shell/performance.js';
 import { FakeAccess } from '../../../support/fake-midi.js';
 
 const midiOf = (hz) => Math.round(69 + 12 * Math.log2(hz / 440));
