@@ -20,7 +20,7 @@ export const PLAYED = Object.freeze([
 ]);
 
 const byId = (id) => PLAYED.find((r) => r.id === id) || null;
-export const LOOP_LENGTH_REASON = 'loop length must be 4 or 8 bars';
+const LOOP_LENGTH_REASON = 'loop length must be 4 or 8 bars';
 
 export function current(audio) {
   const found = audio ? byId(audio.playedInstrument) : null;

@@ -6,7 +6,7 @@ import { clamp } from '../util/numbers.js';
 export const WORK_W = 96;
 export const WORK_H = 72;
 export const SAMPLE_GAP_MS = 66;
-export const MIN_SERIES = 60;
+const MIN_SERIES = 60;
 const MIN_VARIANCE = 1e-6;
 const MIN_R = 0.25;
 // A breath moves the image twice, in and out: the motion magnitude repeats every half breath.

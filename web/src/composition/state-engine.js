@@ -4,7 +4,7 @@
 // applies. The indices are product measures, not medical ones.
 import { clamp } from '../util/numbers.js';
 
-export const STATE_MODES = Object.freeze(['passive', 'adaptive', 'research']);
+const STATE_MODES = Object.freeze(['passive', 'adaptive', 'research']);
 export const NEUTRAL_BIAS = Object.freeze({ gain: 1, cutoffMul: 1, exhaleMul: 1, targetCycle: null, confidence: 0 });
 const HISTORY = 120;
 const SENSOR_K = 0.3;

@@ -5,7 +5,7 @@
 import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../catalogue/provenance.js';
 
-export const INSTRUMENT_CONTROL_META = Object.freeze({
+const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),
   amplitude: Object.freeze({ label: 'AMPLITUDE', provenance: 'physics' }),
   cutoff: Object.freeze({ label: 'APERTURE', provenance: 'physics' }),
@@ -21,7 +21,7 @@ export const INSTRUMENT_CONTROL_META = Object.freeze({
 });
 
 const plan = (...keys) => Object.freeze(keys);
-export const LENS_PLANS = Object.freeze({
+const LENS_PLANS = Object.freeze({
   FIELD: plan('carrier', 'amplitude', 'cutoff', 'spread'),
   TOPOLOGY: plan('carrier', 'cutoff', 'q', 'spread'),
   ORBITAL: plan('carrier', 'beat', 'spread', 'amplitude'),
@@ -35,18 +35,18 @@ export const LENS_PLANS = Object.freeze({
   SPATIAL: plan('spread', 'chamber', 'echo', 'amplitude'),
   HANDMADE: plan('cutoff', 'q', 'spread'),
 });
-export const STATION_PLANS = Object.freeze({
+const STATION_PLANS = Object.freeze({
   aperture: plan('cutoff', 'q', 'drive'),
   space: plan('chamber', 'echo', 'spread'),
   spectrum: plan('carrier', 'drive', 'cutoff'),
   nodes: plan('carrier', 'amplitude', 'spread'),
 });
 
-export const NUDGE = 0.01;
-export const NUDGE_FINE = 0.001;
+const NUDGE = 0.01;
+const NUDGE_FINE = 0.001;
 export const SELECTION_KEY = 'rararevi.instrumentSelection';
-export const DEPTH_FOOT = 'press-drag catches · arrows nudge 1% · the full bench waits behind OPEN BENCH';
-export const DEPTH_SOURCE = 'instrument-depth';
+const DEPTH_FOOT = 'press-drag catches · arrows nudge 1% · the full bench waits behind OPEN BENCH';
+const DEPTH_SOURCE = 'instrument-depth';
 
 const LOG40 = Math.log(40);
 const clamp01 = (v) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
@@ -63,7 +63,7 @@ const breathPart = (part) => ({
 });
 
 /** Each control: its travel, unit, decimals, reading and writing. */
-export const CONTROL_RANGES = Object.freeze({
+const CONTROL_RANGES = Object.freeze({
   carrier: { from: 30, to: 2000, unit: 'HZ', decimals: 1, read: (a) => num(voice0(a).freq, 136.1), write: (a, _b, v, cb) => { publish('carrier', 'freqHz', v); if (cb) cb(); } },
   amplitude: { from: 0, to: 1, unit: '', decimals: 2, read: (a) => num(voice0(a).level, 0.5), write: (a, _b, v) => publish('carrier', 'amplitude', v) },
   cutoff: {
@@ -85,23 +85,23 @@ export const CONTROL_RANGES = Object.freeze({
 });
 
 /** The cutoff's place on its log scale: 200 Hz is 0 and 8000 Hz is 100. */
-export const cutoffToLog = (hz) => (Math.log(Math.max(200, num(hz, 200)) / 200) / LOG40) * 100;
-export const logToCutoff = (x) => 200 * Math.pow(40, x / 100);
+const cutoffToLog = (hz) => (Math.log(Math.max(200, num(hz, 200)) / 200) / LOG40) * 100;
+const logToCutoff = (x) => 200 * Math.pow(40, x / 100);
 
 /** A reading as the normalised travel 0..1 of its bar. */
-export function normOf(key, reading) {
+function normOf(key, reading) {
   const r = CONTROL_RANGES[key];
   const v = r.log ? cutoffToLog(reading) : reading;
   return clamp01((v - r.from) / (r.to - r.from));
 }
 /** The value sent for a travel u. */
-export function valueAt(key, u) {
+function valueAt(key, u) {
   const r = CONTROL_RANGES[key];
   const v = r.from + clamp01(u) * (r.to - r.from);
   return r.log ? logToCutoff(v) : v;
 }
 /** "2600 HZ", "0.50", "1.2 Q". */
-export function formatReading(key, reading) {
+function formatReading(key, reading) {
   const r = CONTROL_RANGES[key];
   const text = Number(reading).toFixed(r.decimals);
   return r.unit ? `${text} ${r.unit}` : text;
@@ -112,19 +112,19 @@ export function instrumentControlKeys(lensName, stationId = null) {
   if (lensName === 'HANDMADE' && stationId && STATION_PLANS[stationId]) return STATION_PLANS[stationId].slice();
   return (LENS_PLANS[lensName] || LENS_PLANS.FIELD).slice();
 }
-export function catchDrag(startNorm, dxPx, trackPx) {
+function catchDrag(startNorm, dxPx, trackPx) {
   return clamp01(startNorm + (trackPx > 0 ? dxPx / trackPx : 0));
 }
-export function nudgeNorm(norm, dir, fine) {
+function nudgeNorm(norm, dir, fine) {
   return clamp01(norm + dir * (fine ? NUDGE_FINE : NUDGE));
 }
-export function recallSelection(map, context, keys) {
+function recallSelection(map, context, keys) {
   const stored = map && typeof map === 'object' ? map[context] : undefined;
   return keys.includes(stored) ? stored : keys[0];
 }
 
 /** The lens context: the lens name, or "HANDMADE:" and the station. */
-export function depthContext(lensName, stationId) {
+function depthContext(lensName, stationId) {
   return lensName === 'HANDMADE' && stationId ? `HANDMADE:${stationId}` : lensName;
 }
 

@@ -4,7 +4,7 @@
 import { sampleAt } from './hand-phrase.js';
 import { clamp } from '../util/numbers.js';
 
-export const FOLLOW_VERDICT_SECONDS = 2.6;
+const FOLLOW_VERDICT_SECONDS = 2.6;
 
 export class HandFollow {
   constructor({ tolerance = 0.16, passMark = 0.55 } = {}) {

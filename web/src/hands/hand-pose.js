@@ -8,8 +8,6 @@ export const HAND_CONNECTIONS = Object.freeze([
   [11, 12], [9, 13], [13, 14], [14, 15], [15, 16], [13, 17], [17, 18], [18, 19], [19, 20], [0, 17],
 ].map((bone) => Object.freeze(bone)));
 
-export const POSE_WORDS = Object.freeze(['fist', 'thumb', 'point', 'L', 'peace', 'three', 'open', 'claw']);
-
 // Tips of thumb, index, middle, ring and pinky.
 const TIPS = [4, 8, 12, 16, 20];
 // The fingers a contact with the thumb is read on, in their order of precedence.
@@ -18,7 +16,7 @@ const CONTACT_FINGERS = Object.freeze([['index', 8], ['middle', 12], ['ring', 16
 const dist = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
 
 // How close a fingertip is to the thumb tip, 1 within 0.16 hand sizes, 0 from 0.50 apart.
-export const contactOf = (gap, size) => clamp((0.50 - gap / size) / 0.34);
+const contactOf = (gap, size) => clamp((0.50 - gap / size) / 0.34);
 
 export function handMetrics(lm) {
   const px = (lm[0].x + lm[5].x + lm[9].x + lm[13].x + lm[17].x) / 5;

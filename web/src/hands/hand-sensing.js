@@ -103,7 +103,7 @@ export function latchMudra(p) {
   }
 }
 
-export function clearRelation(p) {
+function clearRelation(p) {
   p.relation = 'SOLO';
   p.relationHand = null;
   p.relationCandidate = null;

@@ -132,7 +132,7 @@ export function renderBlocks(doc, { page = '/', onListening = null } = {}) {
   for (const node of doc.querySelectorAll('[data-wordmark]')) node.textContent = BRAND.wordmark;
 }
 
-export const enquiryConfigured = (target) =>
+const enquiryConfigured = (target) =>
   typeof target === 'string' && /^(https?:\/\/|mailto:)/.test(target);
 
 /** Arms the enquiry links when the target is usable; otherwise they stay linkless and disabled. */

@@ -15,10 +15,10 @@ import { SERIES, seriesBuilder } from './calibration.js';
 import { buildInput, INPUT_SECTION } from './input.js';
 import { attachTooltip } from '../tooltip.js';
 
-export { WAVES, BEAT_BANDS, BEAT_MODES } from './voices.js';
+export { WAVES, BEAT_BANDS } from './voices.js';
 
-export const BENCH_PAGE_KEY = 'rararevi.benchPage';
-export const FOLDED_KEY = 'rararevi.folded';
+const BENCH_PAGE_KEY = 'rararevi.benchPage';
+const FOLDED_KEY = 'rararevi.folded';
 
 export const BENCH_PAGES = Object.freeze([
   { id: 'play', label: 'PLAY', note: 'experiences · séance · pandora · breath' },

@@ -7,9 +7,8 @@
 import { EngineMismatch } from '../../seal/moment.js';
 import { isCataloguePath } from '../../foundation/pathway.js';
 
-export const ENTRANCE_KEYS = Object.freeze(['breath', 'generate', 'm', 'session']);
-export const OPEN_KEY = 'open';
-export const OPEN_INSTRUMENT = 'instrument';
+const OPEN_KEY = 'open';
+const OPEN_INSTRUMENT = 'instrument';
 
 function params(search) {
   try { return new URLSearchParams(search ?? ''); } catch { return new URLSearchParams(); }

@@ -3,7 +3,7 @@
 // or any other way out keeps it as it is. Names are shown as text only.
 import { el } from '../../util/element.js';
 
-export const RELEASE_ASK = Object.freeze({
+const RELEASE_ASK = Object.freeze({
   question: (name) => `RELEASE ${name}?`,
   note: 'the changes you made to this field are not kept',
   release: 'RELEASE',

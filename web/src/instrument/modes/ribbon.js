@@ -3,7 +3,7 @@
 import { catalogueFieldPresentation } from '../../catalogue/library-flow.js';
 import { el } from '../../util/element.js';
 
-export const RIBBON_HIDDEN_KEY = 'rararevi.fieldRibbonHidden';
+const RIBBON_HIDDEN_KEY = 'rararevi.fieldRibbonHidden';
 
 /** Mounts the ribbon into `container`; `onRelease()` releases the field. */
 export function mountRibbon(container, { storage = null, onRelease = () => {} } = {}) {

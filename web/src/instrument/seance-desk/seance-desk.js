@@ -21,8 +21,8 @@ import { SEANCE_MINUTES } from '../recipe.js';
 import { mountStateDesk } from './state-engine-desk.js';
 import { seanceReadingLine } from '../../controls/bench/bench-math.js';
 
-export const READ_SECONDS = 24;
-export const SCAN_TEXT = Object.freeze({
+const READ_SECONDS = 24;
+const SCAN_TEXT = Object.freeze({
   title: 'THE READING',
   note: 'the camera measures — motility, light, warmth, respiration. a measurement, not a diagnosis. nothing recorded, nothing leaves this machine.',
   requesting: 'requesting the camera…',

@@ -3,9 +3,9 @@
 // in the adaptive mode only its bias steers the room. The state strip shows its readout.
 import { cameraMissing } from '../../util/camera-devices.js';
 
-export const STRIP_KEY = 'rararevi.stateStripPos';
-export const REFUSED_TIP = 'camera refused — sensing from the field only';
-export const MISSING_TIP = 'no camera found — sensing from the field only';
+const STRIP_KEY = 'rararevi.stateStripPos';
+const REFUSED_TIP = 'camera refused — sensing from the field only';
+const MISSING_TIP = 'no camera found — sensing from the field only';
 const NUDGE_EVERY = 3;
 const READOUT_EVERY = 6;
 const READOUTS = [['DEPTH', 'ro-depth'], ['DRIFT', 'ro-drift'], ['CONFIDENCE', 'ro-state'], ['STEER', 'ro-steer']];
@@ -48,7 +48,7 @@ const INSET = 14;
  * on every resize), so it is clamped against its real width; with no stored place it sits at
  * the top left of `home()` (the aperture's box), clear of the control rail.
  */
-export function makeStripDraggable(strip, storeKey, { win, storage, home = () => null }) {
+function makeStripDraggable(strip, storeKey, { win, storage, home = () => null }) {
   strip.classList.add('draggable');
   const place = (left, top) => {
     const maxL = win.innerWidth - strip.offsetWidth - MARGIN;

@@ -6,7 +6,7 @@
 import { PIG } from '../../lenses/common.js';
 import { recordTextBoxes } from '../../lenses/text-boxes.js';
 
-export const DPR_MAX = 2;
+const DPR_MAX = 2;
 
 function makeLayer(doc) {
   const canvas = doc.createElement('canvas');

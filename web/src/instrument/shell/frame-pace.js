@@ -6,7 +6,7 @@
 import { clamp } from '../../util/numbers.js';
 
 // A drawn frame's work may take this share of a display frame; the rest is the page's own.
-export const BUDGET_SHARE = 0.75;
+const BUDGET_SHARE = 0.75;
 // How many drawn frames' work a decision rests on: a stray slow frame changes nothing.
 export const WORK_WINDOW = 30;
 // Never fewer drawn frames than one in four.

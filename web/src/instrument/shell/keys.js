@@ -1,8 +1,8 @@
 // The navigation keys of the instrument page, as a table from a key press to an action.
 
 /** Digit key → lens index; 6 has none (L·06 has no key), 0 opens L·10. */
-export const LENS_KEYS = Object.freeze({ 1: 0, 2: 1, 3: 2, 4: 3, 5: 4, 7: 6, 8: 7, 9: 8, 0: 9 });
-export const CARRIER_STEP = 0.5;
+const LENS_KEYS = Object.freeze({ 1: 0, 2: 1, 3: 2, 4: 3, 5: 4, 7: 6, 8: 7, 9: 8, 0: 9 });
+const CARRIER_STEP = 0.5;
 
 /** Presses aimed at a text field, a select or an editable element reach no shortcut. */
 export function isTextTarget(target) {

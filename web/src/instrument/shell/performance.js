@@ -8,9 +8,9 @@ import { initMidi as platformMidi } from '../../audio/midi.js';
 /** The letter rows of an AZERTY keyboard, lower row first: up on the keyboard is up in pitch. */
 export const PLAY_KEYS = Object.freeze(['q', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', 'm', 'a', 'z', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p']);
 /** A pentatonic without a third, so no played note clashes with a major or minor field. */
-export const PLAY_SCALE = Object.freeze([0, 2, 5, 7, 9]);
-export const OCTAVE_RANGE = 3;
-export const KEY_VELOCITY = 0.7;
+const PLAY_SCALE = Object.freeze([0, 2, 5, 7, 9]);
+const OCTAVE_RANGE = 3;
+const KEY_VELOCITY = 0.7;
 export const DESKTOP_ONLY_REASON = 'this instrument lives in the desktop build';
 
 export const playLadder = (i) => 12 * Math.floor(i / 5) + PLAY_SCALE[i % 5];
@@ -54,7 +54,7 @@ export function chordOffsetsOf(suite) {
  * the physical key as well, so a note never outlives its key when a modifier changed the
  * character between press and release.
  */
-export class KeyboardPlay {
+class KeyboardPlay {
   constructor({ play, audio, suite, ensureEngaged = () => {}, poke = () => {} }) {
     this.play = play;
     this.audio = audio;
@@ -112,7 +112,7 @@ export class KeyboardPlay {
   }
 }
 
-export const octaveText = (n) => `PLAY OCTAVE ${n > 0 ? `+${n}` : n}`;
+const octaveText = (n) => `PLAY OCTAVE ${n > 0 ? `+${n}` : n}`;
 
 /** The masthead's MIDI readout: the connected inputs, "—" without one, "N/A" without MIDI. */
 export function midiReadout({ supported, inputs }) {
@@ -146,7 +146,7 @@ export function createLoopPlayedArm({ audio, suite, ensureEngaged, status = () =
  * The console object's `play` member. `offered` is the list the profile offers; `noteOn`
  * goes through `playNote`, which engages and pokes like every other source.
  */
-export function playConsole(play, { offered = PLAYED, playNote, changed = () => {} }) {
+function playConsole(play, { offered = PLAYED, playNote, changed = () => {} }) {
   const offeredIds = new Set(offered.map((r) => r.id));
   const after = (res) => {
     if (res && res.ok) changed();

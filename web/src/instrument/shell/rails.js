@@ -1,14 +1,14 @@
 // The two resizable rails beside the aperture and the workspace-depth toggle. Widths and the
 // depth are remembered; a storage failure leaves the choice in force for the run.
 
-export const RAIL_KEY = 'rararevi.railWidth';
+const RAIL_KEY = 'rararevi.railWidth';
 export const LENS_RAIL_KEY = 'rararevi.lensRailWidth';
 export const DEPTH_KEY = 'rararevi.workspaceDepth';
-export const RAIL_MIN = 220;
-export const RAIL_MAX = 640;
-export const LENS_RAIL_MIN = 128;
-export const LENS_RAIL_MAX = 360;
-export const LENS_RAIL_DEFAULT = 168;
+const RAIL_MIN = 220;
+const RAIL_MAX = 640;
+const LENS_RAIL_MIN = 128;
+const LENS_RAIL_MAX = 360;
+const LENS_RAIL_DEFAULT = 168;
 
 const read = (storage, key) => {
   try {

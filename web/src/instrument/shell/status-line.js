@@ -1,8 +1,8 @@
 // The page's one transient status line: at most one message, one hide timer.
 import { normaliseNativeError } from '../../foundation/platform/platform.js';
 
-export const HOLD_DEFAULT = 4200;
-export const HOLD_ERROR = 7000;
+const HOLD_DEFAULT = 4200;
+const HOLD_ERROR = 7000;
 // From the control rail's left edge: the grip and the aperture's corner mark.
 const RAIL_CLEAR = 32;
 

@@ -4,7 +4,7 @@
 // camera frame behind, and records a staged start-up diagnosis that can be copied. The camera
 // image is never drawn and never leaves the page. This module wires the page to the aperture's
 // state and the sensor, and draws each frame.
-import { handProtocol, STATIONS } from '../../hands/hand-protocol.js';
+import { handProtocol } from '../../hands/hand-protocol.js';
 import { HandTutor } from '../../hands/hand-tutor.js';
 import { HandFollow } from '../../hands/hand-follow.js';
 import { formatHandTrackingMetrics, handObservationEnabled } from '../../hands/hand-tracking-clock.js';
@@ -14,9 +14,8 @@ import { createHandInference, pageInference } from './inference.js';
 import { createHandmadeState, ACT, DETAILS } from './handmade-state.js';
 import { createHandSensor } from './handmade-sensor.js';
 
-export { handProtocol };
-export const handTutor = new HandTutor();
-export const handFollow = new HandFollow();
+const handTutor = new HandTutor();
+const handFollow = new HandFollow();
 
 const isMacText = (text) => /mac|iphone|ipad|ipod/i.test(String(text || ''));
 
@@ -176,4 +175,3 @@ export function createHandmadeLens({
 }
 
 export const HANDMADE = createHandmadeLens();
-export const STATION_IDS = Object.freeze(STATIONS.map((s) => s.id));
