@@ -4,6 +4,7 @@ import {
   BEAT_BANDS, BEAT_DELIVERIES, faderPosition, faderValueText, atmosphereWord, faderKeyTarget, activeBand, beatNote,
 } from './fader-text.js';
 import { PLAYER_RUNTIME_LIMITS } from './runtime-state.js';
+import { clamp } from '../util/numbers.js';
 
 const TICKS = [0, 25, 50, 75, 100];
 
@@ -41,7 +42,7 @@ export function buildFader(key, { onTarget, currentTarget }) {
 
   const fromPointer = (event) => {
     const rect = track.getBoundingClientRect();
-    const x = Math.min(1, Math.max(0, (event.clientX - rect.left) / Math.max(1, rect.width)));
+    const x = clamp((event.clientX - rect.left) / Math.max(1, rect.width));
     onTarget(key, min + x * (max - min));
   };
   let dragging = false;
