@@ -9,6 +9,7 @@ import { createClimateVisualContext, applyClimateVisualContext } from './climate
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
 import { buildReceivedPanel } from './received-panel.js';
+import { el } from '../util/element.js';
 import { formatClock, lastPathSegment, isEditionFileName, MAX_EDITION_BYTES, textOverCap, readFailureText } from './player-format.js';
 
 export const DAYLIGHT_KEY = 'ulma.player.daylight.v1';
@@ -24,15 +25,8 @@ const FAILURE_TEXT = {
 const TOO_LARGE = 'This file is too large to be a ULMA Edition.';
 const TOO_LARGE_ERROR = Object.freeze({ code: 'too-large' });
 
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
 function button(className, text) {
-  const b = el('button', className, text);
+  const b = el(document, 'button', { className }, text);
   b.type = 'button';
   return b;
 }
@@ -76,32 +70,32 @@ export function mountPlayerShell({
   let climate = createClimateVisualContext();
 
   addStyleSheet();
-  const root = el('div', 'pl-proposition-b');
+  const root = el(document, 'div', { className: 'pl-proposition-b' });
   root.id = 'player-shell';
   document.body.append(root);
   climate = applyClimateVisualContext(root, climate);
 
   // Head.
-  const head = el('header', 'pl-head');
+  const head = el(document, 'header', { className: 'pl-head' });
   const dayButton = button('pl-day');
-  head.append(el('span', 'pl-mark', 'KV · 07 — VASK · A VESSEL FOR FIELDS'), el('span', 'pl-head-right'));
-  head.lastChild.append(dayButton, el('span', 'pl-tag', 'PLAYER'));
+  head.append(el(document, 'span', { className: 'pl-mark' }, 'KV · 07 — VASK · A VESSEL FOR FIELDS'), el(document, 'span', { className: 'pl-head-right' }));
+  head.lastChild.append(dayButton, el(document, 'span', { className: 'pl-tag' }, 'PLAYER'));
 
   // Observation column.
-  const stage = el('section', 'pl-stage');
-  const visual = el('div', 'pl-visual');
+  const stage = el(document, 'section', { className: 'pl-stage' });
+  const visual = el(document, 'div', { className: 'pl-visual' });
   const canvas = document.getElementById('aperture');
-  if (canvas) visual.append(canvas); else visual.append(el('div', 'pl-no-canvas', '◇'));
+  if (canvas) visual.append(canvas); else visual.append(el(document, 'div', { className: 'pl-no-canvas' }, '◇'));
   const scope = document.getElementById('scope');
   if (scope) visual.append(scope);
-  const veil = el('div', 'pl-bloom-veil');
-  const lensLabel = el('div', 'pl-lens-label', 'APERTURE · CYMATICS');
-  const lensRow = el('div', 'pl-lens-buttons');
+  const veil = el(document, 'div', { className: 'pl-bloom-veil' });
+  const lensLabel = el(document, 'div', { className: 'pl-lens-label' }, 'APERTURE · CYMATICS');
+  const lensRow = el(document, 'div', { className: 'pl-lens-buttons' });
   const fullButton = button('pl-full', '↗ FULLSCREEN');
   const exitButton = button('pl-exit', '× EXIT');
-  const credit = el('div', 'pl-credit', 'No Edition open');
+  const credit = el(document, 'div', { className: 'pl-credit' }, 'No Edition open');
   visual.append(veil, lensLabel, lensRow, fullButton, exitButton, credit);
-  for (const corner of ['tl', 'tr', 'bl', 'br']) visual.append(el('i', `pl-corner pl-corner-${corner}`));
+  for (const corner of ['tl', 'tr', 'bl', 'br']) visual.append(el(document, 'i', { className: `pl-corner pl-corner-${corner}` }));
   // A lens the page has not registered gets no button: choosing it would only relabel the
   // lens that keeps drawing. Once its module is there, its button is too.
   const lensButtons = LENS_CHOICES.filter(([index]) => LENSES[index]).map(([index, fallback]) => {
@@ -113,23 +107,23 @@ export function mountPlayerShell({
   });
 
   // Identity column.
-  const identity = el('div', 'pl-identity');
-  const artwork = el('img', 'pl-artwork');
+  const identity = el(document, 'div', { className: 'pl-identity' });
+  const artwork = el(document, 'img', { className: 'pl-artwork' });
   artwork.alt = '';
   artwork.hidden = true;
   // Artwork that passes the text check but is no image shows nothing, not a broken-image chip.
   artwork.addEventListener('error', () => { artwork.hidden = true; });
-  const eyebrow = el('p', 'pl-eyebrow');
-  const title = el('h1', 'pl-title', 'No Edition open');
-  const author = el('p', 'pl-author');
-  const description = el('p', 'pl-description');
-  const transport = el('div', 'pl-transport');
+  const eyebrow = el(document, 'p', { className: 'pl-eyebrow' });
+  const title = el(document, 'h1', { className: 'pl-title' }, 'No Edition open');
+  const author = el(document, 'p', { className: 'pl-author' });
+  const description = el(document, 'p', { className: 'pl-description' });
+  const transport = el(document, 'div', { className: 'pl-transport' });
   const openButton = button('pl-open', 'OPEN AN EDITION…');
   const engageButton = button('pl-engage', 'ENGAGE');
   const restartButton = button('pl-restart', 'RESTART');
-  const clock = el('span', 'pl-clock', '00:00');
+  const clock = el(document, 'span', { className: 'pl-clock' }, '00:00');
   transport.append(openButton, engageButton, restartButton, clock);
-  const fieldWord = el('p', 'pl-field-word');
+  const fieldWord = el(document, 'p', { className: 'pl-field-word' });
   const faders = ['level', 'veil', 'room'].map((key) => buildFader(key, {
     onTarget: (k, v) => { if (runtime.setTarget(k, v)) scheduleEase(); },
     currentTarget: (k) => runtime.snapshot().target[k],
@@ -138,13 +132,13 @@ export function mountPlayerShell({
     onBeat: (beat) => { runtime.setTarget('beat', beat); pushNow(); },
     onMode: (mode) => { runtime.setTarget('beatMode', mode); pushNow(); },
   });
-  const provenance = el('p', 'pl-provenance');
-  const status = el('p', 'pl-status');
+  const provenance = el(document, 'p', { className: 'pl-provenance' });
+  const status = el(document, 'p', { className: 'pl-status' });
   status.setAttribute('role', 'status');
   status.setAttribute('aria-live', 'polite');
-  identity.append(artwork, eyebrow, title, author, description, el('hr', 'pl-rule'), transport, fieldWord,
+  identity.append(artwork, eyebrow, title, author, description, el(document, 'hr', { className: 'pl-rule' }), transport, fieldWord,
     ...faders.map((f) => f.root), beatSection.root, provenance, status,
-    el('p', 'pl-local', 'Playing on this machine · nothing is sent anywhere'));
+    el(document, 'p', { className: 'pl-local' }, 'Playing on this machine · nothing is sent anywhere'));
   engageButton.disabled = true;
   restartButton.disabled = true;
   stage.append(identity, visual);
