@@ -10,6 +10,7 @@ import { ReceivedLibrary, wrapperFromEntry } from './library.js';
 import { buildFader, buildBeatSection } from './faders.js';
 import { buildReceivedPanel } from './received-panel.js';
 import { el } from '../util/element.js';
+import { linkStyleSheet } from '../util/style-sheet.js';
 import { formatClock, lastPathSegment, isEditionFileName, MAX_EDITION_BYTES, textOverCap, readFailureText } from './player-format.js';
 
 export const DAYLIGHT_KEY = 'ulma.player.daylight.v1';
@@ -29,15 +30,6 @@ function button(className, text) {
   const b = el(document, 'button', { className }, text);
   b.type = 'button';
   return b;
-}
-
-function addStyleSheet() {
-  if (document.querySelector('link[data-player-proposition-b]')) return;
-  const link = document.createElement('link');
-  link.rel = 'stylesheet';
-  link.href = new URL('./player.css', import.meta.url).href;
-  link.dataset.playerPropositionB = '';
-  document.head.append(link);
 }
 
 function readDaylight(storage) {
@@ -69,7 +61,7 @@ export function mountPlayerShell({
   let easeFrame = 0;
   let climate = createClimateVisualContext();
 
-  addStyleSheet();
+  linkStyleSheet(document, 'player-style', new URL('./player.css', import.meta.url));
   const root = el(document, 'div', { className: 'pl-proposition-b' });
   root.id = 'player-shell';
   document.body.append(root);
