@@ -2,6 +2,7 @@
 // through the instrument's engine and apply path, and writes nothing but its received list and
 // the day/night choice.
 import * as nativePlatform from '../foundation/platform/platform.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import { parseEdition, openEdition, EditionError } from './edition.js';
 import { describeMismatch } from '../seal/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
@@ -40,7 +41,7 @@ export function mountPlayerShell({
   applyRecipe, audio, setLens, LENSES = [], activeLens = () => null,
   platform = nativePlatform, storage, now = () => Date.now(), fetchText,
 } = {}) {
-  const store = storage === undefined ? (() => { try { return globalThis.localStorage; } catch { return null; } })() : storage;
+  const store = storage === undefined ? pageStorage() : storage;
   const library = new ReceivedLibrary({ storage: store, now });
   const runtime = createPlayerRuntimeState();
   const reducedMotion = !!globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches;
