@@ -13,6 +13,7 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { bus } from '../foundation/event-bus.js';
 import { FieldStore } from '../foundation/field-store.js';
 import { markBooted } from '../foundation/boot.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import { isDesktop } from '../foundation/platform/platform.js';
 import * as platform from '../foundation/platform/platform.js';
 import { buildFlavour, FLAVOURS } from '../foundation/flavour.js';
@@ -54,7 +55,7 @@ import { exposePageHandle } from './page-handle.js';
 const doc = document;
 const win = window;
 const $ = (id) => doc.getElementById(id);
-const storage = (() => { try { return win.localStorage; } catch { return null; } })();
+const storage = pageStorage(win);
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
@@ -108,7 +109,7 @@ const startExperience = (exp, entry) => { if (parts.catalogue) guard('experience
 // The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}.
 function rebuildControls() {
   const root = $('controls');
-  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController)) || null;
+  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController, { storage })) || null;
 }
 let bankFiles = null;
 const recipeDeps = {
