@@ -4,6 +4,7 @@
 // context remembers the control last selected there.
 import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../catalogue/provenance.js';
+import { pageStorage } from '../foundation/page-storage.js';
 
 export const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),
@@ -144,10 +145,6 @@ function writeMemory(storage, context, key) {
   } catch {}
 }
 
-const defaultStorage = () => {
-  try { return globalThis.localStorage || null; } catch { return null; }
-};
-
 function styleSheet(doc) {
   if (!doc || !doc.head || doc.getElementById('instrument-depth-style')) return;
   const link = doc.createElement('link');
@@ -157,7 +154,7 @@ function styleSheet(doc) {
   doc.head.appendChild(link);
 }
 
-export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = defaultStorage() } = {}) {
+export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = pageStorage() } = {}) {
   const doc = root ? root.ownerDocument : null;
   styleSheet(doc);
   let lensName = null;

@@ -155,7 +155,7 @@ win.addEventListener('resize', frames.resize);
 if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => frames.resize()).observe($('aperture'));
 guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
-parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout)) || null;
+parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout, { storage })) || null;
 mountDepth(doc, {
   storage,
   onChange: () => {
