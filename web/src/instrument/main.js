@@ -76,7 +76,7 @@ const pathway = createPathwayPresentation({ doc, win });
 const parts = {};
 const audio = new AudioEngine();
 // A field recording at standby brings the field up through ENGAGE, so the transport follows.
-const inputController = new AudioInputController(audio, { engage: () => ensureEngaged() });
+const inputController = new AudioInputController(audio, { storage, engage: () => ensureEngaged() });
 const breath = new BreathClock();
 const suite = new SuiteEngine(audio);
 const arranger = new Arranger(audio, suite);
