@@ -198,7 +198,7 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
 parts.keeping = guard('keeping', () => mountKeeping({
-  captureRecipe, applyRecipe, statusLine, engine: ENGINE, complete: !playerSurface,
+  captureRecipe, applyRecipe, statusLine, storage, engine: ENGINE, complete: !playerSurface,
   pathway: pathway.current,
   fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
   onOpened: (title) => { if (parts.catalogue) guard('opened document', () => parts.catalogue.documentOpened(title)); },
@@ -224,7 +224,7 @@ if (parts.keeping && !playerSurface) {
   parts.keeping.startLifecycle();
 }
 parts.documents = parts.keeping ? parts.keeping.documents : guard('document service', () => new UlmaDocumentService({
-  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions(), engine: ENGINE,
+  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions({ storage }), engine: ENGINE,
 })) || null;
 
 // 8. The shaping lenses bound to the engines, then every lens initialised, in registry order.
@@ -267,7 +267,7 @@ if (profile.id === PROFILE_IDS.WEB_DEMO && win.matchMedia('(max-width: 760px)').
 
 // 13. The first frame; 14. the Player flavour mounts its shell last, with the one apply path.
 frames.start();
-if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
+if (playerSurface) guard('player shell', () => mountPlayerShell({ storage, applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
 
 // The layout walk's self-test shows a status line through the page's own.
 export const showDesktopStatus = statusLine.show;
