@@ -56,6 +56,8 @@ const doc = document;
 const win = window;
 const $ = (id) => doc.getElementById(id);
 const storage = pageStorage(win);
+// The page's steady clock in ms: the frames and the session run on it.
+const clock = () => win.performance.now();
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
@@ -90,7 +92,7 @@ const aperture = createAperture(doc, $('aperture'), LENSES.length, {
 });
 const lensView = createLensView({ doc, lenses: LENSES, aperture, parts, guard });
 const setLens = lensView.setLens;
-const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard });
+const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard, now: clock });
 const { toggleEngage, ensureEngaged } = transport;
 const carrier = createCarrier({ doc, audio, suite, bus, parts, guard });
 const refreshConsole = () => { if (parts.spine && parts.spine.refresh) guard('console', () => parts.spine.refresh()); };
