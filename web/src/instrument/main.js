@@ -127,7 +127,7 @@ const recipeDeps = {
 /** The complete, reproducible state of the instrument, and the one path by which a recipe reaches it. */
 const captureRecipe = () => capture(recipeDeps);
 const applyRecipe = (recipe) => apply(recipeDeps, recipe);
-const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard });
+const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard, now: clock });
 
 // 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
 suite.onChord = (index) => {
