@@ -58,6 +58,8 @@ const $ = (id) => doc.getElementById(id);
 const storage = pageStorage(win);
 // The page's steady clock in ms: the frames and the session run on it.
 const clock = () => win.performance.now();
+// The page's wall clock in ms: what is dated, and the chamber's clock.
+const wallClock = () => win.Date.now();
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
@@ -195,6 +197,7 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
   clickEngage: () => $('engage').click(),
   lensName: () => { const l = lensView.lens; return l ? `${l.id} · ${l.name}` : ''; },
   documentTitle: () => (parts.keeping ? parts.keeping.openTitle : null),
+  now: wallClock,
 })) || null;
 
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
