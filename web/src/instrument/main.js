@@ -203,7 +203,7 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
 parts.keeping = guard('keeping', () => mountKeeping({
-  captureRecipe, applyRecipe, statusLine, storage, engine: ENGINE, complete: !playerSurface,
+  captureRecipe, applyRecipe, statusLine, storage, engine: ENGINE, complete: !playerSurface, now: wallClock,
   pathway: pathway.current,
   fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
   onOpened: (title) => { if (parts.catalogue) guard('opened document', () => parts.catalogue.documentOpened(title)); },
@@ -229,7 +229,7 @@ if (parts.keeping && !playerSurface) {
   parts.keeping.startLifecycle();
 }
 parts.documents = parts.keeping ? parts.keeping.documents : guard('document service', () => new UlmaDocumentService({
-  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions({ storage }), engine: ENGINE,
+  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions({ storage }), engine: ENGINE, now: wallClock,
 })) || null;
 
 // 8. The shaping lenses bound to the engines, then every lens initialised, in registry order.
