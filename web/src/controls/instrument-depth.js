@@ -4,6 +4,10 @@
 // context remembers the control last selected there.
 import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../catalogue/provenance.js';
+import { pageStorage } from '../foundation/page-storage.js';
+import { clamp } from '../util/numbers.js';
+import { linkStyleSheet } from '../util/style-sheet.js';
+import { el as element } from '../util/element.js';
 
 const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),
@@ -49,7 +53,7 @@ const DEPTH_FOOT = 'press-drag catches · arrows nudge 1% · the full bench wait
 const DEPTH_SOURCE = 'instrument-depth';
 
 const LOG40 = Math.log(40);
-const clamp01 = (v) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
+const clamp01 = (v) => (Number.isFinite(v) ? clamp(v) : 0);
 const num = (v, d) => (Number.isFinite(v) ? v : d);
 const voice0 = (audio) => (audio && Array.isArray(audio.voices) && audio.voices[0]) || {};
 const publish = (target, param, value) => bus.publish('intent/param', { target, param, value, source: DEPTH_SOURCE }, WRITERS.SHELL);
@@ -144,22 +148,9 @@ function writeMemory(storage, context, key) {
   } catch {}
 }
 
-const defaultStorage = () => {
-  try { return globalThis.localStorage || null; } catch { return null; }
-};
-
-function styleSheet(doc) {
-  if (!doc || !doc.head || doc.getElementById('instrument-depth-style')) return;
-  const link = doc.createElement('link');
-  link.id = 'instrument-depth-style';
-  link.rel = 'stylesheet';
-  link.href = new URL('./instrument-depth.css', import.meta.url).href;
-  doc.head.appendChild(link);
-}
-
-export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = defaultStorage() } = {}) {
+export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = pageStorage() } = {}) {
   const doc = root ? root.ownerDocument : null;
-  styleSheet(doc);
+  linkStyleSheet(doc, 'instrument-depth-style', new URL('./instrument-depth.css', import.meta.url).href);
   let lensName = null;
   let station = null;
   let rows = [];
@@ -168,12 +159,7 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
   let readout = null;
   let context = null;
 
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  };
+  const el = (tag, cls, text) => element(doc, tag, { className: cls }, text);
   const reading = (key) => CONTROL_RANGES[key].read(audio, breath);
   const write = (key, u) => CONTROL_RANGES[key].write(audio, breath, valueAt(key, u), onCarrierChange);
 

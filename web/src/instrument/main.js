@@ -13,6 +13,7 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { bus } from '../foundation/event-bus.js';
 import { FieldStore } from '../foundation/field-store.js';
 import { markBooted } from '../foundation/boot.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import * as platform from '../foundation/platform/platform.js';
 import { bootsPlayerSurface } from '../foundation/flavour.js';
 import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materialAllowedForProfile, hasCapability, PROFILE_IDS } from '../foundation/profile.js';
@@ -54,7 +55,11 @@ import { exposePageHandle } from './page-handle.js';
 const doc = document;
 const win = window;
 const $ = (id) => doc.getElementById(id);
-const storage = (() => { try { return win.localStorage; } catch { return null; } })();
+const storage = pageStorage(win);
+// The page's steady clock in ms: the frames and the session run on it.
+const clock = () => win.performance.now();
+// The page's wall clock in ms: what is dated, and the chamber's clock.
+const wallClock = () => win.Date.now();
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
@@ -74,7 +79,7 @@ const pathway = createPathwayPresentation({ doc, win });
 const parts = {};
 const audio = new AudioEngine();
 // A field recording at standby brings the field up through ENGAGE, so the transport follows.
-const inputController = new AudioInputController(audio, { engage: () => ensureEngaged() });
+const inputController = new AudioInputController(audio, { storage, engage: () => ensureEngaged() });
 const breath = new BreathClock();
 const suite = new SuiteEngine(audio);
 const arranger = new Arranger(audio, suite);
@@ -88,7 +93,7 @@ const aperture = createAperture(doc, $('aperture'), LENSES.length, {
 });
 const lensView = createLensView({ doc, lenses: LENSES, aperture, parts, guard });
 const setLens = lensView.setLens;
-const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard });
+const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard, now: clock });
 const { toggleEngage, ensureEngaged } = transport;
 const carrier = createCarrier({ doc, audio, suite, bus, parts, guard });
 const refreshConsole = () => { if (parts.spine && parts.spine.refresh) guard('console', () => parts.spine.refresh()); };
@@ -102,7 +107,7 @@ const startExperience = (exp, entry) => { if (parts.catalogue) guard('experience
 // The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}.
 function rebuildControls() {
   const root = $('controls');
-  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController)) || null;
+  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController, { storage })) || null;
 }
 const bankManifest = createBankManifest({ status: statusLine });
 const recipeDeps = {
@@ -118,7 +123,7 @@ const recipeDeps = {
 /** The complete, reproducible state of the instrument, and the one path by which a recipe reaches it. */
 const captureRecipe = () => capture(recipeDeps);
 const applyRecipe = (recipe) => apply(recipeDeps, recipe);
-const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard });
+const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard, now: clock });
 
 // 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
 suite.onChord = (index) => {
@@ -147,7 +152,7 @@ win.addEventListener('resize', frames.resize);
 if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => frames.resize()).observe($('aperture'));
 guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
-parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout)) || null;
+parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout, { storage })) || null;
 mountDepth(doc, {
   storage,
   onChange: () => {
@@ -185,12 +190,13 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
   clickEngage: () => $('engage').click(),
   lensName: () => { const l = lensView.lens; return l ? `${l.id} · ${l.name}` : ''; },
   documentTitle: () => (parts.keeping ? parts.keeping.openTitle : null),
+  now: wallClock,
 })) || null;
 
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
 parts.keeping = guard('keeping', () => mountKeeping({
-  captureRecipe, applyRecipe, statusLine, engine: ENGINE, complete: !playerSurface,
+  captureRecipe, applyRecipe, statusLine, storage, engine: ENGINE, complete: !playerSurface, now: wallClock,
   pathway: pathway.current,
   fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
   onOpened: (title) => { if (parts.catalogue) guard('opened document', () => parts.catalogue.documentOpened(title)); },
@@ -216,7 +222,7 @@ if (parts.keeping && !playerSurface) {
   parts.keeping.startLifecycle();
 }
 parts.documents = parts.keeping ? parts.keeping.documents : guard('document service', () => new UlmaDocumentService({
-  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions(), engine: ENGINE,
+  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions({ storage }), engine: ENGINE, now: wallClock,
 })) || null;
 
 // 8. The shaping lenses bound to the engines, then every lens initialised, in registry order.
@@ -257,7 +263,7 @@ if (profile.id === PROFILE_IDS.WEB_DEMO && win.matchMedia('(max-width: 760px)').
 
 // 13. The first frame; 14. the Player flavour mounts its shell last, with the one apply path.
 frames.start();
-if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
+if (playerSurface) guard('player shell', () => mountPlayerShell({ storage, applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
 
 // The layout walk's self-test shows a status line through the page's own.
 export const showDesktopStatus = statusLine.show;

@@ -96,7 +96,7 @@ export function mountKeeping({
       await applyRecipe(state);
       named(doc && doc.title);
     },
-    recent, runtime, engine, platform,
+    recent, runtime, engine, platform, now,
   });
   let recovery = new RecoveryService({
     capture: captureRecipe,

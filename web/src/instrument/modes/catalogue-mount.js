@@ -14,7 +14,7 @@ import { linkStyleSheet } from '../../util/style-sheet.js';
 
 /**
  * deps: the page's engine objects and callbacks (see `createModes`), plus {storage, resize,
- * canMark(), clickEngage(), lensName()}.
+ * canMark(), clickEngage(), lensName(), now() (the page's wall clock)}.
  */
 export function mountCatalogueModes(deps) {
   const { doc, win, bus } = deps;
@@ -31,7 +31,7 @@ export function mountCatalogueModes(deps) {
     },
   });
   const observe = mountObserve({
-    doc, win, bus, audio: deps.audio,
+    doc, win, bus, audio: deps.audio, now: deps.now,
     pathway: deps.pathway,
     canMark: deps.canMark,
     clickEngage: deps.clickEngage,

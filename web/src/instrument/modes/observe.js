@@ -32,10 +32,10 @@ const clockText = (ms) => {
 
 /**
  * deps: {doc, win, bus, audio, pathway() → "play"|"guide"|"create", canMark() → boolean,
- * clickEngage(), resize(), engineVersion, openOnBench(token) }.
+ * clickEngage(), resize(), engineVersion, openOnBench(token), now() → the page's wall clock in ms }.
  */
 export function mountObserve(deps) {
-  const { doc, win, bus, audio } = deps;
+  const { doc, win, bus, audio, now = () => Date.now() } = deps;
   const body = doc.body;
   const stanceInstrument = doc.getElementById('stance-instrument');
   const stanceObserve = doc.getElementById('enter-chamber');
@@ -86,8 +86,8 @@ export function mountObserve(deps) {
   function tick() {
     syncChamber();
     if (audio.engaged) {
-      if (clockStart === null) clockStart = Date.now();
-      clock.textContent = clockText(Date.now() - clockStart);
+      if (clockStart === null) clockStart = now();
+      clock.textContent = clockText(now() - clockStart);
     } else {
       clockStart = null;
       clock.textContent = '00:00';

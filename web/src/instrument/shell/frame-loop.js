@@ -1,26 +1,27 @@
 // The frame loop: the engines step in their fixed order every display frame (time step capped
 // at 0.05 s) and the readouts refresh every sixth; the lens, the scope and the freeze rings are
 // drawn on every frame the pace lets draw (all of them, unless this machine cannot afford it).
+// `now` is the page's steady clock in ms, the one the display frames are stamped on.
 import { createFramePace } from './frame-pace.js';
 import { drawScope } from './scope.js';
 
 const MAX_STEP = 0.05;
 
-export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensView, transport, parts, guard }) {
+export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensView, transport, parts, guard, now: clock = () => performance.now() }) {
   const { audio, breath, suite, arranger, cycle } = engines;
   const $ = (id) => doc.getElementById(id);
   const pace = createFramePace();
   let frame = 0;
   let ticks = 0;
   let readoutsDue = false;
-  let lastNow = performance.now();
+  let lastNow = clock();
   // A drawn frame's work runs from its callback until the page has painted it: a timer set in
   // the callback fires after the rendering update that follows it. (A message channel would
   // measure the platform's delivery instead: in the window it passes through another process.)
   let workStart = null;
   const workDone = () => {
     if (workStart === null) return;
-    pace.measured(performance.now() - workStart);
+    pace.measured(clock() - workStart);
     workStart = null;
   };
 
@@ -49,7 +50,7 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
     if (capturing) guard('freeze controls', () => capturing.refreshLoopUi());
     const sessionStart = transport.sessionStart;
     if (audio.engaged && sessionStart !== null) {
-      const s = Math.floor((performance.now() - sessionStart) / 1000);
+      const s = Math.floor((clock() - sessionStart) / 1000);
       $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
     } else $('ro-session').textContent = (catalogue && catalogue.sessionLabel()) || '—';
     if (bench && bench.tick) guard('bench tick', () => bench.tick());
@@ -91,7 +92,7 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
   }
 
   function loop(now) {
-    const started = performance.now();
+    const started = clock();
     const dt = Math.min(MAX_STEP, Math.max(0, (now - lastNow) / 1000));
     lastNow = now;
     guard('breath clock', steps.breath, dt);
@@ -128,7 +129,7 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
     get pace() { return pace.state; },
     start() {
       guard('resize', resize);
-      lastNow = performance.now();
+      lastNow = clock();
       win.requestAnimationFrame(loop);
     },
   };

@@ -1,6 +1,6 @@
 // ENGAGE and STANDBY: the engine's flag is the only truth; the transport button, its label,
-// the ribbon and the session clock follow it.
-export function createTransport({ doc, audio, seance, lenses, lensView, parts, guard }) {
+// the ribbon and the session clock follow it. `now` is the page's clock in ms.
+export function createTransport({ doc, audio, seance, lenses, lensView, parts, guard, now = () => performance.now() }) {
   const $ = (id) => doc.getElementById(id);
   let sessionStart = null;
   let engageLabel = $('engage-label');
@@ -14,7 +14,7 @@ export function createTransport({ doc, audio, seance, lenses, lensView, parts, g
   }
 
   function markSessionStart() {
-    sessionStart = performance.now();
+    sessionStart = now();
     if (parts.moments) guard('mark count', () => parts.moments.resetSessionMarks());
   }
 
@@ -43,7 +43,7 @@ export function createTransport({ doc, audio, seance, lenses, lensView, parts, g
     markSessionStart,
     clearSessionStart: () => { sessionStart = null; },
     get sessionStart() { return sessionStart; },
-    elapsedMs: () => (sessionStart === null ? 0 : performance.now() - sessionStart),
+    elapsedMs: () => (sessionStart === null ? 0 : now() - sessionStart),
     // The label is looked up again once the page has booted.
     relabel: () => { engageLabel = $('engage-label'); },
   };
