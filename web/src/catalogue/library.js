@@ -6,6 +6,7 @@
 import { EXPERIENCES } from './experiences.js';
 import { suiteById } from '../composition/suites.js';
 import { runtimeProfile, sessionAllowedForProfile } from '../foundation/profile.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';
 import {
   LAYER_FILES, NATURAL, ROOMS, MASKS, RESEARCH, EXPEDITIONS, INSTRUMENTS, DRIFTS, NAPPES,
@@ -157,14 +158,6 @@ export const BUILTIN_SESSIONS = Object.freeze(buildBuiltins(safeProfile()));
 const BUILTIN_IDS = new Set(BUILTIN_SESSIONS.map((entry) => entry.id));
 // Every built-in's id under any profile: a saved entry never wears one.
 const RESERVED_IDS = new Set(everyBuiltin().map((entry) => entry.id));
-
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null; // the web view may refuse access outright
-  }
-}
 
 // A saved entry is a record with a text id and a text name; anything else in the list is skipped.
 const isEntry = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)

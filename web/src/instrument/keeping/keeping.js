@@ -8,6 +8,7 @@ import { UlmaDocumentService, LaunchDocumentDeduper } from '../../documents/docu
 import { RecentSessions } from '../../documents/recent.js';
 import { RecoveryService, recoveryDecision } from '../../documents/recovery.js';
 import * as nativeLibrary from '../../catalogue/library.js';
+import { pageStorage } from '../../foundation/page-storage.js';
 import { createAutosave } from './autosave.js';
 import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';
 import { buildRecoveryOffer } from './keeping-offer.js';
@@ -44,14 +45,6 @@ const OFFER_DECISIONS = new Set(['offer-unclean']);
 const notFound = (message) => ({ code: 'not-found', message });
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
 
-function pageStorage(win) {
-  try {
-    return win.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 function styleSheet(doc) {
   if (!doc.head || doc.getElementById('keeping-style')) return;
   const link = doc.createElement('link');
@@ -80,7 +73,7 @@ export function mountKeeping({
   const ui = buildSessionDrawer(doc, parent);
   const offerUi = buildRecoveryOffer(doc, parent);
   const desktop = () => platform.isDesktop(runtime);
-  const recent = new RecentSessions({ storage });
+  const recent = new RecentSessions({ storage, now });
   const deduper = new LaunchDocumentDeduper();
   // What the page names as open: the last document or saved session opened, or the last save.
   let openTitle = null;
