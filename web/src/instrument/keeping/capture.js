@@ -6,6 +6,7 @@ import { buildCaptureDrawer } from '../../controls/capture/capture-drawer.js';
 import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
 import { takeName, mixName, stemsName, receipt, savedName } from './capture-files.js';
 import { isSilentTake } from '../../audio/tape.js';
+import { linkStyleSheet } from '../../util/style-sheet.js';
 
 export const CAPTURE_TEXT = Object.freeze({
   tape: 'TAPE',
@@ -309,10 +310,5 @@ export function captureDrawerRoot(doc) {
 
 /** The capture sheet, once. */
 export function linkCaptureSheet(doc) {
-  if (!doc.head || doc.getElementById('capture-style')) return;
-  const link = doc.createElement('link');
-  link.id = 'capture-style';
-  link.rel = 'stylesheet';
-  link.href = new URL('./capture.css', import.meta.url).href;
-  doc.head.appendChild(link);
+  linkStyleSheet(doc, 'capture-style', new URL('./capture.css', import.meta.url).href);
 }

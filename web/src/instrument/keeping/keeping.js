@@ -9,6 +9,7 @@ import { RecentSessions } from '../../documents/recent.js';
 import { RecoveryService, recoveryDecision } from '../../documents/recovery.js';
 import * as nativeLibrary from '../../catalogue/library.js';
 import { pageStorage } from '../../foundation/page-storage.js';
+import { linkStyleSheet } from '../../util/style-sheet.js';
 import { createAutosave } from './autosave.js';
 import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';
 import { buildRecoveryOffer } from './keeping-offer.js';
@@ -45,15 +46,6 @@ const OFFER_DECISIONS = new Set(['offer-unclean']);
 const notFound = (message) => ({ code: 'not-found', message });
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
 
-function styleSheet(doc) {
-  if (!doc.head || doc.getElementById('keeping-style')) return;
-  const link = doc.createElement('link');
-  link.id = 'keeping-style';
-  link.rel = 'stylesheet';
-  link.href = new URL('./keeping.css', import.meta.url).href;
-  doc.head.appendChild(link);
-}
-
 /**
  * Mounts the drawer and the recovery offer and makes the document and recovery services.
  * `complete` is false in the Player flavour: the recovery service then only starts its session
@@ -69,7 +61,7 @@ export function mountKeeping({
   autosave = null, setTimer = (fn, ms) => win.setTimeout(fn, ms), clearTimer = (t) => win.clearTimeout(t),
   now = () => Date.now(),
 } = {}) {
-  styleSheet(doc);
+  linkStyleSheet(doc, 'keeping-style', new URL('./keeping.css', import.meta.url).href);
   const ui = buildSessionDrawer(doc, parent);
   const offerUi = buildRecoveryOffer(doc, parent);
   const desktop = () => platform.isDesktop(runtime);
