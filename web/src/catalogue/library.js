@@ -255,13 +255,21 @@ export function recentFields(storage = pageStorage()) {
   return out;
 }
 
-/** The moment bank's entries that carry a text token; anything unreadable reads as empty. */
-export function savedMoments(storage = pageStorage()) {
+/**
+ * My Library's moments as stored, item by item and unchecked; absent, refused or unreadable
+ * reads as empty. The one reader of their key: each caller keeps the items it can use.
+ */
+export function storedMoments(storage = pageStorage()) {
   if (!storage) return [];
   try {
     const parsed = JSON.parse(storage.getItem(MOMENT_BANK_KEY));
-    return Array.isArray(parsed) ? parsed.filter((m) => m !== null && typeof m === 'object' && typeof m.token === 'string') : [];
+    return Array.isArray(parsed) ? parsed : [];
   } catch {
     return [];
   }
+}
+
+/** The stored moments that carry a text token. */
+export function savedMoments(storage = pageStorage()) {
+  return storedMoments(storage).filter((m) => m !== null && typeof m === 'object' && typeof m.token === 'string');
 }
