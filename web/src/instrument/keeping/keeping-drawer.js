@@ -1,5 +1,6 @@
 // The SAVE FIELD drawer and its recent-sessions list, built in code. Names the operator typed
 // (titles of recent documents) are only ever set as text.
+import { el } from '../../util/element.js';
 
 export const DRAWER_TEXT = Object.freeze({
   title: 'SAVE FIELD',
@@ -15,25 +16,16 @@ export const DRAWER_TEXT = Object.freeze({
   confirm: 'CONFIRM',
 });
 
-function el(doc, tag, props = {}) {
-  const node = doc.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (key === 'text') node.textContent = value;
-    else if (key === 'className') node.className = value;
-    else node.setAttribute(key, value);
-  }
-  return node;
-}
 
-const button = (doc, id, text, extra = '') => el(doc, 'button', { type: 'button', id, className: `plate-btn ${extra}`.trim(), text });
+const button = (doc, id, text, extra = '') => el(doc, 'button', { type: 'button', id, className: `plate-btn ${extra}`.trim() }, text);
 
 /** Builds the drawer (hidden) into `parent`; answers its elements. */
 export function buildSessionDrawer(doc, parent) {
   const drawer = el(doc, 'div', { id: 'session-drawer', className: 'keeping-veil' });
   drawer.hidden = true;
   const panel = el(doc, 'div', { className: 'plate-panel keeping-panel', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'session-drawer-title' });
-  const title = el(doc, 'div', { id: 'session-drawer-title', className: 'keeping-title', text: DRAWER_TEXT.title });
-  const note = el(doc, 'p', { className: 'keeping-note', text: DRAWER_TEXT.note });
+  const title = el(doc, 'div', { id: 'session-drawer-title', className: 'keeping-title' }, DRAWER_TEXT.title);
+  const note = el(doc, 'p', { className: 'keeping-note' }, DRAWER_TEXT.note);
   const name = el(doc, 'input', { id: 'session-name', className: 'keeping-name', type: 'text', placeholder: DRAWER_TEXT.placeholder, autocomplete: 'off', spellcheck: 'false', 'aria-label': 'name' });
   const save = button(doc, 'session-save-ok', DRAWER_TEXT.save, 'confirm');
   const saveAs = button(doc, 'session-save-as', DRAWER_TEXT.saveAs);
@@ -60,12 +52,12 @@ export function renderRecentList(list, entries, { onOpen, onForget }) {
   list.replaceChildren();
   for (const entry of entries) {
     const row = el(doc, 'div', { className: 'recent-session', 'data-missing': entry.missing ? 'true' : 'false' });
-    const open = el(doc, 'button', { type: 'button', className: 'recent-session-open', text: entry.missing ? entry.title + DRAWER_TEXT.missing : entry.title });
+    const open = el(doc, 'button', { type: 'button', className: 'recent-session-open' }, entry.missing ? entry.title + DRAWER_TEXT.missing : entry.title);
     if (entry.name && entry.name !== entry.title) open.title = entry.name;
     open.addEventListener('click', () => onOpen(entry));
     row.appendChild(open);
     if (entry.missing) {
-      const forget = el(doc, 'button', { type: 'button', className: 'recent-session-forget', text: DRAWER_TEXT.forget });
+      const forget = el(doc, 'button', { type: 'button', className: 'recent-session-forget' }, DRAWER_TEXT.forget);
       forget.addEventListener('click', () => {
         if (forget.dataset.armed === 'true') {
           onForget(entry);

@@ -9,7 +9,7 @@ import { encodeWav } from '../../util/wav.js';
 import { applyProfileCapabilities, PROFILE_IDS } from '../../foundation/profile.js';
 import { mountFeatureLinks } from '../../foundation/features.js';
 import { mountCapture, captureDrawerRoot, linkCaptureSheet } from './capture.js';
-import { mountBank } from './bank.js';
+import { mountBank } from './library-marks.js';
 import { mountPlates } from './plates.js';
 
 // parts: the page's parts (catalogue, spine), read when needed; returns {moments, plates, capturing}.

@@ -7,8 +7,8 @@ import { sealMoment } from '../../../../web/src/seal/moment.js';
 import { encodeToken, decodeToken } from '../../../../web/src/seal/token.js';
 import { ENGINE } from '../../../../web/src/seal/engine-contract.js';
 import { MOMENT_BANK_KEY } from '../../../../web/src/catalogue/library.js';
-import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../../web/src/instrument/keeping/moment-bank.js';
-import { mountBank } from '../../../../web/src/instrument/keeping/bank.js';
+import { MomentBank, extractToken, BANK_TEXT, ulmaWrapper } from '../../../../web/src/instrument/keeping/library-moments.js';
+import { mountBank } from '../../../../web/src/instrument/keeping/library-marks.js';
 import { ulmaName } from '../../../../web/src/instrument/keeping/capture-files.js';
 import { memoryStorage } from '../../../support/fake-platform.js';
 

@@ -1,6 +1,6 @@
 // My Library's store: sealed moments in local storage, newest first, at most 64. Every entry
 // and every token that comes in from outside (storage, a file, a pasted link) is checked here.
-import { MOMENT_BANK_KEY } from '../../catalogue/library.js';
+import { MOMENT_BANK_KEY, storedMoments } from '../../catalogue/library.js';
 import { openMoment, isGenuineV1Recipe } from '../../seal/moment.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from '../../seal/engine-contract.js';
 import { parseEdition, cleanText, MOMENT_FORMAT } from '../../player/edition.js';
@@ -58,13 +58,8 @@ const isEntry = (e) => e !== null && typeof e === 'object' && typeof e.id === 's
 
 /** The bank as stored; unreadable reads as empty, malformed entries are left out. */
 export function readBank(storage) {
-  try {
-    const parsed = JSON.parse(storage.getItem(MOMENT_BANK_KEY));
-    if (!Array.isArray(parsed)) return [];
-    return parsed.filter(isEntry).map((e) => ({ id: e.id, name: entryName(e.name) || BANK_TEXT.unnamed, at: e.at, token: e.token }));
-  } catch {
-    return [];
-  }
+  return storedMoments(storage ?? null)
+    .filter(isEntry).map((e) => ({ id: e.id, name: entryName(e.name) || BANK_TEXT.unnamed, at: e.at, token: e.token }));
 }
 
 /** Writes the first 64 entries; false when storage refused. */

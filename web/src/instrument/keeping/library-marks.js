@@ -2,9 +2,9 @@
 // mark and open link, the library drawer (recall, export, delete, import, paste) and the guided
 // session's mark count.
 import { sealMoment, openMoment, momentLink, EngineMismatch } from '../../seal/moment.js';
-import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './moment-bank.js';
+import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './library-moments.js';
 import { ulmaName, receipt } from './capture-files.js';
-import { buildBankDrawer } from '../../controls/bank-drawer.js';
+import { buildBankDrawer } from '../../controls/library-drawer.js';
 
 export const MARK_TEXT = Object.freeze({
   mark: '◆ MARK',
