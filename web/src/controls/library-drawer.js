@@ -2,7 +2,7 @@
 // from strangers' files, so each is set as text and already capped by the bank.
 import { el, btn, veil } from './capture/dom.js';
 
-export const LIBRARY_TEXT = Object.freeze({
+const LIBRARY_TEXT = Object.freeze({
   title: 'MY LIBRARY · saved on this device',
   note: 'Each marked field is a sealed Moment the engine re-grows, not recorded audio. RECALL opens it here. EXPORT .ULMA creates a portable file for another compatible ULMA instrument.',
   empty: 'no marks yet — press ◆ MARK to bank the field you are in',
@@ -20,7 +20,7 @@ export const LIBRARY_TEXT = Object.freeze({
 const two = (n) => String(n).padStart(2, '0');
 
 /** An entry's time: hours and minutes, then the local date. */
-export function bankTime(at) {
+function bankTime(at) {
   const d = new Date(at);
   return `${two(d.getHours())}:${two(d.getMinutes())} · ${d.toLocaleDateString()}`;
 }

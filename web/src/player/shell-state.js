@@ -35,7 +35,7 @@ const VIEW_HOOKS = ['climate', 'status', 'fieldWord', 'listening', 'lens', 'cloc
 const NO_VIEW = Object.freeze(Object.fromEntries(VIEW_HOOKS.map((name) => [name, () => {}])));
 
 /** The status text for an edition that could not be opened. */
-export function failureText(error) {
+function failureText(error) {
   const code = error instanceof EditionError ? error.code : 'corrupt';
   // An incompatible Edition says what really differs; only a newer seal is helped by updating.
   return error?.code === 'too-large' ? TOO_LARGE

@@ -9,7 +9,6 @@ import { el } from '../util/element.js';
 import { linkStyleSheet } from '../util/style-sheet.js';
 import { isEditionFileName } from './player-format.js';
 
-export { DAYLIGHT_KEY } from './shell-state.js';
 
 function button(className, text) {
   const b = el(document, 'button', { className }, text);

@@ -3,7 +3,7 @@
 // discarded at once, so it can never recur on the next load.
 
 export const AUTOSAVE_KEY = 'rararevi.session';
-export const AUTOSAVE_DELAY = 1800;
+const AUTOSAVE_DELAY = 1800;
 
 /** Restores the stored recipe; answers {restored, error}. Never throws. */
 export function restoreAutosave(storage, applyRecipe) {

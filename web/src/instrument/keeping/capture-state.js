@@ -30,9 +30,9 @@ export const CAPTURE_TEXT = Object.freeze({
 });
 export const CLEAR_HOLD_MS = 900;
 // The engine's tape head names who started a take; TAPE ends and files only its own.
-export const CONSOLE_TAPE_OWNER = 'console';
+const CONSOLE_TAPE_OWNER = 'console';
 // Prints may finish together: a receipt still on screen stays, under the newer one.
-export const RECEIPT_HOLD_MS = 4200;
+const RECEIPT_HOLD_MS = 4200;
 
 const quiet = () => {};
 

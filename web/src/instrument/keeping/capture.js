@@ -8,7 +8,6 @@ import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
 import { createCaptureState, footswitchAct, releasesClearHold } from './capture-state.js';
 import { linkStyleSheet } from '../../util/style-sheet.js';
 
-export { CAPTURE_TEXT, CLEAR_HOLD_MS, CONSOLE_TAPE_OWNER } from './capture-state.js';
 
 const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
 

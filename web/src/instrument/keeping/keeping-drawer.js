@@ -2,7 +2,7 @@
 // (titles of recent documents) are only ever set as text.
 import { el } from '../../util/element.js';
 
-export const DRAWER_TEXT = Object.freeze({
+const DRAWER_TEXT = Object.freeze({
   title: 'SAVE FIELD',
   note: 'SAVE TO MY LIBRARY stores this field on this device. On desktop it also writes or updates a portable .ulma document.',
   placeholder: 'NAME',

@@ -2,7 +2,7 @@
 // choice closes it; Escape does not.
 import { el } from '../../util/element.js';
 
-export const OFFER_TEXT = Object.freeze({
+const OFFER_TEXT = Object.freeze({
   title: 'RECOVERABLE WORKSPACE',
   note: 'A newer local workspace is available. Nothing opens unless you choose it.',
   restore: 'RESUME WORKSPACE',

@@ -27,7 +27,7 @@ export const KEEPING_TEXT = Object.freeze({
   fresh: 'STARTING FRESH',
 });
 
-export const KEEPING_FAILURES = Object.freeze({
+const KEEPING_FAILURES = Object.freeze({
   save: 'The session could not be saved.',
   open: 'The ULMA document could not be opened.',
   recent: 'The recent session is missing.',

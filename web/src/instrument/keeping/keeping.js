@@ -8,7 +8,6 @@ import { createKeepingState } from './keeping-state.js';
 import { buildSessionDrawer, renderRecentList } from './keeping-drawer.js';
 import { buildRecoveryOffer } from './keeping-offer.js';
 
-export { KEEPING_TEXT, KEEPING_FAILURES } from './keeping-state.js';
 
 /**
  * Mounts the drawer and the recovery offer over the keeping state. `complete` is false in the

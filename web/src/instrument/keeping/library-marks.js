@@ -6,7 +6,7 @@ import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './
 import { ulmaName, receipt } from './capture-files.js';
 import { buildBankDrawer } from '../../controls/library-drawer.js';
 
-export const MARK_TEXT = Object.freeze({
+const MARK_TEXT = Object.freeze({
   mark: '◆ MARK',
   notSaved: '◆ NOT SAVED',
   saveToLibrary: 'SAVE TO MY LIBRARY',
@@ -33,7 +33,7 @@ const clockText = (ms) => {
 };
 
 /** The guided session's summary at STANDBY, or null when nothing was marked. */
-export function sessionSummary(count) {
+function sessionSummary(count) {
   if (!(count >= 1)) return null;
   return `SESSION ENDED · ${count} MARK${count === 1 ? '' : 'S'} — each sealed as a Moment in My Library`;
 }

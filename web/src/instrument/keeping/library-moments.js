@@ -5,8 +5,8 @@ import { openMoment, isGenuineV1Recipe } from '../../seal/moment.js';
 import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from '../../seal/engine-contract.js';
 import { parseEdition, cleanText, MOMENT_FORMAT } from '../../player/edition.js';
 
-export const BANK_LIMIT = 64;
-export const NAME_LIMIT = 120;
+const BANK_LIMIT = 64;
+const NAME_LIMIT = 120;
 export const BANK_TEXT = Object.freeze({
   added: 'track added to the bank',
   notMoment: 'not a moment',
@@ -57,13 +57,13 @@ const isEntry = (e) => e !== null && typeof e === 'object' && typeof e.id === 's
   && typeof e.token === 'string' && Number.isFinite(e.at);
 
 /** The bank as stored; unreadable reads as empty, malformed entries are left out. */
-export function readBank(storage) {
+function readBank(storage) {
   return storedMoments(storage ?? null)
     .filter(isEntry).map((e) => ({ id: e.id, name: entryName(e.name) || BANK_TEXT.unnamed, at: e.at, token: e.token }));
 }
 
 /** Writes the first 64 entries; false when storage refused. */
-export function writeBank(storage, entries) {
+function writeBank(storage, entries) {
   try {
     storage.setItem(MOMENT_BANK_KEY, JSON.stringify(entries.slice(0, BANK_LIMIT)));
     return true;

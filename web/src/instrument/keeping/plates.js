@@ -4,12 +4,12 @@ import { decodeToken } from '../../seal/token.js';
 import { plateName } from './capture-files.js';
 import { buildPlateDrawer, PLATE_TEXT } from '../../controls/plate-drawer.js';
 
-export const PLATE_FAILURE = 'The observation plate could not be filed.';
-export const PLATE_LABEL = 'EXPORT PLATE';
-export const PLATE_FILED = 'PLATE FILED';
+const PLATE_FAILURE = 'The observation plate could not be filed.';
+const PLATE_LABEL = 'EXPORT PLATE';
+const PLATE_FILED = 'PLATE FILED';
 
 /** The token a pasted text holds: a plate certificate's (text beginning "{"), else the text. */
-export function plateToken(text) {
+function plateToken(text) {
   const t = String(text ?? '').trim();
   if (!t.startsWith('{')) return t;
   const plate = JSON.parse(t);
