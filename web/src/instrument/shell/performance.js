@@ -4,6 +4,7 @@
 import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../../audio/played.js';
 import { SUITES } from '../../composition/suites.js';
 import { initMidi as platformMidi } from '../../audio/midi.js';
+import { clamp } from '../../util/numbers.js';
 
 /** The letter rows of an AZERTY keyboard, lower row first: up on the keyboard is up in pitch. */
 export const PLAY_KEYS = Object.freeze(['q', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', 'm', 'a', 'z', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p']);
@@ -16,7 +17,6 @@ export const DESKTOP_ONLY_REASON = 'this instrument lives in the desktop build';
 export const playLadder = (i) => 12 * Math.floor(i / 5) + PLAY_SCALE[i % 5];
 
 const lower = (key) => (typeof key === 'string' && key.length === 1 ? key.toLowerCase() : '');
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 const NO_TEXT_INPUTS = new Set(['range', 'checkbox', 'radio', 'button', 'submit', 'reset', 'color', 'file', 'image']);
 
 /**
