@@ -1,9 +1,9 @@
 // Mounts keeping over a small fake instrument: a recipe of a carrier and a lens, a bench range
 // that moves the carrier, the real status line and the real bridge (a fake host may be installed
 // by the test). Query: ?pathway=play|guide|create&player=1. Tests read window.harness.
-import { mountKeeping } from '../../web/src/instrument/keeping.js';
-import { createStatusLine } from '../../web/src/instrument/status-line.js';
-import { restoreAutosave } from '../../web/src/instrument/autosave.js';
+import { mountKeeping } from '../../web/src/instrument/keeping/keeping.js';
+import { createStatusLine } from '../../web/src/instrument/shell/status-line.js';
+import { restoreAutosave } from '../../web/src/instrument/keeping/autosave.js';
 
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);

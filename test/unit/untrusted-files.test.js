@@ -11,7 +11,7 @@ import { createPlayerRuntimeState, pushToEngine } from '../../web/src/player/run
 import { openMoment, sealMoment, EngineMismatch } from '../../web/src/seal/moment.js';
 import { decodeToken } from '../../web/src/seal/token.js';
 import { applyRecipe, captureRecipe } from '../../web/src/instrument/recipe.js';
-import { restoreAutosave, AUTOSAVE_KEY } from '../../web/src/instrument/autosave.js';
+import { restoreAutosave, AUTOSAVE_KEY } from '../../web/src/instrument/keeping/autosave.js';
 import { kestrineText } from '../../tools/editions/write-editions.js';
 import { hostileText, tokenOfText, picksArbitrary, mutatedText } from '../support/hostile-json.js';
 import { fakeInstrument, runFrames } from '../support/fake-instrument.js';

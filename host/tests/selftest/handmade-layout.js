@@ -26,7 +26,7 @@ finish(async () => {
   const { handProtocol: grammar } = await import('/src/hands/hand-protocol.js');
   const visuals = await import('/src/lenses/handmade/handmade-visuals.js');
   const nav = await import('/src/hands/hand-navigation.js');
-  const { FADE_SECONDS } = await import('/src/instrument/crossfade.js');
+  const { FADE_SECONDS } = await import('/src/instrument/shell/crossfade.js');
   const lens = window.ULMA.lenses[12];
   // The pictures are of HANDMADE alone: the lens is chosen once and its cross-fade let run out.
   window.ULMA.setLens(12);

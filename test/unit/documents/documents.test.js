@@ -114,12 +114,12 @@ test('the deduper lets each reference through once; paths compare exactly', () =
   assert.equal(d.take('/home/u/Song.ulma', 'a document saved since'), true);
 });
 
-function service({ desktop = true, answers, files, apply } = {}) {
+function service({ desktop = true, answers, files, apply, now } = {}) {
   const platform = fakePlatform({ desktop, answers, files });
   const recent = new RecentSessions({ storage: memoryStorage() });
   let state = STATE;
   const svc = new UlmaDocumentService({
-    capture: () => state, apply: apply ?? (async (s) => { state = s; }), recent, runtime: {}, engine: null, platform,
+    capture: () => state, apply: apply ?? (async (s) => { state = s; }), recent, runtime: {}, engine: null, platform, now,
   });
   return { svc, platform, recent, setState: (s) => { state = s; } };
 }
@@ -257,4 +257,24 @@ test('in a browser a save downloads and keeps no target', async () => {
   assert.equal(result.saved.browser, true);
   assert.equal(platform.calls.find((c) => c.name === 'saveTextDocument').args[2].name, 'Morning Field.ulma');
   assert.equal(svc.current.target, null);
+});
+
+test('opening and saving are dated on the page clock; the last explicit save never runs back', async () => {
+  let t = Date.UTC(2026, 0, 2, 3, 4, 5, 678);
+  const files = { '/a/One.ulma': doc({ title: 'One', createdAt: '2025-05-05T00:00:00.000Z' }) };
+  const { svc, platform, recent } = service({ files, now: () => t });
+  await svc.loadSource('/a/One.ulma');
+  assert.equal(recent.list()[0].lastOpened, t);
+  t += 60_000;
+  await svc.save();
+  const written = JSON.parse(platform.calls.find((c) => c.name === 'saveTextDocument').args[1]);
+  assert.equal(written.savedAt, '2026-01-02T03:05:05.678Z');
+  assert.equal(written.createdAt, '2025-05-05T00:00:00.000Z', 'an opened document keeps its creation');
+  assert.equal(svc.lastExplicitSavedAt, t);
+  assert.deepEqual([recent.list()[0].lastOpened, recent.list()[0].lastSaved], [t, t]);
+  const saved = t;
+  t -= 3_600_000; // the wall clock is set back an hour
+  await svc.save();
+  assert.equal(svc.lastExplicitSavedAt, saved);
+  assert.equal(recent.list()[0].lastOpened, t);
 });

@@ -70,3 +70,9 @@ test('entries hold absolute paths, one per document, even from a list an earlier
   recent.record({ title: 'b', reference: '/home/u/b.ulma', lastOpened: 21 });
   assert.deepEqual(JSON.parse(storage.getItem(RECENT_KEY)).map((e) => e.title), ['b', 'newest copy', 'library', 'download']);
 });
+
+test('a record that brings no time takes the injected clock', () => {
+  const recent = new RecentSessions({ storage: memoryStorage(), now: () => 4242 });
+  recent.record({ title: 'A', reference: '/d/A.ulma' });
+  assert.equal(recent.list()[0].lastOpened, 4242);
+});

@@ -1,9 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { createStatusLine } from '../../../web/src/instrument/status-line.js';
-import { storedRailWidth, storedLensRailWidth, mountRails, mountDepth, DEPTH_KEY, LENS_RAIL_KEY } from '../../../web/src/instrument/rails.js';
-import { restoreAutosave, createAutosave, AUTOSAVE_KEY } from '../../../web/src/instrument/autosave.js';
+import { createStatusLine } from '../../../web/src/instrument/shell/status-line.js';
+import { storedRailWidth, storedLensRailWidth, mountRails, mountDepth, DEPTH_KEY, LENS_RAIL_KEY } from '../../../web/src/instrument/shell/rails.js';
+import { restoreAutosave, createAutosave, AUTOSAVE_KEY } from '../../../web/src/instrument/keeping/autosave.js';
 
 function memoryStorage(init = {}) {
   const m = new Map(Object.entries(init));

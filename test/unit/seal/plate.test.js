@@ -129,6 +129,19 @@ test('a clear key record of an earlier installation is taken over once and remov
   }
 });
 
+test('where the page refuses local storage, the key store still makes a pair that signs', async () => {
+  const saved = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
+  Object.defineProperty(globalThis, 'localStorage', { configurable: true, get() { throw new DOMException('denied', 'SecurityError'); } });
+  try {
+    const keys = createPlateKeyStore({ subtle, backend: memoryBackend(), onWarning: quiet });
+    const plate = await filePlate(recipe, { keys, subtle });
+    assert.equal(await verifyPlate(plate), true);
+  } finally {
+    if (saved) Object.defineProperty(globalThis, 'localStorage', saved);
+    else delete globalThis.localStorage;
+  }
+});
+
 test('a stored record that is not a usable key pair is replaced', async () => {
   const backend = memoryBackend();
   await backend.save({ alg: 'Ed25519', privateKey: { type: 'private' }, publicKey: null });

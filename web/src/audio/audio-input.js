@@ -5,6 +5,7 @@
 import { encodeWav } from '../util/wav.js';
 import { isSilentTake } from './tape.js';
 import { deliver as platformDeliver } from '../foundation/platform/platform.js';
+import { pageStorage } from '../foundation/page-storage.js';
 
 export const INPUT_DEVICE_KEY = 'rararevi.input.device.v1';
 
@@ -31,10 +32,6 @@ export const INPUT_STATUS = Object.freeze({
 export const INPUT_TAPE_OWNER = 'bench';
 
 const S = INPUT_STATUS;
-
-function pageStorage() {
-  try { return globalThis.localStorage ?? null; } catch { return null; }
-}
 
 function readChoice(storage) {
   try {

@@ -56,14 +56,13 @@ import * as tape from './tape.js';
 import * as played from './played-voices.js';
 import * as lineIn from './line-in.js';
 import { createCompatibleAudioDecoder } from './audio-asset.js';
+import { clamp } from '../util/numbers.js';
 
 export { RAMP, APERTURE, SHIMMER_RATIOS, SHIMMER_MIN, SHIMMER_MAX, SUITE_LEVELS, WAVE_MAKEUP } from './constants.js';
 export { shimmerHz, dryGainFor, wetGain, softClipCurve, waveMakeup } from './curves.js';
 export { CONVOLVER_NORMALIZE } from './chamber.js';
 export { TAPE_MAX_SECONDS } from './tape.js';
 export { LOOP_CAPTURE_MAX_SECONDS, LOCK_REASON } from './looper.js';
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 function defaultContext() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;

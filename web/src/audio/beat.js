@@ -3,7 +3,7 @@
 import { BEAT_MAX } from './constants.js';
 import { toFinite } from './param-guard.js';
 
-export const BEAT_EARS = Object.freeze({
+const BEAT_EARS = Object.freeze({
   binaural: Object.freeze({ pL: -1, pR: 1, gL: 0.5, gR: 0.5 }),
   monaural: Object.freeze({ pL: 0, pR: 0, gL: 0.5, gR: 0.5 }),
   isochronic: Object.freeze({ pL: 0, pR: 0, gL: 1, gR: 0 }),
@@ -15,7 +15,7 @@ export function coerceBeat(b) {
   return n === null ? 0 : Math.min(BEAT_MAX, Math.max(0, n));
 }
 
-export function gateFor(mode, beat) {
+function gateFor(mode, beat) {
   return mode === 'isochronic' && beat > 0 ? { base: 0.5, depth: 0.5 } : { base: 1, depth: 0 };
 }
 

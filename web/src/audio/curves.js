@@ -1,15 +1,14 @@
 // Pure curves of the live graph: soft clip, equal-power chamber send, shimmer register,
 // waveform loudness makeup. The offline renderer uses the same soft clip.
 import { SHIMMER_RATIOS, SHIMMER_MIN, SHIMMER_MAX, WAVE_MAKEUP } from './constants.js';
-
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
+import { clamp } from '../util/numbers.js';
 
 export function shimmerHz(carrier) {
   return SHIMMER_RATIOS.map((r) => Math.min(SHIMMER_MAX, Math.max(SHIMMER_MIN, r * carrier)));
 }
 
-export function dryGainFor(v) { return Math.cos(clamp01(v) * Math.PI / 2); }
-export function wetGain(v) { return Math.sin(clamp01(v) * Math.PI / 2); }
+export function dryGainFor(v) { return Math.cos(clamp(v) * Math.PI / 2); }
+export function wetGain(v) { return Math.sin(clamp(v) * Math.PI / 2); }
 
 // tanh(x·drive)/tanh(drive) over x in −1..1; unity at the ends, so drive shapes and never boosts.
 export function softClipCurve(drive, n = 1024) {

@@ -3,9 +3,9 @@
 // active at once and two adds of one id never load twice.
 import { decodeCompatibleAudio } from './audio-asset.js';
 import { toFinite } from './param-guard.js';
+import { clamp } from '../util/numbers.js';
 
 export const LAYER_SCALE = 0.7;
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
 
 function layers(engine) {
   if (!engine._ambience) engine._ambience = new Map();
@@ -18,7 +18,7 @@ function levelOf(engine, op, v, fallback) {
     engine._warn(op, `${op} used ${fallback} for a non-finite level: ${String(v)}`);
     return fallback;
   }
-  return clamp01(n);
+  return clamp(n);
 }
 
 export async function ambienceAdd(engine, id, url, level = 0.5) {
@@ -79,7 +79,7 @@ export function ambienceSetLevel(engine, id, v) {
     engine._warn('ambienceSetLevel', `ambienceSetLevel ignored a non-finite level: ${String(v)}`);
     return;
   }
-  slot.level = clamp01(n);
+  slot.level = clamp(n);
   if (slot.gain) engine.params.to(slot.gain.gain, slot.level * LAYER_SCALE, engine.ctx.currentTime, 0.2, 'ambience.level');
 }
 

@@ -194,7 +194,7 @@ export function buildGraph(engine, ctx) {
 // output of a source side that nothing else reads (no tap, no lens). The carrier stays: the
 // beat and the real pad's ducking live on it. `inner` is every param behind
 // the connection, whose glides need the branch in the pull while they run.
-export function idleBranchesOf(n) {
+function idleBranchesOf(n) {
   const out = [
     { name: 'suite', from: n.suiteGain, to: n.synthBus, level: n.suiteGain.gain, inner: n.suiteNodes.flatMap(stackParams) },
     { name: 'bass', from: n.bassGain, to: n.synthBus, level: n.bassGain.gain, inner: paramsOf([n.bassOsc]) },

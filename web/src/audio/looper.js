@@ -12,6 +12,7 @@ import { softenLoopBoundary } from './loop-boundary.js';
 import { toFinite } from './param-guard.js';
 import { isOffline } from './worklet-modules.js';
 import { limitLabel } from './tape.js';
+import { clamp } from '../util/numbers.js';
 
 export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
 export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
@@ -27,7 +28,6 @@ export const TAPE_CROSSFADE_SECONDS = 0.015;
 // A free close waits for the frames up to the press; a tap that stops delivering closes anyway.
 export const CLOSE_WAIT_MS = 3000;
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const wrap01 = (x) => (Number.isFinite(x) ? x - Math.floor(x) : 0);
 
 export function callLooperHook(engine) {

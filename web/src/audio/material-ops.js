@@ -6,8 +6,7 @@ import { nearestAnchor } from './material.js';
 import { bankUrl, decodeCompatibleAudio } from './audio-asset.js';
 import { toFinite } from './param-guard.js';
 import { voiceGainTarget } from './voices.js';
-
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
+import { clamp } from '../util/numbers.js';
 
 // The room the convolver holds: "synth" after the build, "custom" when a capture or file was
 // placed by the looper's chamber operations, else the last room installed here.
@@ -171,7 +170,7 @@ export async function strike(engine, freq, level = 0.6) {
   source.buffer = buf;
   source.playbackRate.value = rate;
   const gain = ctx.createGain();
-  gain.gain.value = clamp01(lv);
+  gain.gain.value = clamp(lv);
   source.connect(gain);
   gain.connect(nodes.bankGain);
   source.start(now);

@@ -57,7 +57,7 @@ export function releaseStep(engine) {
   }
 }
 
-export const BELL_PARTIALS = Object.freeze([[1, 1], [2.01, 0.3], [3, 0.12]]);
+const BELL_PARTIALS = Object.freeze([[1, 1], [2.01, 0.3], [3, 0.12]]);
 
 // Joins at the limiter through the ceremony bus: heard at standby, unseen by the analyser.
 export function ringBell(engine, freq, delay, level) {

@@ -1,6 +1,7 @@
 // The played instruments and the one entry for every note source. `PlayController` keeps each
 // physical key's notes together as a group, so a release always takes its whole chord along,
 // and relieves voice pressure a whole group at a time, oldest first.
+import { clamp } from '../util/numbers.js';
 
 export const PLAY_MODES = Object.freeze({ SOLO: 'solo', FIELD: 'field', CHORDS: 'chords' });
 const MODE_IDS = Object.freeze(Object.values(PLAY_MODES));
@@ -19,7 +20,7 @@ export const PLAYED = Object.freeze([
 ]);
 
 const byId = (id) => PLAYED.find((r) => r.id === id) || null;
-export const LOOP_LENGTH_REASON = 'loop length must be 4 or 8 bars';
+const LOOP_LENGTH_REASON = 'loop length must be 4 or 8 bars';
 
 export function current(audio) {
   const found = audio ? byId(audio.playedInstrument) : null;
@@ -61,13 +62,14 @@ export function validateLoopPlayed(clockMode, bars) {
   return { ok: true, bars, reason: null };
 }
 
+// Outside input: a value that is no finite number takes the low end.
 const clampInt = (v, lo, hi) => {
   const n = Math.round(Number(v));
-  return Number.isFinite(n) ? Math.min(hi, Math.max(lo, n)) : lo;
+  return Number.isFinite(n) ? clamp(n, lo, hi) : lo;
 };
-const clamp01 = (v) => {
+const unitOrZero = (v) => {
   const n = Number(v);
-  return Number.isFinite(n) ? Math.min(1, Math.max(0, n)) : 0;
+  return Number.isFinite(n) ? clamp(n) : 0;
 };
 
 export class PlayController {
@@ -131,7 +133,7 @@ export class PlayController {
       this.noteOff(this.groups.keys().next().value);
     }
     const base = clampInt(note, 0, 127);
-    const vel = clamp01(velocity);
+    const vel = unitOrZero(velocity);
     const voices = offsets.slice(0, this.voiceCeiling).map((offset, i) => {
       this.serial += 1;
       const voiceId = `${key}:${this.serial}:${i}`;

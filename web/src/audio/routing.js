@@ -1,17 +1,17 @@
 // The routing law: how the played bus is seated against the automatic field and the frozen
 // layers. Pure: the engine applies the targets to fieldGate/shimmerGate, playGain and liveBus.
 
-export function fieldTarget({ balance, playMode, freezeMonitor, capture }) {
+function fieldTarget({ balance, playMode, freezeMonitor, capture }) {
   if (playMode !== 'field') return 0;
   if (freezeMonitor === 'frozen' && capture && capture.source === 'played') return 0;
   return balance < 0 ? 1 + balance : 1;
 }
 
-export function playedTarget({ balance, playLevel }) {
+function playedTarget({ balance, playLevel }) {
   return playLevel * (balance > 0 ? 1 - balance : 1);
 }
 
-export function liveTarget({ freezeMonitor, layerCount, capture }) {
+function liveTarget({ freezeMonitor, layerCount, capture }) {
   return freezeMonitor === 'frozen' && layerCount > 0 && !capture ? 0 : 1;
 }
 

@@ -59,7 +59,7 @@ export function lfo(ctx, hz, depth, param, { slow = false } = {}) {
   return { osc, depth: amount };
 }
 
-export function gateRateFor(beat) { return beat > 0 ? Math.max(0.5, beat) : 10; }
+function gateRateFor(beat) { return beat > 0 ? Math.max(0.5, beat) : 10; }
 
 // opts: {waves, detune, beat, driftSeed}
 export function buildStack(ctx, dest, wave, freq, isCarrier, opts) {

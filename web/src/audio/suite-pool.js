@@ -7,7 +7,7 @@ import { stackOscillators } from './stack.js';
 
 // The schedule of one chord change, as data: per pool voice either a fade-out, a glide, or a
 // bloom (duck, move while quiet, come back in turn). `now` is the context time.
-export function planChord(previous, chord, glide, bloom, now) {
+function planChord(previous, chord, glide, bloom, now) {
   const k = Math.max(0.05, glide / 3);
   const plan = [];
   for (let i = 0; i < POOL_SIZE; i++) {
@@ -49,9 +49,9 @@ export function glideChord(engine, previous, chord, glide, bloom) {
   }
 }
 
-export function bankTarget(engine) { return (engine.suiteActive ? 0.3 : 1) * engine.stems.pedal; }
-export function poolTarget(engine) { return (engine.suiteActive ? 0.95 : 0) * engine.stems.field; }
-export function bassTarget(engine) { return (engine.bassFreq ? 0.22 : 0) * engine.stems.bass; }
+function bankTarget(engine) { return (engine.suiteActive ? 0.3 : 1) * engine.stems.pedal; }
+function poolTarget(engine) { return (engine.suiteActive ? 0.95 : 0) * engine.stems.field; }
+function bassTarget(engine) { return (engine.bassFreq ? 0.22 : 0) * engine.stems.bass; }
 
 export function applySuiteRamp(engine) {
   const n = engine.nodes;

@@ -1,14 +1,14 @@
 // The nine waveforms: four standard shapes and five periodic spectra made once per context.
-export const STANDARD_WAVES = Object.freeze(['sine', 'triangle', 'sawtooth', 'square']);
+const STANDARD_WAVES = Object.freeze(['sine', 'triangle', 'sawtooth', 'square']);
 
-export const WAVE_PARTIALS = Object.freeze({
+const WAVE_PARTIALS = Object.freeze({
   harmonic: Object.freeze([1, 0.5, 0.33, 0.25, 0.2, 0.167, 0.143, 0.125]),
   glass: Object.freeze([1, 0, 0, 0.4, 0, 0, 0.25, 0, 0, 0.15, 0, 0, 0.08]),
   vox: Object.freeze([1, 0.7, 0.35, 0.15, 0.3, 0.25, 0.1, 0.05, 0.15, 0.1]),
   prophet: Object.freeze([1, 0.33, 0.128, 0.036, 0.016, 0.004, 0.004, 0.002, 0.003, 0.001, 0.002, 0.001]),
 });
 
-export const CUSTOM_WAVES = Object.freeze(['harmonic', 'glass', 'vox', 'prophet', 'sculpt']);
+const CUSTOM_WAVES = Object.freeze(['harmonic', 'glass', 'vox', 'prophet', 'sculpt']);
 
 // Sine coefficients are the partials (index 0 the fundamental), cosine terms zero; the
 // platform's peak normalisation stays on.

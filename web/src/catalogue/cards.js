@@ -1,12 +1,11 @@
 // The catalogue page's cards and shelves. Every text is set as text: saved entries carry names
 // the operator typed.
 import { DISCOVERY_FACETS } from './library.js';
+import { el as element } from '../util/element.js';
 
+/** The shared builder taking a class (or none) and a text, where null means no text. */
 export function el(doc, tag, className, text) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined && text !== null) node.textContent = String(text);
-  return node;
+  return element(doc, tag, className ? { className } : {}, text === undefined || text === null ? undefined : String(text));
 }
 
 const textOr = (v, fallback = '') => (typeof v === 'string' || typeof v === 'number' ? String(v) : fallback);

@@ -3,7 +3,7 @@
 // read them. A failed write is silent: the recents are a convenience, never a record.
 
 export const RECENT_FIELDS_KEY = 'rararevi.catalogue.recents.v1';
-export const RECENT_FIELDS_LIMIT = 8;
+const RECENT_FIELDS_LIMIT = 8;
 
 function entryOf(item) {
   if (typeof item === 'string') return item ? { id: item, at: 0 } : null;

@@ -23,7 +23,7 @@ export function searchableText(entry) {
   return parts.filter((p) => p !== '').join(' ').toUpperCase();
 }
 
-export const normalizeQuery = (text) => String(text ?? '').trim().toUpperCase();
+const normalizeQuery = (text) => String(text ?? '').trim().toUpperCase();
 
 function tagsOf(entry, facet) {
   const values = isRecord(entry.discover) ? entry.discover[facet] : null;
@@ -31,7 +31,7 @@ function tagsOf(entry, facet) {
 }
 
 /** Whether the entry passes the query (already normalised) and every chosen facet value. */
-export function entryMatches(entry, query, filters = {}) {
+function entryMatches(entry, query, filters = {}) {
   if (query && !searchableText(entry).includes(query)) return false;
   for (const facet of FACETS) {
     const chosen = filters[facet] ?? ALL;

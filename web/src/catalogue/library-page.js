@@ -9,6 +9,7 @@ import { resolvePathway, savePreferredPathway, pathwayLink, isGuidePath, PATHWAY
 import { runtimeProfile, applyProfileCapabilities, hasCapability } from '../foundation/profile.js';
 import { mountPathwayThreshold } from '../foundation/pathway-threshold.js';
 import { isDesktop } from '../foundation/platform/platform.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import { initialShelfOpen } from './library-flow.js';
 import { emptyFilters, filterCatalogue, taggedFirst, countLine, ALL } from './catalogue-query.js';
 import { el, entryCard, momentCard, shelf } from './cards.js';
@@ -24,9 +25,7 @@ const TEXTS = Object.freeze({
   create: { title: 'CREATE A FIELD', heading: 'STAGE A FIELD IN THE INSTRUMENT', line: 'Choose a base field, then shape it in the complete instrument.', choose: 'STAGE FIELD' },
 });
 
-const storage = (() => {
-  try { return win.localStorage; } catch { return null; }
-})();
+const storage = pageStorage(win);
 
 const profile = runtimeProfile();
 const state = {

@@ -6,6 +6,7 @@
 import { EXPERIENCES } from './experiences.js';
 import { suiteById } from '../composition/suites.js';
 import { runtimeProfile, sessionAllowedForProfile } from '../foundation/profile.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';
 import {
   LAYER_FILES, NATURAL, ROOMS, MASKS, RESEARCH, EXPEDITIONS, INSTRUMENTS, DRIFTS, NAPPES,
@@ -158,14 +159,6 @@ const BUILTIN_IDS = new Set(BUILTIN_SESSIONS.map((entry) => entry.id));
 // Every built-in's id under any profile: a saved entry never wears one.
 const RESERVED_IDS = new Set(everyBuiltin().map((entry) => entry.id));
 
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null; // the web view may refuse access outright
-  }
-}
-
 // A saved entry is a record with a text id and a text name; anything else in the list is skipped.
 const isEntry = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
   && typeof v.id === 'string' && v.id !== '' && typeof v.name === 'string';
@@ -262,13 +255,21 @@ export function recentFields(storage = pageStorage()) {
   return out;
 }
 
-/** The moment bank's entries that carry a text token; anything unreadable reads as empty. */
-export function savedMoments(storage = pageStorage()) {
+/**
+ * My Library's moments as stored, item by item and unchecked; absent, refused or unreadable
+ * reads as empty. The one reader of their key: each caller keeps the items it can use.
+ */
+export function storedMoments(storage = pageStorage()) {
   if (!storage) return [];
   try {
     const parsed = JSON.parse(storage.getItem(MOMENT_BANK_KEY));
-    return Array.isArray(parsed) ? parsed.filter((m) => m !== null && typeof m === 'object' && typeof m.token === 'string') : [];
+    return Array.isArray(parsed) ? parsed : [];
   } catch {
     return [];
   }
+}
+
+/** The stored moments that carry a text token. */
+export function savedMoments(storage = pageStorage()) {
+  return storedMoments(storage).filter((m) => m !== null && typeof m === 'object' && typeof m.token === 'string');
 }

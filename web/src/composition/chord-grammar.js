@@ -2,7 +2,7 @@
 // symbol, so the whole library shares one voice (bass, root, upper tones, crown).
 
 /** Semitones above the suite root of each degree a key can read. */
-export const DEGREE_TABLES = Object.freeze({
+const DEGREE_TABLES = Object.freeze({
   minor: Object.freeze({ i: 0, N: 1, ii: 2, III: 3, iv: 5, v: 7, V: 7, VI: 8, VII: 10 }),
   major: Object.freeze({
     I: 0, N: 1, II: 2, ii: 2, bIII: 3, iii: 4, IV: 5, iv: 5,

@@ -2,6 +2,7 @@
 // over six lanes. A painted step modulates the operator's base settings for that step
 // and releases them when unpainted; it never rewrites them.
 import { roundTo } from '../util/seeded.js';
+import { clamp } from '../util/numbers.js';
 
 export const CYCLE_STEPS = 16;
 export const CYCLE_ROWS = Object.freeze([
@@ -14,11 +15,10 @@ export const CYCLE_ROWS = Object.freeze([
 ].map((r) => Object.freeze(r)));
 
 const CELLS = CYCLE_ROWS.length * CYCLE_STEPS;
-const clamp01 = (x) => Math.min(1, Math.max(0, x));
 const PRIMITIVES = new Set(['number', 'string', 'boolean']);
 // Anything that is not a usable number counts as an empty cell. Only primitives are
 // converted: a decoded object such as {"toString": false} would make Number() throw.
-const toIntensity = (v) => clamp01((PRIMITIVES.has(typeof v) && Number(v)) || 0);
+const toIntensity = (v) => clamp((PRIMITIVES.has(typeof v) && Number(v)) || 0);
 
 export class CycleEngine {
   constructor(audio, suite) {

@@ -1,11 +1,12 @@
 // The pure half of the camera reading: what one sample of the working image measures, the
 // respiration found in the slow periodicity of the motion, and the reading vector of a take.
 // No camera, no canvas: node tests feed it pixels and series directly.
+import { clamp } from '../util/numbers.js';
 
 export const WORK_W = 96;
 export const WORK_H = 72;
 export const SAMPLE_GAP_MS = 66;
-export const MIN_SERIES = 60;
+const MIN_SERIES = 60;
 const MIN_VARIANCE = 1e-6;
 const MIN_R = 0.25;
 // A breath moves the image twice, in and out: the motion magnitude repeats every half breath.
@@ -31,8 +32,6 @@ const SIGNED_MIN_VARIANCE = 1e-8;
 // A sample moves when its light-free change is above this; a breathing take moves in most.
 const STILL_DIFF = 0.01;
 const MOVING_SHARE = 0.5;
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 /**
  * One sample of an RGBA image: its luma (into `luma`, 0..255), mean luma, mean warmth R − B,

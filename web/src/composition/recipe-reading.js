@@ -2,13 +2,14 @@
 // of a token: each member is checked on its own, and one that is not a finite number takes
 // the neutral reading's value, so a stored recipe never feeds NaN or Infinity onward; a
 // number outside its range is brought to the nearest end of it.
+import { clamp } from '../util/numbers.js';
+
 /** The neutral reading: what a séance hears when nothing was read. */
 export const NEUTRAL_READING = Object.freeze({ motility: 0.3, lux: 0.5, warmth: 0, respiration: null, respConfidence: 0, hour: 12, takenAt: null });
 // Each member's range: a stored reading is clamped into it before it composes anything.
 const RANGES = Object.freeze({ motility: [0, 1], lux: [0, 1], warmth: [-1, 1], respConfidence: [0, 1], hour: [0, 23 + 59 / 60] });
 // A camera finds 6..30 a minute; a slower stored rate is left to the composer's own breath clamp.
 const MAX_RESPIRATION = 30;
-const clamp = (v, [lo, hi]) => Math.min(hi, Math.max(lo, v));
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -19,7 +20,7 @@ export function checkReading(vector) {
   const out = {};
   for (const key of Object.keys(NEUTRAL_READING)) {
     const v = vector[key];
-    if (Object.hasOwn(RANGES, key)) out[key] = Number.isFinite(v) ? clamp(v, RANGES[key]) : NEUTRAL_READING[key];
+    if (Object.hasOwn(RANGES, key)) out[key] = Number.isFinite(v) ? clamp(v, ...RANGES[key]) : NEUTRAL_READING[key];
     // A rate of zero or below is no rate at all.
     else if (key === 'respiration') out[key] = Number.isFinite(v) && v > 0 ? Math.min(v, MAX_RESPIRATION) : null;
     else out[key] = typeof v === 'string' || Number.isFinite(v) ? v : null;

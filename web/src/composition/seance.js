@@ -5,6 +5,7 @@
 import { fnv1a32, mulberry32, roundHalfUp } from '../util/seeded.js';
 import { SUITES } from './suites.js';
 import { NEUTRAL_READING, checkReading } from './recipe-reading.js';
+import { clamp } from '../util/numbers.js';
 
 const st = (frac, inhale, hold, exhale) => Object.freeze({ frac, inhale, hold, exhale });
 const sv = (frac, v) => Object.freeze({ frac, v });
@@ -70,7 +71,6 @@ export const END_RAMP = 2.4;
 export const END_BELL = Object.freeze({ freq: 196.0, delay: 0, level: 0.12 });
 const APPLY_EVERY = 1;
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const round2 = (x) => roundHalfUp(x * 100) / 100;
 
 export function protocolById(id) {

@@ -2,16 +2,15 @@
 // respiration; the audio engine its loudness and coherence), the engine smooths them into a
 // small state of behavioural indices with a confidence, and returns the gentle bias the room
 // applies. The indices are product measures, not medical ones.
+import { clamp } from '../util/numbers.js';
 
-export const STATE_MODES = Object.freeze(['passive', 'adaptive', 'research']);
+const STATE_MODES = Object.freeze(['passive', 'adaptive', 'research']);
 export const NEUTRAL_BIAS = Object.freeze({ gain: 1, cutoffMul: 1, exhaleMul: 1, targetCycle: null, confidence: 0 });
 const HISTORY = 120;
 const SENSOR_K = 0.3;
 const HOLD_CONFIDENCE = 0.3;
 const STEER_CONFIDENCE = 0.35;
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-const clamp01 = (v) => clamp(v, 0, 1);
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
 export class StateEngine {
@@ -45,7 +44,7 @@ export class StateEngine {
     for (const key of ['motility', 'lux', 'warmth']) if (finite(f[key])) s[key] += SENSOR_K * (f[key] - s[key]);
     if (finite(f.respiration) && finite(f.respConfidence) && f.respConfidence >= HOLD_CONFIDENCE) {
       s.respiration = f.respiration;
-      s.respConfidence = clamp01(f.respConfidence);
+      s.respConfidence = clamp(f.respConfidence);
     }
     this.sensing = true;
     this.cameraConfidence = Math.min(1, this.cameraConfidence + 0.12);
@@ -73,18 +72,18 @@ export class StateEngine {
     const s = this.features;
     const st = this.state;
     const resp = s.respiration;
-    const respFast = resp === null ? 0 : clamp01((resp - 6) / 12);
-    const rawArousal = clamp01(0.5 * s.motility + 0.3 * s.amp + 0.2 * respFast);
-    st.arousal += clamp01(step * 0.5) * (rawArousal - st.arousal);
-    const respSlow = resp === null ? 0.3 : clamp01((10 - resp) / 6);
-    const rawDepth = clamp01(0.5 * (1 - s.motility) + 0.3 * respSlow + 0.2 * (this.engaged ? 1 : 0));
-    st.depth += clamp01(step * 0.3) * (rawDepth - st.depth);
+    const respFast = resp === null ? 0 : clamp((resp - 6) / 12);
+    const rawArousal = clamp(0.5 * s.motility + 0.3 * s.amp + 0.2 * respFast);
+    st.arousal += clamp(step * 0.5) * (rawArousal - st.arousal);
+    const respSlow = resp === null ? 0.3 : clamp((10 - resp) / 6);
+    const rawDepth = clamp(0.5 * (1 - s.motility) + 0.3 * respSlow + 0.2 * (this.engaged ? 1 : 0));
+    st.depth += clamp(step * 0.3) * (rawDepth - st.depth);
     st.coherence = s.coherence;
     this.history.push(st.arousal);
     if (this.history.length > HISTORY) this.history.splice(0, this.history.length - HISTORY);
-    st.drift = clamp01(3 * deviation(this.history));
-    const camera = this.sensing ? 0.4 + 0.6 * clamp01(this.cameraConfidence * (0.5 + s.respConfidence)) : 0;
-    this.confidence = clamp01(0.25 * (this.engaged ? 1 : 0) + 0.75 * camera);
+    st.drift = clamp(3 * deviation(this.history));
+    const camera = this.sensing ? 0.4 + 0.6 * clamp(this.cameraConfidence * (0.5 + s.respConfidence)) : 0;
+    this.confidence = clamp(0.25 * (this.engaged ? 1 : 0) + 0.75 * camera);
     return this.bias();
   }
 

@@ -2,6 +2,7 @@
 // breath, a tempo or a number of seconds. Chords never strike: the pool glides.
 import { SUITES, suiteById } from './suites.js';
 import { roundHalfUp } from '../util/seeded.js';
+import { clamp } from '../util/numbers.js';
 
 const SELECT_GLIDE = 2.5;
 const RETRANSPOSE_GLIDE = 0.9;
@@ -12,7 +13,6 @@ const BPM_MIN = 40;
 const BPM_MAX = 180;
 const PITCH_RANGE = 12;
 
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 // Numbers and numeric text only: Number() on a decoded object can throw.
 const toNumber = (v) => (typeof v === 'number' || typeof v === 'string' ? Number(v) : Number.NaN);
 const defaultNow = () => globalThis.performance.now();

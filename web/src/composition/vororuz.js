@@ -3,6 +3,7 @@
 // Pure: only `mintSeed` draws from an unseeded source.
 import { mulberry32, roundHalfUp } from '../util/seeded.js';
 import { SUITES, familySuites } from './suites.js';
+import { clamp } from '../util/numbers.js';
 
 export { mulberry32 };
 
@@ -151,8 +152,7 @@ export function resolve(derived, intention) {
   const n = toNumber(intention);
   // Only a value that is no number at all takes the bank's own; ±Infinity is an end of the range.
   const i = Math.min(100, Math.max(0, Number.isNaN(n) ? b.intention : n)) / 100;
-  const clamp01 = (x) => Math.min(1, Math.max(0, x));
-  const mix = (base, weight) => clamp01(base * (1 - weight) + i * weight);
+  const mix = (base, weight) => clamp(base * (1 - weight) + i * weight);
   const lerp = ([lo, hi], x) => lo + (hi - lo) * x;
   const f = derived.field;
 

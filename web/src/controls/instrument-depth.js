@@ -4,8 +4,12 @@
 // context remembers the control last selected there.
 import { bus, WRITERS } from '../foundation/event-bus.js';
 import { provenanceTier } from '../catalogue/provenance.js';
+import { pageStorage } from '../foundation/page-storage.js';
+import { clamp } from '../util/numbers.js';
+import { linkStyleSheet } from '../util/style-sheet.js';
+import { el as element } from '../util/element.js';
 
-export const INSTRUMENT_CONTROL_META = Object.freeze({
+const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),
   amplitude: Object.freeze({ label: 'AMPLITUDE', provenance: 'physics' }),
   cutoff: Object.freeze({ label: 'APERTURE', provenance: 'physics' }),
@@ -21,7 +25,7 @@ export const INSTRUMENT_CONTROL_META = Object.freeze({
 });
 
 const plan = (...keys) => Object.freeze(keys);
-export const LENS_PLANS = Object.freeze({
+const LENS_PLANS = Object.freeze({
   FIELD: plan('carrier', 'amplitude', 'cutoff', 'spread'),
   TOPOLOGY: plan('carrier', 'cutoff', 'q', 'spread'),
   ORBITAL: plan('carrier', 'beat', 'spread', 'amplitude'),
@@ -35,21 +39,21 @@ export const LENS_PLANS = Object.freeze({
   SPATIAL: plan('spread', 'chamber', 'echo', 'amplitude'),
   HANDMADE: plan('cutoff', 'q', 'spread'),
 });
-export const STATION_PLANS = Object.freeze({
+const STATION_PLANS = Object.freeze({
   aperture: plan('cutoff', 'q', 'drive'),
   space: plan('chamber', 'echo', 'spread'),
   spectrum: plan('carrier', 'drive', 'cutoff'),
   nodes: plan('carrier', 'amplitude', 'spread'),
 });
 
-export const NUDGE = 0.01;
-export const NUDGE_FINE = 0.001;
+const NUDGE = 0.01;
+const NUDGE_FINE = 0.001;
 export const SELECTION_KEY = 'rararevi.instrumentSelection';
-export const DEPTH_FOOT = 'press-drag catches · arrows nudge 1% · the full bench waits behind OPEN BENCH';
-export const DEPTH_SOURCE = 'instrument-depth';
+const DEPTH_FOOT = 'press-drag catches · arrows nudge 1% · the full bench waits behind OPEN BENCH';
+const DEPTH_SOURCE = 'instrument-depth';
 
 const LOG40 = Math.log(40);
-const clamp01 = (v) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
+const clamp01 = (v) => (Number.isFinite(v) ? clamp(v) : 0);
 const num = (v, d) => (Number.isFinite(v) ? v : d);
 const voice0 = (audio) => (audio && Array.isArray(audio.voices) && audio.voices[0]) || {};
 const publish = (target, param, value) => bus.publish('intent/param', { target, param, value, source: DEPTH_SOURCE }, WRITERS.SHELL);
@@ -63,7 +67,7 @@ const breathPart = (part) => ({
 });
 
 /** Each control: its travel, unit, decimals, reading and writing. */
-export const CONTROL_RANGES = Object.freeze({
+const CONTROL_RANGES = Object.freeze({
   carrier: { from: 30, to: 2000, unit: 'HZ', decimals: 1, read: (a) => num(voice0(a).freq, 136.1), write: (a, _b, v, cb) => { publish('carrier', 'freqHz', v); if (cb) cb(); } },
   amplitude: { from: 0, to: 1, unit: '', decimals: 2, read: (a) => num(voice0(a).level, 0.5), write: (a, _b, v) => publish('carrier', 'amplitude', v) },
   cutoff: {
@@ -85,23 +89,23 @@ export const CONTROL_RANGES = Object.freeze({
 });
 
 /** The cutoff's place on its log scale: 200 Hz is 0 and 8000 Hz is 100. */
-export const cutoffToLog = (hz) => (Math.log(Math.max(200, num(hz, 200)) / 200) / LOG40) * 100;
-export const logToCutoff = (x) => 200 * Math.pow(40, x / 100);
+const cutoffToLog = (hz) => (Math.log(Math.max(200, num(hz, 200)) / 200) / LOG40) * 100;
+const logToCutoff = (x) => 200 * Math.pow(40, x / 100);
 
 /** A reading as the normalised travel 0..1 of its bar. */
-export function normOf(key, reading) {
+function normOf(key, reading) {
   const r = CONTROL_RANGES[key];
   const v = r.log ? cutoffToLog(reading) : reading;
   return clamp01((v - r.from) / (r.to - r.from));
 }
 /** The value sent for a travel u. */
-export function valueAt(key, u) {
+function valueAt(key, u) {
   const r = CONTROL_RANGES[key];
   const v = r.from + clamp01(u) * (r.to - r.from);
   return r.log ? logToCutoff(v) : v;
 }
 /** "2600 HZ", "0.50", "1.2 Q". */
-export function formatReading(key, reading) {
+function formatReading(key, reading) {
   const r = CONTROL_RANGES[key];
   const text = Number(reading).toFixed(r.decimals);
   return r.unit ? `${text} ${r.unit}` : text;
@@ -112,19 +116,19 @@ export function instrumentControlKeys(lensName, stationId = null) {
   if (lensName === 'HANDMADE' && stationId && STATION_PLANS[stationId]) return STATION_PLANS[stationId].slice();
   return (LENS_PLANS[lensName] || LENS_PLANS.FIELD).slice();
 }
-export function catchDrag(startNorm, dxPx, trackPx) {
+function catchDrag(startNorm, dxPx, trackPx) {
   return clamp01(startNorm + (trackPx > 0 ? dxPx / trackPx : 0));
 }
-export function nudgeNorm(norm, dir, fine) {
+function nudgeNorm(norm, dir, fine) {
   return clamp01(norm + dir * (fine ? NUDGE_FINE : NUDGE));
 }
-export function recallSelection(map, context, keys) {
+function recallSelection(map, context, keys) {
   const stored = map && typeof map === 'object' ? map[context] : undefined;
   return keys.includes(stored) ? stored : keys[0];
 }
 
 /** The lens context: the lens name, or "HANDMADE:" and the station. */
-export function depthContext(lensName, stationId) {
+function depthContext(lensName, stationId) {
   return lensName === 'HANDMADE' && stationId ? `HANDMADE:${stationId}` : lensName;
 }
 
@@ -144,22 +148,9 @@ function writeMemory(storage, context, key) {
   } catch {}
 }
 
-const defaultStorage = () => {
-  try { return globalThis.localStorage || null; } catch { return null; }
-};
-
-function styleSheet(doc) {
-  if (!doc || !doc.head || doc.getElementById('instrument-depth-style')) return;
-  const link = doc.createElement('link');
-  link.id = 'instrument-depth-style';
-  link.rel = 'stylesheet';
-  link.href = new URL('./instrument-depth.css', import.meta.url).href;
-  doc.head.appendChild(link);
-}
-
-export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = defaultStorage() } = {}) {
+export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { storage = pageStorage() } = {}) {
   const doc = root ? root.ownerDocument : null;
-  styleSheet(doc);
+  linkStyleSheet(doc, 'instrument-depth-style', new URL('./instrument-depth.css', import.meta.url).href);
   let lensName = null;
   let station = null;
   let rows = [];
@@ -168,12 +159,7 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
   let readout = null;
   let context = null;
 
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  };
+  const el = (tag, cls, text) => element(doc, tag, { className: cls }, text);
   const reading = (key) => CONTROL_RANGES[key].read(audio, breath);
   const write = (key, u) => CONTROL_RANGES[key].write(audio, breath, valueAt(key, u), onCarrierChange);
 

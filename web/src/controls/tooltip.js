@@ -17,7 +17,7 @@ function tipFor(doc) {
 }
 
 /** Shows `text` under `el` (above it where there is no room below), inside the window. */
-export function placeTip(el, text) {
+function placeTip(el, text) {
   const doc = el.ownerDocument;
   const win = doc.defaultView;
   const t = tipFor(doc);
@@ -33,7 +33,7 @@ export function placeTip(el, text) {
   return t;
 }
 
-export function hideTip() {
+function hideTip() {
   if (tip) tip.hidden = true;
 }
 

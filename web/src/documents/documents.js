@@ -174,10 +174,11 @@ function parentOf(path) {
 }
 
 export class UlmaDocumentService {
-  // `platform` is the bridge module; tests hand in a fake.
-  constructor({ capture, apply, recent = null, runtime, engine = null, platform = nativePlatform } = {}) {
+  // `platform` is the bridge module; tests hand in a fake. `now` is the page's wall clock in ms.
+  constructor({ capture, apply, recent = null, runtime, engine = null, platform = nativePlatform, now = () => Date.now() } = {}) {
     this.options = { capture, apply, recent, runtime, engine };
     this.platform = platform;
+    this.now = now;
     this.current = null;
     this.dirty = false;
     this.lastExplicitSavedAt = 0;
@@ -219,7 +220,7 @@ export class UlmaDocumentService {
     this.current = current;
     this.dirty = false;
     if (reference && this.desktop) current.target = await this.targetFor(reference, name, !shelf && !outside);
-    recent?.record({ title: doc.title, reference, name, lastOpened: Date.now() });
+    recent?.record({ title: doc.title, reference, name, lastOpened: this.now() });
     return doc;
   }
 
@@ -259,7 +260,7 @@ export class UlmaDocumentService {
     } else if (!target || !desktop) {
       target = { dir: 'sessions', name, overwrite: false };
     }
-    const now = new Date().toISOString();
+    const now = new Date(this.now()).toISOString();
     const text = serializeUlmaDocument(capture(), {
       title: docTitle, createdAt: this.current?.createdAt ?? undefined, now, engine,
     });
@@ -276,10 +277,10 @@ export class UlmaDocumentService {
       createdAt: this.current?.createdAt ?? now,
     };
     this.dirty = false;
-    this.lastExplicitSavedAt = Math.max(this.lastExplicitSavedAt, Date.now());
+    this.lastExplicitSavedAt = Math.max(this.lastExplicitSavedAt, this.now());
     recent?.record({
       title: docTitle, reference: this.current.reference, name: savedName,
-      lastOpened: Date.now(), lastSaved: this.lastExplicitSavedAt,
+      lastOpened: this.now(), lastSaved: this.lastExplicitSavedAt,
     });
     return { cancelled: false, saved };
   }

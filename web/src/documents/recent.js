@@ -29,8 +29,11 @@ function cleanEntry(raw) {
 }
 
 export class RecentSessions {
-  constructor({ storage, limit } = {}) {
+  // `storage`: a Storage-like object, or null to keep nothing; `now`: the clock of a record
+  // that brings no time of its own.
+  constructor({ storage, limit, now = () => Date.now() } = {}) {
     this.storage = storage === undefined ? pageStorage() : storage;
+    this.now = now;
     this.limit = limit > 0 ? Math.floor(limit) : DEFAULT_LIMIT;
   }
 
@@ -70,7 +73,7 @@ export class RecentSessions {
       title: String(entry.title),
       reference: entry.reference ?? null,
       name: entry.name ?? String(entry.title),
-      lastOpened: finiteOr(entry.lastOpened, Date.now()),
+      lastOpened: finiteOr(entry.lastOpened, this.now()),
       lastSaved: finiteOr(entry.lastSaved, null),
       missing: false,
     };

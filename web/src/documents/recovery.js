@@ -7,12 +7,12 @@ import { pageStorage } from '../foundation/page-storage.js';
 export const CLEAN_KEY = 'rararevi.desktop.clean-exit.v1';
 export const LAST_SAVE_KEY = 'rararevi.desktop.last-save.v1';
 export const RECOVERY_KEY = 'rararevi.desktop.recovery.v1';
-export const RECOVERY_NAME = 'current.ulma';
+const RECOVERY_NAME = 'current.ulma';
 const RECOVERY_TARGET = Object.freeze({ dir: 'recovery', name: RECOVERY_NAME, overwrite: true });
-export const RECOVERY_WRITE_FAILURE = 'Recovery could not be written.';
+const RECOVERY_WRITE_FAILURE = 'Recovery could not be written.';
 
 /** A failed write as the operator reads it: what failed first, then why ("Not a directory …"). */
-export function recoveryWriteError(error) {
+function recoveryWriteError(error) {
   const { code, message } = nativePlatform.normaliseNativeError(error, '');
   return { code, message: message && message !== RECOVERY_WRITE_FAILURE ? `${RECOVERY_WRITE_FAILURE} ${message}` : RECOVERY_WRITE_FAILURE };
 }

@@ -5,9 +5,9 @@
 import { isDesktop, windowOf } from './platform/platform.js';
 import { FLAVOURS, buildFlavour, markPlayerFlavourSettled } from './flavour.js';
 
-export const BOOTED_FLAG = '__rarareviBooted';
-export const BOOT_PLATE_ID = 'boot-plate';
-export const BOOT_WARNING_ID = 'boot-warning';
+const BOOTED_FLAG = '__rarareviBooted';
+const BOOT_PLATE_ID = 'boot-plate';
+const BOOT_WARNING_ID = 'boot-warning';
 
 /** Sets the booted flag and removes the plate and the notice; answers what was removed. */
 export function markBooted(runtime = globalThis) {

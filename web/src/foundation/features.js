@@ -2,8 +2,8 @@
 // boolean; nothing in the front end writes that global.
 import { windowOf } from './platform/shell-global.js';
 
-export const FEATURE_DEFAULTS = Object.freeze({ mood: false });
-export const FEATURES_GLOBAL = '__ULMA_FEATURES__';
+const FEATURE_DEFAULTS = Object.freeze({ mood: false });
+const FEATURES_GLOBAL = '__ULMA_FEATURES__';
 
 export function featureEnabled(name, runtime = globalThis) {
   const overrides = windowOf(runtime)?.[FEATURES_GLOBAL];

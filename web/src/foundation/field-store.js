@@ -24,7 +24,7 @@ export function blankField() {
 const hz = (v) => roundTo(v, 2);
 
 /** address → {default, min, max} or {bool}, the state path it writes and the engine call. */
-export const PARAMS = new Map([
+const PARAMS = new Map([
   ['carrier.freqHz', { def: 136.10, min: 30, max: 2000, path: ['carrier', 'freqHz'], drive: (e, v) => e.setVoice(0, { freq: hz(v) }) }],
   ['carrier.amplitude', { def: 0.5, min: 0, max: 1, path: ['carrier', 'amplitude'], drive: (e, v) => e.setVoice(0, { level: v }) }],
   ['chain.filterHz', { def: 2600, min: 200, max: 8000, path: ['chain', 'filterHz'], drive: (e, v) => e.setCutoff(v) }],
@@ -38,7 +38,7 @@ export const PARAMS = new Map([
   ['orbital.polarity.enabled', { bool: true, path: ['orbital', 'polarity', 'enabled'], drive: null, polarity: true }],
 ]);
 
-export const VOICE_PARAMS = new Map([
+const VOICE_PARAMS = new Map([
   ['level', { def: 0, min: 0, max: 1, patch: (v) => ({ level: v }) }],
   ['pan', { def: 0, min: -1, max: 1, patch: (v) => ({ pan: v }) }],
   ['freqHz', { def: 136.10, min: 30, max: 2000, patch: (v) => ({ freq: v }) }],
@@ -47,7 +47,7 @@ export const VOICE_PARAMS = new Map([
 ]);
 
 /** The platform's numeric conversion; anything not finite is "no value" (null). */
-export function toFinite(value) {
+function toFinite(value) {
   if (typeof value === 'symbol') return null;
   let n;
   try { n = Number(value); } catch { return null; }

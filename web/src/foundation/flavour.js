@@ -15,6 +15,18 @@ export function buildFlavour(runtime = globalThis) {
   return KNOWN.has(stated) ? stated : FLAVOURS.STUDIO;
 }
 
+// The player profile's id; the profile module reads this one, so it is not imported from there.
+const PLAYER_PROFILE = 'player';
+
+/**
+ * Whether the instrument page boots the Player surface: in the desktop window the build flavour
+ * alone decides; in a browser, the runtime profile (`profile`, its record) being the player's.
+ */
+export function bootsPlayerSurface(profile, runtime = globalThis) {
+  if (isDesktop(runtime)) return buildFlavour(runtime) === FLAVOURS.PLAYER;
+  return Boolean(profile) && profile.id === PLAYER_PROFILE;
+}
+
 /** Set by the boot branch once it has settled the Player flavour on the instrument page. */
 export const PLAYER_SETTLED_FLAG = '__ULMA_PLAYER_FLAVOUR_SETTLED__';
 

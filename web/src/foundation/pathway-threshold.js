@@ -3,7 +3,7 @@
 import { PATHWAYS } from './pathway.js';
 import { el } from '../util/element.js';
 
-export const PATHWAY_CHOICES = Object.freeze([
+const PATHWAY_CHOICES = Object.freeze([
   Object.freeze({ path: PATHWAYS.PLAY, title: 'PLAY A FIELD', description: 'Enter, choose and inhabit a field.' }),
   Object.freeze({ path: PATHWAYS.GUIDE, title: 'GUIDE A SESSION', description: 'Hold a field for a room or session.' }),
   Object.freeze({ path: PATHWAYS.CREATE, title: 'CREATE A FIELD', description: 'Shape, capture and transform fields.' }),

@@ -4,7 +4,7 @@ import { windowOf } from './platform/shell-global.js';
 import { pageStorage } from './page-storage.js';
 
 export const PATHWAYS = Object.freeze({ PLAY: 'play', GUIDE: 'guide', CREATE: 'create' });
-export const PATHWAY_PARAM = 'path';
+const PATHWAY_PARAM = 'path';
 export const PATHWAY_KEY = 'ulma.pathway.v1';
 const PRESERVED = Object.freeze(['profile', 'observe']);
 const KNOWN = new Set(Object.values(PATHWAYS));
@@ -71,7 +71,7 @@ export function pathwayLink(href, pathway, { search = pageSearch(), preserve = P
 }
 
 const is = (want) => (value) => normalizePathway(value) === want;
-export const isPlayPath = is(PATHWAYS.PLAY);
+const isPlayPath = is(PATHWAYS.PLAY);
 export const isGuidePath = is(PATHWAYS.GUIDE);
 export const isCreatePath = is(PATHWAYS.CREATE);
 export const isCataloguePath = (value) => isPlayPath(value) || isGuidePath(value);

@@ -2,7 +2,7 @@
 import { windowOf } from './platform/shell-global.js';
 import { PROFILE_IDS, runtimeProfile } from './profile.js';
 
-export const WEB_DEMO_FLAG = '__ULMA_WEB_DEMO__';
+const WEB_DEMO_FLAG = '__ULMA_WEB_DEMO__';
 
 export function webDemoActive(runtime = globalThis) {
   return runtimeProfile({ runtime }).id === PROFILE_IDS.WEB_DEMO;

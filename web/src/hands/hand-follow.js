@@ -2,10 +2,9 @@
 // with the hand (which plays the sound; the target never does). A faithful trace earns the
 // phrase a generation. Clock-injected: `now` in seconds.
 import { sampleAt } from './hand-phrase.js';
+import { clamp } from '../util/numbers.js';
 
-export const FOLLOW_VERDICT_SECONDS = 2.6;
-
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
+const FOLLOW_VERDICT_SECONDS = 2.6;
 
 export class HandFollow {
   constructor({ tolerance = 0.16, passMark = 0.55 } = {}) {
@@ -71,14 +70,14 @@ export class HandFollow {
       const delta = Math.hypot(hand.m.sx - at.x, hand.m.py - at.y);
       const on = delta <= this.tolerance;
       if (on) this.onPath += dt;
-      const goal = on ? 1 : clamp01(1 - (delta - this.tolerance) / 0.26);
+      const goal = on ? 1 : clamp(1 - (delta - this.tolerance) / 0.26);
       this.closeness += (goal - this.closeness) / 4;
     } else {
       this.closeness += (0 - this.closeness) / 4;
     }
     this.elapsed += dt;
     this.accuracy = this.elapsed > 0 ? this.onPath / this.elapsed : 0;
-    this.progress = clamp01(t / d);
+    this.progress = clamp(t / d);
     if (t >= d) {
       this.verdict = this.accuracy >= this.passMark ? 'traced' : 'drifted';
       if (this.verdict === 'traced') this.pendingReward = true;

@@ -3,14 +3,12 @@
 // reaches the grammar or an AudioParam (finite alone is not enough: ±1e308 overflows to NaN
 // in the first distance taken).
 
-export const LANDMARK_COUNT = 21;
-export const MAX_HANDS = 2;
-
-export const DROP_REASONS = Object.freeze(['not-a-list', 'too-many-hands', 'missing-point', 'non-finite', 'out-of-frame']);
+const LANDMARK_COUNT = 21;
+const MAX_HANDS = 2;
 
 // Image-normalised: a fingertip may lie beyond the picture's edge, but not more than a whole
 // frame beyond it; depth is on the scale of x.
-export const FRAME_REACH = Object.freeze({ min: -1, max: 2, depth: 2 });
+const FRAME_REACH = Object.freeze({ min: -1, max: 2, depth: 2 });
 
 const finite = Number.isFinite;
 const inReach = (x, y, z) => x >= FRAME_REACH.min && x <= FRAME_REACH.max && y >= FRAME_REACH.min && y <= FRAME_REACH.max

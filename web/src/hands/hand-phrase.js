@@ -2,7 +2,7 @@
 // long enough, and replayed so a ghost retraces it and its parameters drive the engine again.
 // Clock-injected: every time is passed in, in seconds.
 
-export const PHRASE_PARAMS = Object.freeze(['cutoff', 'resonance', 'drive', 'chamber', 'echo', 'spread']);
+const PHRASE_PARAMS = Object.freeze(['cutoff', 'resonance', 'drive', 'chamber', 'echo', 'spread']);
 
 const lerp = (a, b, k) => a + (b - a) * k;
 const lerpOr = (a, b, k) => (Number.isFinite(a) && Number.isFinite(b) ? lerp(a, b, k) : (k < 0.5 ? a : b));

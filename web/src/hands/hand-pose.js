@@ -1,24 +1,22 @@
 // What one hand's 21 landmarks say: palm, size, openness, pinch, finger extensions, a pose word,
 // the strongest finger-to-thumb contact, and the two mudras read over the sorted hands.
 // Pure: the same landmarks always give the same reading. Only x and y are read.
+import { clamp } from '../util/numbers.js';
 
 export const HAND_CONNECTIONS = Object.freeze([
   [0, 1], [1, 2], [2, 3], [3, 4], [0, 5], [5, 6], [6, 7], [7, 8], [5, 9], [9, 10], [10, 11],
   [11, 12], [9, 13], [13, 14], [14, 15], [15, 16], [13, 17], [17, 18], [18, 19], [19, 20], [0, 17],
 ].map((bone) => Object.freeze(bone)));
 
-export const POSE_WORDS = Object.freeze(['fist', 'thumb', 'point', 'L', 'peace', 'three', 'open', 'claw']);
-
 // Tips of thumb, index, middle, ring and pinky.
 const TIPS = [4, 8, 12, 16, 20];
 // The fingers a contact with the thumb is read on, in their order of precedence.
 const CONTACT_FINGERS = Object.freeze([['index', 8], ['middle', 12], ['ring', 16], ['pinky', 20]]);
 
-export const clamp01 = (v) => Math.min(1, Math.max(0, v));
 const dist = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
 
 // How close a fingertip is to the thumb tip, 1 within 0.16 hand sizes, 0 from 0.50 apart.
-export const contactOf = (gap, size) => clamp01((0.50 - gap / size) / 0.34);
+const contactOf = (gap, size) => clamp((0.50 - gap / size) / 0.34);
 
 export function handMetrics(lm) {
   const px = (lm[0].x + lm[5].x + lm[9].x + lm[13].x + lm[17].x) / 5;
@@ -77,14 +75,14 @@ export function inferMudra(hands) {
   if (!hands || hands.length === 0) return { ...NO_MUDRA };
   const first = hands[0];
   const long = [2, 3, 4].filter((i) => first.ext[i] > 1.04).length;
-  const focus = clamp01((first.m.pinch - 0.58) / 0.30) * long / 3;
+  const focus = clamp((first.m.pinch - 0.58) / 0.30) * long / 3;
   if (focus > 0.58) return { code: 'M-01', confidence: focus, meaning: 'FOCUS' };
   if (hands.length >= 2) {
     const a = hands[0].m;
     const b = hands[1].m;
     const span = Math.hypot(a.sx - b.sx, a.py - b.py);
-    const openness = clamp01((Math.min(a.openness, b.openness) - 0.82) / 0.55);
-    const union = clamp01((0.23 - span) / 0.14) * openness;
+    const openness = clamp((Math.min(a.openness, b.openness) - 0.82) / 0.55);
+    const union = clamp((0.23 - span) / 0.14) * openness;
     if (union > 0.55) return { code: 'M-02', confidence: union, meaning: 'UNION' };
   }
   return { ...NO_MUDRA };

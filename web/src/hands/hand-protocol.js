@@ -29,6 +29,7 @@ import {
   readEngineValues, heldStationValues,
 } from './hand-stations.js';
 import { handDiagnostics } from './hand-diagnostics.js';
+import { clamp } from '../util/numbers.js';
 
 export { HAND_CONNECTIONS, handMetrics, fingerExtensions, classifyHandPose, inferMudra } from './hand-pose.js';
 export {
@@ -63,7 +64,6 @@ const NOTICE_GAP = 0.12;
 // The gestures whose readout names the station's object and parameter.
 const STATION_GESTURES = Object.freeze(['MOVE', 'PINCH', 'HOLD']);
 
-const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
 const pct = (v) => Math.round(v * 100);
 
 const noHandFeedback = () => ({

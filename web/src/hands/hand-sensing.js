@@ -1,7 +1,8 @@
 // The sensing steps the protocol runs on every frame with hands, in order: observe, primary
 // hand, pose stabilisation, mudra latch, the second hand's relation, smoothed signals and the
 // motion accent. Each takes the protocol and updates its sensing fields.
-import { observeHand, inferMudra, clamp01 } from './hand-pose.js';
+import { observeHand, inferMudra } from './hand-pose.js';
+import { clamp } from '../util/numbers.js';
 import { timeAdjustedAlpha } from './hand-tracking-clock.js';
 
 const POSE_HOLD = 0.18;
@@ -18,7 +19,7 @@ const FIRST_READING_MS = 1000 / 30;
 const planar = (a, b) => Math.hypot(a.sx - b.sx, a.py - b.py);
 
 // A duration reached, with room for the float error of summed frame times.
-export const progressOf = (elapsed, duration) => clamp01((elapsed + 1e-9) / duration);
+export const progressOf = (elapsed, duration) => clamp((elapsed + 1e-9) / duration);
 
 export function initialSensing() {
   return {
@@ -102,7 +103,7 @@ export function latchMudra(p) {
   }
 }
 
-export function clearRelation(p) {
+function clearRelation(p) {
   p.relation = 'SOLO';
   p.relationHand = null;
   p.relationCandidate = null;
@@ -141,10 +142,10 @@ export function readSignals(p) {
   const elapsed = p.signalTime === null ? FIRST_READING_MS : (p.now - p.signalTime) * 1000;
   p.signalTime = p.now;
   const s = p.signals;
-  s.pitch += (clamp01(m.sx) - s.pitch) * timeAdjustedAlpha(0.22, elapsed);
+  s.pitch += (clamp(m.sx) - s.pitch) * timeAdjustedAlpha(0.22, elapsed);
   const size = Number.isFinite(m.size) ? m.size : 0.16;
-  s.intensity += (clamp01((size - 0.075) / 0.22) - s.intensity) * timeAdjustedAlpha(0.16, elapsed);
-  if (p.observed.length >= 2) s.span = clamp01(planar(p.observed[0].m, p.observed[1].m));
+  s.intensity += (clamp((size - 0.075) / 0.22) - s.intensity) * timeAdjustedAlpha(0.16, elapsed);
+  if (p.observed.length >= 2) s.span = clamp(planar(p.observed[0].m, p.observed[1].m));
   else s.span += (0.18 - s.span) * timeAdjustedAlpha(0.12, elapsed);
 }
 

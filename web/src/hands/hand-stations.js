@@ -2,7 +2,8 @@
 // parameters, straight to the engine: APERTURE the filter, SPACE the room, SPECTRUM the sculpted
 // partials, NODES the bank voices (and, with two hands, the binaural beat). The functions take
 // the protocol; it decides when they run (coarse play, or pinched shaping).
-import { clamp01, strongestContact } from './hand-pose.js';
+import { strongestContact } from './hand-pose.js';
+import { clamp } from '../util/numbers.js';
 
 export const APERTURE_CLOSED = 0.75;
 export const APERTURE_OPEN = 1.55;
@@ -104,7 +105,7 @@ export function heldNodes(p) {
 
 // The shaped value of an input: while FOCUS holds it snaps to the given number of steps.
 function value(p, v, steps) {
-  const c = clamp01(v);
+  const c = clamp(v);
   return p.focused ? Math.round(c * steps) / steps : c;
 }
 
@@ -126,7 +127,7 @@ export function ensureNodes(p) {
 
 function aperture(p) {
   const m = p.primary.m;
-  const o = clamp01((m.openness - APERTURE_CLOSED) / (APERTURE_OPEN - APERTURE_CLOSED));
+  const o = clamp((m.openness - APERTURE_CLOSED) / (APERTURE_OPEN - APERTURE_CLOSED));
   const x = value(p, m.sx, 12);
   const cutoff = Math.round(180 * Math.pow(23, value(p, o, 12)));
   const resonance = round(0.7 + 6.2 * x, 2);
@@ -175,7 +176,7 @@ const voiceCount = (audio) => (Array.isArray(audio?.voices) ? audio.voices.lengt
 
 function twoHandBeat(p) {
   if (p.observed.length < 2) return;
-  const beat = round(1 + 15 * clamp01(p.signals.span), 1);
+  const beat = round(1 + 15 * clamp(p.signals.span), 1);
   p.values.nodes.beat = beat;
   call(p.audio, 'setBeatMode', 'binaural');
   call(p.audio, 'setBeat', beat);
@@ -189,7 +190,7 @@ function partnerVoice(p) {
   const freq = midiToFreq(SCALE[index]);
   if (p.relation === 'COUNTERPOINT') {
     call(p.audio, 'setVoice', last, {
-      on: true, freq: round(freq), level: round(0.06 + 0.4 * clamp01(1 - other.m.py), 3), pan: round((other.m.sx - 0.5) * 1.4),
+      on: true, freq: round(freq), level: round(0.06 + 0.4 * clamp(1 - other.m.py), 3), pan: round((other.m.sx - 0.5) * 1.4),
     });
   } else if (p.relation === 'BIND') {
     const pf = p.note?.freq || p.audio.voices?.[0]?.freq || 220;
@@ -214,7 +215,7 @@ function nodesChord(p) {
   const index = Math.min(20, Math.max(0, Math.round(p.signals.pitch * 20)));
   const root = SCALE[index];
   const level = 0.10 + 0.48 * p.signals.intensity;
-  const spread = p.observed.length >= 2 ? clamp01(0.12 + 1.3 * p.signals.span) : 0.38;
+  const spread = p.observed.length >= 2 ? clamp(0.12 + 1.3 * p.signals.span) : 0.38;
   const pans = chord.offsets.length === 1 ? [0, 0, 0] : [-spread, 0, spread];
   const n = Math.min(3, voiceCount(p.audio));
   for (let i = 0; i < n; i++) {

@@ -1,6 +1,7 @@
 // The tutor teaches the three load-bearing gestures in three études: it watches the protocol
 // each frame and never changes the field or any storage. Progress lives in memory only.
 // Clock-injected: `now` in seconds.
+import { clamp } from '../util/numbers.js';
 
 export const ETUDES = Object.freeze([
   Object.freeze({
@@ -23,7 +24,6 @@ const DONE_SECONDS = 2.2;
 const MARK_SECONDS = 0.65;
 const CORNER_SECONDS = 0.80;
 
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
 const pct = (v) => Math.round(v * 100);
 
 const recognised = {
@@ -89,7 +89,7 @@ export class HandTutor {
       case 'demonstrate': {
         const phase = ((elapsed / DEMO_LOOP) % 1 + 1) % 1;
         this.demoAmt = 1 - Math.abs(1 - 2 * phase);
-        this.progress = clamp01(elapsed / DEMO_SECONDS);
+        this.progress = clamp(elapsed / DEMO_SECONDS);
         this.instruction = e.demo;
         if (elapsed >= DEMO_SECONDS) this._enter('practice', now);
         break;
@@ -127,7 +127,7 @@ export class HandTutor {
       const iris = p.values?.aperture;
       const near = shaping && iris && Math.abs(iris.cutoff - 2600) < 450 && Math.abs(iris.resonance - 1.4) < 0.7;
       this.hold = near ? this.hold + dt : Math.max(0, this.hold - dt / 2);
-      this.progress = clamp01(this.hold / e.hold);
+      this.progress = clamp(this.hold / e.hold);
       this.instruction = shaping
         ? `HOLD NEAR 2600 HZ · Q 1.4 — ${pct(this.progress)}%`
         : 'ENTER APERTURE AND PINCH TO SHAPE THE IRIS';
@@ -137,13 +137,13 @@ export class HandTutor {
       const newest = p.marks?.length ? p.marks[p.marks.length - 1] : null;
       if (this.markAtStart === undefined) this.markAtStart = newest;
       const filed = newest !== this.markAtStart;
-      this.progress = filed ? 1 : p.held ? clamp01((now - this.stageStart) / MARK_SECONDS) : 0;
+      this.progress = filed ? 1 : p.held ? clamp((now - this.stageStart) / MARK_SECONDS) : 0;
       this.instruction = filed ? 'A MARK IS FILED' : 'KEEP THE FIST CLOSED TO FILE A MARK';
       return filed;
     }
     const released = p.phase === 'home';
     const corner = p._releasing && Number.isFinite(p.homeCornerStart);
-    this.progress = released ? 1 : corner ? clamp01((now - p.homeCornerStart) / CORNER_SECONDS) : 0;
+    this.progress = released ? 1 : corner ? clamp((now - p.homeCornerStart) / CORNER_SECONDS) : 0;
     this.instruction = released ? 'THE SOUND IS RELEASED' : 'OPEN YOUR HAND OVER HOME TO RELEASE';
     return released;
   }

@@ -4,7 +4,7 @@ import { AudioEngine } from '../audio/audio.js';
 import { BreathClock } from '../composition/breath.js';
 import { SuiteEngine } from '../composition/suite-engine.js';
 import { Arranger } from '../composition/arranger.js';
-import { SeanceEngine, composeSeance, UNREAD } from '../composition/seance.js';
+import { SeanceEngine } from '../composition/seance.js';
 import { StateEngine } from '../composition/state-engine.js';
 import { CycleEngine } from '../composition/cycle-engine.js';
 import { suiteById } from '../composition/suites.js';
@@ -13,9 +13,9 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { bus } from '../foundation/event-bus.js';
 import { FieldStore } from '../foundation/field-store.js';
 import { markBooted } from '../foundation/boot.js';
-import { isDesktop } from '../foundation/platform/platform.js';
+import { pageStorage } from '../foundation/page-storage.js';
 import * as platform from '../foundation/platform/platform.js';
-import { buildFlavour, FLAVOURS } from '../foundation/flavour.js';
+import { bootsPlayerSurface } from '../foundation/flavour.js';
 import { runtimeProfile, applyProfileCapabilities, instrumentsForProfile, materialAllowedForProfile, hasCapability, PROFILE_IDS } from '../foundation/profile.js';
 import { mountFeatureLinks } from '../foundation/features.js';
 import { markWebDemo } from '../foundation/web-demo.js';
@@ -28,38 +28,42 @@ import { RecentSessions } from '../documents/recent.js';
 import { PlayController, PLAYED } from '../audio/played.js';
 import { AudioInputController } from '../audio/audio-input.js';
 import { mountPlayerShell } from '../player/shell.js';
-import { lensList, bindLenses } from './lens-registry.js';
+import { lensList, bindLenses } from './shell/lens-registry.js';
 import { createGuard } from './page-guard.js';
-import { createAperture } from './aperture.js';
-import { createLensView } from './lens-view.js';
-import { createTransport } from './transport.js';
-import { createCarrier } from './carrier.js';
-import { createNavigation } from './navigation.js';
-import { wirePointer, wirePolarity } from './pointer.js';
+import { createAperture } from './shell/aperture.js';
+import { createLensView } from './shell/lens-view.js';
+import { createTransport } from './shell/transport.js';
+import { createCarrier } from './shell/carrier.js';
+import { createNavigation } from './shell/navigation.js';
+import { wirePointer, wirePolarity } from './shell/pointer.js';
 import { wireDrops } from './drops.js';
-import { createFrameLoop } from './frame-loop.js';
-import { createPathwayPresentation } from './pathway-presentation.js';
+import { createFrameLoop } from './shell/frame-loop.js';
+import { createPathwayPresentation } from './modes/pathway-presentation.js';
 import { showNarrowNotice } from './narrow-notice.js';
-import { createStatusLine } from './status-line.js';
-import { mountRails, mountDepth } from './rails.js';
+import { createStatusLine } from './shell/status-line.js';
+import { mountRails, mountDepth } from './shell/rails.js';
 import { captureRecipe as capture, applyRecipe as apply, PLAYED_INSTRUMENTS } from './recipe.js';
-import { mountAutosave } from './autosave-mount.js';
-import { createSeanceDesk } from './seance-desk.js';
-import { mountKeeping } from './keeping.js';
-import { mountCatalogueModes } from './catalogue-mount.js';
-import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './performance.js';
-import { mountKeepingParts } from './keeping-parts.js';
+import { createBankManifest } from './bank-manifest.js';
+import { mountAutosave } from './keeping/autosave-mount.js';
+import { createSeanceDesk } from './seance-desk/seance-desk.js';
+import { mountKeeping } from './keeping/keeping.js';
+import { mountCatalogueModes } from './modes/catalogue-mount.js';
+import { mountPerformance, createLoopPlayedArm, chordOffsetsOf } from './shell/performance.js';
+import { mountKeepingParts } from './keeping/keeping-parts.js';
 import { exposePageHandle } from './page-handle.js';
 
 const doc = document;
 const win = window;
 const $ = (id) => doc.getElementById(id);
-const storage = (() => { try { return win.localStorage; } catch { return null; } })();
+const storage = pageStorage(win);
+// The page's steady clock in ms: the frames and the session run on it.
+const clock = () => win.performance.now();
+// The page's wall clock in ms: what is dated, and the chamber's clock.
+const wallClock = () => win.Date.now();
 const guard = createGuard();
 
 // 1. The surface: the Player never shows a frame of the instrument.
-const playerSurface = (isDesktop() && buildFlavour() === FLAVOURS.PLAYER)
-  || (!isDesktop() && runtimeProfile().id === PROFILE_IDS.PLAYER);
+const playerSurface = bootsPlayerSurface(runtimeProfile());
 if (playerSurface) doc.body.classList.add('player');
 
 // 2. Lenses, feature links, profile; 3. the pathway.
@@ -75,7 +79,7 @@ const pathway = createPathwayPresentation({ doc, win });
 const parts = {};
 const audio = new AudioEngine();
 // A field recording at standby brings the field up through ENGAGE, so the transport follows.
-const inputController = new AudioInputController(audio, { engage: () => ensureEngaged() });
+const inputController = new AudioInputController(audio, { storage, engage: () => ensureEngaged() });
 const breath = new BreathClock();
 const suite = new SuiteEngine(audio);
 const arranger = new Arranger(audio, suite);
@@ -89,7 +93,7 @@ const aperture = createAperture(doc, $('aperture'), LENSES.length, {
 });
 const lensView = createLensView({ doc, lenses: LENSES, aperture, parts, guard });
 const setLens = lensView.setLens;
-const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard });
+const transport = createTransport({ doc, audio, seance, lenses: LENSES, lensView, parts, guard, now: clock });
 const { toggleEngage, ensureEngaged } = transport;
 const carrier = createCarrier({ doc, audio, suite, bus, parts, guard });
 const refreshConsole = () => { if (parts.spine && parts.spine.refresh) guard('console', () => parts.spine.refresh()); };
@@ -99,24 +103,19 @@ const play = new PlayController(audio, { chordOffsets: () => chordOffsetsOf(suit
 const seanceCtl = createSeanceDesk({
   engine: seance, doc, win, onTransport: transport.showTransport, markSessionStart: transport.markSessionStart, rebuild: () => rebuildControls(),
 });
-const startSeance = (protocolId, minutes) => {
-  seanceCtl.state.protocolId = protocolId;
-  seanceCtl.state.minutes = minutes;
-  seance.begin(composeSeance(protocolId, minutes, seanceCtl.state.vector || UNREAD));
-};
 const startExperience = (exp, entry) => { if (parts.catalogue) guard('experience', () => parts.catalogue.modes.startExperience(exp, entry)); };
 // The bench's handle: {tick, flashBeat, refreshVoices, setPage(id)}.
 function rebuildControls() {
   const root = $('controls');
-  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController)) || null;
+  if (root) parts.bench = guard('bench', () => buildControls(root, audio, breath, suite, arranger, seanceCtl, startExperience, carrier.updateReadout, inputController, { storage })) || null;
 }
-let bankFiles = null;
+const bankManifest = createBankManifest({ status: statusLine });
 const recipeDeps = {
   audio, suite, arranger, cycle, breath, input: inputController, desk: seanceCtl.state, play,
   getLens: () => lensView.active, setLens,
   instrumentAllowed: (id) => instrumentsForProfile([{ id }], { profile }).length === 1 && PLAYED_INSTRUMENTS.includes(id),
   materialAllowed: (id) => materialAllowedForProfile(id, { profile }),
-  bankFiles: () => bankFiles,
+  bankFiles: bankManifest.files,
   suiteById,
   normalizeV1: normalizeLegacyRecipe,
   after: () => { rebuildControls(); carrier.updateReadout(); },
@@ -124,13 +123,12 @@ const recipeDeps = {
 /** The complete, reproducible state of the instrument, and the one path by which a recipe reaches it. */
 const captureRecipe = () => capture(recipeDeps);
 const applyRecipe = (recipe) => apply(recipeDeps, recipe);
-const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard });
+const frames = createFrameLoop({ doc, win, engines: { audio, breath, suite, arranger, cycle }, seanceCtl, aperture, lensView, transport, parts, guard, now: clock });
 
 // 5. Canvases, rails, lens rail, footer, polarity, transport, handlers; bench, rows, console.
 suite.onChord = (index) => {
   guard('arranger', () => arranger.chordChanged());
-  const frac = (x) => x - Math.floor(x);
-  lensView.addPoke(aperture.geo.W * (0.30 + 0.40 * frac(index * 0.37 + 0.13)), aperture.geo.H * (0.30 + 0.40 * frac(index * 0.61 + 0.29)));
+  lensView.addChordPoke(index);
 };
 suite.onBeat = (accent) => {
   if (parts.bench && parts.bench.flashBeat) guard('tempo lamp', () => parts.bench.flashBeat(accent));
@@ -154,7 +152,7 @@ win.addEventListener('resize', frames.resize);
 if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => frames.resize()).observe($('aperture'));
 guard('séance desk', () => seanceCtl.mount({ storage, audio, breath, stateEngine }));
 rebuildControls();
-parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout)) || null;
+parts.depthRows = guard('depth rows', () => buildInstrumentDepth($('instrument-rows'), audio, breath, carrier.updateReadout, { storage })) || null;
 mountDepth(doc, {
   storage,
   onChange: () => {
@@ -182,7 +180,7 @@ parts.performanceInputs = mountPerformance({
 
 // The catalogue side: modes, ribbon, OBSERVE and the stance switch.
 parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
-  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance, storage, status: statusLine,
+  doc, win, bus, audio, suite, arranger, cycle, breath, seance, startSeance: seanceCtl.start, storage, status: statusLine,
   captureRecipe, applyRecipe, setLens, rebuildControls, showTransport: transport.showTransport, markSessionStart: transport.markSessionStart,
   clearSessionStart: transport.clearSessionStart,
   updateCarrierReadout: carrier.updateReadout, resize: frames.resize,
@@ -192,12 +190,13 @@ parts.catalogue = guard('catalogue modes', () => mountCatalogueModes({
   clickEngage: () => $('engage').click(),
   lensName: () => { const l = lensView.lens; return l ? `${l.id} · ${l.name}` : ''; },
   documentTitle: () => (parts.keeping ? parts.keeping.openTitle : null),
+  now: wallClock,
 })) || null;
 
 // 6. Keeping: the save-field drawer, the document and recovery services; in the complete
 // instrument the document lifecycle starts at once, without waiting.
 parts.keeping = guard('keeping', () => mountKeeping({
-  captureRecipe, applyRecipe, statusLine, engine: ENGINE, complete: !playerSurface,
+  captureRecipe, applyRecipe, statusLine, storage, engine: ENGINE, complete: !playerSurface, now: wallClock,
   pathway: pathway.current,
   fieldName: () => (suite.suite && suite.suite.name) || 'FIELD',
   onOpened: (title) => { if (parts.catalogue) guard('opened document', () => parts.catalogue.documentOpened(title)); },
@@ -223,7 +222,7 @@ if (parts.keeping && !playerSurface) {
   parts.keeping.startLifecycle();
 }
 parts.documents = parts.keeping ? parts.keeping.documents : guard('document service', () => new UlmaDocumentService({
-  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions(), engine: ENGINE,
+  capture: captureRecipe, apply: (state) => applyRecipe(state), recent: new RecentSessions({ storage }), engine: ENGINE, now: wallClock,
 })) || null;
 
 // 8. The shaping lenses bound to the engines, then every lens initialised, in registry order.
@@ -242,9 +241,7 @@ transport.relabel();
 mountAutosave({ doc, win, bus, storage, captureRecipe, applyRecipe, keeping: parts.keeping, restore: !playerSurface, statusLine, guard });
 // The entrances by address key, after the autosave restore.
 if (parts.catalogue && !playerSurface) guard('entrances', () => parts.catalogue.runEntrances(win.location.search, pathway.value));
-fetch('assets/bank/manifest.json').then((r) => (r.ok ? r.json() : null)).then((m) => {
-  if (m && Array.isArray(m.layers)) bankFiles = new Set(m.layers.map((l) => String(l.file)));
-}).catch(() => {});
+bankManifest.load();
 
 // 11. The pathway threshold, the truth footer and caption for the opening lens, MIDI.
 guard('pathway threshold', () => pathway.mountThreshold({
@@ -266,7 +263,7 @@ if (profile.id === PROFILE_IDS.WEB_DEMO && win.matchMedia('(max-width: 760px)').
 
 // 13. The first frame; 14. the Player flavour mounts its shell last, with the one apply path.
 frames.start();
-if (playerSurface) guard('player shell', () => mountPlayerShell({ applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
+if (playerSurface) guard('player shell', () => mountPlayerShell({ storage, applyRecipe, audio, setLens, LENSES, activeLens: () => lensView.active }));
 
 // The layout walk's self-test shows a status line through the page's own.
 export const showDesktopStatus = statusLine.show;

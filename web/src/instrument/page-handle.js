@@ -5,7 +5,7 @@ import { filePlate } from '../seal/plate.js';
 import { renderMix, renderStems, loopDuration } from '../render/renderer.js';
 import { getSession } from '../catalogue/library.js';
 import { encodeWav } from '../util/wav.js';
-import { makeCaptureFieldWav } from './operator-console.js';
+import { makeCaptureFieldWav } from './capture-field-wav.js';
 
 export function exposePageHandle(win, { engines, ops, parts, lenses, frames }) {
   const { audio } = engines;

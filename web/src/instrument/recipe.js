@@ -12,23 +12,23 @@
 //   after()                                          rebuild the bench and carrier readout
 import { WAVEFORMS } from '../foundation/field-store.js';
 import { checkReading } from '../composition/recipe-reading.js';
+import { clamp } from '../util/numbers.js';
 
-export const RECIPE_VERSION = 2;
-export const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);
+const RECIPE_VERSION = 2;
+const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);
 export const PLAYED_INSTRUMENTS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', ...MATERIAL_INSTRUMENTS]);
-export const PLAY_MODES = Object.freeze(['solo', 'field', 'chords']);
-export const BEAT_MODES = Object.freeze(['binaural', 'monaural', 'isochronic']);
-export const SUITE_WAVES = Object.freeze(['harmonic', 'glass', 'vox', 'prophet', 'sine', 'sculpt']);
-export const ARP_DIRS = Object.freeze(['UP', 'DOWN', 'UP·DN', 'DRAW']);
-export const SEANCE_PROTOCOLS = Object.freeze(['descente', 'immobile', 'aube', 'continuum', 'sommeil', 'genus']);
+const PLAY_MODES = Object.freeze(['solo', 'field', 'chords']);
+const BEAT_MODES = Object.freeze(['binaural', 'monaural', 'isochronic']);
+const SUITE_WAVES = Object.freeze(['harmonic', 'glass', 'vox', 'prophet', 'sine', 'sculpt']);
+const ARP_DIRS = Object.freeze(['UP', 'DOWN', 'UP·DN', 'DRAW']);
+const SEANCE_PROTOCOLS = Object.freeze(['descente', 'immobile', 'aube', 'continuum', 'sommeil', 'genus']);
 export const SEANCE_MINUTES = Object.freeze([10, 20, 30, 45]);
-export const STEMS = Object.freeze(['pedal', 'field', 'bass', 'figure', 'air']);
-export const MAX_LAYERS = 8;
+const STEMS = Object.freeze(['pedal', 'field', 'bass', 'figure', 'air']);
+const MAX_LAYERS = 8;
 export const DEFAULT_CARRIER = 136.10;
 export const BANK_PREFIX = 'assets/bank/';
-export const BREATH_LIMITS = Object.freeze({ min: 0.5, max: 60, holdMax: 60 });
+const BREATH_LIMITS = Object.freeze({ min: 0.5, max: 60, holdMax: 60 });
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isFiniteNum = (v) => typeof v === 'number' && Number.isFinite(v);
 const numOr = (v, fallback) => (typeof v === 'number' && !Number.isNaN(v) ? v : fallback);
@@ -106,7 +106,7 @@ export function captureRecipe(deps) {
 }
 
 /** A voice entry of a recipe as the engine patch it gives. */
-export function voicePatch(entry) {
+function voicePatch(entry) {
   return {
     on: Boolean(entry.on),
     freq: isFiniteNum(entry.freq) && entry.freq !== 0 ? clamp(entry.freq, 30, 2000) : DEFAULT_CARRIER,

@@ -2,10 +2,10 @@
 // the engine every frame and set by dragging its column.
 import { PIG, wash, dissolve, footNotes } from './common.js';
 import { cutoffText } from './readouts.js';
+import { clamp } from '../util/numbers.js';
 
 const FONT = '10px "IBM Plex Mono", monospace';
 const GRAB_PX = 46;
-const clamp01 = (v) => Math.min(1, Math.max(0, v));
 
 export const CHAIN_STAGES = Object.freeze([
   { label: 'FILTER', unit: 'Hz', key: 'cutoff', setter: 'setCutoff', lo: 200, hi: 8000, log: true, text: (v) => cutoffText(v) },
@@ -18,8 +18,8 @@ export const CHAIN_STAGES = Object.freeze([
 /** A stage's fader position 0…1 for an engine value. */
 export function stagePosition(stage, v) {
   if (!Number.isFinite(v)) return 0;
-  if (stage.log) return clamp01(Math.log(Math.max(stage.lo, v) / stage.lo) / Math.log(stage.hi / stage.lo));
-  return clamp01((v - stage.lo) / (stage.hi - stage.lo));
+  if (stage.log) return clamp(Math.log(Math.max(stage.lo, v) / stage.lo) / Math.log(stage.hi / stage.lo));
+  return clamp((v - stage.lo) / (stage.hi - stage.lo));
 }
 
 /**
@@ -132,7 +132,7 @@ export function createChainLens() {
       if (type === 'down') grabbed = L.xs.findIndex((sx) => Math.abs(sx - x) <= GRAB_PX);
       if (grabbed < 0) return false;
       const stage = CHAIN_STAGES[grabbed];
-      audio[stage.setter](stageValue(stage, 1 - clamp01((y - L.top) / L.track)));
+      audio[stage.setter](stageValue(stage, 1 - clamp((y - L.top) / L.track)));
       return true;
     },
   };

@@ -3,12 +3,12 @@
 // back from the engine each frame; every drag calls the engine's setters at once.
 import { PIG, LENS_FONT, wash, repaint, star } from './common.js';
 import { cutoffText, panText } from './readouts.js';
+import { clamp } from '../util/numbers.js';
 
 const PARTIALS = 16;
 const GROW = 6;
 const LOG40 = Math.log(40);
 const VOICE_PIGMENTS = [PIG.amber, PIG.copper, PIG.dust];
-const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
 const rect = (x, y, w, h) => ({ x, y, w, h });
 
 // The aperture's foot holds the page's caption, truth chips and stance switch: the zones and

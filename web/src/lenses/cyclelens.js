@@ -2,9 +2,9 @@
 // edits the sequencer's grid and transport; the sequencer modulates the sound by itself.
 import { PIG, LENS_FONT, wash, repaint } from './common.js';
 import { CYCLE_STEPS, CYCLE_ROWS } from '../composition/cycle-engine.js';
+import { clamp } from '../util/numbers.js';
 
 const LANE_PIGMENTS = [PIG.iron, PIG.dust, PIG.copper, PIG.smoke, PIG.amber, PIG.ivory];
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const within = (r, x, y) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
 
 /** The buttons and the grid at an aperture size. */

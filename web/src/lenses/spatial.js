@@ -3,10 +3,10 @@
 // pan; dragging an outer suite tone sets the suite's spread.
 import { PIG, LENS_FONT, wash, dissolve, star, breathOf, footNotes } from './common.js';
 import { hzText, panText } from './readouts.js';
+import { clamp } from '../util/numbers.js';
 
 const GRAB_PX = 26;
 const SIXTY = Math.PI / 3;
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const round2 = (v) => Math.round(v * 100) / 100;
 
 /** A source's place around the head: azimuth ±60° from the pan, louder is nearer. */

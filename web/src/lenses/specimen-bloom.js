@@ -2,7 +2,7 @@
 // filters are not drawn by every engine (WebKitGTK ignores `ctx.filter`), so the blur is a
 // plain box blur on pixels and looks the same everywhere.
 
-export const BLOOM_SCALE = 4;
+const BLOOM_SCALE = 4;
 // Three box passes of this radius at a quarter size approximate a 10 px Gaussian at full size.
 const RADIUS = 2;
 const PASSES = 3;

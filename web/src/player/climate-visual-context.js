@@ -1,6 +1,7 @@
 // Turns an edition's normalised climate into the Player's 42 style variables. Renderers get no
 // document data: only these variables colour the surface and pace its motion.
 import { NEUTRAL_CLIMATE } from './edition.js';
+import { clamp } from '../util/numbers.js';
 
 export { NEUTRAL_CLIMATE };
 
@@ -22,7 +23,6 @@ export const CLIMATE_VISUAL_CSS_VARIABLES = Object.freeze([
 
 const channels = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 const hex2 = (n) => n.toString(16).toUpperCase().padStart(2, '0');
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const n3 = (v) => v.toFixed(3);
 
 export function mix(a, w, b) {

@@ -7,15 +7,15 @@ import { ENGINE } from '../seal/engine-contract.js';
 import { boundedText } from '../util/bounded-json.js';
 
 export const MOMENT_FORMAT = 'ulma.moment';
-export const SESSION_FORMAT = 'ulma.session';
+const SESSION_FORMAT = 'ulma.session';
 export const DOCUMENT_VERSION = 2;
-export const MAX_ARTWORK_BYTES = 196608;
-export const CLIMATE_VERSION = 1;
+const MAX_ARTWORK_BYTES = 196608;
+const CLIMATE_VERSION = 1;
 const MIN_TOKEN_LENGTH = 16;
 const MAX_DURATION_S = 43200;
 const UNTITLED = 'Untitled state';
 
-export const EDITION_MESSAGES = Object.freeze({
+const EDITION_MESSAGES = Object.freeze({
   unreadable: 'This file is not a readable ULMA document.',
   'studio-session': 'This is a ULMA Studio working session, not a published Edition.',
   'not-ulma': 'This file is not a ULMA Edition.',

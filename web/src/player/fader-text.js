@@ -22,21 +22,21 @@ export function faderPosition(key, applied) {
   return Math.min(1, Math.max(0, (applied - min) / (max - min)));
 }
 
-export function levelText(level) {
+function levelText(level) {
   return level <= 0.0001 ? '−∞ dB' : `${(20 * Math.log10(level)).toFixed(1)} dB`;
 }
 
 // With no edition open there is nothing for VEIL and ROOM to scale: they read a dash.
 const NO_EDITION = '—';
 
-export function veilText(values) {
+function veilText(values) {
   if (values.open === false) return NO_EDITION;
   if (values.cutoff === null) return `${values.veil.toFixed(2)}×`;
   const hz = values.cutoff;
   return hz >= 1000 ? `${(hz / 1000).toFixed(1)}k Hz` : `${Math.round(hz)} Hz`;
 }
 
-export function roomText(values) {
+function roomText(values) {
   if (values.open === false) return NO_EDITION;
   return values.chamber === null ? `${values.room.toFixed(2)}×` : values.chamber.toFixed(2);
 }

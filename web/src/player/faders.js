@@ -4,44 +4,39 @@ import {
   BEAT_BANDS, BEAT_DELIVERIES, faderPosition, faderValueText, atmosphereWord, faderKeyTarget, activeBand, beatNote,
 } from './fader-text.js';
 import { PLAYER_RUNTIME_LIMITS } from './runtime-state.js';
+import { clamp } from '../util/numbers.js';
+import { el } from '../util/element.js';
 
 const TICKS = [0, 25, 50, 75, 100];
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 // `onTarget(key, value)` is called with every new target the listener asks for.
 export function buildFader(key, { onTarget, currentTarget }) {
   const { min, max } = PLAYER_RUNTIME_LIMITS[key];
-  const root = el('div', 'pl-fader');
+  const root = el(document, 'div', { className: 'pl-fader' });
   root.dataset.key = key;
-  const left = el('div', 'pl-fader-left');
-  const label = el('span', 'pl-fader-label', key.toUpperCase());
-  const value = el('span', 'pl-fader-value');
+  const left = el(document, 'div', { className: 'pl-fader-left' });
+  const label = el(document, 'span', { className: 'pl-fader-label' }, key.toUpperCase());
+  const value = el(document, 'span', { className: 'pl-fader-value' });
   left.append(label, value);
-  const track = el('div', 'pl-fader-track');
+  const track = el(document, 'div', { className: 'pl-fader-track' });
   track.tabIndex = 0;
   track.setAttribute('role', 'slider');
   track.setAttribute('aria-valuemin', String(min));
   track.setAttribute('aria-valuemax', String(max));
-  const fill = el('div', 'pl-fader-fill');
-  const blade = el('div', 'pl-fader-blade');
-  track.append(el('div', 'pl-fader-hair'), fill, blade);
+  const fill = el(document, 'div', { className: 'pl-fader-fill' });
+  const blade = el(document, 'div', { className: 'pl-fader-blade' });
+  track.append(el(document, 'div', { className: 'pl-fader-hair' }), fill, blade);
   for (const t of TICKS) {
-    const tick = el('i', 'pl-fader-tick');
+    const tick = el(document, 'i', { className: 'pl-fader-tick' });
     tick.style.left = `${t}%`;
     track.append(tick);
   }
-  const word = el('span', 'pl-fader-word');
+  const word = el(document, 'span', { className: 'pl-fader-word' });
   root.append(left, track, word);
 
   const fromPointer = (event) => {
     const rect = track.getBoundingClientRect();
-    const x = Math.min(1, Math.max(0, (event.clientX - rect.left) / Math.max(1, rect.width)));
+    const x = clamp((event.clientX - rect.left) / Math.max(1, rect.width));
     onTarget(key, min + x * (max - min));
   };
   let dragging = false;
@@ -78,19 +73,19 @@ export function buildFader(key, { onTarget, currentTarget }) {
 
 // `onBeat(beat)` and `onMode(mode)` apply a choice at once.
 export function buildBeatSection({ onBeat, onMode }) {
-  const root = el('div', 'pl-beat');
-  const bands = el('div', 'pl-beat-bands');
-  const modes = el('div', 'pl-beat-modes');
-  const note = el('p', 'pl-beat-note');
+  const root = el(document, 'div', { className: 'pl-beat' });
+  const bands = el(document, 'div', { className: 'pl-beat-bands' });
+  const modes = el(document, 'div', { className: 'pl-beat-modes' });
+  const note = el(document, 'p', { className: 'pl-beat-note' });
   const bandButtons = BEAT_BANDS.map((band) => {
-    const b = el('button', 'pl-beat-band', band.label);
+    const b = el(document, 'button', { className: 'pl-beat-band' }, band.label);
     b.type = 'button';
     b.addEventListener('click', () => onBeat(band.beat));
     bands.append(b);
     return [band, b];
   });
   const modeButtons = BEAT_DELIVERIES.map((d) => {
-    const b = el('button', 'pl-beat-mode', d.label);
+    const b = el(document, 'button', { className: 'pl-beat-mode' }, d.label);
     b.type = 'button';
     b.title = d.tooltip;
     b.addEventListener('click', () => onMode(d.mode));

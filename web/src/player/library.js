@@ -4,8 +4,8 @@
 import { pageStorage } from '../foundation/page-storage.js';
 
 export const LIBRARY_KEY = 'ulma.player.library.v1';
-export const MAX_ENTRIES = 200;
-export const MAX_STORED_ARTWORK = 24576;
+const MAX_ENTRIES = 200;
+const MAX_STORED_ARTWORK = 24576;
 const ID_PATTERN = /^ed-[0-9a-f]{8}$/;
 const NO_SEQUENCE = 9999;
 

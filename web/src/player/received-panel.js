@@ -1,21 +1,15 @@
 // The RECEIVED panel: the editions this listener has opened, grouped, each row reopening its
 // sealed token. Entries are shown as plain text only.
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
+import { el } from '../util/element.js';
 
 export function buildReceivedPanel({ library, onOpen, onChooseFile }) {
-  const root = el('section', 'pl-received');
-  const head = el('div', 'pl-received-head');
-  const open = el('button', 'pl-received-open', 'OPEN AN EDITION…');
+  const root = el(document, 'section', { className: 'pl-received' });
+  const head = el(document, 'div', { className: 'pl-received-head' });
+  const open = el(document, 'button', { className: 'pl-received-open' }, 'OPEN AN EDITION…');
   open.type = 'button';
   open.addEventListener('click', () => onChooseFile());
-  head.append(el('h2', 'pl-received-title', 'RECEIVED'), open);
-  const list = el('div', 'pl-received-list');
+  head.append(el(document, 'h2', { className: 'pl-received-title' }, 'RECEIVED'), open);
+  const list = el(document, 'div', { className: 'pl-received-list' });
   root.append(head, list);
 
   function render() {
@@ -23,19 +17,19 @@ export function buildReceivedPanel({ library, onOpen, onChooseFile }) {
     let groups = [];
     try { groups = library.grouped(); } catch {}
     if (groups.length === 0) {
-      list.append(el('p', 'pl-received-empty', 'Editions you open appear here. They stay on this machine and keep working offline.'));
+      list.append(el(document, 'p', { className: 'pl-received-empty' }, 'Editions you open appear here. They stay on this machine and keep working offline.'));
       return;
     }
     for (const group of groups) {
-      if (group.name) list.append(el('h3', 'pl-received-group', group.name));
+      if (group.name) list.append(el(document, 'h3', { className: 'pl-received-group' }, group.name));
       for (const entry of group.items) {
-        const row = el('div', 'pl-received-row');
-        const openRow = el('button', 'pl-received-entry');
+        const row = el(document, 'div', { className: 'pl-received-row' });
+        const openRow = el(document, 'button', { className: 'pl-received-entry' });
         openRow.type = 'button';
-        openRow.append(el('span', 'pl-received-entry-title', entry.title));
-        if (entry.author) openRow.append(el('span', 'pl-received-entry-author', entry.author));
+        openRow.append(el(document, 'span', { className: 'pl-received-entry-title' }, entry.title));
+        if (entry.author) openRow.append(el(document, 'span', { className: 'pl-received-entry-author' }, entry.author));
         openRow.addEventListener('click', () => onOpen(entry));
-        const remove = el('button', 'pl-received-remove', '✕');
+        const remove = el(document, 'button', { className: 'pl-received-remove' }, '✕');
         remove.type = 'button';
         remove.title = 'Remove from this list. The file on your disk is not touched.';
         remove.addEventListener('click', (event) => {

@@ -1,19 +1,18 @@
 // The listening layer: level, veil, room and beat a listener may touch, eased toward their
 // targets and never persisted. Every load and RESTART returns it to the edition's own values.
+import { clamp } from '../util/numbers.js';
 
-export const PLAYER_LEVEL_DEFAULT = 0.8;
+const PLAYER_LEVEL_DEFAULT = 0.8;
 export const PLAYER_RUNTIME_LIMITS = Object.freeze({
   level: Object.freeze({ min: 0, max: 1 }),
   veil: Object.freeze({ min: 0.45, max: 1.6 }),
   room: Object.freeze({ min: 0.4, max: 1.8 }),
   beat: Object.freeze({ min: 0, max: 40 }),
 });
-export const BEAT_MODES = Object.freeze(['binaural', 'monaural', 'isochronic']);
+const BEAT_MODES = Object.freeze(['binaural', 'monaural', 'isochronic']);
 const CUTOFF = Object.freeze({ min: 200, max: 8000 });
 const SETTLE = 0.0006;
 const EASED = ['level', 'veil', 'room'];
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 // A recipe value counts only when it converts to a finite number; null and "" do not, and
 // neither does an object (converting one would call into it).

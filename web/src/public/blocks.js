@@ -6,14 +6,15 @@ import {
 } from './content.js';
 import { markElement } from './mark.js';
 import { renderListeningRoom } from './room.js';
+import { el as element } from '../util/element.js';
 
 export const ENQUIRY_PENDING = COLLABORATIONS.unavailable;
 
+// The shared builder, with the block's children appended in order; a missing child is skipped.
 function el(doc, tag, { cls, text, attrs } = {}, children = []) {
-  const node = doc.createElement(tag);
-  if (cls) node.className = cls;
-  if (text != null) node.textContent = text;
-  if (attrs) for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, String(v));
+  const props = cls ? { className: cls } : {};
+  if (attrs) for (const [k, v] of Object.entries(attrs)) props[k] = String(v);
+  const node = element(doc, tag, props, text ?? undefined);
   for (const child of children) if (child) node.append(child);
   return node;
 }
@@ -131,7 +132,7 @@ export function renderBlocks(doc, { page = '/', onListening = null } = {}) {
   for (const node of doc.querySelectorAll('[data-wordmark]')) node.textContent = BRAND.wordmark;
 }
 
-export const enquiryConfigured = (target) =>
+const enquiryConfigured = (target) =>
   typeof target === 'string' && /^(https?:\/\/|mailto:)/.test(target);
 
 /** Arms the enquiry links when the target is usable; otherwise they stay linkless and disabled. */

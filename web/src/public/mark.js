@@ -7,7 +7,7 @@ const ROSETTES = Object.freeze([
 ]);
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-export const escapeMarkup = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+const escapeMarkup = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c]);
 
 /** r(θ) = R(1 + a·cos nθ) around (12, 12), twelve points a lobe, closed. */
 export function rosettePath({ radius, lobes, amplitude }) {

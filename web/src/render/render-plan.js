@@ -6,22 +6,22 @@ import { lcgStep, roundHalfUp } from '../util/seeded.js';
 import { suiteById } from '../composition/suites.js';
 import { DEFAULT_ARP, ARP_DIRS, arpSteps, bassRegister } from '../composition/arranger.js';
 import { SUITE_LEVELS, DEFAULT_STEMS } from '../audio/constants.js';
+import { clamp } from '../util/numbers.js';
 
 export const RENDER_RATE = 44100;
 export const RENDER_CHANNELS = 2;
 export const STEM_NAMES = Object.freeze(['field', 'bass', 'figure', 'pedal', 'air']);
 /** The live suite pool's levels, voices 1 to 5. */
 export const POOL_LEVELS = SUITE_LEVELS;
-export const LOOP_MIN_S = 8;
-export const LOOP_MAX_S = 90;
+const LOOP_MIN_S = 8;
+const LOOP_MAX_S = 90;
 const NO_SUITE_LOOP_S = 16;
 const DEFAULT_CARRIER = 136.10;
 const DEFAULT_SCULPT = Object.freeze([1, 0.5, 0.33, 0.25]);
 const AIR_SEED = 49734321;
-export const AIR_SAMPLES = 88200;
+const AIR_SAMPLES = 88200;
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 /** A finite number clamped to lo..hi; `fallback` when missing, not a number (or 0 with `zero`). */
 const num = (v, fallback, lo, hi, { zero = false } = {}) => (finite(v) && !(zero && v === 0) ? clamp(v, lo, hi) : fallback);
@@ -109,7 +109,7 @@ export function readRecipe(recipe) {
 const breathTotal = (b) => b.inhale + b.hold + b.exhale;
 
 /** Seconds of one chord on the recipe's suite clock. */
-export function chordSeconds(settings) {
+function chordSeconds(settings) {
   const { clock, bpm, breath } = settings;
   if (clock === 'bpm') return 240 / bpm;
   if (clock === 'breath') return breathTotal(breath);

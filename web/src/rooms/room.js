@@ -3,6 +3,7 @@
 // numbers the MOOD graph is built from. Pure: same input, same output; variation comes from the
 // room's own seed. A room file is outside input: nothing in it may throw past this module except
 // a room error, and every number it yields is finite and bounded.
+import { clamp } from '../util/numbers.js';
 
 export const ROOM_FORMAT = 'ulma-room';
 export const ROOM_VERSION = 1;
@@ -55,7 +56,6 @@ const roundTo = (x, n) => {
   const f = 10 ** n;
   return (Math.round(x * f) + 0) / f;
 };
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (obj, key) => (isObject(obj) && Object.hasOwn(obj, key) ? obj[key] : undefined);

@@ -3,16 +3,15 @@
 import { fnv1aHex } from '../util/seeded.js';
 import { SUITES, suiteMaterial } from '../composition/suites.js';
 
-export const ENGINE_NAME = 'KV-07';
-export const ENGINE_VERSION = '2.4.0';
+const ENGINE_NAME = 'KV-07';
+const ENGINE_VERSION = '2.4.0';
 export const RECIPE_VERSION = 2;
 /** The same computation under version 2.3.0: accepted only with a genuine version-1 recipe. */
 export const LEGACY_ENGINE_HASH = 'ec828b4d';
 
-export { suiteMaterial };
 
 /** FNV-1a 32 of `text` as eight lower-case hex digits. */
-export function fnv1a(text) {
+function fnv1a(text) {
   return fnv1aHex(text);
 }
 

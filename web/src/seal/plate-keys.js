@@ -1,5 +1,7 @@
 // The installation's plate key pair: made on first use, the private key non-extractable,
 // kept in IndexedDB (never in local storage, never exported). Only the public key leaves.
+import { pageStorage } from '../foundation/page-storage.js';
+
 export const LEGACY_KEYS_STORAGE = 'rararevi.plate.keys.v1';
 export const KEY_DB = 'ulma.plate-keys';
 const KEY_STORE = 'keys';
@@ -71,7 +73,7 @@ const keyIs = (key, type, name) => !!key && typeof key === 'object' && key.type 
 export function createPlateKeyStore({
   subtle = globalThis.crypto?.subtle,
   backend = globalThis.indexedDB ? indexedDbBackend(globalThis.indexedDB) : memoryBackend(),
-  storage = globalThis.localStorage ?? null,
+  storage = pageStorage(),
   onWarning = (message) => console.warn(message),
 } = {}) {
   let pending = null;

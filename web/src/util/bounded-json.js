@@ -2,7 +2,7 @@
 // recurse, so a value nested thousands deep must be refused or cut before either touches it.
 
 /** The deepest nesting any document, token or stored recipe may have. */
-export const MAX_JSON_DEPTH = 64;
+const MAX_JSON_DEPTH = 64;
 
 /** Whether `value` nests objects and lists at most `max` deep; walks without recursion. */
 export function withinDepth(value, max = MAX_JSON_DEPTH) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { benchHarness, MemoryStorage, manifestResponse, settle } from './controls-harness.js';
-import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS } from '../../../../web/src/controls/bench/controls.js';
+import { BENCH_PAGES, SECTIONS, clampBenchPage, WAVES, BEAT_BANDS, buildControls } from '../../../../web/src/controls/bench/controls.js';
 import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } from '../../../../web/src/controls/bench/bench-math.js';
 import { derive, resolve, BANKS } from '../../../../web/src/composition/vororuz.js';
 import { LIB_KEY } from '../../../../web/src/catalogue/library.js';
@@ -60,6 +60,21 @@ test('folding TIMBRE is stored with the other folds and holds at the next build;
     assert.match(chip.title, /stereo transducers/);
     chip.click();
     assert.equal(h.section('beat').classList.contains('folded'), false);
+  });
+});
+
+test('a bench handed its own storage keeps the page and the folds there, not in the page\'s', async () => {
+  const pageWide = new MemoryStorage();
+  const own = new MemoryStorage({ 'rararevi.benchPage': 'chain' });
+  await run({ storage: pageWide }, (h) => {
+    const bench = buildControls(h.root, h.audio, h.breath, h.suite, h.arranger, null, () => {}, () => {}, null, { storage: own });
+    assert.deepEqual(h.visible(), ['TIMBRE', 'INPUT · MATERIAL INTO THIS FIELD']);
+    h.section('timbre').querySelector('.bench-head').click();
+    bench.setPage('bank');
+    assert.equal(own.getItem('rararevi.benchPage'), 'bank');
+    assert.equal(own.getItem('rararevi.folded'), '["TIMBRE"]');
+    assert.equal(pageWide.getItem('rararevi.benchPage'), null);
+    assert.equal(pageWide.getItem('rararevi.folded'), null);
   });
 });
 

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { mountCapture } from '../../../../web/src/instrument/capture.js';
+import { mountCapture } from '../../../../web/src/instrument/keeping/capture.js';
 import { freezeLabel, layerCountText, modeText, tapePitchText } from '../../../../web/src/controls/capture/capture-drawer.js';
 
 function engine() {

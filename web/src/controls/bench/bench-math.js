@@ -1,10 +1,10 @@
 // The bench's arithmetic: steps, scales and readout texts. Pure, so node tests cover it.
 
-export const FREQ_MIN = 30;
-export const FREQ_CEILING = 880;
-export const FREQ_STEP = 0.5;
-export const CUTOFF_MIN = 200;
-export const CUTOFF_SPAN = 40; // 200 Hz × 40 = 8000 Hz
+const FREQ_MIN = 30;
+const FREQ_CEILING = 880;
+const FREQ_STEP = 0.5;
+const CUTOFF_MIN = 200;
+const CUTOFF_SPAN = 40; // 200 Hz × 40 = 8000 Hz
 
 const round2 = (x) => Math.round(x * 100) / 100;
 
@@ -52,7 +52,7 @@ export const echoLit = (seconds, ms) => Math.round(Number(seconds) * 1000) === m
 const pad2 = (n) => String(n).padStart(2, '0');
 
 /** The hour and minute of an ISO time, in the local time zone; empty when it does not parse. */
-export function localHourMinute(iso) {
+function localHourMinute(iso) {
   if (typeof iso !== 'string') return '';
   const d = new Date(iso);
   if (Number.isNaN(d.getTime())) return '';

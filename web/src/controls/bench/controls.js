@@ -14,11 +14,12 @@ import { buildTimbre } from './chain.js';
 import { SERIES, seriesBuilder } from './calibration.js';
 import { buildInput, INPUT_SECTION } from './input.js';
 import { attachTooltip } from '../tooltip.js';
+import { pageStorage } from '../../foundation/page-storage.js';
 
-export { WAVES, BEAT_BANDS, BEAT_MODES } from './voices.js';
+export { WAVES, BEAT_BANDS } from './voices.js';
 
-export const BENCH_PAGE_KEY = 'rararevi.benchPage';
-export const FOLDED_KEY = 'rararevi.folded';
+const BENCH_PAGE_KEY = 'rararevi.benchPage';
+const FOLDED_KEY = 'rararevi.folded';
 
 export const BENCH_PAGES = Object.freeze([
   { id: 'play', label: 'PLAY', note: 'experiences · séance · pandora · breath' },
@@ -53,33 +54,26 @@ export const SECTIONS = Object.freeze([
   section('SOLFEGGIO SERIES', 'bank', 'tradition', 'solfeggio'),
 ]);
 
-function pageStorage() {
-  try { return globalThis.localStorage || null; } catch { return null; }
-}
-
-function readPage() {
+function readPage(storage) {
   try {
-    const s = pageStorage();
-    return clampBenchPage(s ? s.getItem(BENCH_PAGE_KEY) : null);
+    return clampBenchPage(storage ? storage.getItem(BENCH_PAGE_KEY) : null);
   } catch {
     return 'play';
   }
 }
 
-function readFolded() {
+function readFolded(storage) {
   try {
-    const s = pageStorage();
-    const list = JSON.parse((s && s.getItem(FOLDED_KEY)) || '[]');
+    const list = JSON.parse((storage && storage.getItem(FOLDED_KEY)) || '[]');
     return new Set(Array.isArray(list) ? list.filter((x) => typeof x === 'string') : []);
   } catch {
     return new Set();
   }
 }
 
-function write(key, value) {
+function writeTo(storage, key, value) {
   try {
-    const s = pageStorage();
-    if (s) s.setItem(key, value);
+    if (storage) storage.setItem(key, value);
   } catch { /* the choice stays in force for the run */ }
 }
 
@@ -87,11 +81,12 @@ function write(key, value) {
 let currentBuild = 0;
 
 /**
- * Builds the bench into `root`, replacing whatever it held. Returns
- * {tick, flashBeat, refreshVoices, setPage}.
+ * Builds the bench into `root`, replacing whatever it held; the open page and the folded
+ * sections are kept in `storage`. Returns {tick, flashBeat, refreshVoices, setPage}.
  */
-export function buildControls(root, audio, breathClock, suiteEngine, arranger, seanceCtl, startExperience, onCarrierChange, inputController) {
+export function buildControls(root, audio, breathClock, suiteEngine, arranger, seanceCtl, startExperience, onCarrierChange, inputController, { storage = pageStorage() } = {}) {
   const doc = root.ownerDocument;
+  const write = (key, value) => writeTo(storage, key, value);
   const kit = makeKit(doc);
   const build = ++currentBuild;
   const win = doc.defaultView || globalThis;
@@ -168,7 +163,7 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
   });
   root.append(bar, pageNote);
 
-  const folded = readFolded();
+  const folded = readFolded(storage);
   const sections = SECTIONS.map((s) => {
     const box = kit.el('section', 'bench-section');
     box.dataset.section = s.key;
@@ -235,7 +230,7 @@ export function buildControls(root, audio, breathClock, suiteEngine, arranger, s
     for (const s of sections) s.box.hidden = s.page !== page;
     root.dataset.page = page;
   }
-  showPage(readPage());
+  showPage(readPage(storage));
 
   const tap = views.suites && views.suites.tap;
   return {

@@ -171,7 +171,7 @@ export function buildArpeggiator(c, body) {
 // The bank manifest, fetched once for the page; a failed fetch is tried again at the next build.
 const manifestSlot = { layers: null, pending: null };
 
-export function loadManifest(fetcher = (url) => globalThis.fetch(url)) {
+function loadManifest(fetcher = (url) => globalThis.fetch(url)) {
   if (manifestSlot.layers) return Promise.resolve(manifestSlot.layers);
   if (!manifestSlot.pending) {
     manifestSlot.pending = Promise.resolve()

@@ -10,7 +10,7 @@ import { seanceReadingLine } from './bench-math.js';
 import { SAVE_FAILURE_LINE } from '../feedback-states.js';
 
 
-export const SEANCE_MINUTES = Object.freeze([10, 20, 30, 45]);
+const SEANCE_MINUTES = Object.freeze([10, 20, 30, 45]);
 const CATALOGUE_TITLE = 'Natural fields, signals, research, expeditions, instruments, drifts, nappes and compositions';
 
 export function buildExperiences(c, body) {

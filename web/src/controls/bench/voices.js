@@ -12,7 +12,7 @@ export const BEAT_BANDS = Object.freeze([
   ['OFF', 0], ['Δ 2.00', 2], ['θ 6.00', 6], ['SCHU 7.83', 7.83], ['α 10.00', 10], ['β 20.00', 20], ['γ 40.00', 40],
 ].map(([label, rate]) => Object.freeze({ label, rate })));
 
-export const BEAT_MODES = Object.freeze([
+const BEAT_MODES = Object.freeze([
   { id: 'binaural', label: 'BIN', title: 'one tone per ear — the beat made in the head; headphones required', note: 'carrier R = carrier + beat · headphones required' },
   { id: 'monaural', label: 'MONO', title: 'both tones in the air — the beat is physical; speakers suffice', note: 'both tones, both ears — the beat lives in the air' },
   { id: 'isochronic', label: 'ISO', title: 'one tone switched at the beat rate — strongest evoked response; no headphones needed', note: 'the carrier gated at the beat rate — audible on any speaker' },

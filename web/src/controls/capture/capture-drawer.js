@@ -3,10 +3,10 @@
 // actions; opening and closing the drawer belong to the console.
 import { el, btn, setText, setLit } from './dom.js';
 
-export const FREEZE_SENTENCE = 'Capture the live instrument as a repeating layer. Play over it, freeze again, stack them. Layers are performance material — they are not recorded to a file.';
-export const LOCK_HOLDS_TIME = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
-export const TAPE_LAW = 'changes pitch and loop duration together - like tape';
-export const RINGS = Object.freeze({ width: 272, height: 96 });
+const FREEZE_SENTENCE = 'Capture the live instrument as a repeating layer. Play over it, freeze again, stack them. Layers are performance material — they are not recorded to a file.';
+const LOCK_HOLDS_TIME = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
+const TAPE_LAW = 'changes pitch and loop duration together - like tape';
+const RINGS = Object.freeze({ width: 272, height: 96 });
 
 /** The freeze button's words for the looper's state. */
 export function freezeLabel(a) {
@@ -179,7 +179,7 @@ export function buildCaptureDrawer(root, ctx) {
 const PIG = Object.freeze({ ash: '108,103,95', amber: '196,160,106', ivory: '230,225,211' });
 
 /** The frozen layers as rings, oldest outermost; each arc runs to its layer's phase. */
-export function drawFreezeRings(canvas, audio) {
+function drawFreezeRings(canvas, audio) {
   const g = canvas.getContext('2d');
   if (!g) return;
   const { width: w, height: h } = canvas;

@@ -1,14 +1,10 @@
 // Small DOM builders for the capture, library and plate panels; every text is set as text.
+import { el as element } from '../../util/element.js';
 
+/** The shared builder, except that a prop left undefined or null is not written at all. */
 export function el(doc, tag, props = {}, text) {
-  const node = doc.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (value === undefined || value === null) continue;
-    if (key === 'className') node.className = value;
-    else node.setAttribute(key, value);
-  }
-  if (text !== undefined) node.textContent = text;
-  return node;
+  const given = Object.entries(props).filter(([, value]) => value !== undefined && value !== null);
+  return element(doc, tag, Object.fromEntries(given), text);
 }
 
 export function btn(doc, id, text, { cls = 'plate-btn', title, capability } = {}) {

@@ -1,15 +1,9 @@
 // Small builders for the drawers' rows, all from text nodes. Writers compare before writing,
 // so a refresh at frame rate touches nothing that did not change.
-
-export function node(doc, tag, cls, text) {
-  const el = doc.createElement(tag);
-  if (cls) el.className = cls;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
+import { el } from '../../util/element.js';
 
 export function button(doc, text, { title, onClick, cls } = {}) {
-  const b = node(doc, 'button', cls ? `sd-btn ${cls}` : 'sd-btn', text);
+  const b = el(doc, 'button', { className: cls ? `sd-btn ${cls}` : 'sd-btn' }, text);
   b.type = 'button';
   if (title) b.title = title;
   if (onClick) b.addEventListener('click', onClick);
@@ -18,20 +12,20 @@ export function button(doc, text, { title, onClick, cls } = {}) {
 
 /** One drawer row: a key on the left, the controls on the right. */
 export function row(doc, key, ...children) {
-  const r = node(doc, 'div', 'sd-row');
-  r.appendChild(node(doc, 'span', 'sd-key', key));
-  const body = node(doc, 'div', 'sd-body');
+  const r = el(doc, 'div', { className: 'sd-row' });
+  r.appendChild(el(doc, 'span', { className: 'sd-key' }, key));
+  const body = el(doc, 'div', { className: 'sd-body' });
   for (const c of children) if (c) body.appendChild(c);
   r.appendChild(body);
   return r;
 }
 
 export function note(doc, text) {
-  return node(doc, 'p', 'sd-note', text);
+  return el(doc, 'p', { className: 'sd-note' }, text);
 }
 
 export function value(doc, text = '') {
-  return node(doc, 'span', 'sd-value', text);
+  return el(doc, 'span', { className: 'sd-value' }, text);
 }
 
 /** A range with its readout; `onInput` gets the number. */
@@ -50,12 +44,12 @@ export function slider(doc, { min, max, step = 1, label, onInput }) {
   return input;
 }
 
-export function setText(el, text) {
-  if (el && el.textContent !== text) el.textContent = text;
+export function setText(node, text) {
+  if (node && node.textContent !== text) node.textContent = text;
 }
 
-export function setLit(el, on) {
-  if (el && el.classList.contains('active') !== Boolean(on)) el.classList.toggle('active', Boolean(on));
+export function setLit(node, on) {
+  if (node && node.classList.contains('active') !== Boolean(on)) node.classList.toggle('active', Boolean(on));
 }
 
 /** A slider follows the engine unless the operator is holding it. */

@@ -2,10 +2,11 @@
 // answers {sync, live}: `sync` re-reads everything from the engine (when a drawer opens),
 // `live` keeps what the engine owns true while the drawer stays open.
 import { PLAY_MODES } from '../../audio/played.js';
-import { node, button, row, note, value, slider, setText, setLit, setRange } from './dom.js';
+import { button, row, note, value, slider, setText, setLit, setRange } from './dom.js';
 import { signed, tuneParts, tuneReadouts, balanceWord } from './readouts.js';
+import { el } from '../../util/element.js';
+import { clamp } from '../../util/numbers.js';
 
-const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
 const pct = (v) => Math.round((Number.isFinite(v) ? v : 0) * 100);
 
 const MODE_BUTTONS = Object.freeze([
@@ -13,8 +14,8 @@ const MODE_BUTTONS = Object.freeze([
 ]);
 
 export function buildPlayedDrawer(root, { doc, audio, play, instruments, refresh }) {
-  const lede = node(doc, 'div', 'sd-lede');
-  lede.append(node(doc, 'span', 'sd-title', 'PLAYED'), node(doc, 'span', 'sd-sentence', 'The instrument under your hands. Selection never changes the Field.'));
+  const lede = el(doc, 'div', { className: 'sd-lede' });
+  lede.append(el(doc, 'span', { className: 'sd-title' }, 'PLAYED'), el(doc, 'span', { className: 'sd-sentence' }, 'The instrument under your hands. Selection never changes the Field.'));
   const label = value(doc);
   const modes = MODE_BUTTONS.map(([mode, text]) => {
     const b = button(doc, text, {
@@ -63,7 +64,7 @@ export function buildPlayedDrawer(root, { doc, audio, play, instruments, refresh
       live();
     },
   });
-  const grid = node(doc, 'div', 'sd-grid');
+  const grid = el(doc, 'div', { className: 'sd-grid' });
   grid.append(...insts);
   root.append(
     lede,

@@ -2,7 +2,7 @@
 // readout is a list of forms, fullest first; the console shows the fullest one that fits.
 import { readoutFor } from '../../audio/played.js';
 
-export const INTERVAL_NAMES = Object.freeze([
+const INTERVAL_NAMES = Object.freeze([
   'UNISON', 'MINOR 2ND', 'MAJOR 2ND', 'MINOR 3RD', 'MAJOR 3RD', 'FOURTH',
   'TRITONE', 'FIFTH', 'MINOR 6TH', 'MAJOR 6TH', 'MINOR 7TH', 'MAJOR 7TH',
 ]);

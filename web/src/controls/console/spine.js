@@ -7,18 +7,10 @@ import { fit, fitTranspose } from './fit.js';
 import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './readouts.js';
 import { buildPlayedDrawer, buildPulseDrawer, buildTuneDrawer, buildMixDrawer } from './drawers.js';
 import { setText } from './dom.js';
+import { linkStyleSheet } from '../../util/style-sheet.js';
 
 const DRAWERS = Object.freeze(['played', 'pulse', 'tune', 'mix', 'capture']);
 const EDGE = 8;
-
-function linkSheet(doc) {
-  if (doc.getElementById('spine-sheet')) return;
-  const link = doc.createElement('link');
-  link.id = 'spine-sheet';
-  link.rel = 'stylesheet';
-  link.href = new URL('./spine.css', import.meta.url).href;
-  doc.head.appendChild(link);
-}
 
 const isTypingTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
 
@@ -37,7 +29,7 @@ export function mountSpine(deps) {
   } = deps;
   const $ = (id) => doc.getElementById(id);
   const win = doc.defaultView;
-  linkSheet(doc);
+  linkStyleSheet(doc, 'spine-sheet', new URL('./spine.css', import.meta.url));
 
   const blocks = new Map();
   const drawers = new Map();

@@ -15,7 +15,7 @@ function isRawBuffer(value) {
 }
 
 /** The bytes of a buffer or any typed-array view (its own offset and length), else null. */
-export function bytesOf(value) {
+function bytesOf(value) {
   if (isRawBuffer(value)) return new Uint8Array(value);
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   return null;

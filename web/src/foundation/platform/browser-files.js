@@ -4,7 +4,7 @@ import { windowOf } from './shell-global.js';
 const WEB_DEMO_REFUSAL = Object.freeze({ code: 'web-demo', message: 'Exports live in the desktop instrument.' });
 
 /** The accept list of a file input: every filter's extensions, each with one leading ".". */
-export function acceptList(filters) {
+function acceptList(filters) {
   const out = [];
   for (const filter of Array.isArray(filters) ? filters : []) {
     const extensions = Array.isArray(filter?.extensions) ? filter.extensions : [];

@@ -1,11 +1,10 @@
 // The host's refusal of a read over its cap, worded the same way in a browser: the real size
 // (MiB, tenths rounded up, so a file over the cap never reads as the cap) and the cap for the
 // kind of document, named by its extension.
-export const READ_LIMIT_BYTES = 512 * 1048576;
 
 const AUDIO = new Set(['.wav', '.mp3', '.ogg', '.flac', '.m4a', '.aac', '.opus', '.webm']);
 
-export function documentKind(name) {
+function documentKind(name) {
   const base = String(name).slice(String(name).lastIndexOf('/') + 1);
   const dot = base.lastIndexOf('.');
   const ext = dot > 0 ? base.slice(dot).replace(/[A-Z]/g, (c) => c.toLowerCase()) : '';
@@ -15,7 +14,7 @@ export function documentKind(name) {
   return 'a document';
 }
 
-export function mebibytesText(bytes) {
+function mebibytesText(bytes) {
   const tenths = Math.floor(bytes / 1048576) * 10 + Math.floor(((bytes % 1048576) * 10 + 1048575) / 1048576);
   return tenths % 10 ? `${Math.floor(tenths / 10)}.${tenths % 10}` : String(tenths / 10);
 }

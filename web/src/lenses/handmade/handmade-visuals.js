@@ -7,11 +7,11 @@ import {
   STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStationValues, heldPartials, heldNodes,
 } from '../../hands/hand-protocol.js';
 import { ETUDES } from '../../hands/hand-tutor.js';
+import { clamp } from '../../util/numbers.js';
 import { handStationStripRects, handStationStripTop, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 const MONO = '"IBM Plex Mono", monospace';
 const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
-const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
 const pct = (v) => Math.round(v * 100);
 const TAU = Math.PI * 2;
 

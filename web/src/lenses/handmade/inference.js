@@ -6,7 +6,7 @@
 import { createKit, KitError } from './kit.js';
 import { createHandFinder } from './hand-finder.js';
 
-export const WORKER_URL = new URL('./inference-worker.js', import.meta.url).href;
+const WORKER_URL = new URL('./inference-worker.js', import.meta.url).href;
 
 /** The kit on the page's own thread: `detect` answers at once, blocking the page meanwhile. */
 export function pageInference(kit, { makeCanvas = null } = {}) {

@@ -14,7 +14,7 @@ export const TRUTH = Object.freeze({
 const tiers = (...keys) => Object.freeze(keys);
 
 /** Lens id → ordered tiers: the first is the primary claim, later ones are overlays. */
-export const LENS_TRUTH = Object.freeze({
+const LENS_TRUTH = Object.freeze({
   'L·01': tiers('COMPOSED', 'TRADITION', 'MEASURED'),
   'L·02': tiers('MODELED'),
   'L·03': tiers('MODELED'),
@@ -30,7 +30,7 @@ export const LENS_TRUTH = Object.freeze({
 });
 
 /** CYMATICS states its claim by the plate's mode. */
-export const CYMATICS_MODES = Object.freeze({
+const CYMATICS_MODES = Object.freeze({
   REFERENCE: tiers('MODELED'),
   LIVE: tiers('MEASURED', 'MODELED'),
   COMPARE: tiers('MEASURED', 'MODELED'),
