@@ -82,6 +82,16 @@ export function loadAnchor(engine, anchorId) {
   return hold.buffer;
 }
 
+// The held anchor's buffer; a failed decode lets go of the hold before it is reported.
+async function heldBuffer(hold) {
+  try {
+    return await hold.buffer;
+  } catch (e) {
+    hold.release();
+    throw e;
+  }
+}
+
 // A finished one-shot leaves the graph and lets go of what it held.
 function whenEnded(source, gain, hold) {
   source.onended = () => {
@@ -112,13 +122,7 @@ export async function setProphetReal(engine, on) {
   }
   const anchor = nearestAnchor('prophet1', engine.voices[0].freq);
   const hold = holdAnchor(engine, anchor.id);
-  let buf;
-  try {
-    buf = await hold.buffer;
-  } catch (e) {
-    hold.release();
-    throw e;
-  }
+  const buf = await heldBuffer(hold);
   if (!engine.prophetReal || engine._padToken !== token) { // turned off meanwhile
     hold.release();
     return false;
@@ -156,13 +160,7 @@ export async function strike(engine, freq, level = 0.6) {
   }
   const anchor = nearestAnchor('prophet1Strike', f);
   const hold = holdAnchor(engine, anchor.id);
-  let buf;
-  try {
-    buf = await hold.buffer;
-  } catch (e) {
-    hold.release();
-    throw e;
-  }
+  const buf = await heldBuffer(hold);
   const ctx = engine.ctx;
   const now = ctx.currentTime;
   const rate = f / anchor.freq;

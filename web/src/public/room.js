@@ -2,6 +2,7 @@
 // a time. No page places it today.
 import { fnv1a32, mulberry32 } from '../util/seeded.js';
 import { LISTENING } from './content.js';
+import { el } from '../util/element.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -62,15 +63,8 @@ export class ListeningRoom {
 }
 
 export function renderListeningRoom(doc, { onListening = null, excerpts = LISTENING.excerpts } = {}) {
-  const section = doc.createElement('div');
-  section.className = 'listening';
-  const heading = doc.createElement('p');
-  heading.className = 'eyebrow';
-  heading.textContent = LISTENING.heading;
-  const line = doc.createElement('p');
-  line.className = 'body';
-  line.textContent = LISTENING.line;
-  section.append(heading, line);
+  const section = el(doc, 'div', { className: 'listening' });
+  section.append(el(doc, 'p', { className: 'eyebrow' }, LISTENING.heading), el(doc, 'p', { className: 'body' }, LISTENING.line));
   const room = new ListeningRoom({
     onListening,
     makeAudio(excerpt) {

@@ -5,6 +5,7 @@ import { resetBench, applyComposeConfig, applyVororuzField, applyBreathPlan } fr
 import { BANKS, derive, resolve, mintSeed, toHex } from '../../composition/vororuz.js';
 import { BREATH_PLANS } from '../../composition/breath.js';
 import { PROTOCOLS, seanceMinutes } from '../../composition/seance.js';
+import { el } from '../../util/element.js';
 
 const CEREMONY_RAMP = 2.6;
 const ARRIVAL_MS = 4200;
@@ -180,16 +181,8 @@ export function createModes(deps) {
   function showArrival(name) {
     const { doc, win } = deps;
     if (arrival) arrival.remove();
-    const veil = doc.createElement('div');
-    veil.id = 'arrival';
-    veil.className = 'arrival';
-    const title = doc.createElement('div');
-    title.className = 'arrival-name';
-    title.textContent = name;
-    const line = doc.createElement('div');
-    line.className = 'arrival-line';
-    line.textContent = 'ENGAGE when ready';
-    veil.append(title, line);
+    const veil = el(doc, 'div', { id: 'arrival', className: 'arrival' });
+    veil.append(el(doc, 'div', { className: 'arrival-name' }, name), el(doc, 'div', { className: 'arrival-line' }, 'ENGAGE when ready'));
     doc.body.append(veil);
     arrival = veil;
     win.requestAnimationFrame(() => veil.classList.add('fading'));

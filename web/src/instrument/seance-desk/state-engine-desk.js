@@ -2,6 +2,7 @@
 // exactly while it is on, every frame feeds it the field's own amplitude and coherence, and
 // in the adaptive mode only its bias steers the room. The state strip shows its readout.
 import { cameraMissing } from '../../util/camera-devices.js';
+import { el } from '../../util/element.js';
 
 const STRIP_KEY = 'rararevi.stateStripPos';
 const REFUSED_TIP = 'camera refused — sensing from the field only';
@@ -23,16 +24,8 @@ function buildStrip(doc) {
   label.textContent = 'STATE ENGINE';
   strip.append(dot, label);
   for (const [key, id] of READOUTS) {
-    const cell = doc.createElement('span');
-    cell.className = 'state-ro';
-    const k = doc.createElement('span');
-    k.className = 'state-key';
-    k.textContent = key;
-    const v = doc.createElement('span');
-    v.className = 'state-value';
-    v.id = id;
-    v.textContent = '—';
-    cell.append(k, v);
+    const cell = el(doc, 'span', { className: 'state-ro' });
+    cell.append(el(doc, 'span', { className: 'state-key' }, key), el(doc, 'span', { className: 'state-value', id }, '—'));
     strip.append(cell);
   }
   doc.body.append(strip);

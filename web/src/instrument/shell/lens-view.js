@@ -3,6 +3,7 @@
 import { LENS_SLOTS, HIDDEN_LENS, ORBITAL_INDEX } from './lens-registry.js';
 import { initialView, switchView, stepFade, fading } from './crossfade.js';
 import { provenanceTier } from '../../catalogue/provenance.js';
+import { el } from '../../util/element.js';
 
 const POKE_LIFE = 2.5;
 
@@ -67,17 +68,10 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
     LENS_SLOTS.forEach((slot, index) => {
       const lens = lenses[index];
       if (!lens || !slot.rail || index === HIDDEN_LENS) return;
-      const b = doc.createElement('button');
-      b.type = 'button';
-      b.className = slot.railClass ? `lens-item ${slot.railClass}` : 'lens-item';
-      b.dataset.index = String(index);
-      const id = doc.createElement('span');
-      id.className = 'li-id';
-      id.textContent = lens.id;
-      const name = doc.createElement('span');
-      name.className = 'li-name';
-      name.textContent = lens.name;
-      b.append(id, name);
+      const b = el(doc, 'button', {
+        type: 'button', className: slot.railClass ? `lens-item ${slot.railClass}` : 'lens-item', 'data-index': String(index),
+      });
+      b.append(el(doc, 'span', { className: 'li-id' }, lens.id), el(doc, 'span', { className: 'li-name' }, lens.name));
       b.addEventListener('click', () => setLens(index));
       list.appendChild(b);
     });
