@@ -229,8 +229,8 @@ export function createKeepingState({
     }
   }
 
-  /** Opens a document from outside (launch, open-document event, a drop); true when it opened. */
   // Such a document is someone else's file: its next plain save files a new Sessions document.
+  /** Opens a document from outside (launch, open-document event, a drop); true when it opened. */
   async function openDocument(source, { once = false, fallback = KEEPING_FAILURES.open } = {}) {
     if (once && !deduper.take(source, documents.current)) return false;
     try {
