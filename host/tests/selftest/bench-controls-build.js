@@ -1,16 +1,7 @@
 // The control bench's cost on the booted instrument page, measured the same way in Chromium and
 // in the desktop window: the whole bench rebuilt from scratch (script alone, and with the
 // layout it forces), and its tick while engaged, timed on the frame loop's own calls.
-const sleep = (ms) => new Promise((r) => { setTimeout(r, ms); });
-
-async function until(test, ms, what) {
-  const end = performance.now() + ms;
-  while (!test()) {
-    if (performance.now() > end) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(50);
-  }
-}
-
+import { sleep, until } from './wait.js';
 export async function measureBench({ builds = 20, warmup = 3, ticks = 60 } = {}) {
   await until(() => window.__rarareviBooted === true && window.ULMA && window.ULMA.bench, 20000, 'booted bench');
   const ulma = window.ULMA;

@@ -1,17 +1,8 @@
 // The drawn-rate measurement both engines run on the instrument page: engaged, each lens in
 // turn, the animation frames the page got and the frames it drew its lens in (the page's own
 // counter), per second. `mark(line)` is told where each lens's span starts and ends.
+import { sleep, until } from './wait.js';
 export const DRAWN_RATE_LENSES = [[0, 'FIELD'], [2, 'ORBITAL'], [7, 'SPECIMEN'], [8, 'CONSOLE'], [11, 'SPATIAL']];
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(test, ms, what) {
-  const end = performance.now() + ms;
-  while (!test()) {
-    if (performance.now() > end) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(50);
-  }
-}
 
 export async function measureDrawnRate(win, { seconds, lenses, mark = async () => {} }) {
   await until(() => win.__rarareviBooted === true, 20000, 'boot');

@@ -2,19 +2,10 @@
 // lens active in turn. Every animation-frame callback is timed; the page looks the function up
 // on each frame, so wrapping it after boot catches the loop.
 import { finish, query } from './bench-report.js';
+import { sleep, until } from './wait.js';
 
 const FRAMES = Number(query.get('frames') || 300);
 const KEYS = ['1', '2', '3', '4', '5', '7', '8', '9', '0'];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(test, ms, what) {
-  const end = performance.now() + ms;
-  while (!test()) {
-    if (performance.now() > end) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(50);
-  }
-}
-
 finish(async () => {
   await until(() => window.__rarareviBooted === true, 20000, 'boot');
   const times = [];

@@ -3,18 +3,9 @@
 // span is framed by "bench: start live" and "bench: end live" lines, so the driver can read the
 // window's threads around it.
 import { finish, query, report } from './bench-report.js';
+import { sleep, until } from './wait.js';
 
 const SECONDS = Number(query.get('seconds') || 60);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(test, ms, what) {
-  const end = performance.now() + ms;
-  while (!test()) {
-    if (performance.now() > end) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(50);
-  }
-}
-
 async function field() {
   await until(() => window.__rarareviBooted === true, 20000, 'boot');
   document.getElementById('engage').click();
