@@ -5,35 +5,26 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { launchBrowser } from '../support/browser.js';
-import { writeToneWav, wavHeader } from '../support/tone-wav.js';
+import { openInputBench, INPUT_SECTION } from '../support/input-bench.js';
+import { wavHeader } from '../support/tone-wav.js';
 
 const RATE = 48000;
 
+let bench;
 let dir;
-let b;
 let page;
+let statusIs;
+let button;
 before(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-refusals-'));
-  const wav = path.join(dir, 'tone-330.wav');
-  writeToneWav(wav, { rate: RATE });
-  b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
-  ({ page } = await b.open('/web/index.html?path=create'));
-  await page.waitForFunction(() => window.__rarareviBooted === true);
-  await page.click('.bench-page[data-page="chain"]');
+  bench = await openInputBench('ulma-bench-refusals-', { rate: RATE });
+  ({ dir, page, statusIs, button } = bench);
 });
-after(async () => {
-  await b.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+after(async () => { await bench.close(); });
 
-const section = '[data-section="input"]';
+const section = INPUT_SECTION;
 const statusText = () => page.textContent(`${section} .bench-input-status`);
-const statusIs = (text) => page.waitForFunction(([sel, t]) => document.querySelector(`${sel} .bench-input-status`).textContent === t, [section, text]);
-const button = (text) => page.locator(`${section} button`, { hasText: text }).first();
 const armed = () => page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
   && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
 

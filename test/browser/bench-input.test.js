@@ -5,37 +5,26 @@
 // recorded to a WAV that Python reads.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { launchBrowser } from '../support/browser.js';
-import { writeToneWav } from '../support/tone-wav.js';
+import { openInputBench, INPUT_SECTION } from '../support/input-bench.js';
 
 const RATE = 48000;
 // The microphone's tone: 330 Hz with two upper partials, the fingerprint INSTRUMENT must keep.
 const HARMONICS = [1, 0.5, 0.25];
 
+let bench;
 let dir;
-let b;
 let page;
+let statusIs;
+let button;
 before(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-bench-input-'));
-  const wav = path.join(dir, 'tone-330.wav');
-  writeToneWav(wav, { rate: RATE, harmonics: HARMONICS });
-  b = await launchBrowser({ args: [`--use-file-for-fake-audio-capture=${wav}`] });
-  ({ page } = await b.open('/web/index.html?path=create'));
-  await page.waitForFunction(() => window.__rarareviBooted === true);
-  await page.click('.bench-page[data-page="chain"]');
+  bench = await openInputBench('ulma-bench-input-', { rate: RATE, harmonics: HARMONICS });
+  ({ dir, page, statusIs, button } = bench);
 });
-after(async () => {
-  await b.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+after(async () => { await bench.close(); });
 
-const section = '[data-section="input"]';
-const statusIs = (text) => page.waitForFunction(([sel, t]) => document.querySelector(`${sel} .bench-input-status`).textContent === t, [section, text]);
-const button = (text) => page.locator(`${section} button`, { hasText: text }).first();
+const section = INPUT_SECTION;
 
 
 test('ARM, the meter above 0, CAPTURE, PREVIEW: the held capture', async () => {

@@ -3,17 +3,12 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../support/browser.js';
+import { dropText as drop } from '../support/drop.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-// Drops a file made in the page from text, with a name and a media type.
-const drop = (page, { text, name, type }) => page.evaluate(({ text, name, type }) => {
-  const dt = new DataTransfer();
-  dt.items.add(new File([text], name, { type }));
-  window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
-}, { text, name, type });
 
 test('a document opened over a staged or playing field is the only field named: SESSION, the ribbon and the save name', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create&session=cf-aube');
