@@ -29,7 +29,7 @@ export const INPUT_STATUS = Object.freeze({
 });
 
 // The engine's tape head names who started a take: the bench's field recording.
-export const INPUT_TAPE_OWNER = 'bench';
+const INPUT_TAPE_OWNER = 'bench';
 
 const S = INPUT_STATUS;
 

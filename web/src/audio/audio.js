@@ -58,11 +58,9 @@ import * as lineIn from './line-in.js';
 import { createCompatibleAudioDecoder } from './audio-asset.js';
 import { clamp } from '../util/numbers.js';
 
-export { RAMP, APERTURE, SHIMMER_RATIOS, SHIMMER_MIN, SHIMMER_MAX, SUITE_LEVELS, WAVE_MAKEUP } from './constants.js';
+export { SUITE_LEVELS } from './constants.js';
 export { shimmerHz, dryGainFor, wetGain, softClipCurve, waveMakeup } from './curves.js';
-export { CONVOLVER_NORMALIZE } from './chamber.js';
 export { TAPE_MAX_SECONDS } from './tape.js';
-export { LOOP_CAPTURE_MAX_SECONDS, LOCK_REASON } from './looper.js';
 
 function defaultContext() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;

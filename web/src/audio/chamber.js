@@ -9,7 +9,7 @@ import { lcgStep } from '../util/seeded.js';
 // the wet send would be tens of decibels too loud and differ from room to room.
 export const CONVOLVER_NORMALIZE = true;
 
-export const IR_SECONDS = 6;
+const IR_SECONDS = 6;
 
 /** The platform's convolver node playing a whole room, with the normalisation above. */
 export function roomConvolver(ctx, impulse) {
@@ -38,7 +38,7 @@ export function roomSeedNext(seed) {
   return lcgStep(seed);
 }
 
-export function fillRoomChannel(out, rate, decay, c) {
+function fillRoomChannel(out, rate, decay, c) {
   const { seed: seed0, undulation, phase, taps, sign } = ROOM[c];
   const L = out.length;
   const P = Math.floor(0.010 * rate);

@@ -7,8 +7,8 @@ import { extractPartials } from './sample.js';
 import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
 import { clamp } from '../util/numbers.js';
 
-export const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
-export const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
+const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
+const PLAYED_IDS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
 
 // A recording's bytes decoded from a copy; a file over the size limit is refused undecoded.
 async function decodeCopy(engine, bytes) {

@@ -5,7 +5,7 @@ import { openTap, closeTap, joinBlocks } from './taps.js';
 import { LOOP_CAPTURE_MAX_SECONDS } from './looper.js';
 import { toFinite } from './param-guard.js';
 
-export const INPUT_CLOSED_MESSAGE = 'Input permission is required before listing devices.';
+const INPUT_CLOSED_MESSAGE = 'Input permission is required before listing devices.';
 // The name of the error a capture ends with when the input closes under it (disarmed, removed).
 export const CAPTURE_ENDED_ERROR = 'CaptureEndedError';
 
@@ -15,7 +15,7 @@ function mediaDevicesOf(engine) {
   return md;
 }
 
-export function inputConstraints(deviceId) {
+function inputConstraints(deviceId) {
   const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 2 };
   if (deviceId) audio.deviceId = { exact: deviceId };
   return { audio, video: false };

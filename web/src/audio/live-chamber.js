@@ -21,10 +21,10 @@ const MODULE = new URL('./chamber-room-processor.js', import.meta.url).href;
 const RING_OUT_SPARE_S = 0.5;
 // How far ahead of the audio thread the hand-over is scheduled, so both of its switches reach
 // that thread before the moment they name.
-export const HANDOVER_S = 0.2;
+const HANDOVER_S = 0.2;
 // While the worklet loads, its part of the room hears the input this late.
-export const LAG_FRAMES = 4 * TAIL_BLOCK;
-export const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
+const LAG_FRAMES = 4 * TAIL_BLOCK;
+const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
 
 /**
  * How a stereo impulse plays (scaled as the platform's node would): `whole()`, the worklet's
@@ -32,7 +32,7 @@ export const HEAD_FRAMES = LAG_FRAMES + tailLatency(TAIL_BLOCK);
  * impulse goes on past the head (the worklet then plays the rest of the sounds heard before it).
  * Null for any other impulse.
  */
-export function workletRoom(ctx, impulse) {
+function workletRoom(ctx, impulse) {
   if (!impulse || impulse.numberOfChannels !== 2 || impulse.length < 1) return null;
   const channels = [impulse.getChannelData(0), impulse.getChannelData(1)];
   const scale = CONVOLVER_NORMALIZE ? normalizationScale(channels, impulse.sampleRate) : 1;

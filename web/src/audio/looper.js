@@ -15,8 +15,8 @@ import { limitLabel } from './tape.js';
 import { clamp } from '../util/numbers.js';
 
 export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
-export const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
-export const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
+const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
+const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
 // A take never grows past this: a forgotten FREEZE closes itself instead of filling memory.
 export const LOOP_CAPTURE_MAX_SECONDS = 300;
 // How far ahead of a live context's clock a player starts or hands over: the platform renders
@@ -26,11 +26,11 @@ export const PLAYER_LEAD_SECONDS = 0.05;
 // The tape pitch's hand-over from the old player to the new.
 export const TAPE_CROSSFADE_SECONDS = 0.015;
 // A free close waits for the frames up to the press; a tap that stops delivering closes anyway.
-export const CLOSE_WAIT_MS = 3000;
+const CLOSE_WAIT_MS = 3000;
 
 const wrap01 = (x) => (Number.isFinite(x) ? x - Math.floor(x) : 0);
 
-export function callLooperHook(engine) {
+function callLooperHook(engine) {
   if (typeof engine.onLooperChange !== 'function') return;
   try { engine.onLooperChange(); } catch (e) { engine._warn('onLooperChange', `looper hook failed: ${e && e.message}`); }
 }
@@ -46,23 +46,23 @@ const tapeRate = (engine) => 2 ** (engine.freezeTapeSemitones / 12);
 const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
 
 /** Frames a freeze take may hold at this rate: the engine's limit, never past the cap. */
-export function loopFrameLimit(limitSeconds, rate) {
+function loopFrameLimit(limitSeconds, rate) {
   const s = Number.isFinite(limitSeconds) && limitSeconds > 0 ? Math.min(limitSeconds, LOOP_CAPTURE_MAX_SECONDS) : LOOP_CAPTURE_MAX_SECONDS;
   return Math.round(s * rate);
 }
 
-export function loopNoticeFor(seconds) {
+function loopNoticeFor(seconds) {
   return `FREEZE TAKE HELD AT THE ${limitLabel(seconds)} LIMIT`;
 }
 
 // The tapped node: the played bus, or the live instrument with or without its room.
-export function tapPointOf(nodes, source, room) {
+function tapPointOf(nodes, source, room) {
   if (source === 'played') return nodes.playGain;
   return room === 'exclude' ? nodes.breathGain : nodes.liveBus;
 }
 
 // Start and stop times of a new capture, on the context clock.
-export function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
+function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
   if (fixedBars && bar > 0) {
     const startAt = now + (startDelay === null || startDelay === undefined ? bar : startDelay);
     return { startAt, stopAt: startAt + fixedBars * bar };
@@ -77,7 +77,7 @@ export function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
 }
 
 // The frames of a take that become the layer: [from, to) of `frames` caught, at most `limit`.
-export function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames, limit = Infinity }) {
+function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames, limit = Infinity }) {
   const from = quantized ? Math.max(0, Math.round((startAt - tapStart) * rate)) : 0;
   const stop = stopAt === null ? frames : Math.round((stopAt - tapStart) * rate);
   const to = Math.min(frames, Math.max(0, stop), from + limit);
@@ -157,7 +157,7 @@ function joinTimeline(engine, layer, at, takeOver = false) {
   return player;
 }
 
-export function stopCapture(engine) {
+function stopCapture(engine) {
   const cap = engine._capture;
   if (!cap) return engine._layers.length;
   engine._capture = null;

@@ -4,7 +4,7 @@
 // ignores `ctx.filter`, and the picture must be the same in every window.
 import { WORK_W, WORK_H } from './reading-series.js';
 
-export const OBSERVATION = Object.freeze({
+const OBSERVATION = Object.freeze({
   ground: '#141218',
   wash: 'rgba(126,148,173,0.85)',
   box: 'rgba(126,148,173,0.30)',

@@ -4,7 +4,7 @@
 import { WORK_W, WORK_H, SAMPLE_GAP_MS, measureSample, readingVector, streamFeatures } from './reading-series.js';
 import { drawObservation } from './reading-observation.js';
 
-export const CAMERA_CONSTRAINTS = Object.freeze({ video: { width: { ideal: 320 }, facingMode: 'user' }, audio: false });
+const CAMERA_CONSTRAINTS = Object.freeze({ video: { width: { ideal: 320 }, facingMode: 'user' }, audio: false });
 export const CANCELLED = 'reading cancelled';
 const STREAM_MIN_ENTRIES = 30;
 

@@ -66,19 +66,19 @@ export const PROTOCOLS = Object.freeze([
 /** The neutral reading, used when the camera was never read or refused. */
 export const UNREAD = NEUTRAL_READING;
 
-export const START_RAMP = 2.6;
-export const END_RAMP = 2.4;
-export const END_BELL = Object.freeze({ freq: 196.0, delay: 0, level: 0.12 });
+const START_RAMP = 2.6;
+const END_RAMP = 2.4;
+const END_BELL = Object.freeze({ freq: 196.0, delay: 0, level: 0.12 });
 const APPLY_EVERY = 1;
 
 const round2 = (x) => roundHalfUp(x * 100) / 100;
 
-export function protocolById(id) {
+function protocolById(id) {
   return PROTOCOLS.find((p) => p.id === id) ?? PROTOCOLS[0];
 }
 
 /** The reading a séance composes with: every member checked, the neutral reading for anything else. */
-export function seanceReading(vector) {
+function seanceReading(vector) {
   if (vector === null || typeof vector !== 'object' || Array.isArray(vector)) return { ...UNREAD };
   return checkReading(vector);
 }
@@ -117,9 +117,9 @@ export function interpolate(stations, t) {
   return { ...last };
 }
 
-export const MIN_MINUTES = 10;
-export const MAX_MINUTES = 45;
-export const DEFAULT_MINUTES = 20;
+const MIN_MINUTES = 10;
+const MAX_MINUTES = 45;
+const DEFAULT_MINUTES = 20;
 
 /**
  * A séance's length in whole minutes: a number (or numeric text) rounded and held within

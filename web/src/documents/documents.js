@@ -3,9 +3,9 @@
 import * as nativePlatform from '../foundation/platform/platform.js';
 import { withinDepth } from '../util/bounded-json.js';
 
-export const ULMA_FORMAT = 'ulma.session';
-export const ULMA_VERSION = 1;
-export const ULMA_FILTERS = Object.freeze([Object.freeze({ name: 'ULMA document', extensions: Object.freeze(['ulma']) })]);
+const ULMA_FORMAT = 'ulma.session';
+const ULMA_VERSION = 1;
+const ULMA_FILTERS = Object.freeze([Object.freeze({ name: 'ULMA document', extensions: Object.freeze(['ulma']) })]);
 const MAX_VOICES = 32;
 const NAME_UNITS = 90;
 
@@ -80,7 +80,7 @@ export function migrateUlmaDocument(input) {
   return doc;
 }
 
-export function validateUlmaDocument(input) {
+function validateUlmaDocument(input) {
   const doc = migrateUlmaDocument(input);
   if (!isRecord(doc.state) || !Array.isArray(doc.state.voices)) {
     throw new UlmaDocumentError('invalid-document', 'The ULMA document does not contain an instrument state.');
@@ -110,7 +110,7 @@ export function parseUlmaDocument(text) {
   return validateUlmaDocument(parsed);
 }
 
-export function createUlmaDocument(state, options = {}) {
+function createUlmaDocument(state, options = {}) {
   if (!isRecord(state) || !Array.isArray(state.voices) || !withinDepth(state)) {
     throw new UlmaDocumentError('invalid-state', 'The current instrument state cannot be saved.');
   }

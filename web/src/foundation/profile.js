@@ -3,11 +3,11 @@
 import { isDesktop, windowOf } from './platform/platform.js';
 import { playerFlavourSettled } from './flavour.js';
 
-export const PROFILE_PARAM = 'profile';
+const PROFILE_PARAM = 'profile';
 export const PROFILE_IDS = Object.freeze({ FULL: 'full', WEB_DEMO: 'web-demo', PLAYER: 'player' });
-export const PROFILE_META = 'ulma-runtime-profile';
+const PROFILE_META = 'ulma-runtime-profile';
 
-export const WEB_DEMO_SESSION_ALLOWLIST = Object.freeze(['cf-aube', 'cf-orage', 'ri-copper-dome', 'ri-stone-chapel', 'ri-glass-glacier', 'dr-meridian']);
+const WEB_DEMO_SESSION_ALLOWLIST = Object.freeze(['cf-aube', 'cf-orage', 'ri-copper-dome', 'ri-stone-chapel', 'ri-glass-glacier', 'dr-meridian']);
 export const WEB_DEMO_MATERIAL_ALLOWLIST = Object.freeze(['dawn-chorus', 'water-trickle', 'thunder-rain', 'brown-smooth', 'wind-trees', 'lake-lapping', 'singing-ice']);
 const WEB_DEMO_PLAYED_EXCLUDED = Object.freeze(['prophet1', 'prophet2', 'steinway']);
 

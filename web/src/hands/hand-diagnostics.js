@@ -2,9 +2,9 @@
 // exact stage, and a report that is safe to paste anywhere (no stacks, frames, landmarks or
 // home-folder paths; every text cleaned and cut).
 
-export const DIAGNOSTIC_PRODUCT = 'ULMA 0.2.0';
-export const MAX_DIAGNOSTIC_ENTRIES = 64;
-export const MAX_DIAGNOSTIC_TEXT = 300;
+const DIAGNOSTIC_PRODUCT = 'ULMA 0.2.0';
+const MAX_DIAGNOSTIC_ENTRIES = 64;
+const MAX_DIAGNOSTIC_TEXT = 300;
 
 // Folders under which a path names a person: macOS, Linux (also /root and the
 // /var/home of image-based systems), Solaris and the BSDs.

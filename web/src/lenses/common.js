@@ -61,12 +61,12 @@ function kept(map, hex, a) {
 }
 
 /** wash(hex, 0), built once per pigment. */
-export function clear(hex) {
+function clear(hex) {
   return kept(CLEAR, hex, 0);
 }
 
 /** wash(hex, 1), built once per pigment. */
-export function solid(hex) {
+function solid(hex) {
   return kept(SOLID, hex, 1);
 }
 
@@ -74,7 +74,7 @@ export function solid(hex) {
  * A wash whose alpha rarely changes (a constant or a slow setting), kept while it stays: a
  * frame that asks for the same pigment and alpha again gets the same string without building it.
  */
-export function washMemo() {
+function washMemo() {
   let hex = null;
   let alpha = NaN;
   let text = '';
@@ -183,7 +183,7 @@ export function breathOf(state) {
 // centre and corner marks in the corners: a lens's own foot notes go to the bottom right, right
 // of the stance switch and clear of the corner mark (the instrument's ends 24 px in, the
 // Player's 32 px), wrapped by words and stacked upward.
-export const FOOT = Object.freeze({ right: 46, baseline: 16, line: 13, stanceHalf: 100, minWidth: 160 });
+const FOOT = Object.freeze({ right: 46, baseline: 16, line: 13, stanceHalf: 100, minWidth: 160 });
 
 /**
  * Draws `texts` (first at the bottom) at the aperture's foot; answers the top of the last line.

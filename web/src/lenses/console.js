@@ -13,7 +13,7 @@ const rect = (x, y, w, h) => ({ x, y, w, h });
 
 // The aperture's foot holds the page's caption, truth chips and stance switch: the zones and
 // their text lanes end this far above the bottom.
-export const CONSOLE_FOOT = 80;
+const CONSOLE_FOOT = 80;
 const LANE = 18;
 
 /**

@@ -3,7 +3,7 @@
 import { PIG, LENS_FONT, wash, dissolve, pigmentRgb, breathOf, footNotes } from './common.js';
 import { rand } from '../util/noise.js';
 
-export const GRAINS = 5600;
+const GRAINS = 5600;
 const SLOTS = 3;
 const DEFAULT_CARRIER = 136.10;
 

@@ -5,8 +5,8 @@ import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes 
 import { buildBloom } from './specimen-bloom.js';
 
 export const SPECIMEN_FRAMES = 60;
-export const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
-export const SPECIMEN_FORMS = Object.freeze([
+const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
+const SPECIMEN_FORMS = Object.freeze([
   Object.freeze({ directory: 'specimen2', label: 'FORM II · METAMORPH', recipe: 'Y(3,2)·Y(5,3)·Y(6,4)·Y(4,0) phase-flow' }),
   Object.freeze({ directory: 'specimen', label: 'FORM I · TURNTABLE', recipe: 'Y(3,2) + Y(4,0) + Y(5,3)' }),
 ]);

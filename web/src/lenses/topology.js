@@ -4,8 +4,8 @@ import { PIG, LENS_FONT, wash, visualHz, repaint, voicesOn, breathOf } from './c
 import { fbm3, noise2, smooth } from '../util/noise.js';
 import { ContourSet, traceLevels, addLevelPath } from './marching-squares.js';
 
-export const GRID_COLS = 96;
-export const GRID_ROWS = 64;
+const GRID_COLS = 96;
+const GRID_ROWS = 64;
 const LEVELS = 12;
 const MAJOR = new Set([0, 4, 8]);
 const TAU = Math.PI * 2;
@@ -13,7 +13,7 @@ const MAX_VOICES = 64;
 const MAX_POKES = 64;
 
 /** The three source anchors in unit coordinates at a time. */
-export function anchorsAt(t, out = [[0, 0], [0, 0], [0, 0]]) {
+function anchorsAt(t, out = [[0, 0], [0, 0], [0, 0]]) {
   for (let i = 0; i < 3; i++) {
     out[i][0] = 0.5 + fbm3(3.1 * i, 0, 0.015 * t) * 0.28;
     out[i][1] = 0.5 + fbm3(0, 4.7 * i, 0.012 * t) * 0.30;
@@ -21,7 +21,7 @@ export function anchorsAt(t, out = [[0, 0], [0, 0], [0, 0]]) {
   return out;
 }
 
-export function levelAt(n) {
+function levelAt(n) {
   return -1.1 + (2.2 * n) / (LEVELS - 1);
 }
 

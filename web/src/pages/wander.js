@@ -2,12 +2,12 @@
 // No DOM and no audio context here.
 import { mulberry32 } from '../composition/vororuz.js';
 
-export const TERRAIN_POINTS = 96;
+const TERRAIN_POINTS = 96;
 export const ZONE = Object.freeze({ top: 0.24, bottom: 0.78 });
 export const ENGAGE_FADE = 2.6;
 export const STANDBY_FADE = 2.4;
 
-export const BANK_PIGMENT = Object.freeze({ repos: 'copper', derive: 'dust', clarte: 'amber', rituel: 'smoke', vaste: 'sage' });
+const BANK_PIGMENT = Object.freeze({ repos: 'copper', derive: 'dust', clarte: 'amber', rituel: 'smoke', vaste: 'sage' });
 export const bankPigment = (bank) => (Object.hasOwn(BANK_PIGMENT, bank ?? '') ? BANK_PIGMENT[bank] : 'dust');
 
 /** The ridge a seed grows: smoothed heights, the far ridge and a drift in [-1, 1). */

@@ -48,7 +48,7 @@ export function contrastRatio(a, b) {
   return (l1 + 0.05) / (l2 + 0.05);
 }
 
-export function portalInk(palette) {
+function portalInk(palette) {
   let best = null;
   let bestRatio = -1;
   for (const role of ['vessel', 'ink', 'trace', 'accent']) {

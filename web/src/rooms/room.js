@@ -5,8 +5,8 @@
 // a room error, and every number it yields is finite and bounded.
 import { clamp } from '../util/numbers.js';
 
-export const ROOM_FORMAT = 'ulma-room';
-export const ROOM_VERSION = 1;
+const ROOM_FORMAT = 'ulma-room';
+const ROOM_VERSION = 1;
 export const ROOM_COMPILE_VERSION = 1;
 
 const MAX_MODES = 12;
@@ -15,7 +15,7 @@ const MAX_HANDLES = 3;
 const ECHO_CAP = 80;
 
 /** A refused room: the message says why. */
-export class RoomError extends Error {
+class RoomError extends Error {
   constructor(message) {
     super(message);
     this.name = 'RoomError';
@@ -42,7 +42,7 @@ function fnv1a(text) {
   return h >>> 0;
 }
 
-export function rngFrom(seed) {
+function rngFrom(seed) {
   let a = (seed >>> 0) || 0x6d2b79f5;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -71,7 +71,7 @@ function primitiveNumber(v) {
 }
 
 /** A value that converts to a finite number, clamped; otherwise the default. */
-export function roomNumber(v, lo, hi, fallback) {
+function roomNumber(v, lo, hi, fallback) {
   const n = primitiveNumber(v);
   return clamp(Number.isFinite(n) ? n : fallback, lo, hi);
 }
@@ -80,7 +80,7 @@ const text = (v, fallback) => (typeof v === 'string' && v.trim() ? v.trim() : fa
 const slug = (v) => v.toLowerCase().replace(/[^a-z0-9-]/g, '-');
 
 /** A value from the file, safe to echo in a message: never more than a short line of text. */
-export function echo(v) {
+function echo(v) {
   let s;
   if (v === undefined) s = 'missing';
   else if (v === null || typeof v !== 'object') s = String(v);

@@ -6,16 +6,16 @@ import { ENGINE, LEGACY_ENGINE_HASH, RECIPE_VERSION } from './engine-contract.js
 import { withCheckedReading } from '../composition/recipe-reading.js';
 import { boundedText } from '../util/bounded-json.js';
 
-export const MOMENT_PARAM = 'm';
+const MOMENT_PARAM = 'm';
 
 const V2_KEYS = ['material', 'figure', 'body', 'room', 'form', 'played', 'playMode'];
 const LEGACY_INSTRUMENTS = ['sine', 'triangle', 'sawtooth', 'square'];
 
-export const MSG_NO_CONTRACT = 'this token carries no engine contract - refuse';
-export const MSG_REQUIRES_V2 = `${ENGINE.name} ${ENGINE.version} requires recipe v2; unknown or mismatched recipe refused`;
-export const MSG_LEGACY_NOT_GENUINE = 'legacy hash is accepted only for a genuine v1 recipe with no v2 state';
-export const MSG_LEGACY_REQUIRES_INERT = 'legacy hash requires a genuine inert v1 recipe';
-export const MSG_SEALS_V2_ONLY = 'this engine seals recipe v2 only';
+const MSG_NO_CONTRACT = 'this token carries no engine contract - refuse';
+const MSG_REQUIRES_V2 = `${ENGINE.name} ${ENGINE.version} requires recipe v2; unknown or mismatched recipe refused`;
+const MSG_LEGACY_NOT_GENUINE = 'legacy hash is accepted only for a genuine v1 recipe with no v2 state';
+const MSG_LEGACY_REQUIRES_INERT = 'legacy hash requires a genuine inert v1 recipe';
+const MSG_SEALS_V2_ONLY = 'this engine seals recipe v2 only';
 
 /** Why a strict open refused: what really differs between the token and this engine. */
 export const MISMATCH = Object.freeze({

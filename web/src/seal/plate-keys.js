@@ -3,7 +3,7 @@
 import { pageStorage } from '../foundation/page-storage.js';
 
 export const LEGACY_KEYS_STORAGE = 'rararevi.plate.keys.v1';
-export const KEY_DB = 'ulma.plate-keys';
+const KEY_DB = 'ulma.plate-keys';
 const KEY_STORE = 'keys';
 const KEY_ID = 'installation';
 const GENERATE_ATTEMPTS = 3;
@@ -24,7 +24,7 @@ function request(req) {
 }
 
 /** A key-pair backend over IndexedDB: CryptoKeys are stored as they are, never exported. */
-export function indexedDbBackend(idb = globalThis.indexedDB) {
+function indexedDbBackend(idb = globalThis.indexedDB) {
   let dbPromise = null;
   const open = () => {
     if (!dbPromise) {

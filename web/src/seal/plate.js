@@ -3,8 +3,8 @@ import { encodeToken, decodeToken } from './token.js';
 import { ALGORITHMS, createPlateKeyStore } from './plate-keys.js';
 import { bytesToBase64Url, base64UrlToBytes } from '../util/base64url.js';
 
-export const PLATE_INSTRUMENT = 'ULMA KV-07';
-export const PLATE_KIND = 'observation plate';
+const PLATE_INSTRUMENT = 'ULMA KV-07';
+const PLATE_KIND = 'observation plate';
 
 let defaultStore = null;
 const installationKeys = () => (defaultStore ??= createPlateKeyStore());

@@ -5,6 +5,7 @@ import { sealMoment, openMoment, momentLink, EngineMismatch } from '../../seal/m
 import { MomentBank, BANK_TEXT, ulmaWrapper, entryName, momentRefusal } from './library-moments.js';
 import { ulmaName, receipt } from './capture-files.js';
 import { buildBankDrawer } from '../../controls/library-drawer.js';
+import { LIBRARY_LOCATION, SAVE_FAILURE_LINE } from '../../controls/feedback-states.js';
 
 const MARK_TEXT = Object.freeze({
   mark: '◆ MARK',
@@ -13,10 +14,10 @@ const MARK_TEXT = Object.freeze({
   saved: 'SAVED',
   barNotSaved: 'NOT SAVED',
   savedLine: 'SAVED TO MY LIBRARY · ',
-  detail: 'Available in Catalogue → My Library',
+  detail: LIBRARY_LOCATION,
   view: 'VIEW MY LIBRARY',
   continue: 'CONTINUE',
-  storage: 'COULD NOT SAVE — LOCAL STORAGE UNAVAILABLE',
+  storage: SAVE_FAILURE_LINE,
   noMarks: 'NO MARKS YET',
   link: 'COPY OPEN LINK',
   copied: 'LINK COPIED',
