@@ -19,6 +19,8 @@ function boxOf(ctx, text, x, y) {
   return { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
 }
 
+const NONE = Object.freeze([]);
+
 /** Wraps a layer's context; `take()` hands over what was noted since the last `take()`. */
 export function recordTextBoxes(ctx) {
   const fill = ctx.fillText.bind(ctx);
@@ -39,8 +41,9 @@ export function recordTextBoxes(ctx) {
     set recording(value) { on = Boolean(value); if (!on) boxes = []; },
     get recording() { return on; },
     /** Forgets what earlier frames drew. */
-    clear() { boxes = []; },
+    // While nothing records, a frame's clear and take allocate nothing.
+    clear() { if (boxes.length) boxes = []; },
     /** The boxes noted since the last clear, in device pixels of the layer. */
-    take() { return boxes.slice(); },
+    take() { return boxes.length ? boxes.slice() : NONE; },
   };
 }

@@ -81,7 +81,6 @@ function step(now) {
 }
 
 const follow = (e) => { point = { x: e.clientX, y: e.clientY }; };
-canvas.addEventListener('pointermove', follow);
 win.addEventListener('pointermove', follow);
 win.addEventListener('pointerdown', (e) => exciteField(field.nodes, e.clientX, e.clientY));
 win.addEventListener('resize', () => {

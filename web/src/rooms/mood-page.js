@@ -237,7 +237,9 @@ function wire() {
 // The room seen through the SPECIMEN lens, driven by the room's own sound. The page has no
 // stance switch, so the lens's note takes the figure's width; a screen without a keyboard is
 // told to tap the figure, which alternates the form too.
-const touchOnly = () => Boolean(win.matchMedia && win.matchMedia('(hover: none) and (pointer: coarse)').matches);
+// One live query: the hint is asked for on every drawn frame.
+const coarse = win.matchMedia ? win.matchMedia('(hover: none) and (pointer: coarse)') : null;
+const touchOnly = () => Boolean(coarse && coarse.matches);
 const specimen = createSpecimenLens({
   base: 'assets/', clearCentre: false,
   alternateHint: () => (touchOnly() ? 'tap the figure to alternate' : 'press 8 to alternate'),

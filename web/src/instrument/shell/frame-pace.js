@@ -15,9 +15,14 @@ export const MAX_EVERY = 4;
 const RAISE_MARGIN = 0.85;
 const GAP_WINDOW = 120;
 
+// Sorted in one scratch array, so a drawn frame's decision allocates nothing.
+const scratch = [];
+const byValue = (a, b) => a - b;
 const percentile = (xs, p) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  scratch.length = 0;
+  for (const x of xs) scratch.push(x);
+  scratch.sort(byValue);
+  return scratch[Math.min(scratch.length - 1, Math.floor(p * scratch.length))];
 };
 
 export function createFramePace({ share = BUDGET_SHARE, window: size = WORK_WINDOW, maxEvery = MAX_EVERY } = {}) {
@@ -33,8 +38,9 @@ export function createFramePace({ share = BUDGET_SHARE, window: size = WORK_WIND
   const period = () => (gaps.length >= 8 ? percentile(gaps, 0.5) : null);
 
   function decide() {
+    if (work.length < size) return;
     const p = period();
-    if (p === null || work.length < size) return;
+    if (p === null) return;
     const budget = share * p;
     const cost = percentile(work, 0.5);
     const clampEvery = (n) => clamp(n, 1, maxEvery);
