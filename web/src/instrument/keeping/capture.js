@@ -7,9 +7,7 @@ import { buildCaptureDrawer } from '../../controls/capture/capture-drawer.js';
 import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
 import { createCaptureState, footswitchAct, releasesClearHold } from './capture-state.js';
 import { linkStyleSheet } from '../../util/style-sheet.js';
-
-
-const isTextTarget = (t) => Boolean(t && (/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || '') || t.isContentEditable));
+import { isTextTarget } from '../shell/keys.js';
 
 /** A TAPE button as the capture state sees it: busy while it files, its label, its taping look. */
 const tapeFace = (btn) => ({
@@ -94,7 +92,6 @@ export function mountCapture(deps) {
 
   return {
     build, actions, refreshLoopUi, withRenderLock,
-    state: capture,
     get drawer() { return drawer; },
     /** The FREEZE rings, drawn only while the drawer is open. */
     drawRings() {

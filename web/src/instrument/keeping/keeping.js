@@ -132,7 +132,6 @@ export function mountKeeping({
   return {
     documents: keeping.documents, recent: keeping.recent, deduper: keeping.deduper,
     get recovery() { return keeping.recovery; },
-    state: keeping,
     elements: { ...ui, ...offerUi },
     openDrawer, closeDrawer, placeSaveButton, doSaveSession, renderRecent, refreshOffer, installWatchers, markMeaningfulChange,
     openDialog: keeping.openDialog, reveal: keeping.reveal, openRecent: keeping.openRecent, openDocument: keeping.openDocument,

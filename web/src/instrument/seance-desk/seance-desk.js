@@ -20,6 +20,7 @@ import { cameraMissing } from '../../util/camera-devices.js';
 import { SEANCE_MINUTES } from '../recipe.js';
 import { mountStateDesk } from './state-engine-desk.js';
 import { seanceReadingLine } from '../../controls/bench/bench-math.js';
+import { el as element } from '../../util/element.js';
 
 const READ_SECONDS = 24;
 const SCAN_TEXT = Object.freeze({
@@ -45,17 +46,9 @@ export function readStatus(v) {
 export const readingLine = seanceReadingLine;
 
 function buildDrawer(doc) {
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  };
-  const drawer = el('div', 'scan-drawer');
-  drawer.id = 'scan-drawer';
+  const el = (tag, cls, text) => element(doc, tag, cls ? { className: cls } : {}, text);
+  const drawer = element(doc, 'div', { id: 'scan-drawer', className: 'scan-drawer', role: 'dialog', 'aria-label': SCAN_TEXT.title });
   drawer.hidden = true;
-  drawer.setAttribute('role', 'dialog');
-  drawer.setAttribute('aria-label', SCAN_TEXT.title);
   const panel = el('div', 'scan-panel');
   const canvas = el('canvas', 'scan-canvas');
   canvas.id = 'scan-canvas';

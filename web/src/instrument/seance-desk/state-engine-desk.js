@@ -12,17 +12,9 @@ const READOUT_EVERY = 6;
 const READOUTS = [['DEPTH', 'ro-depth'], ['DRIFT', 'ro-drift'], ['CONFIDENCE', 'ro-state'], ['STEER', 'ro-steer']];
 
 function buildStrip(doc) {
-  const strip = doc.createElement('div');
-  strip.id = 'state-strip';
-  strip.className = 'state-strip';
+  const strip = el(doc, 'div', { id: 'state-strip', className: 'state-strip' });
   strip.hidden = true;
-  const dot = doc.createElement('span');
-  dot.className = 'state-dot';
-  dot.setAttribute('aria-hidden', 'true');
-  const label = doc.createElement('span');
-  label.className = 'state-label';
-  label.textContent = 'STATE ENGINE';
-  strip.append(dot, label);
+  strip.append(el(doc, 'span', { className: 'state-dot', 'aria-hidden': 'true' }), el(doc, 'span', { className: 'state-label' }, 'STATE ENGINE'));
   for (const [key, id] of READOUTS) {
     const cell = el(doc, 'span', { className: 'state-ro' });
     cell.append(el(doc, 'span', { className: 'state-key' }, key), el(doc, 'span', { className: 'state-value', id }, '—'));
