@@ -1,6 +1,7 @@
 // My Library: the drawer of sealed moments kept on this device. Names come from operators and
 // from strangers' files, so each is set as text and already capped by the bank.
-import { el, btn, veil } from './capture/dom.js';
+import { btn, veil } from './capture/dom.js';
+import { el } from '../util/element.js';
 
 const LIBRARY_TEXT = Object.freeze({
   title: 'MY LIBRARY · saved on this device',

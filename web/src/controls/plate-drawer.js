@@ -1,5 +1,6 @@
 // The plate drawer: a pasted plate token (or a whole plate certificate) reproduces its field.
-import { el, btn, veil } from './capture/dom.js';
+import { btn, veil } from './capture/dom.js';
+import { el } from '../util/element.js';
 
 export const PLATE_TEXT = Object.freeze({
   title: 'OBSERVATION PLATE',

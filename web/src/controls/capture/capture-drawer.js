@@ -1,7 +1,8 @@
 // The CAPTURE drawer's contents: the take, FREEZE and its laws, the file shelf and the state
 // engine's links. It draws what the engine holds and hands every act to the page's capture
 // actions; opening and closing the drawer belong to the console.
-import { el, btn, setText, setLit } from './dom.js';
+import { btn } from './dom.js';
+import { el, setText, setLit } from '../../util/element.js';
 
 const FREEZE_SENTENCE = 'Capture the live instrument as a repeating layer. Play over it, freeze again, stack them. Layers are performance material — they are not recorded to a file.';
 const LOCK_HOLDS_TIME = 'AVAILABLE IN FREE - LOCK HOLDS TIME';

@@ -1,24 +1,10 @@
 // Small DOM builders for the capture, library and plate panels; every text is set as text.
-import { el as element } from '../../util/element.js';
-
-/** The shared builder, except that a prop left undefined or null is not written at all. */
-export function el(doc, tag, props = {}, text) {
-  const given = Object.entries(props).filter(([, value]) => value !== undefined && value !== null);
-  return element(doc, tag, Object.fromEntries(given), text);
-}
+import { el } from '../../util/element.js';
 
 export function btn(doc, id, text, { cls = 'plate-btn', title, capability } = {}) {
   const b = el(doc, 'button', { type: 'button', id, className: cls, title }, text);
   if (capability) b.dataset.capability = capability;
   return b;
-}
-
-export function setText(node, text) {
-  if (node && node.textContent !== text) node.textContent = text;
-}
-
-export function setLit(node, on) {
-  if (node && node.classList.contains('active') !== Boolean(on)) node.classList.toggle('active', Boolean(on));
 }
 
 /** A modal panel over the page, hidden; the panel has `plate-panel` so clicks in it are not changes. */

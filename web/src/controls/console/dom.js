@@ -44,14 +44,6 @@ export function slider(doc, { min, max, step = 1, label, onInput }) {
   return input;
 }
 
-export function setText(node, text) {
-  if (node && node.textContent !== text) node.textContent = text;
-}
-
-export function setLit(node, on) {
-  if (node && node.classList.contains('active') !== Boolean(on)) node.classList.toggle('active', Boolean(on));
-}
-
 /** A slider follows the engine unless the operator is holding it. */
 export function setRange(input, v) {
   if (!input || input.dataset.held === '1') return;

@@ -2,7 +2,8 @@
 // answers {sync, live}: `sync` re-reads everything from the engine (when a drawer opens),
 // `live` keeps what the engine owns true while the drawer stays open.
 import { PLAY_MODES } from '../../audio/played.js';
-import { button, row, note, value, slider, setText, setLit, setRange } from './dom.js';
+import { button, row, note, value, slider, setRange } from './dom.js';
+import { setText, setLit } from '../../util/element.js';
 import { signed, tuneParts, tuneReadouts, balanceWord } from './readouts.js';
 import { el } from '../../util/element.js';
 import { clamp } from '../../util/numbers.js';

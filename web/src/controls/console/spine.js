@@ -6,7 +6,7 @@ import { instrumentsForProfile } from '../../foundation/profile.js';
 import { fit, fitTranspose } from './fit.js';
 import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './readouts.js';
 import { buildPlayedDrawer, buildPulseDrawer, buildTuneDrawer, buildMixDrawer } from './drawers.js';
-import { setText } from './dom.js';
+import { setText } from '../../util/element.js';
 import { linkStyleSheet } from '../../util/style-sheet.js';
 
 const DRAWERS = Object.freeze(['played', 'pulse', 'tune', 'mix', 'capture']);
