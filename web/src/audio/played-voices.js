@@ -5,7 +5,7 @@ import { WAVE_MAKEUP } from './constants.js';
 import { waveMakeup } from './curves.js';
 import { getMaterial, resolve, trimGain } from './material.js';
 import { loadAnchor } from './material-ops.js';
-import { clamp } from '../util/numbers.js';
+import { unitOrZero } from '../util/numbers.js';
 
 const isSynth = (id) => Object.hasOwn(WAVE_MAKEUP, id);
 
@@ -21,7 +21,7 @@ export function playedNoteOn(engine, id, note, velocity) {
   const map = voices(engine);
   if (map.has(key)) playedNoteOff(engine, key);
   const midi = Number.isFinite(Number(note)) ? Number(note) : 0;
-  const vel = clamp(Number.isFinite(Number(velocity)) ? Number(velocity) : 0);
+  const vel = unitOrZero(velocity);
   const freq = 440 * 2 ** ((midi - 69) / 12);
   if (!Number.isFinite(freq)) return false; // no such pitch may reach a node
   const inst = engine.playedInstrument;
