@@ -76,9 +76,12 @@ function captureTimes({ now, bar, fixedBars, startDelay, lock, cycle }) {
   return { startAt: now, stopAt: null };
 }
 
+// The first frame of a take's window: its quantized start, else the first frame caught.
+const windowStart = ({ quantized, startAt }, tapStart, rate) => (quantized ? Math.max(0, Math.round((startAt - tapStart) * rate)) : 0);
+
 // The frames of a take that become the layer: [from, to) of `frames` caught, at most `limit`.
 function captureWindow({ quantized, startAt, stopAt, tapStart, rate, frames, limit = Infinity }) {
-  const from = quantized ? Math.max(0, Math.round((startAt - tapStart) * rate)) : 0;
+  const from = windowStart({ quantized, startAt }, tapStart, rate);
   const stop = stopAt === null ? frames : Math.round((stopAt - tapStart) * rate);
   const to = Math.min(frames, Math.max(0, stop), from + limit);
   return { from, to: Math.max(from, to) };
@@ -99,8 +102,7 @@ function startCapture(engine, { source, fixedBars = null, startDelay = null, loc
   cap.tap = openTap(ctx, tapPointOf(nodes, source, engine.freezeRoom), (tap) => {
     if (engine._capture !== cap) return;
     // The take ends at its limit, to the frame: the window is cut there (captureWindow).
-    const from = cap.quantized ? Math.max(0, Math.round((cap.startAt - tap.start) * tap.sampleRate)) : 0;
-    if (tap.frames >= from + cap.limit) {
+    if (tap.frames >= windowStart(cap, tap.start, tap.sampleRate) + cap.limit) {
       engine.looperNotice = loopNoticeFor(cap.limit / tap.sampleRate);
       stopCapture(engine);
       return;
@@ -170,7 +172,7 @@ function stopCapture(engine) {
     return engine._layers.length;
   };
   if (!tap.frames) return done();
-  const w = captureWindow({ ...cap, tapStart: tap.start, rate: tap.sampleRate, frames: tap.frames, limit: cap.limit });
+  const w = captureWindow({ ...cap, tapStart: tap.start, rate: tap.sampleRate, frames: tap.frames });
   const buffer = joinBlocks(engine.ctx, tap, w.from, w.to);
   tap.blocks = [[], []];
   if (!buffer) return done();
