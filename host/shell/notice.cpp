@@ -12,10 +12,10 @@ void install_window_style() {
   // Copper on the ground, void text: the page's own palette, and unmistakable above it.
   const std::string rules = std::string("window.ulma-main { background-color: ") + kGroundColour +
                             "; }\n"
-                            ".ulma-notice { background-color: #c98a5a; color: #141218;"
-                            " padding: 8px 16px; font-family: 'IBM Plex Mono', monospace;"
+                            ".ulma-notice { background-color: #c98a5a; color: " + kGroundColour +
+                            "; padding: 8px 16px; font-family: 'IBM Plex Mono', monospace;"
                             " font-size: 13px; }\n"
-                            ".ulma-notice button { background: #141218; color: #e9e4d8;"
+                            ".ulma-notice button { background: " + kGroundColour + "; color: #e9e4d8;"
                             " border: none; border-radius: 0; box-shadow: none; text-shadow: none;"
                             " padding: 4px 14px; margin-left: 12px; }\n";
   gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
@@ -59,8 +59,6 @@ void WindowNotice::hide() {
   on_reload_ = nullptr;
   gtk_widget_hide(bar_);
 }
-
-bool WindowNotice::shown() const { return gtk_widget_get_visible(bar_); }
 
 void WindowNotice::on_reload_clicked(GtkButton*, gpointer self) {
   auto* n = static_cast<WindowNotice*>(self);

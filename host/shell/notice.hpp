@@ -22,7 +22,6 @@ class WindowNotice {
   // Shows `text`; with `on_reload` a RELOAD button that calls it (and hides the bar).
   void show(const std::string& text, std::function<void()> on_reload = nullptr);
   void hide();
-  bool shown() const;
 
  private:
   static void on_reload_clicked(GtkButton*, gpointer self);

@@ -338,16 +338,13 @@ class PendingReply {
     reply_binary(message_, fd, size);
   }
   void fail(const char* what) { text(envelope_text(command_failure(command, what))); }
-  bool sent() const { return sent_; }
+  WebKitUserMessage* message() const { return message_; }
 
   std::string command;
 
  private:
   WebKitUserMessage* message_;
   bool sent_ = false;
-
- public:
-  WebKitUserMessage* message() const { return message_; }
 };
 
 gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
