@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "store/leftovers.hpp"
+#include "store/names.hpp"
 
 namespace ulma {
 
@@ -33,14 +34,7 @@ std::optional<std::string_view> last_extension(std::string_view arg) {
 }
 
 bool is_ulma_extension(std::string_view ext) {
-  if (ext.size() != 4) return false;
-  constexpr std::string_view want = "ulma";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = ext[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != want[i]) return false;
-  }
-  return true;
+  return store::ascii_iequals(ext, "ulma");
 }
 
 bool names_regular_file(const fs::path& p) {

@@ -27,23 +27,13 @@ std::string case_insensitive_pattern(std::string_view extension) {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_extension(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // "Evening 2.0" has the extension "0", which no filter of ours offers: only one of the
 // filter's own extensions (in any case, as the dialog's patterns match) counts as typed.
 bool has_one_of(const std::string& name, const std::vector<std::string>& extensions) {
   const NameParts parts = split_name(name);
   if (!parts.has_extension) return false;
   for (const std::string& e : extensions) {
-    if (same_extension(parts.extension, e)) return true;
+    if (ascii_iequals(parts.extension, e)) return true;
   }
   return false;
 }

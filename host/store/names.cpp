@@ -108,6 +108,15 @@ std::string sanitize_filename(std::string_view input) {
   return shorten(name, kNameShortenBytes);
 }
 
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 std::string numbered_name(std::string_view cleaned, int n) {
   const NameParts parts = split_name(cleaned);
   std::string out = parts.stem + "-" + std::to_string(n);

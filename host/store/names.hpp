@@ -26,6 +26,9 @@ struct NameParts {
 // The extension is the text after the last "." unless that "." opens the name.
 NameParts split_name(std::string_view name);
 
+// Equal ignoring the case of ASCII letters, as extensions are compared.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
 // Turns any proposed text into one safe, visible path component; never empty.
 std::string sanitize_filename(std::string_view name);
 
