@@ -60,8 +60,6 @@ export async function fixtureCamera() {
   media.getUserMedia = async () => c.captureStream(30);
 }
 
-const RUNTIME_FILES = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
-
 /** Presses the aperture open, and measures idle and tracked. */
 export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples = 60 } = {}) {
   await until(() => window.__rarareviBooted === true && window.ULMA && window.ULMA.lenses, 30000, 'boot');
@@ -94,14 +92,12 @@ export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples 
   document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '!', code: 'Digit1', shiftKey: true, bubbles: true }));
   const played = await until(() => grammar.primary && grammar.feedback.gesture === 'MOVE' && window.ULMA.audio
     && { cutoff: window.ULMA.audio.cutoff, iris: grammar.values.aperture.cutoff, station: lens.instrumentContext }, 60000, 'APERTURE playing');
-  const pageRuntime = performance.getEntriesByType('resource').map((e) => e.name).filter((n) => RUNTIME_FILES.test(n)).map((n) => n.replace(/^.*\//, ''));
   const out = {
     idleFps, trackedFps, sampleFps: perf.sampleFps, inferenceMs: perf.inferenceMs, samples: perf.samples,
     thread: lens.sensingThread || 'page', mode: lens.sensingMode, status: lens.status,
     handInGrammar: grammar.observed.length, palm: m && { sx: m.sx, py: m.py }, readout,
     // On the page the runtime's loader comes in as a script element; in a worker by importScripts.
-    // (WebKitGTK keeps no resource timing for the ulma scheme: there only the element tells.)
-    pageRuntime, pageLoaderScripts: document.querySelectorAll('script[src*="vision_wasm"]').length, played,
+    pageLoaderScripts: document.querySelectorAll('script[src*="vision_wasm"]').length, played,
   };
   window.ULMA.setLens(0);
   return out;

@@ -139,22 +139,20 @@ function withHits(doc, fn) {
 const matches = (e, sel) => Boolean(e && sel && e.closest(sel));
 const intendedCover = (over, under) => INTENDED_COVERS.some((c) => matches(over, c.over) && (!c.under || matches(under, c.under)) && !matches(under, c.over));
 
-// Drawers and panels open over the page on purpose: what they cover is not a fault.
-const OVERLAYS = '.spine-drawer, [role="dialog"], [role="alertdialog"]';
+// Drawers and panels open over the page on purpose (the covers allowed over anything): what
+// they cover is not a fault.
+const OVERLAYS = INTENDED_COVERS.filter((c) => !c.under).map((c) => c.over).join(', ');
 const overlayOver = (hit, el) => {
   const layer = hit && hit.closest(OVERLAYS);
   return Boolean(layer) && !layer.contains(el);
 };
 
-// Whether, where two texts meet, a drawer or panel that holds only one of them lies over the other.
-function underOverlay(doc, a, b, win) {
+// Whether, where two texts meet, a drawer or panel that holds only one of them lies over the
+// other. Runs inside `withHits`, so every element answers the hit test.
+function underOverlay(doc, a, b) {
   const x = (Math.max(a.rect.left, b.rect.left) + Math.min(a.rect.right, b.rect.right)) / 2;
   const y = (Math.max(a.rect.top, b.rect.top) + Math.min(a.rect.bottom, b.rect.bottom)) / 2;
-  const els = [a.el, b.el].filter((e) => win.getComputedStyle(e).pointerEvents === 'none');
-  const before = els.map((e) => e.style.pointerEvents);
-  for (const e of els) e.style.pointerEvents = 'auto';
   const hit = doc.elementFromPoint(x, y);
-  els.forEach((e, i) => { e.style.pointerEvents = before[i]; });
   return overlayOver(hit, a.el) || overlayOver(hit, b.el);
 }
 
@@ -350,7 +348,7 @@ function problemsOf(doc, canvasTexts) {
       const a = texts[i];
       const b = texts[j];
       if (a.el === b.el && a.text === b.text) continue;
-      if (overlap(a.rect, b.rect) && !underOverlay(doc, a, b, win)) {
+      if (overlap(a.rect, b.rect) && !underOverlay(doc, a, b)) {
         problems.push(`overlap: "${clipText(a.text)}" ${label(a.el)} ${round(a.rect)} ↔ "${clipText(b.text)}" ${label(b.el)} ${round(b.rect)}`);
       }
     }
