@@ -4,16 +4,15 @@
 // the aperture is kept in test-output/handmade/.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { runInWindow, windowUnavailable } from '../../bench/support/desktop-window.js';
 import { REPO_ROOT } from '../support/static-server.js';
+import { xdoOn } from '../support/desktop-session.js';
 
 const OUT = path.join(REPO_ROOT, 'test-output/handmade');
 const SKIP = windowUnavailable() || (!process.env.DISPLAY && 'no display');
-const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000 }).trim();
-const windowId = () => xdo('search', '--onlyvisible', '--name', '^ULMA').split('\n').filter(Boolean).at(-1);
+const { xdo, windowId } = xdoOn();
 
 // Gives the window each size the probe asks for and keeps the aperture's picture of each state.
 function driver(shots) {

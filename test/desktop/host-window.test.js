@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
 import { eachLine } from '../support/lines.js';
+import { until } from '../support/desktop-session.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
 const SELFTEST = path.join(BUILD, 'host', 'ulma-selftest');
@@ -280,15 +281,7 @@ function groupMembers(pgid) {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-async function waitUntil(what, fn, ms = 60000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
+const waitUntil = (what, fn, ms = 60000) => until(what, fn, ms, 200);
 
 test('one SIGTERM to the process group ends the window and every process it started', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);

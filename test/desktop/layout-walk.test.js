@@ -6,12 +6,12 @@
 // test-output/layout/.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { runInWindow, windowUnavailable } from '../../bench/support/desktop-window.js';
 import { REPO_ROOT } from '../support/static-server.js';
-import { eachLine } from '../support/lines.js';
+import { startDisplay, xdoOn } from '../support/desktop-session.js';
 
 const OUT = path.join(REPO_ROOT, 'test-output/layout');
 const SKIP = windowUnavailable() || (!process.env.DISPLAY && 'no display');
@@ -20,8 +20,7 @@ const SKIP = windowUnavailable() || (!process.env.DISPLAY && 'no display');
 // and photographs the state it holds on failure.
 function driver(shots, { display = process.env.DISPLAY, scale = 1 } = {}) {
   const env = { ...process.env, DISPLAY: display };
-  const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000, env }).trim();
-  const windowId = () => xdo('search', '--onlyvisible', '--name', '^ULMA').split('\n').filter(Boolean).at(-1);
+  const { xdo, windowId } = xdoOn(env);
   return (line) => {
     const size = /^layout: size (\d+)x(\d+)$/.exec(line);
     if (size) xdo('windowsize', '--sync', windowId(), String(size[1] * scale), String(size[2] * scale));
@@ -33,16 +32,6 @@ function driver(shots, { display = process.env.DISPLAY, scale = 1 } = {}) {
       shots.push(file);
     }
   };
-}
-
-// A screen of its own, large enough for the window's minimum at two device pixels a CSS pixel.
-async function largeScreen() {
-  const child = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '3840x2400x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
-  const display = await new Promise((resolve, reject) => {
-    child.on('error', reject);
-    eachLine(child.stdout, (line) => { if (/^\d+$/.test(line.trim())) resolve(`:${line.trim()}`); });
-  });
-  return { display, stop: () => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} } };
 }
 
 async function walk(query, sizes, { scale = 1, display } = {}) {
@@ -62,7 +51,8 @@ for (const [query, sizes] of [['path=create&session=cf-orage', '1100x660,1280x72
 }
 
 test("the desktop window's layout holds at two device pixels a CSS pixel (path=create) at 1100x660,1440x900", { skip: SKIP, timeout: 900000 }, async () => {
-  const screen = await largeScreen();
+  // A screen of its own, large enough for the window's minimum at two device pixels a CSS pixel.
+  const screen = await startDisplay({ screen: '3840x2400x24' });
   try {
     await walk('path=create', '1100x660,1440x900', { scale: 2, display: screen.display });
   } finally {

@@ -198,6 +198,8 @@ function texture(g, rnd, kind) {
 /** The hand positions and sizes measured: a grid across the frame at three sizes. */
 export const HAND_PLACES = Object.freeze([0.2, 0.35, 0.5, 0.65, 0.8].flatMap((cx) => [0.25, 0.5, 0.75].flatMap((cy) => [120, 200, 300].map((size) => Object.freeze({ cx, cy, size })))));
 
+export const SIZE_GLYPH = '\u{1F44D}\u{1F3FC}';
+
 /** The kit test's fixture (a thumbs-up on white) moved to a place; cx, cy as the camera sees it. */
 export function fixtureAt({ cx, cy, size = 260 }, doc = document) {
   const c = canvas(doc);
@@ -207,7 +209,7 @@ export function fixtureAt({ cx, cy, size = 260 }, doc = document) {
   g.font = `${size}px "Noto Color Emoji"`;
   g.textAlign = 'center';
   g.textBaseline = 'middle';
-  g.fillText('\u{1F44D}\u{1F3FC}', cx * W, cy * H);
+  g.fillText(SIZE_GLYPH, cx * W, cy * H);
   return c;
 }
 
@@ -233,7 +235,6 @@ export function frame(kind, index, doc = document) {
 
 /** The places a held hand is measured at: five across, three down (cx, cy as the camera sees it). */
 export const SIZE_PLACES = Object.freeze([0.2, 0.35, 0.5, 0.65, 0.8].flatMap((cx) => [0.25, 0.5, 0.75].map((cy) => Object.freeze({ cx, cy }))));
-export const SIZE_GLYPH = '\u{1F44D}\u{1F3FC}';
 
 // The glyph's inked height per pixel of font size, measured once on a transparent canvas.
 let inkPerPx = null;
@@ -261,15 +262,7 @@ function glyphInk(doc) {
 
 /** The kit's fixture hand (a thumbs-up on white) with an inked height of `height` px, at a place. */
 export function sizedHand(height, place, doc = document) {
-  const c = canvas(doc);
-  const g = c.getContext('2d');
-  g.fillStyle = '#ffffff';
-  g.fillRect(0, 0, W, H);
-  g.font = `${height / glyphInk(doc)}px "Noto Color Emoji"`;
-  g.textAlign = 'center';
-  g.textBaseline = 'middle';
-  g.fillText(SIZE_GLYPH, place.cx * W, place.cy * H);
-  return c;
+  return fixtureAt({ ...place, size: height / glyphInk(doc) }, doc);
 }
 
 const FRAME_MS = 1000 / 30;

@@ -25,9 +25,16 @@ export async function until(what, fn, timeout, every) {
   }
 }
 
+/** xdotool on a display (the test's own by default), and the ULMA window it finds there. */
+export function xdoOn(env = process.env) {
+  const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000, env }).trim();
+  const windowId = () => xdo('search', '--onlyvisible', '--name', '^ULMA').split('\n').filter(Boolean).at(-1);
+  return { xdo, windowId };
+}
+
 /** A display of our own: Xvfb picks a free number and writes it to fd 3. */
-export function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+export function startDisplay({ screen = '1920x1080x24' } = {}) {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdio[3].on('data', (d) => {
