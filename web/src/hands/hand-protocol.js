@@ -26,14 +26,14 @@ import {
 } from './hand-sensing.js';
 import {
   initialStationValues, initialNote, DEFAULT_PARTIALS, ensureNodes, coarsePlay, shapeStation, stationReadout,
-  readEngineValues, heldStationValues,
+  readEngineValues, heldStation,
 } from './hand-stations.js';
 import { handDiagnostics } from './hand-diagnostics.js';
 import { clamp } from '../util/numbers.js';
 
 export { HAND_CONNECTIONS, handMetrics, fingerExtensions, classifyHandPose, inferMudra } from './hand-pose.js';
 export {
-  SCALE, CHORDS, NODE_FINGER, midiToFreq, APERTURE_CLOSED, APERTURE_OPEN, heldStationValues, heldPartials, heldNodes,
+  SCALE, CHORDS, NODE_FINGER, midiToFreq, APERTURE_CLOSED, APERTURE_OPEN, heldStation, heldPartials, heldNodes,
 } from './hand-stations.js';
 
 export const HAND_GRAMMAR_VERSION = '2.13.0';
@@ -406,7 +406,7 @@ export class HandProtocol {
     const m = this.primary.m;
     this.marks.push({
       id: `${s.id}-${Math.round(this.now * 1000)}`, station: s.id, label: s.label,
-      x: m.sx, y: m.py, values: deepCopy(heldStationValues(this)[s.id]), created: this.now,
+      x: m.sx, y: m.py, values: deepCopy(heldStation(this, s.id)), created: this.now,
     });
     while (this.marks.length > MAX_MARKS) this.marks.shift();
     this.intention = `STATE MARKED - ${s.label} ${this.marks.length}`;

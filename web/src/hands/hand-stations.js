@@ -59,26 +59,28 @@ export function readEngineValues(p, id) {
   }
 }
 
-// What sounds now: the station values as the bound engine holds them at this moment (a replay,
-// the bench or another lens may have moved them since the station last wrote), else the
+// What the engine holds of each station, read for what sounds; NODES shows the beat it plays.
+const HELD_FIELDS = Object.freeze({ ...ENGINE_FIELDS, nodes: [['beat', 'beat', 1]] });
+
+// What sounds now of one station: its values as the bound engine holds them at this moment (a
+// replay, the bench or another lens may have moved them since the station last wrote), else the
 // station's own. The drawing and the readout read this every frame; nothing is written.
-export function heldStationValues(p) {
+export function heldStation(p, id) {
   const a = p.audio;
-  const v = p.values;
-  if (!a) return v;
-  const held = (key, own, digits) => (Number.isFinite(a[key]) ? round(a[key], digits) : own);
-  const sculpt = Array.isArray(a.sculpt) ? a.sculpt : null;
-  const partial = v.spectrum.partial;
-  return {
-    aperture: { cutoff: held('cutoff', v.aperture.cutoff, 0), resonance: held('resonance', v.aperture.resonance, 2) },
-    space: { chamber: held('chamber', v.space.chamber, 2), echo: held('echo', v.space.echo, 2), spread: held('suiteSpread', v.space.spread, 2) },
-    spectrum: {
-      partial,
-      amplitude: partial >= 1 && sculpt && Number.isFinite(sculpt[partial - 1]) ? round(sculpt[partial - 1]) : v.spectrum.amplitude,
-    },
-    nodes: { selected: v.nodes.selected, beat: held('beat', v.nodes.beat, 1) },
-  };
+  const own = p.values[id];
+  if (!a || !own) return own;
+  const out = { ...own };
+  for (const [field, key, digits] of HELD_FIELDS[id] || []) {
+    if (Number.isFinite(a[key])) out[field] = round(a[key], digits);
+  }
+  if (id === 'spectrum') {
+    const sculpt = Array.isArray(a.sculpt) ? a.sculpt : null;
+    const partial = own.partial;
+    if (partial >= 1 && sculpt && Number.isFinite(sculpt[partial - 1])) out.amplitude = round(sculpt[partial - 1]);
+  }
+  return out;
 }
+
 
 /** The 12 partials the engine's sculpt holds now (the protocol's list without an engine). */
 export function heldPartials(p) {
@@ -89,18 +91,25 @@ export function heldPartials(p) {
 
 /** The NODES nodes where they stand, each with its bank voice's pitch, level and on as they sound. */
 export function heldNodes(p) {
-  const nodes = p.nodes || [];
+  return (p.nodes || []).map((n) => heldNodeOf(p, n));
+}
+
+/** One NODES node as it sounds, or undefined when there is no such node. */
+export function heldNode(p, i) {
+  const n = (p.nodes || [])[i];
+  return n ? heldNodeOf(p, n) : undefined;
+}
+
+function heldNodeOf(p, n) {
   const voices = p.audio && Array.isArray(p.audio.voices) ? p.audio.voices : null;
-  return nodes.map((n) => {
-    const v = voices ? voices[n.index] : null;
-    if (!v) return { ...n, on: true };
-    return {
-      ...n,
-      freq: Number.isFinite(v.freq) ? v.freq : n.freq,
-      level: Number.isFinite(v.level) ? v.level : n.level,
-      on: v.on !== false,
-    };
-  });
+  const v = voices ? voices[n.index] : null;
+  if (!v) return { ...n, on: true };
+  return {
+    ...n,
+    freq: Number.isFinite(v.freq) ? v.freq : n.freq,
+    level: Number.isFinite(v.level) ? v.level : n.level,
+    on: v.on !== false,
+  };
 }
 
 // The shaped value of an input: while FOCUS holds it snaps to the given number of steps.
@@ -269,17 +278,18 @@ export function shapeStation(p) {
 }
 
 export function stationReadout(p) {
-  const v = heldStationValues(p);
-  switch (p.station?.id) {
+  const id = p.station?.id;
+  const v = id && p.values[id] ? heldStation(p, id) : null;
+  switch (id) {
     case 'aperture':
-      return { object: 'APERTURE · FILTER IRIS', param: `IRIS ${v.aperture.cutoff} HZ · Q ${v.aperture.resonance}` };
+      return { object: 'APERTURE · FILTER IRIS', param: `IRIS ${v.cutoff} HZ · Q ${v.resonance}` };
     case 'space':
-      return { object: 'SPACE · ROOM', param: `ROOM ${pct(v.space.chamber)} · ECHO ${pct(v.space.echo)}` };
+      return { object: 'SPACE · ROOM', param: `ROOM ${pct(v.chamber)} · ECHO ${pct(v.echo)}` };
     case 'spectrum':
-      return { object: `SPECTRUM · PARTIAL ${v.spectrum.partial}`, param: `AMPLITUDE ${pct(v.spectrum.amplitude)}` };
+      return { object: `SPECTRUM · PARTIAL ${v.partial}`, param: `AMPLITUDE ${pct(v.amplitude)}` };
     case 'nodes': {
       const sel = p.selectedNode;
-      const node = sel >= 0 ? heldNodes(p)[sel] : null;
+      const node = sel >= 0 ? heldNode(p, sel) : null;
       let param = 'SELECT A NODE';
       if (node) param = node.on ? `${node.freq.toFixed(1)} HZ · BODY ${pct(node.level)}` : `${node.freq.toFixed(1)} HZ · OFF`;
       return {

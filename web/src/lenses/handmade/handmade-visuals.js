@@ -4,7 +4,7 @@
 // manual always matches the grammar it documents.
 import { PIG, wash, star } from '../common.js';
 import {
-  STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStationValues, heldPartials, heldNodes,
+  STATIONS, STATION_FINGER, HAND_CONNECTIONS, HAND_GRAMMAR_VERSION, handMetrics, heldStation, heldPartials, heldNodes,
 } from '../../hands/hand-protocol.js';
 import { ETUDES } from '../../hands/hand-tutor.js';
 import { clamp } from '../../util/numbers.js';
@@ -368,9 +368,9 @@ function stationObject(ctx, w, h, protocol, t) {
   const m = Math.min(w, h);
   const color = stationColour(s.id);
   // Every quantity drawn is the one the engine holds this frame.
-  const v = heldStationValues(protocol);
+  const v = heldStation(protocol, s.id);
   if (s.id === 'aperture') {
-    const ap = v.aperture;
+    const ap = v;
     const n = clamp(Math.log(ap.cutoff / 220) / Math.log(34));
     const outer = m * (0.11 + 0.08 * n);
     const inner = outer * (0.18 + 0.42 * n);
@@ -390,7 +390,7 @@ function stationObject(ctx, w, h, protocol, t) {
     text(ctx, `${Math.round(ap.cutoff)} HZ`, cx, cy - 6, { align: 'center', color });
     text(ctx, `Q ${Number(ap.resonance).toFixed(2)}`, cx, cy + 8, { align: 'center', color: PIG.ivoryDim });
   } else if (s.id === 'space') {
-    const sp = v.space;
+    const sp = v;
     const d = 40 + sp.chamber * 0.18 * m;
     for (let i = 0; i < 5; i++) {
       const f = i / 4;
@@ -412,7 +412,7 @@ function stationObject(ctx, w, h, protocol, t) {
     const parts = heldPartials(protocol) || [];
     const span = Math.min(0.5 * w, 540);
     const base = Math.min(0.61 * h, handStationStripTop(h) - 20);
-    const shaped = v.spectrum.partial - 1;
+    const shaped = v.partial - 1;
     parts.slice(0, 12).forEach((a, i) => {
       const x = cx - span / 2 + (i / 11) * span;
       const top = base - (18 + a * 0.25 * h);
@@ -443,7 +443,7 @@ function stationObject(ctx, w, h, protocol, t) {
     });
     if ((protocol.observed || []).length >= 2) {
       const mode = String((protocol.audio && protocol.audio.beatMode) || 'binaural').toUpperCase();
-      text(ctx, `${mode} · ${Number(v.nodes.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
+      text(ctx, `${mode} · ${Number(v.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
     }
   }
 }
