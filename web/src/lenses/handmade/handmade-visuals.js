@@ -873,7 +873,14 @@ const colHeight = (k, col) => {
 };
 
 /** Where the codex plate stands at this aperture size: its spacing, columns, pages and box. */
+// The plate is drawn every frame while it is open: its layout is made again only for a new size.
+let codexMemo = null;
 export function codexLayout(w, h) {
+  if (!codexMemo || codexMemo.w !== w || codexMemo.h !== h) codexMemo = { w, h, layout: layoutCodex(w, h) };
+  return codexMemo.layout;
+}
+
+function layoutCodex(w, h) {
   const twoCols = w >= 720;
   const columns = twoCols ? 2 : 1;
   const pw = Math.max(1, Math.min(w - 48, twoCols ? 760 : 440));
