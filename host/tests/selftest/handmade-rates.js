@@ -2,19 +2,10 @@
 // window's): display frames per second with the lens idle and with a hand tracked, the sensing
 // rate and the inference time the lens's clock keeps, where the inference ran, and what the hand
 // did to the grammar and the engine. Used by the hand bench and the window test; imports only
-// what the page itself serves, so it runs under /web/ in Chromium and under / in the window.
-const GLYPH = '\u{1F44D}\u{1F3FC}';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// its sibling probes, so it runs under /web/ in Chromium and under / in the window.
+import { sleep, until } from './wait.js';
 
-async function until(test, ms, what) {
-  const end = performance.now() + ms;
-  for (;;) {
-    const v = test();
-    if (v) return v;
-    if (performance.now() > end) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(50);
-  }
-}
+const GLYPH = '\u{1F44D}\u{1F3FC}';
 
 // Display frames a second over `ms` of page time.
 function frameRate(ms) {
