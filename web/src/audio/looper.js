@@ -14,7 +14,7 @@ import { isOffline } from './worklet-modules.js';
 import { limitLabel } from './tape.js';
 import { clamp } from '../util/numbers.js';
 
-export const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
+const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
 const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);
 const FREEZE_ROOMS = Object.freeze(['include', 'exclude']);
 // A take never grows past this: a forgotten FREEZE closes itself instead of filling memory.

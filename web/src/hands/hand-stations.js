@@ -95,7 +95,7 @@ export function heldNodes(p) {
 }
 
 /** One NODES node as it sounds, or undefined when there is no such node. */
-export function heldNode(p, i) {
+function heldNode(p, i) {
   const n = (p.nodes || [])[i];
   return n ? heldNodeOf(p, n) : undefined;
 }
