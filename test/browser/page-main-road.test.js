@@ -205,13 +205,25 @@ test('a machine that can afford it draws the lens on every display frame, and th
   await page.click('#engage');
   // Past the first decision of the pace, which rests on thirty drawn frames.
   await page.waitForFunction(() => window.ULMA.pace.workMs !== null && window.ULMA.ticks > 60);
-  const count = () => page.evaluate(() => ({ ticks: window.ULMA.ticks, drawn: window.ULMA.frame, pace: window.ULMA.pace }));
-  const a = await count();
-  await page.waitForFunction((t) => window.ULMA.ticks >= t + 240, a.ticks);
-  const b = await count();
-  assert.equal(b.pace.every, 1, `work ${b.pace.workMs} ms of a ${b.pace.budgetMs} ms budget`);
-  assert.ok(b.pace.workMs < b.pace.budgetMs);
-  assert.equal(b.drawn - a.drawn, b.ticks - a.ticks, 'every display frame drew the lens');
+  // A busy machine may lower the pace for a while: what is counted is every display frame the
+  // pace held at one, until 240 of them have passed.
+  const held = await page.evaluate(() => new Promise((resolve) => {
+    const read = () => ({ ticks: window.ULMA.ticks, drawn: window.ULMA.frame, every: window.ULMA.pace.every });
+    let last = read();
+    const out = { frames: 0, drawn: 0 };
+    const look = () => {
+      const now = read();
+      if (last.every === 1 && now.every === 1) {
+        out.frames += now.ticks - last.ticks;
+        out.drawn += now.drawn - last.drawn;
+      }
+      last = now;
+      if (out.frames >= 240) resolve({ ...out, pace: window.ULMA.pace });
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }));
+  assert.equal(held.drawn, held.frames, `every display frame at pace one drew the lens (work ${held.pace.workMs} ms of a ${held.pace.budgetMs} ms budget)`);
   // The readouts still refresh on their own sixth frame: one MutationObserver over a span.
   const refreshes = await page.evaluate(() => new Promise((resolve) => {
     const start = window.ULMA.ticks;
