@@ -388,8 +388,14 @@ test('a change of climate eases ink and ground together: the head stays legible 
       ink: hex(getComputedStyle(document.querySelector('.pl-head')).color),
       ground: hex(getComputedStyle(root).backgroundColor),
     });
-    // From the neutral climate to Kestrine's, all in one task, then the transitions are held.
+    // The neutral climate set at once (the arrival's own ease finished, none started), then
+    // Kestrine's, all in one task, and the transitions held: the ease runs from neutral however
+    // long the page took to get here.
+    for (const a of root.getAnimations()) a.finish();
+    root.style.transitionProperty = 'none';
     applyClimateVisualContext(root, createClimateVisualContext());
+    getComputedStyle(root).color;
+    root.style.transitionProperty = '';
     getComputedStyle(root).color;
     applyClimateVisualContext(root, createClimateVisualContext(playerV1Climate('kestrine')));
     const eases = root.getAnimations().filter((a) => a.transitionProperty?.startsWith('--pl-'));
