@@ -92,6 +92,7 @@ test('documentFilename', () => {
     [long, `${'x'.repeat(90)}.ulma`],
     ['a\uFF0Fb', 'a-b.ulma'], // fullwidth slash folds to "/" under NFKC
     ['tab\there?', 'tab-here-.ulma'],
+    ['a\u001eb\u001fc\u007fd', 'a-b-c\u007fd.ulma'], // every character below U+0020, and only those
     [emoji, `${'a'.repeat(89)}.ulma`],
   ];
   for (const [title, want] of cases) assert.equal(documentFilename(title), want, JSON.stringify(title));
