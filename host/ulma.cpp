@@ -382,23 +382,32 @@ std::optional<fs::path> UlmaState::take_launch() {
 // ---- read guard ------------------------------------------------------------------------------
 
 Result<fs::path> guard_read(const UlmaState& state, const Environment& env, const fs::path& path) {
+  const auto not_found = [&]() { return UlmaError::make("not-found", "no file at " + path_text(path)); };
   // The system stops reading a path at its first NUL, so such a text names no file of its own.
-  if (path.native().find('\0') != std::string::npos) {
-    return UlmaError::make("not-found", "no file at " + path_text(path));
-  }
+  if (path.empty() || path.native().find('\0') != std::string::npos) return not_found();
   if (has_parent_component(path.native())) {
     return UlmaError::make("denied", std::string(kTraversalMessage));
   }
   std::error_code ec;
-  fs::path canonical = path.empty() ? fs::path() : fs::canonical(path, ec);
-  if (path.empty() || ec) {
-    return UlmaError::make("not-found", "no file at " + path_text(path));
+  const fs::path canonical = fs::canonical(path, ec);
+  const bool found = !ec;
+  if (state.is_granted(path) || (found && state.is_granted(canonical))) {
+    if (!found) return not_found();
+    return canonical;
   }
-  if (state.is_granted(path) || state.is_granted(canonical)) return canonical;
   auto root = ulma_root(env);
   if (!root) return root.error();
-  fs::path canonical_root = fs::canonical(root.value(), ec);
-  if (!ec && path_within(canonical, canonical_root)) return canonical;
+  if (found) {
+    const fs::path canonical_root = fs::canonical(root.value(), ec);
+    if (!ec && path_within(canonical, canonical_root)) return canonical;
+  } else {
+    // Whether a path outside the root exists is not the page's to learn: only one within the
+    // root (or granted) is told apart as missing.
+    std::error_code root_ec;
+    const fs::path near = fs::weakly_canonical(path, ec);
+    const fs::path near_root = fs::weakly_canonical(root.value(), root_ec);
+    if (!ec && !root_ec && path_within(near, near_root)) return not_found();
+  }
   return UlmaError::make("denied", std::string(kOutsideMessage));
 }
 

@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
 constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
-constexpr auto kCloseGrace = std::chrono::seconds(3);
+// How long a close waits for the page's answer before it ends without it.
+constexpr guint kCloseGraceMs = 1500;
 // A page that ends again this soon after it was brought back (and loaded) is not brought back
 // again on its own: the operator is told and offered RELOAD instead.
 constexpr auto kCrashAgain = std::chrono::seconds(15);  // counted from the page's load
@@ -44,6 +45,8 @@ struct App {
   std::optional<std::chrono::steady_clock::time_point> close_asked;
   std::optional<std::chrono::steady_clock::time_point> brought_back;
   bool settling = false;
+  bool page_left = false;  // the page was left for the close: its process answers
+  bool ending = false;     // the close's grace is over: the process is ending without the page
   std::function<void()> finish_close;  // set while the close settles
 };
 
@@ -65,17 +68,37 @@ void destroy_window(App& app) {
 }
 
 // Closing goes through the page, so its unload work (the recovery copy) runs first. A page
-// that does not answer within a few seconds does not keep the window open on a second request,
-// and a page whose process has ended has nothing to answer with: the window goes at once.
+// whose process has ended has nothing to answer with: the window goes at once. A page that has
+// not been left when the grace is over (WebKit gives up asking it within moments, but leaving it
+// needs its process) is frozen or stuck; the view's own teardown would wait on its web process,
+// so the process ends here instead: the web process is killed (a stopped one would never go on
+// its own) and the host exits. What the page keeps is already on disk.
+[[noreturn]] void end_without_page(App& app) {
+  app.ending = true;
+  if (app.view) app.view->end_web_process();
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+gboolean on_close_grace(gpointer data) {
+  auto& app = *static_cast<App*>(data);
+  if (app.window && !app.page_left) end_without_page(app);
+  return G_SOURCE_REMOVE;
+}
+
 void request_close(App& app) {
   if (!app.window) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!app.view || app.view->web_process_gone() ||
-      (app.close_asked && now - *app.close_asked > kCloseGrace)) {
+  if (!app.view || app.view->web_process_gone()) {
     destroy_window(app);
     return;
   }
-  if (!app.close_asked) app.close_asked = now;
+  if (!app.close_asked) {
+    app.close_asked = std::chrono::steady_clock::now();
+    g_timeout_add(kCloseGraceMs, on_close_grace, &app);
+  } else if (!app.page_left && std::chrono::steady_clock::now() - *app.close_asked >=
+             std::chrono::milliseconds(kCloseGraceMs)) {
+    end_without_page(app);
+  }
   app.view->try_close();
 }
 
@@ -83,6 +106,7 @@ void request_close(App& app) {
 // host asks it to close) the close finishes; otherwise the operator is told in the window and
 // the page comes back, once: a page that ends again at once waits for the operator's RELOAD.
 void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
+  if (app.ending) return;
   if (app.finish_close) {
     auto finish = app.finish_close;
     finish();
@@ -144,6 +168,7 @@ void on_view_close(WebKitWebView*, gpointer data) {
   };
   app.finish_close = done;
   app.view->leave_page([&app, done]() {
+    app.page_left = true;
     if (app.view) app.view->settle_storage(done);
   });
   g_timeout_add_seconds(

@@ -442,6 +442,8 @@ void HostView::emit(const std::string& event, const Json& payload) {
 
 void HostView::try_close() { webkit_web_view_try_close(view_); }
 
+void HostView::end_web_process() { webkit_web_view_terminate_web_process(view_); }
+
 namespace {
 
 // The store answers a fetch once it has taken the requests made before it; what they wrote is

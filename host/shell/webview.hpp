@@ -48,6 +48,8 @@ class HostView {
   void emit(const std::string& event, const Json& payload);
   // Asks the page to close; the view's "close" signal follows when it agrees.
   void try_close();
+  // Ends the web process at once (a kill, not a request): a page that no longer answers.
+  void end_web_process();
   // Leaves the page for an empty one of ours, so its pagehide work runs while the process still
   // lives; calls `done` once the empty page has loaded (or failed to).
   void leave_page(std::function<void()> done);

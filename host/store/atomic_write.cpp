@@ -41,6 +41,22 @@ int write_all(int fd, ByteView bytes) {
   return 0;
 }
 
+// A link the operator chose stays a link: the new contents replace the file it leads to (or
+// are put where it leads, when nothing is there yet). A loop of links names no file.
+Result<std::filesystem::path> followed_links(const std::filesystem::path& target) {
+  constexpr int kMaxHops = 40;  // the system's own limit for one lookup
+  std::filesystem::path p = target;
+  for (int hop = 0; hop <= kMaxHops; ++hop) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+    if (ec) return UlmaError::io(ec);
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return UlmaError::io_errno(ELOOP);
+}
+
 }  // namespace
 
 Result<TargetParts> split_target(const std::filesystem::path& target) {
@@ -123,8 +139,10 @@ Result<bool> PendingFile::commit_if_free(const std::string& name) {
   return true;
 }
 
-Status write_atomic(const std::filesystem::path& target, ByteView bytes) {
-  Result<TargetParts> parts = split_target(target);
+Status write_atomic(const std::filesystem::path& given, ByteView bytes) {
+  Result<std::filesystem::path> target = followed_links(given);
+  if (!target.ok()) return target.error();
+  Result<TargetParts> parts = split_target(target.value());
   if (!parts.ok()) return parts.error();
   std::error_code ec;
   std::filesystem::create_directories(parts.value().folder, ec);

@@ -55,7 +55,8 @@ class PendingFile {
 };
 
 // Creates the parent folders, then writes `bytes` to `target` through a temporary sibling,
-// keeping the permission bits of a file it replaces.
+// keeping the permission bits of a file it replaces. A target that is a symbolic link keeps
+// it: the write happens where the link leads.
 Status write_atomic(const std::filesystem::path& target, ByteView bytes);
 
 }  // namespace ulma::store

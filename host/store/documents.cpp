@@ -20,6 +20,19 @@ std::string answered_name(const std::string& path) {
 
 }  // namespace
 
+Result<fs::path> shelf_inside_root(const fs::path& root, UlmaDir dir) {
+  const fs::path folder = shelf_folder(root, dir);
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec) return folder;  // nothing there yet: a save makes a folder of its own
+  const fs::path real_root = fs::canonical(root, ec);
+  if (!ec && path_within(real, real_root)) return folder;
+  return UlmaError::make("denied", "the " + std::string(dir_folder(dir)) +
+                                       " folder leads outside the ULMA folder, so what is kept "
+                                       "there could not be opened again; make it a folder of its "
+                                       "own inside the ULMA folder");
+}
+
 Json SavedDocument::to_json() const {
   Json j = Json::object();
   j["path"] = path;
@@ -32,7 +45,9 @@ Result<SavedDocument> save_document(const Environment& env, UlmaDir dir, const s
                                     ByteView bytes, bool overwrite) {
   Result<fs::path> root = ulma_root(env);
   if (!root.ok()) return root.error();
-  Result<Saved> saved = save_into_folder(shelf_folder(root.value(), dir), name, bytes, overwrite);
+  Result<fs::path> folder = shelf_inside_root(root.value(), dir);
+  if (!folder.ok()) return folder.error();
+  Result<Saved> saved = save_into_folder(folder.value(), name, bytes, overwrite);
   if (!saved.ok()) return saved.error();
   const Saved& s = saved.value();
   return SavedDocument{path_text(s.path), s.name.empty() ? sanitize_filename(name) : lossy_text(s.name), s.renamed};

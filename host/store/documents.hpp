@@ -17,6 +17,10 @@ struct SavedDocument {
   Json to_json() const;
 };
 
+// A shelf's folder under `root`, refused when it is a link that leads out of the root: the read
+// guard would refuse what is kept there, so nothing is filed or listed there either.
+Result<fs::path> shelf_inside_root(const fs::path& root, UlmaDir dir);
+
 // Files the bytes into a shelf of the data root under a cleaned, unique name (or over the same
 // name with `overwrite`).
 Result<SavedDocument> save_document(const Environment& env, UlmaDir dir, const std::string& name,

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "../commands.hpp"
+#include "documents.hpp"
 #include "listing.hpp"
 
 namespace ulma {
@@ -41,8 +42,10 @@ Result<fs::path> allowed_folder(const HostContext& ctx, const std::string& path)
 Outcome list_recent_documents(HostContext& ctx, const ListRecentDocumentsArgs& args) {
   Result<fs::path> root = ulma_root(ctx.env);
   if (!root.ok()) return Outcome::error(std::move(root.error()));
+  Result<fs::path> folder = store::shelf_inside_root(root.value(), args.dir);
+  if (!folder.ok()) return Outcome::error(std::move(folder.error()));
   Result<std::vector<store::Entry>> entries =
-      store::list_folder(shelf_folder(root.value(), args.dir), store::effective_list_limit(args.limit));
+      store::list_folder(folder.value(), store::effective_list_limit(args.limit));
   if (!entries.ok()) return Outcome::error(std::move(entries.error()));
   Json list = Json::array();
   for (const auto& e : entries.value()) list.push_back(entry_json(e));

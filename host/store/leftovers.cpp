@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include "../ulma.hpp"
 #include "names.hpp"
@@ -51,8 +52,10 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& root,
       std::chrono::duration_cast<std::chrono::nanoseconds>((now - min_age).time_since_epoch())
           .count();
   std::size_t removed = 0;
-  for (UlmaDir shelf : kAllShelves) {
-    const fs::path folder = shelf_folder(root, shelf);
+  // Save As starts in the root, so a killed save can leave its temporary file there too.
+  std::vector<fs::path> folders{root};
+  for (UlmaDir shelf : kAllShelves) folders.push_back(shelf_folder(root, shelf));
+  for (const fs::path& folder : folders) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) continue;
     const int dfd = ::dirfd(dir.get());

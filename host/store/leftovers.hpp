@@ -1,4 +1,4 @@
-// Temporary files that a save killed between its write and its rename left in the shelves.
+// Temporary files that a save killed between its write and its rename left in the data folder.
 #pragma once
 
 #include <chrono>
@@ -16,9 +16,9 @@ inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 // A user's own ".notes.2024.tmp" lacks the mark, which no name the store writes can hold.
 bool is_temporary_name(std::string_view name);
 
-// In each shelf folder under `root` (not below), removes the regular files whose names are
-// temporary names and that were last modified at least `min_age` before `now`. Links, folders
-// and every other name stay. Answers how many files went; nothing here fails a start.
+// In `root` itself and in each shelf folder under it (not below), removes the regular files
+// whose names are temporary names and that were last modified at least `min_age` before `now`.
+// Links, folders and every other name stay. Answers how many files went; nothing here fails a start.
 std::size_t remove_stale_temporaries(const std::filesystem::path& root,
                                      std::chrono::system_clock::time_point now,
                                      std::chrono::seconds min_age = kStaleTemporaryAge);

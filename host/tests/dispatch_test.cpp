@@ -57,6 +57,7 @@ TEST_F(Dispatch, RefusesWithTheShellsOwnText) {
       {"list_recent_documents", R"({"limit":3})", "dir"},
       {"list_recent_documents", R"({"dir":"exports","limit":-1})", "limit"},
       {"list_recent_documents", R"({"dir":"exports","limit":2.5})", "limit"},
+      {"list_recent_documents", R"({"dir":"exports","limit":-3.0})", "limit"},  // never made unsigned
       {"list_recent_documents", R"({"dir":"exports","limit":"3"})", "limit"},
       {"save_text_document", R"({"contents":"x"})", "target"},
       {"save_text_document", R"({"target":{"dir":"sessions","name":"a"}})", "contents"},
@@ -102,6 +103,7 @@ TEST_F(Dispatch, DecodesWhatThePageMaySend) {
       {"list_recent_documents", R"({"dir":"recovery"})"},
       {"list_recent_documents", R"({"dir":"roomPrints","limit":null})"},
       {"list_recent_documents", R"({"dir":"exports","limit":0})"},
+      {"list_recent_documents", R"({"dir":"exports","limit":3.0})"},
       {"read_text_document", R"({"path":"/nowhere/x.ulma","state":1,"app":2})"},
       {"get_ulma_directories", R"({"anything":1})"},
   };

@@ -134,6 +134,35 @@ TEST_F(LaunchScan, ALaunchDocumentIsAbsoluteAndCanonicalHoweverItWasNamed) {
   }
 }
 
+// A document opened by a launch (a double-click in the file manager) or a second launch is
+// saved back to that very file, in place; nothing is filed elsewhere.
+TEST_F(LaunchScan, ALaunchedDocumentIsSavedBackToItself) {
+  const fs::path file = fs::canonical(dir() / "field.ulma");
+  const fs::path other = fs::canonical(dir() / "LOUD.ULMA");
+  UlmaState state;
+  setup_hook(state, home_.env(), {"prog", "field.ulma"}, dir(), [](const std::string&) {});
+  RefusingDialogs dialogs;
+  testing::RefusingReveal reveal;
+  const Environment env = home_.env();
+  HostContext ctx{state, env, dialogs, reveal};
+  const std::string launched = get_launch_document(ctx).json().get<std::string>();
+  const std::optional<std::string> second = second_launch_document(state, {"prog", "LOUD.ULMA"}, dir());
+  ASSERT_TRUE(second);
+  for (const auto& [text, real] : {std::pair{launched, file}, std::pair{*second, other}}) {
+    SCOPED_TRACE(text);
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(real, before);
+    ASSERT_EQ(read_text_document(ctx, {text}).json(), "{}");
+    const Outcome saved = save_text_document(ctx, {WriteTarget{std::nullopt, std::nullopt, text, true}, "shaped"});
+    ASSERT_TRUE(saved.is_value()) << saved.err().message;
+    EXPECT_EQ(saved.json(), Json({{"path", real.string()}, {"name", real.filename().string()}, {"renamed", false}}));
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "shaped");
+    EXPECT_GT(fs::last_write_time(real), before);
+  }
+  EXPECT_FALSE(fs::exists(home_.root() / "Sessions" / "field.ulma"));
+}
+
 // A launch file whose name is not UTF-8 reaches the page as text with U+FFFD; that text opens,
 // saves back to and reveals the real file.
 TEST_F(LaunchScan, ALaunchDocumentWhoseNameIsNotUtf8OpensAndSavesByItsRealName) {
@@ -161,11 +190,12 @@ TEST_F(LaunchScan, ALaunchDocumentWhoseNameIsNotUtf8OpensAndSavesByItsRealName) 
   EXPECT_FALSE(fs::exists(text));  // no second file under the lossy name
   EXPECT_EQ(reveal_in_file_manager(ctx, {text}).err().code, "reveal-failed");  // reached the service
 
-  // Two granted names that read alike: the text names neither.
+  // Two granted names that read alike: the text names neither, and is a path outside the root
+  // that was never granted.
   const fs::path twin = fs::canonical(dir()) / "bad\xfe.ulma";
   home_.write(twin, "the twin");
   state.grant(twin);
-  EXPECT_EQ(read_text_document(ctx, {text}).err(), UlmaError::make("not-found", "no file at " + text));
+  EXPECT_EQ(read_text_document(ctx, {text}).err(), UlmaError::make("denied", std::string(kOutsideMessage)));
   // A file that really has the text's name is that file.
   home_.write(text, "literally named");
   EXPECT_EQ(read_text_document(ctx, {text}).err().code, "denied");

@@ -146,6 +146,45 @@ TEST(DocumentCommands, AGrantedPathWhoseNameIsNotTextAnswersUntitled) {
   EXPECT_EQ(o.json()["path"], lossy_text(odd));
 }
 
+// A granted path that is a symbolic link stays one: the new contents replace the file it leads
+// to, through a link or a chain of them, or are put where a link to nothing leads.
+TEST(DocumentCommands, AGrantedLinkIsWrittenWhereItLeadsAndStaysALink) {
+  Machine m;
+  fs::create_directories(m.outside() / "real");
+  spit(m.outside() / "real" / "doc.ulma", "old");
+  fs::create_symlink("real/doc.ulma", m.outside() / "near.ulma");      // relative
+  fs::create_symlink(m.outside() / "near.ulma", m.outside() / "far.ulma");  // a chain
+  fs::create_symlink(m.outside() / "real" / "new.ulma", m.outside() / "fresh.ulma");  // to nothing yet
+  fs::create_symlink(m.outside() / "loop-b.ulma", m.outside() / "loop-a.ulma");
+  fs::create_symlink(m.outside() / "loop-a.ulma", m.outside() / "loop-b.ulma");
+  struct Case {
+    std::string link;
+    fs::path lands;
+  };
+  const Case cases[] = {
+      {"near.ulma", m.outside() / "real" / "doc.ulma"},
+      {"far.ulma", m.outside() / "real" / "doc.ulma"},
+      {"fresh.ulma", m.outside() / "real" / "new.ulma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string path = (m.outside() / c.link).string();
+    m.state.grant(path);
+    Outcome o = save_text_document(m.ctx, {at(path), "new " + c.link});
+    ASSERT_TRUE(o.is_value()) << o.err().message;
+    EXPECT_EQ(o.json(), Json({{"path", path}, {"name", c.link}, {"renamed", false}}));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(slurp(c.lands), "new " + c.link);
+    EXPECT_EQ(read_text_document(m.ctx, {path}).json(), "new " + c.link);
+  }
+  const std::string loop = (m.outside() / "loop-a.ulma").string();
+  m.state.grant(loop);
+  Outcome looped = save_text_document(m.ctx, {at(loop), "x"});
+  ASSERT_TRUE(looped.is_error());
+  EXPECT_EQ(looped.err().code, "io");
+  EXPECT_TRUE(fs::is_symlink(loop));
+}
+
 TEST(DocumentCommands, ReadsPassTheGuard) {
   Machine m;
   spit(m.outside() / "elsewhere.ulma", "x");
@@ -174,6 +213,34 @@ TEST(FolderCommands, ListingAMissingShelfAndTheLimits) {
   EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 1}).json().size(), 1u);
   EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 100000}).json().size(), 30u);
   EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Recovery, 0}).json().size(), 0u);
+}
+
+// A shelf that is a link out of the root (Sessions kept in a sync folder) would take a save that
+// the read guard then refuses to read back: save, list and read all refuse it, with one message,
+// before anything is written. A shelf linked to a folder inside the root is the root's own.
+TEST(FolderCommands, AShelfThatLeadsOutOfTheRootIsRefusedAlikeEverywhere) {
+  Machine m;
+  fs::create_directories(m.root());
+  fs::create_directories(m.outside() / "sync");
+  spit(m.outside() / "sync" / "old.ulma", "kept there");
+  fs::create_directory_symlink(m.outside() / "sync", m.root() / "Sessions");
+  fs::create_directories(m.root() / "Kept banks");
+  fs::create_directory_symlink("Kept banks", m.root() / "Banks");
+  const std::string refused =
+      "the Sessions folder leads outside the ULMA folder, so what is kept there could not be opened "
+      "again; make it a folder of its own inside the ULMA folder";
+  expect_error(save_text_document(m.ctx, {shelf(UlmaDir::Sessions, "new.ulma"), "x"}), "denied", refused);
+  expect_error(save_text_document(m.ctx, {shelf(UlmaDir::Sessions, "old.ulma", true), "x"}), "denied", refused);
+  expect_error(list_recent_documents(m.ctx, {UlmaDir::Sessions, std::nullopt}), "denied", refused);
+  expect_error(read_text_document(m.ctx, {(m.root() / "Sessions" / "old.ulma").string()}), "denied",
+               "file is outside the ULMA folder \u2014 open it through a dialog first");
+  EXPECT_EQ(slurp(m.outside() / "sync" / "old.ulma"), "kept there");
+  EXPECT_FALSE(fs::exists(m.outside() / "sync" / "new.ulma"));
+
+  Outcome banked = save_text_document(m.ctx, {shelf(UlmaDir::Banks, "bank.ulma"), "b"});
+  ASSERT_TRUE(banked.is_value()) << banked.err().message;
+  EXPECT_EQ(list_recent_documents(m.ctx, {UlmaDir::Banks, std::nullopt}).json().size(), 1u);
+  EXPECT_EQ(read_text_document(m.ctx, {banked.json()["path"].get<std::string>()}).json(), "b");
 }
 
 TEST(FolderCommands, WithoutADataRootEverythingSaysSo) {

@@ -1,4 +1,4 @@
-// Start-up clears what killed saves left in the shelves, and only that.
+// Start-up clears what killed saves left in the data folder and its shelves, and only that.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -62,7 +62,7 @@ TEST(Leftovers, NoNameTheStoreWritesCarriesTheMark) {
   }
 }
 
-TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
+TEST(Leftovers, StartUpRemovesOldTemporariesOfTheRootAndItsShelvesAndNothingElse) {
   TempHome home;
   const fs::path root = home.root();
   const fs::path sessions = root / "Sessions";
@@ -88,8 +88,13 @@ TEST(Leftovers, StartUpRemovesOldTemporariesOfTheShelvesAndNothingElse) {
       {sessions / ".my notes.2024.tmp", 2h, false},
       {sessions / ".field.ulma.1766000000000000000.tmp", 2h, false},
       {root / "Exports" / ".mix.wav.9.tmp", 2h, false},
-      {sessions / "notes" / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, false},  // shelves only, not below
-      {root / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, false},                // nor the root itself
+      {sessions / "notes" / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, false},  // not below a shelf
+      // Save As starts in the root: its leftovers go by the same rule.
+      {root / ".field.ulma:ulma-save:1766000000000000009.tmp", 2h, true},
+      {root / ".field.ulma:ulma-save:1766000000000000010.tmp", 0s, false},
+      {root / ".my notes.2024.tmp", 2h, false},
+      {root / ".user file:ulma-save:42.tmp", 2h, false},
+      {root / "Later" / ".field.ulma:ulma-save:1766000000000000011.tmp", 2h, false},
   };
   for (const auto& c : cases) {
     home.write(c.path, "x");

@@ -24,6 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"folder\\", "untitled"}, CleanCase{"a\"*<>?|b", "a------b"},
                       CleanCase{std::string("tab\tnul") + '\0' + "x", "tab-nul-x"},
                       CleanCase{"\x7f" "del", "\x7f" "del"},
+                      CleanCase{"a\x1e" "b\x1f" "c\x01" "d", "a-b-c-d"},  // the last control characters too
                       CleanCase{"\xC2\xA0\xE3\x80\x80 field.ulma", "field.ulma"},  // NBSP, ideographic space
                       CleanCase{"\u00e9t\u00e9.ulma", "\u00e9t\u00e9.ulma"},
                       CleanCase{"con.ulma", "_con.ulma"}, CleanCase{"Lpt9", "_Lpt9"}, CleanCase{"nul", "_nul"},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <string>
 
 #include "../store/reading.hpp"
@@ -103,14 +104,23 @@ TEST(ReadCapped, FailuresAreIoWithTheSystemsText) {
 
 // A read of a FIFO must answer at once. Should it block, a writer is opened and closed to free
 // the reader, so a failure shows as a failure instead of a hung suite.
+// The read runs here; a watchdog thread frees it should it block. (Carrying the answer out of
+// another thread through a future makes GCC warn about the variant destroyed in its task.)
 template <class Read>
 auto read_unblocked(const fs::path& fifo, Read read) {
-  auto pending = std::async(std::launch::async, read);
-  if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the read of a FIFO blocked";
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  bool blocked = false;
+  std::thread watchdog([&] {
+    if (finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    blocked = true;
     ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-  }
-  return pending.get();
+  });
+  auto answer = read();
+  done.set_value();
+  watchdog.join();
+  EXPECT_FALSE(blocked) << "the read of a FIFO blocked";
+  return answer;
 }
 
 TEST(ReadCapped, AnythingButARegularFileIsRefusedWithoutWaiting) {

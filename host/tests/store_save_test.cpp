@@ -118,7 +118,12 @@ TEST(PendingFile, CommitIfFreeRefusesANameCreatedAfterTheWrite) {
 TEST(SaveIntoFolder, RefusesWhenEveryNumberedNameIsTaken) {
   TempDir tmp;
   spit(tmp / "n", "0");
-  for (int n = 2; n <= 9999; ++n) spit(tmp / ("n-" + std::to_string(n)), "0");
+  for (int n = 2; n <= 9998; ++n) spit(tmp / ("n-" + std::to_string(n)), "0");
+  // The last number is still a name of its own; once it is taken too, nothing is.
+  Result<Saved> last = save_into_folder(tmp.path(), "n", view("0"), false);
+  ASSERT_TRUE(last.ok()) << last.error().message;
+  EXPECT_EQ(last.value().name, "n-9999");
+  EXPECT_TRUE(last.value().renamed);
   Result<Saved> r = save_into_folder(tmp.path(), "n", view("x"), false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().code, "io");

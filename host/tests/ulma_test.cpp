@@ -132,6 +132,10 @@ TEST_F(Guard, DecidesInOrder) {
       {root() / "Sessions" / "none.ulma", "not-found",
        "no file at " + (root() / "Sessions" / "none.ulma").string()},
       {out, "denied", outside},
+      // Outside the root and never granted, a missing path reads as an existing one would, so
+      // the page cannot learn what is on the disk.
+      {t_.path() / "outside" / "none.ulma", "denied", outside},
+      {t_.path() / "nowhere" / "at" / "all.ulma", "denied", outside},
       {link, "denied", outside},
       {t_.path() / "Documents" / "ULMA2" / "sib.ulma", "denied", outside},
       // The system would stop reading at the NUL and open in.ulma.

@@ -97,12 +97,14 @@ test('SAVE prints one loop of the loop duration; two quick clicks on STEMS make 
   const mixDownload = page.waitForEvent('download');
   await page.click('#save-mix');
   assert.equal(await page.textContent('#save-mix'), 'PRINTING…');
+  assert.equal(await page.textContent('#spine-capture-value'), 'PRINTING…', 'the CAPTURE cell says a print is under way');
   const mix = await mixDownload;
   assert.match(mix.suggestedFilename(), /^rararevi-mix-.*\.wav$/);
   const wav = readWave(await mix.path(), 0);
   assert.deepEqual([wav.channels, wav.width, wav.rate, wav.frames], [2, 2, 44100, frames]);
   await page.waitForFunction(() => document.getElementById('save-mix').textContent === 'PRINTED');
   assert.equal(await statusText(page), `FILED · ${mix.suggestedFilename()}`);
+  assert.equal(await page.textContent('#spine-capture-value'), 'READY');
 
   const downloads = [];
   page.on('download', (d) => downloads.push(d));

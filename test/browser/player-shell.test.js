@@ -254,6 +254,7 @@ test('the status line and the field word say what holds now, not what held befor
   await page.waitForFunction(() => document.querySelector('.pl-status').dataset.tone === 'warn');
   await page.clock.runFor(3000);
   assert.equal(await text(page, '.pl-field-word'), '');
+  assert.equal(await text(page, '.pl-clock'), '00:00', 'the clock no longer tells the last edition\'s time');
   await context.close();
 });
 

@@ -215,29 +215,33 @@ test('a document on the command line opens, and a second launch\'s document open
     const run = studio.launch(['First.ulma'], docs);
     await studio.ready(run, { firstRun: true });
     await run.waitFor('status', 'OPENED · First');
-    // The open document's title fills the drawer; a plain save files it anew in Sessions and
-    // leaves the file that came from outside as it was.
-    const savedAgain = async (name) => {
-      const original = fs.readFileSync(path.join(docs, `${name}.ulma`), 'utf8');
+    // The open document's title fills the drawer; a plain save writes the opened file back, in
+    // place, and the receipt names that file.
+    const savedBack = async (name) => {
+      const file = path.join(docs, `${name}.ulma`);
+      const before = { bytes: fs.readFileSync(file, 'utf8'), mtime: fs.statSync(file).mtimeMs };
       await studio.openDrawer(run, name);
       studio.key('Return');
-      const filed = path.join(studio.root, 'Sessions', `${name}.ulma`);
-      await until(`${name}.ulma filed in Sessions`, () => fs.existsSync(filed));
-      assert.equal(fs.readFileSync(path.join(docs, `${name}.ulma`), 'utf8'), original);
-      return JSON.parse(fs.readFileSync(filed, 'utf8'));
+      await run.waitFor('status', `FILED · ${name}.ulma`);
+      assert.notEqual(fs.statSync(file).mtimeMs, before.mtime);
+      const bytes = fs.readFileSync(file, 'utf8');
+      assert.notEqual(bytes, before.bytes);
+      return JSON.parse(bytes);
     };
-    const first = await savedAgain('First');
+    const first = await savedBack('First');
     assert.equal(first.title, 'First');
     assert.equal(first.createdAt, '2020-01-01T00:00:00.000Z');
+    assert.notEqual(first.savedAt, '2020-01-01T00:00:00.000Z');
     assert.equal(first.state.voices[0].freq, 220);
 
     const second = studio.launch([path.join(docs, 'Second.ulma')]);
     assert.deepEqual(await second.exited, { code: 0, signal: null });
     await run.waitFor('status', 'OPENED · Second');
-    const doc = await savedAgain('Second');
+    const doc = await savedBack('Second');
     assert.equal(doc.title, 'Second');
     assert.equal(doc.state.voices[0].freq, 330);
-    assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')).sort(), ['First.ulma', 'Second.ulma']);
+    assert.deepEqual(fs.readdirSync(path.join(studio.root, 'Sessions')), []);
+    assert.deepEqual(fs.readdirSync(docs).sort(), ['First.ulma', 'Second.ulma']);
   } finally {
     await studio.close();
   }

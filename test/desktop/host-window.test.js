@@ -295,6 +295,25 @@ test('one SIGTERM to the process group ends the window and every process it star
   await waitUntil('the group is gone', () => groupMembers(run.child.pid).length === 0);
 });
 
+// A page that cannot answer (its web process stopped) holds the window only for the close's
+// grace: the host then ends without waiting on it, and takes the stopped process with it. The
+// bound is generous for a busy machine; the time taken is reported.
+test('a frozen page does not hold the window after SIGTERM, to the host or to its group', { skip: SKIP, timeout: 240000 }, async (t) => {
+  for (const to of ['host', 'group']) {
+    const { disp, bus, home } = await environment(t);
+    const run = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+    await run.waitFor(/^booted$/);
+    const web = spawnSync('pgrep', ['-P', String(run.child.pid), 'WebKitWebProces'], { encoding: 'utf8' }).stdout.trim();
+    assert.ok(web, 'the web process runs');
+    process.kill(Number(web), 'SIGSTOP');
+    const start = performance.now();
+    process.kill(to === 'host' ? run.child.pid : -run.child.pid, 'SIGTERM');
+    assert.equal(await withTimeout(run.exited, 8000, `the host exits (SIGTERM to the ${to})`), 0);
+    t.diagnostic(`SIGTERM to the ${to}: the host was gone after ${Math.round(performance.now() - start)} ms`);
+    await waitUntil('the group is gone', () => groupMembers(run.child.pid).length === 0);
+  }
+});
+
 function windowOf(disp) {
   const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { env: { ...process.env, DISPLAY: disp }, encoding: 'utf8' });
   return r.stdout.trim().split('\n').filter(Boolean).at(-1);

@@ -297,11 +297,14 @@ export function createFakeHost(options = {}) {
     return out;
   }
   function guardRead(p) {
+    if (p === '') fail('not-found', `no file at ${p}`);
     if (hasParent(p)) fail('denied', TRAVERSAL);
     const canonical = resolve(p);
-    if (p === '' || (!files.has(canonical) && !dirs.has(canonical))) fail('not-found', `no file at ${p}`);
-    if (isGranted(p) || isGranted(canonical)) return canonical;
-    if (dirs.has(root) && within(canonical, root)) return canonical;
+    const found = files.has(canonical) || dirs.has(canonical);
+    if (isGranted(p) || (found && isGranted(canonical))) return found ? canonical : fail('not-found', `no file at ${p}`);
+    if (found && dirs.has(root) && within(canonical, root)) return canonical;
+    // Outside the root and never granted, a missing path answers as an existing one does.
+    if (!found && within(canonical, root)) fail('not-found', `no file at ${p}`);
     return fail('denied', OUTSIDE);
   }
   function readCapped(a) {

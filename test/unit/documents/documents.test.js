@@ -92,6 +92,7 @@ test('documentFilename', () => {
     [long, `${'x'.repeat(90)}.ulma`],
     ['a\uFF0Fb', 'a-b.ulma'], // fullwidth slash folds to "/" under NFKC
     ['tab\there?', 'tab-here-.ulma'],
+    ['a\u001eb\u001fc\u007fd', 'a-b-c\u007fd.ulma'], // every character below U+0020, and only those
     [emoji, `${'a'.repeat(89)}.ulma`],
   ];
   for (const [title, want] of cases) assert.equal(documentFilename(title), want, JSON.stringify(title));
@@ -166,7 +167,7 @@ test('opening through the dialog saves back to the same path', async () => {
   assert.deepEqual(await service().svc.open(), { cancelled: true });
 });
 
-test('only a path chosen in the open dialog is saved back in place; any other is filed anew in Sessions', async () => {
+test('a path the operator opened is saved back in place; one reopened from the recent list is filed anew in Sessions', async () => {
   const SHELF = '/home/u/Documents/ULMA';
   const files = {
     [`${SHELF}/Sessions/In.ulma`]: doc({ title: 'In' }),
@@ -176,10 +177,11 @@ test('only a path chosen in the open dialog is saved back in place; any other is
   const cases = [
     // [path, how it arrived, target, first save]
     [`${SHELF}/Sessions/In.ulma`, { shelf: true }, { dir: 'sessions', name: 'In.ulma', overwrite: true }],
-    [`${SHELF}/Sessions/In.ulma`, { outside: true }, { dir: 'sessions', name: 'In.ulma', overwrite: true }],
+    [`${SHELF}/Sessions/In.ulma`, {}, { dir: 'sessions', name: 'In.ulma', overwrite: true }],
     [`${SHELF}/Exports/Kept.ulma`, { shelf: true }, null, { dir: 'sessions', name: 'Kept.ulma', overwrite: false }],
+    [`${SHELF}/Exports/Kept.ulma`, {}, { path: `${SHELF}/Exports/Kept.ulma`, overwrite: true }],
     ['/mnt/usb/Out.ulma', { shelf: true }, null, { dir: 'sessions', name: 'Out.ulma', overwrite: false }],
-    ['/mnt/usb/Out.ulma', { outside: true }, null, { dir: 'sessions', name: 'Out.ulma', overwrite: false }],
+    // The open dialog, a launch, a second launch and a drop the host took all arrive this way.
     ['/mnt/usb/Out.ulma', {}, { path: '/mnt/usb/Out.ulma', overwrite: true }],
   ];
   for (const [path, how, target, first = target] of cases) {

@@ -38,6 +38,9 @@ test('missing flags set by reference or name, cleared by recording again; remove
   assert.deepEqual(recent.list().map((e) => e.missing), [true, true]);
   recent.record({ title: 'A', reference: '/d/A.ulma', lastOpened: 3 });
   assert.equal(recent.list()[0].missing, false);
+  // A reopen records the listed entry as it is, flag and all: recording clears it all the same.
+  recent.record({ ...recent.list().find((e) => e.name === 'B.ulma'), lastOpened: 4 });
+  assert.deepEqual(recent.list().map((e) => [e.title, e.missing]), [['B', false], ['A', false]]);
   assert.deepEqual(recent.remove('B.ulma').map((e) => e.title), ['A']);
   assert.equal(recent.list().length, 1);
 });

@@ -35,6 +35,7 @@ test('parse failures, in order, with their codes and messages', () => {
     [JSON.stringify({ token }), 'not-ulma: This file is not a ULMA Edition.'],
     [JSON.stringify({ format: 'ULMA.MOMENT', token }), 'not-ulma: This file is not a ULMA Edition.'],
     [doc({ token: 'x'.repeat(15) }), 'corrupt: This Edition is missing its sealed state.'],
+    [doc({ token: 'x'.repeat(16) }), 'ok'],  // the shortest token read; its opening decides the rest
     [doc({ token: 42 }), 'corrupt: This Edition is missing its sealed state.'],
     [doc({ v: 3 }), 'future-document: This Edition was made with a newer version of ULMA.'],
     [doc({ v: '2' }), 'ok'],
@@ -68,6 +69,11 @@ test('presentation edge cases', () => {
     [{ duration: -1 }, 'duration', 0], [{ duration: 'soon' }, 'duration', 0], [{ duration: null }, 'duration', 0],
     [{ sequence: 1000 }, 'sequence', null], [{ sequence: 2.5 }, 'sequence', null], [{ sequence: 0 }, 'sequence', 0],
     [{ artwork: `data:image/png;base64,${'A'.repeat(196609 - 22)}` }, 'artwork', null],
+    [{ artwork: `data:image/png;base64,${'A'.repeat(196608 - 22)}` }, 'artwork', `data:image/png;base64,${'A'.repeat(196608 - 22)}`],
+    // The one image type that can carry script.
+    [{ artwork: 'data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=' }, 'artwork', null],
+    [{ description: 'd'.repeat(600) }, 'description', 'd'.repeat(600)], [{ description: 'd'.repeat(601) }, 'description', 'd'.repeat(600)],
+    [{ notes: 'n'.repeat(601) }, 'notes', 'n'.repeat(600)],
     [{ artwork: 'data:image/gif;base64,AAAA' }, 'artwork', null],
     [{ artwork: 'data:image/webp;base64,AA+/==' }, 'artwork', 'data:image/webp;base64,AA+/=='],
     [{ artwork: 'data:image/png;base64,AA<script>' }, 'artwork', null],

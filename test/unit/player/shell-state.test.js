@@ -153,14 +153,17 @@ test('a refused document leaves the engine untouched and nothing to engage', asy
 });
 
 test('a refusal replaces the open edition, and a file over the cap is refused unread', async () => {
-  const p = player();
+  const p = player({ launch: '/n.ulma', files: { '/n.ulma': withDuration(90) } });
   await p.state.start();
+  await p.state.engage();
+  p.advance(10000);
   let read = false;
   const huge = { name: 'huge.ulma', size: 5 * 1024 * 1024, text: async () => { read = true; return ''; } };
   assert.equal(await p.state.openFile(huge), false);
   assert.equal(read, false);
   assert.equal(p.state.current, null);
   assert.equal(p.state.status.text, 'This file is too large to be a ULMA Edition.');
+  assert.equal(p.shown.clock[0], '00:00', 'the refused file has no time of its own');
   const unreadable = { name: 'locked.ulma', size: 10, text: async () => { throw Object.assign(new Error('x'), { name: 'NotReadableError' }); } };
   await p.state.openFile(unreadable);
   assert.equal(p.state.status.text, 'This Edition may not be read: access to the file was refused.');
@@ -176,8 +179,11 @@ test('play time counts only while engaged; the edition ends at its duration and 
   p.advance(60000);
   p.state.toggleEngage();
   assert.equal(p.state.fieldWord, 'dissolving');
-  p.advance(120000);
+  p.advance(2399);
+  assert.equal(p.state.fieldWord, 'dissolving');
+  p.advance(1);
   assert.equal(p.state.fieldWord, 'standby');
+  p.advance(120000);
   assert.equal(p.shown.clock[0], '01:00 / 01:30');
   await p.state.toggleEngage();
   p.advance(29000);

@@ -190,22 +190,21 @@ export class UlmaDocumentService {
   markDirty() { this.dirty = true; }
 
   // Where a plain save of a document opened from a path goes. The Sessions shelf is ours: back
-  // to the same name. A path the operator chose in the open dialog this run: back to it. Anything
-  // else (a drop, a launch, the recent list) belongs to someone else or is no longer granted, so
-  // the next save files a new Sessions document and replaces nothing.
-  async targetFor(reference, name, ownPath) {
+  // to the same name. A path the operator opened this run (the open dialog, a launch, a second
+  // launch, a drop the host took) was granted by that act: back to it, in place. A path from the
+  // recent list is no longer granted, so its next save files a new Sessions document.
+  async targetFor(reference, name, granted) {
     try {
       const dirs = await this.platform.getUlmaDirectories(this.options.runtime);
       if (dirs && typeof dirs.sessions === 'string' && parentOf(reference) === dirs.sessions.replace(/\/+$/, '')) {
         return { dir: 'sessions', name, overwrite: true };
       }
     } catch {}
-    return ownPath ? { path: reference, overwrite: true } : null;
+    return granted ? { path: reference, overwrite: true } : null;
   }
 
-  // `shelf`: reopened from the recent list; `outside`: arrived from outside the page (a drop, the
-  // launch document, a second launch). Only a path chosen in the open dialog is written back in place.
-  async loadSource(source, { shelf = false, outside = false } = {}) {
+  // `shelf`: reopened from the recent list.
+  async loadSource(source, { shelf = false } = {}) {
     const { runtime, apply, recent } = this.options;
     // A file object (a drop) is read from its own contents on the desktop too: only a path goes to the host.
     const text = typeof source === 'string' || typeof source?.text !== 'function'
@@ -219,7 +218,7 @@ export class UlmaDocumentService {
     const current = { title: doc.title, name, reference, target: null, createdAt: doc.createdAt ?? null };
     this.current = current;
     this.dirty = false;
-    if (reference && this.desktop) current.target = await this.targetFor(reference, name, !shelf && !outside);
+    if (reference && this.desktop) current.target = await this.targetFor(reference, name, !shelf);
     recent?.record({ title: doc.title, reference, name, lastOpened: this.now() });
     return doc;
   }

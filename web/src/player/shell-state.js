@@ -276,6 +276,9 @@ export function createPlayerShellState({
     setStartable(false);
     setFieldWord('');
     setStatus(failureText(error), 'warn');
+    // Nothing is open: the clock no longer tells the last edition's time.
+    elapsedBase = 0;
+    renderClock();
   }
 
   async function openText(text, { filename = '', path = null } = {}) {

@@ -38,7 +38,7 @@ test('block forms, fullest first', () => {
   assert.equal(balanceWord(-1), 'VOICE 100');
 });
 
-test('CAPTURE: recording, frozen layers under each law, the tape, ready', () => {
+test('CAPTURE: recording, frozen layers under each law, the tape, a print, ready', () => {
   const engine = (o) => ({ looperRecording: false, looperCount: 0, freezeMode: 'free', freezeCycleBars: null, freezeMonitor: 'over', ...o });
   const table = [
     [engine({ looperRecording: true, looperCount: 2 }), false, ['RECORDING', 'REC'], 'CAPTURING'],
@@ -47,9 +47,13 @@ test('CAPTURE: recording, frozen layers under each law, the tape, ready', () => 
     [engine({ looperCount: 3 }), true, ['3 FROZEN · OVER · FREE', '3F · OVER'], '3 FROZEN'],
     [engine({}), true, ['REC'], 'NO LAYERS'],
     [engine({}), false, ['READY'], 'NO LAYERS'],
+    // A SAVE or STEMS print under way: said where the cell would read READY, and only there.
+    [engine({}), false, ['PRINTING…'], 'NO LAYERS', true],
+    [engine({}), true, ['REC'], 'NO LAYERS', true],
+    [engine({ looperCount: 1 }), false, ['1 FROZEN · OVER · FREE', '1F · OVER'], '1 FROZEN', true],
   ];
-  for (const [e, taping, forms, state] of table) {
-    const s = captureState(e, taping);
+  for (const [e, taping, forms, state, printing = false] of table) {
+    const s = captureState(e, taping, printing);
     assert.deepEqual(captureForms(s), forms);
     assert.equal(freezeStateText(s), state);
   }

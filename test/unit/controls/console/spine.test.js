@@ -90,7 +90,7 @@ test('the readout table: each block after each engine change', () => {
   }
 });
 
-test('CAPTURE reads the looper and the tape, takes the recording style, and shows the cycle bar', () => {
+test('CAPTURE reads the looper, the tape and a print, takes the recording style, and shows the cycle bar', () => {
   const c = mount();
   const looper = { looperRecording: false, looperCount: 0, freezeMode: 'lock', freezeCycleBars: 2, freezeMonitor: 'frozen' };
   for (const k of Object.keys(looper)) Object.defineProperty(c.audio, k, { configurable: true, get: () => looper[k] });
@@ -115,6 +115,18 @@ test('CAPTURE reads the looper and the tape, takes the recording style, and show
   assert.equal(c.text('spine-capture-value'), 'REC');
   assert.ok(c.block('capture').classList.contains('recording'));
   assert.equal(c.$('spine-cycle').hidden, true);
+  // A print under way (the render lock's mark on STEMS): said, without the recording style.
+  tape.className = '';
+  const stems = c.doc.createElement('button');
+  stems.id = 'save-stems';
+  stems.dataset.printing = '1';
+  c.drawer('capture').appendChild(stems);
+  c.spine.refresh();
+  assert.equal(c.text('spine-capture-value'), 'PRINTING…');
+  assert.equal(c.block('capture').classList.contains('recording'), false);
+  delete stems.dataset.printing;
+  c.spine.refresh();
+  assert.equal(c.text('spine-capture-value'), 'READY');
 });
 
 test('drawers: a block toggles its own, another block switches, a press outside closes, Escape through closeDrawers', () => {

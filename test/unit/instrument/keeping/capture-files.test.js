@@ -32,18 +32,21 @@ const button = (text) => ({ textContent: text, dataset: {} });
 
 test('the render lock: PRINTING… then PRINTED, the label back after 2200 ms; a busy button ignores clicks', async () => {
   const c = clock();
-  const lock = createRenderLock({ setTimer: c.setTimer });
+  const told = [];
   const btn = button('STEMS');
+  const lock = createRenderLock({ setTimer: c.setTimer, changed: () => told.push(btn.dataset.printing ?? null) });
   let release;
   let runs = 0;
   const job = () => { runs += 1; return new Promise((r) => { release = r; }); };
   const first = lock(btn, job);
   assert.equal(btn.textContent, RENDER_LABELS.busy);
+  assert.deepEqual(told, ['1'], 'the print is under way, and the console is told');
   assert.equal(await lock(btn, job), undefined, 'a second click while busy');
   assert.equal(runs, 1);
   release('file');
   assert.equal(await first, 'file');
   assert.equal(btn.textContent, 'PRINTED');
+  assert.deepEqual(told, ['1', null], 'no longer printing while the label rests');
   assert.equal(await lock(btn, job), undefined, 'still resting');
   assert.deepEqual(c.pending.map((p) => p.ms), [RENDER_REST_MS]);
   c.run();
@@ -59,6 +62,7 @@ test('the render lock on failure: FAILED, the error handed on, the label back', 
   const btn = button('SAVE');
   assert.equal(await lock(btn, async () => { throw new Error('no offline context'); }), undefined);
   assert.equal(btn.textContent, 'FAILED');
+  assert.equal(btn.dataset.printing, undefined);
   assert.deepEqual(errors, ['no offline context']);
   assert.equal(console.error.mock.calls[0].arguments[0], 'render failed:');
   c.run();

@@ -27,11 +27,11 @@ test('a launch document opens once: the same path again through the open-documen
   await settle();
   assert.equal(t.applied.length, 2);
   assert.deepEqual(t.status.at(-1), ['ok', 'OPENED · song']);
-  // A document from outside is someone else's file: the next plain save files a new one.
-  assert.equal(t.keeping.documents.current.target, null);
+  // Opening a path from outside granted it: the next plain save writes that file back.
+  assert.deepEqual(t.keeping.documents.current.target, { path: '/docs/song.ulma', overwrite: true });
 });
 
-test('a dropped document is never overwritten by a plain save; dropped again after another one, it opens again', async () => {
+test('a document the host opened (a drop, a second launch) is saved back to itself; dropped again after another one, it opens again', async () => {
   const files = { '/docs/A.ulma': sessionText('A'), '/docs/B.ulma': sessionText('B') };
   const t = mount({ files });
   await t.keeping.startLifecycle();
@@ -39,11 +39,11 @@ test('a dropped document is never overwritten by a plain save; dropped again aft
   await settle();
   t.keeping.openDrawer();
   await t.keeping.doSaveSession(false);
-  assert.deepEqual(t.saves(), [{ dir: 'sessions', name: 'A.ulma', overwrite: false }]);
-  assert.equal(t.platform.files['/docs/A.ulma'], sessionText('A'), 'the original is untouched');
+  assert.deepEqual(t.saves(), [{ path: '/docs/A.ulma', overwrite: true }]);
+  assert.deepEqual(t.status.at(-1), ['ok', 'FILED · A.ulma']);
   t.emitOpen('/docs/A.ulma');
   await settle();
-  assert.equal(t.applied.length, 2, 'the saved copy is open now, so the same file opens again');
+  assert.equal(t.applied.length, 2, 'the saved state is open now, so the same file opens again');
   t.emitOpen('/docs/A.ulma');
   await settle();
   assert.equal(t.applied.length, 2, 'a repeat of the open document is its echo');

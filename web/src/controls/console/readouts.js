@@ -76,9 +76,9 @@ export function mixForms({ balance, masterLevel }) {
 /**
  * The looper as the CAPTURE block reads it. `engine` holds the looper's state
  * (looperRecording, looperCount, freezeMode, freezeCycleBars, freezeMonitor); `taping` is the
- * page's TAPE state.
+ * page's TAPE state; `printing`: a SAVE or STEMS print is under way.
  */
-export function captureState(engine, taping = false) {
+export function captureState(engine, taping = false, printing = false) {
   const e = engine || {};
   return {
     capturing: Boolean(e.looperRecording),
@@ -87,6 +87,7 @@ export function captureState(engine, taping = false) {
     bars: Number.isFinite(e.freezeCycleBars) && e.freezeCycleBars > 0 ? e.freezeCycleBars : null,
     frozenOnly: e.freezeMonitor === 'frozen',
     taping: Boolean(taping),
+    printing: Boolean(printing),
   };
 }
 
@@ -97,7 +98,8 @@ export function captureForms(s) {
     const listen = s.frozenOnly ? 'SOLO' : 'OVER';
     return [`${s.layers} FROZEN · ${listen} · ${law}`, `${s.layers}F · ${listen}`];
   }
-  return s.taping ? ['REC'] : ['READY'];
+  if (s.taping) return ['REC'];
+  return s.printing ? ['PRINTING…'] : ['READY'];
 }
 
 /** The spelled-out freeze state in the CAPTURE drawer. */

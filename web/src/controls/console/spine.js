@@ -147,12 +147,15 @@ export function mountSpine(deps) {
     return tape ? tape.classList.contains('taping') : Boolean(audio.taping);
   }
 
+  // The SAVE and STEMS buttons' render lock marks them while their print runs.
+  const printing = () => ['save-mix', 'save-stems'].some((id) => $(id)?.dataset.printing === '1');
+
   function refreshBlocks() {
     if (playedValue && play) fit(playedValue, playedForms(play.current(), play.mode()));
     if (pulseValue) fit(pulseValue, pulseForms(suite));
     fitTranspose(tuneValue, transpose, ` · ${transposeText(audio.masterTune)}`);
     if (mixValue) fit(mixValue, mixForms(audio));
-    const cap = captureState(audio, taping());
+    const cap = captureState(audio, taping(), printing());
     if (captureValue) fit(captureValue, captureForms(cap));
     const recording = cap.capturing || cap.taping;
     if (captureBlock && captureBlock.classList.contains('recording') !== recording) captureBlock.classList.toggle('recording', recording);

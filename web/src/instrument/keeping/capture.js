@@ -32,7 +32,9 @@ export function mountCapture(deps) {
   const setTimer = deps.setTimer || ((fn, ms) => win.setTimeout(fn, ms));
   const clearTimer = deps.clearTimer || ((t) => win.clearTimeout(t));
   const closeDrawer = () => { if (deps.closeDrawer) deps.closeDrawer(); };
-  const withRenderLock = createRenderLock({ setTimer, onError: (error) => status.showError(error, RENDER_FAILURE) });
+  const withRenderLock = createRenderLock({
+    setTimer, onError: (error) => status.showError(error, RENDER_FAILURE), changed: () => { if (deps.changed) deps.changed(); },
+  });
   let drawer = null;
 
   function refreshLoopUi() {

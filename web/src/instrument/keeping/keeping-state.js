@@ -229,12 +229,11 @@ export function createKeepingState({
     }
   }
 
-  // Such a document is someone else's file: its next plain save files a new Sessions document.
   /** Opens a document from outside (launch, open-document event, a drop); true when it opened. */
   async function openDocument(source, { once = false, fallback = KEEPING_FAILURES.open } = {}) {
     if (once && !deduper.take(source, documents.current)) return false;
     try {
-      const document = await documents.loadSource(source, { outside: true });
+      const document = await documents.loadSource(source);
       if (once) deduper.settle(documents.current);
       statusLine.show(KEEPING_TEXT.opened + document.title, 'ok');
       return true;
