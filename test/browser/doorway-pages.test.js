@@ -420,13 +420,19 @@ function recordCanvasText() {
   };
 }
 
+// The wander on a phone's window, its canvas texts recorded as they are drawn.
+async function phoneWander() {
+  const o = await wander('/vororuz.html', { stepped: true });
+  await o.page.setViewportSize({ width: 390, height: 844 });
+  await o.page.addInitScript(recordCanvasText);
+  await o.page.reload();
+  await o.page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await o.page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  return o;
+}
+
 test('wander at 390 px: every line it draws, the hint included, lies inside the window', async () => {
-  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
-  await page.setViewportSize({ width: 390, height: 844 });
-  await page.addInitScript(recordCanvasText);
-  await page.reload();
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  await page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  const { page, context, errors } = await phoneWander();
   await page.evaluate(() => window.__stepFrames(3));
   await page.keyboard.press('5');
   await page.evaluate(() => window.__stepFrames(120));
@@ -440,12 +446,7 @@ test('wander at 390 px: every line it draws, the hint included, lies inside the 
 });
 
 test('wander at 390 × 844: with a status showing, nothing the canvas draws lies under the page\'s texts, at any intention', async () => {
-  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
-  await page.setViewportSize({ width: 390, height: 844 });
-  await page.addInitScript(recordCanvasText);
-  await page.reload();
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  await page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  const { page, context, errors } = await phoneWander();
   await page.keyboard.press('2');
   await page.evaluate(() => window.__stepFrames(150));
   const seen = [];
