@@ -4,7 +4,7 @@
 Usage: python3 serve.py [port]   (8093 by default)
 
 Modules are served as text/javascript (the browser refuses modules typed as plain text) and
-never cached, so an edited module is never stale; heavy assets under /assets/ keep an hour.
+never cached, so an edited module is never stale; files under /assets/ keep an hour.
 """
 import http.server
 import os
@@ -15,6 +15,12 @@ ROOT = os.path.dirname(os.path.abspath(__file__))
 REAL_ROOT = os.path.realpath(ROOT)
 HOST = "127.0.0.1"
 DEFAULT_PORT = 8093
+# A page load opens dozens of connections at once; the standard library's queue of 5 drops the
+# rest into the kernel's one-second retry.
+LISTEN_BACKLOG = 1024
+# A connection that sends no request in this time is closed, so idle ones do not hold threads.
+IDLE_TIMEOUT_S = 5
+ASSETS = os.path.join(REAL_ROOT, "assets")
 # The public pages' clean addresses, as the web host answers them, so their links work here.
 PAGES = {
     "/facilitators": "/facilitators.html",
@@ -27,6 +33,11 @@ PAGES = {
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    timeout = IDLE_TIMEOUT_S
+    # The file a request resolved to and the status sent; the cache header is chosen from them,
+    # never from the raw path ("/assets/../src/x.js" is a module, not an asset).
+    resolved = None
+    status = None
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".js": "text/javascript",
@@ -55,11 +66,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if real != REAL_ROOT and not real.startswith(REAL_ROOT + os.sep):
             self.send_error(404, "File not found")
             return None
+        self.resolved = real
         return super().send_head()
 
+    def send_response_only(self, code, message=None):
+        self.status = code
+        super().send_response_only(code, message)
+
     def end_headers(self):
-        path = self.path.split("?", 1)[0].split("#", 1)[0]
-        self.send_header("Cache-Control", "max-age=3600" if path.startswith("/assets/") else "no-store")
+        # An error is never cached: a missing asset may be generated a moment later.
+        asset = self.resolved is not None and self.resolved.startswith(ASSETS + os.sep) and self.status < 400
+        self.send_header("Cache-Control", "max-age=3600" if asset else "no-store")
         super().end_headers()
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's signature
@@ -68,6 +85,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = LISTEN_BACKLOG
 
     def handle_error(self, request, client_address):
         # A browser that drops a connection mid-answer is routine, not worth a traceback.

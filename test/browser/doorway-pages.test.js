@@ -413,18 +413,26 @@ function recordCanvasText() {
     const w = this.measureText(text).width;
     const shift = { center: w / 2, right: w, end: w }[this.textAlign] || 0;
     const scale = this.getTransform().a;
-    window.__texts.push({ text: String(text), left: (x - shift) * scale, right: (x - shift + w) * scale, canvas: this.canvas.width });
+    const m = this.measureText(text);
+    window.__texts.push({ text: String(text), left: (x - shift) * scale, right: (x - shift + w) * scale, canvas: this.canvas.width,
+      top: (y - m.actualBoundingBoxAscent) * scale, bottom: (y + m.actualBoundingBoxDescent) * scale });
     return fill.call(this, text, x, y, ...rest);
   };
 }
 
+// The wander on a phone's window, its canvas texts recorded as they are drawn.
+async function phoneWander() {
+  const o = await wander('/vororuz.html', { stepped: true });
+  await o.page.setViewportSize({ width: 390, height: 844 });
+  await o.page.addInitScript(recordCanvasText);
+  await o.page.reload();
+  await o.page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await o.page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  return o;
+}
+
 test('wander at 390 px: every line it draws, the hint included, lies inside the window', async () => {
-  const { page, context, errors } = await wander('/vororuz.html', { stepped: true });
-  await page.setViewportSize({ width: 390, height: 844 });
-  await page.addInitScript(recordCanvasText);
-  await page.reload();
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  await page.evaluate(() => Promise.all(['300', '400'].map((w) => document.fonts.load(`${w} 10px "IBM Plex Mono"`, 'AÉĀŁ↓°'))));
+  const { page, context, errors } = await phoneWander();
   await page.evaluate(() => window.__stepFrames(3));
   await page.keyboard.press('5');
   await page.evaluate(() => window.__stepFrames(120));
@@ -433,6 +441,53 @@ test('wander at 390 px: every line it draws, the hint included, lies inside the 
   assert.ok(texts.some((t) => t.text.startsWith('INTENTION')), 'a field is drawn');
   const outside = texts.filter((t) => t.left < 0 || t.right > t.canvas);
   assert.deepEqual([...new Set(outside.map((t) => t.text))], []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('wander at 390 × 844: with a status showing, nothing the canvas draws lies under the page\'s texts, at any intention', async () => {
+  const { page, context, errors } = await phoneWander();
+  await page.keyboard.press('2');
+  await page.evaluate(() => window.__stepFrames(150));
+  const seen = [];
+  for (let presses = 0; presses < 40; presses++) {
+    await page.keyboard.press('ArrowUp');
+    // KEEP's two-line status, the tallest the strip grows, from the ninth step up on.
+    if (presses === 8) await page.keyboard.press('k');
+    if (presses < 8) continue;
+    const frame = await page.evaluate(() => {
+      window.__texts.length = 0;
+      window.__stepFrames(1);
+      const c = document.getElementById('wander');
+      const dpr = c.width / c.getBoundingClientRect().width;
+      const status = document.getElementById('wander-status');
+      const pageTexts = [...document.querySelectorAll('header > *, .strip button'), ...(status.textContent ? [status] : [])]
+        .map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0);
+      const stripTop = Math.min(...[...document.querySelectorAll('.strip > *')].map((el) => el.getBoundingClientRect()).filter((r) => r.height > 0).map((r) => r.top));
+      // Everything under the strip's first line of text is the bare ground.
+      const band = c.getContext('2d').getImageData(0, Math.ceil(stripTop * dpr), c.width, c.height - Math.ceil(stripTop * dpr)).data;
+      let lit = 0;
+      for (let i = 0; i < band.length; i += 4) if (Math.abs(band[i] - 20) + Math.abs(band[i + 1] - 18) + Math.abs(band[i + 2] - 24) > 6) lit++;
+      return {
+        intent: Math.round(window.VORORUZ.intention), status: status.textContent, lit,
+        texts: window.__texts.map((t) => ({ text: t.text, left: t.left / dpr, right: t.right / dpr, top: t.top / dpr, bottom: t.bottom / dpr })),
+        pageTexts: pageTexts.map((r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom })),
+      };
+    });
+    seen.push(frame.intent);
+    assert.match(frame.status, /^KEPT · /);
+    assert.equal(frame.lit, 0, `intention ${frame.intent}: lit pixels under the strip`);
+    for (const want of ['INTENTION ', 'CUTOFF ', 'touch the field to begin']) {
+      assert.ok(frame.texts.some((t) => t.text.startsWith(want)), `intention ${frame.intent}: ${want} drawn`);
+    }
+    for (const t of frame.texts) {
+      for (const r of frame.pageTexts) {
+        const apart = t.right <= r.left || r.right <= t.left || t.bottom <= r.top || r.bottom <= t.top;
+        assert.ok(apart, `intention ${frame.intent}: "${t.text}" at ${JSON.stringify(t)} lies under ${JSON.stringify(r)}`);
+      }
+    }
+  }
+  assert.equal(seen.at(-1), 100);
   assert.deepEqual(errors, []);
   await context.close();
 });

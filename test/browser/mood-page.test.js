@@ -330,3 +330,31 @@ test('on a phone the figure\'s note keeps to a few lines and says to tap, and lo
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 800 }]) {
+  test(`at ${viewport.width} × ${viewport.height} a handle label without breaks wraps, and its slider and readout stay on screen`, async () => {
+    const { page, context, errors } = await open('/web/mood.html', { flag: true });
+    await page.setViewportSize(viewport);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const label = 'EXTRAORDINARILYLONGHANDLELABELWITHOUTANYBREAKS';
+    const handles = COPPER_COAST_JSON.handles.map((h, i) => (i === 0 ? { ...h, label } : h));
+    await choose(page, '#mood-open-room', { name: 'long.room', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...COPPER_COAST_JSON, id: 'long-handle', handles })) });
+    await statusIs(page, 'ready', '^ENTERED · ');
+    const seen = await page.evaluate(() => ({
+      scroll: document.scrollingElement.scrollWidth,
+      rows: [...document.querySelectorAll('#mood-handles .mood-row')].map((row) => Object.fromEntries(['span', 'input', 'output'].map((sel) => {
+        const r = row.querySelector(sel).getBoundingClientRect();
+        return [sel, { left: Math.round(r.left), right: Math.round(r.right), width: Math.round(r.width) }];
+      }))),
+    }));
+    const text = JSON.stringify(seen);
+    assert.equal(await page.locator('#mood-handles .mood-row span').first().textContent(), label);
+    assert.ok(seen.scroll <= viewport.width, `no sideways scroll: ${text}`);
+    for (const row of seen.rows) {
+      for (const part of Object.values(row)) assert.ok(part.left >= 0 && part.right <= viewport.width, text);
+      assert.ok(row.input.width >= 120, `a slider a finger can move: ${text}`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

@@ -1,16 +1,16 @@
 // MOOD's room in the desktop's own web view (WebKitGTK), which closes the space's feedback
 // cycles its own way: a looped material settles at the handles' extremes and a released
 // impulse rings out, as in Chromium.
-import { test } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
+import { PYTHON, requireWebKitGtk } from '../support/webkit-gtk.js';
 
-const PYTHON = '/usr/bin/python3';
-const available = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1'); from gi.repository import WebKit2"]).status === 0;
+before(requireWebKitGtk);
 
 const BODY = `
   const { renderRoom, materialWav, extremeRooms } = await import('/test/support/mood-render.js');
@@ -33,7 +33,7 @@ const BODY = `
   return JSON.stringify({ settle, tails });
 `;
 
-test('WebKitGTK: the room settles at every handle extreme and rings out once released', { skip: !available && 'no WebKitGTK introspection', timeout: 240000 }, () => {
+test('WebKitGTK: the room settles at every handle extreme and rings out once released', { timeout: 240000 }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-mood-'));
   try {
     const out = execFileSync(path.join(REPO_ROOT, 'scripts/xvfb-run.sh'), [PYTHON, path.join(REPO_ROOT, 'test/browser/seal-webkit.py'), dir, REPO_ROOT], {

@@ -1,19 +1,20 @@
 // The desktop's own web view (WebKitGTK): the plate key pair survives a restart of the view
 // with the same data folder and stays out of local storage, and offline renders repeat
 // sample for sample.
-import { test } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { verifyPlate } from '../../web/src/seal/plate.js';
+import { PYTHON, requireWebKitGtk } from '../support/webkit-gtk.js';
+
+before(requireWebKitGtk);
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
-const PYTHON = '/usr/bin/python3';
-const available = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1'); from gi.repository import WebKit2"]).status === 0;
 
 function inWebKit(dataDir, body) {
   const out = execFileSync(path.join(root, 'scripts/xvfb-run.sh'), [PYTHON, path.join(here, 'seal-webkit.py'), dataDir, root], {
@@ -29,7 +30,7 @@ const FILE_PLATE = `
   return JSON.stringify({ plate, ok: await verifyPlate(plate), storage: Object.keys(localStorage), secure: isSecureContext });
 `;
 
-test('WebKitGTK: the plate key pair persists across restarts and plates verify in node', { skip: !available && 'no WebKitGTK introspection' }, () => {
+test('WebKitGTK: the plate key pair persists across restarts and plates verify in node', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-'));
   try {
     const first = inWebKit(dir, FILE_PLATE);
@@ -45,7 +46,7 @@ test('WebKitGTK: the plate key pair persists across restarts and plates verify i
   }
 });
 
-test('WebKitGTK: the mix and the stems render the same samples twice', { skip: !available && 'no WebKitGTK introspection' }, () => {
+test('WebKitGTK: the mix and the stems render the same samples twice', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-render-'));
   try {
     const r = inWebKit(dir, `
@@ -66,7 +67,7 @@ test('WebKitGTK: the mix and the stems render the same samples twice', { skip: !
   }
 });
 
-test('WebKitGTK: the chamber convolves in a worker, with the samples the page would compute', { skip: !available && 'no WebKitGTK introspection' }, () => {
+test('WebKitGTK: the chamber convolves in a worker, with the samples the page would compute', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webkit-worker-'));
   try {
     const r = inWebKit(dir, `

@@ -45,7 +45,7 @@ export function routeServerBlock(port, root) {
   return out;
 }
 
-export async function startWebHost({ root = DIST_WEB } = {}) {
+export async function startWebHost({ root = DIST_WEB, workerConnections = 256 } = {}) {
   if (!fs.existsSync(path.join(root, 'landing.html'))) throw new Error(`${root} holds no web build (run make build)`);
   const nginx = findNginx();
   const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-webhost-'));
@@ -60,7 +60,7 @@ export async function startWebHost({ root = DIST_WEB } = {}) {
       'daemon off;',
       `pid ${prefix}/nginx.pid;`,
       `error_log ${prefix}/error.log warn;`,
-      'events { worker_connections 256; }',
+      `events { worker_connections ${workerConnections}; }`,
       'http {',
       '  access_log off;',
       ...['body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((d) => `  ${d === 'body' ? 'client_body' : d}_temp_path ${prefix}/${d};`),

@@ -1,7 +1,7 @@
 // The development server, run as it is from a scratch copy of its folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -57,6 +57,7 @@ const CASES = [
   ['/assets/bank/manifest.json?v=2', 200, 'application/json', 'max-age=3600'],
   ['/', 200, 'text/html', 'no-store'],
   ['/missing.js', 404, null, 'no-store'],
+  ['/assets/bank/missing.ogg', 404, null, 'no-store'],
   ['/escape/secret.txt', 404, null, 'no-store'],
   // The public pages' clean addresses, as on the web host.
   ['/experience', 200, 'text/html', 'no-store'],
@@ -92,6 +93,40 @@ test('no escape through dot segments, and nothing logged', async () => {
   await fetch(`${origin}/src/instrument/main.js`);
   await new Promise((r) => setTimeout(r, 100));
   assert.equal(stderr, '');
+});
+
+// One raw request line, as a browser never sends it (dot segments kept); answers the reply's head.
+function rawHead(port, target) {
+  return new Promise((resolve, reject) => {
+    const s = net.connect(port, '127.0.0.1', () => s.end(`GET ${target} HTTP/1.0\r\n\r\n`));
+    let out = '';
+    s.on('data', (d) => { out += d; });
+    s.on('close', () => resolve(out.split('\r\n\r\n')[0]));
+    s.on('error', reject);
+  });
+}
+
+test('the cache header follows the file served, not the path as written', async () => {
+  const port = Number(new URL(origin).port);
+  for (const [target, cache] of [['/assets/../src/instrument/main.js', 'no-store'], ['/assets/mediapipe/../../src/lib.mjs', 'no-store'],
+    ['/src/../assets/bank/manifest.json', 'max-age=3600'], ['/assets/./bank/manifest.json', 'max-age=3600']]) {
+    const head = await rawHead(port, target);
+    assert.match(head, /^HTTP\/1\.[01] 200 /, target);
+    assert.equal(/^cache-control: (.*)$/im.exec(head)?.[1], cache, target);
+  }
+});
+
+test('a connection that sends nothing is closed, and the listen queue takes a page load\'s burst', { timeout: 60000 }, async () => {
+  const port = Number(new URL(origin).port);
+  const closed = await new Promise((resolve) => {
+    const s = net.connect(port, '127.0.0.1');
+    s.on('error', () => {});
+    s.on('close', () => resolve(true));
+  });
+  assert.ok(closed);
+  // The kernel reports a listening socket's queue length as its send queue.
+  const listing = execFileSync('ss', ['-Hltn', `sport = :${port}`], { encoding: 'utf8' }).trim().split(/\s+/);
+  assert.ok(Number(listing[2]) >= 128, `listen queue ${listing[2]}`);
 });
 
 test('bound to loopback only', async () => {

@@ -95,6 +95,29 @@ test('subscriptions are sets and removal is idempotent', () => {
   assert.equal(n, 1);
 });
 
+test('unsubscribing removes that subscriber only, from its topic and never from the family', () => {
+  const b = new EventBus({ dev: true });
+  const seen = [];
+  const on = (topic, name) => b.subscribe(topic, () => seen.push(name));
+  const offFirst = on('arrival/sternum', 'first');
+  on('arrival/sternum', 'second');
+  const offFamily = on('arrival/*', 'family');
+  on('arrival/*', 'family too');
+  offFirst();
+  b.publish('arrival/sternum', null, WRITERS.A);
+  assert.deepEqual(seen.splice(0), ['second', 'family', 'family too']);
+  offFamily();
+  b.publish('arrival/sternum', null, WRITERS.A);
+  assert.deepEqual(seen.splice(0), ['second', 'family too']);
+  // One that leaves while the topic is being delivered does not cut the others' turn.
+  let offSelf = null;
+  offSelf = b.subscribe('arrival/sternum', () => { seen.push('once'); offSelf(); });
+  on('arrival/sternum', 'after');
+  b.publish('arrival/sternum', null, WRITERS.A);
+  b.publish('arrival/sternum', null, WRITERS.A);
+  assert.deepEqual(seen, ['second', 'once', 'after', 'family too', 'second', 'after', 'family too']);
+});
+
 test('development detection', () => {
   const cases = [
     [undefined, true], [null, true],

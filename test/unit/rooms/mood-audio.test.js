@@ -129,3 +129,34 @@ test('a room replaced in silence stays silent with the file still in it', async 
   assert.equal(targetOf(mood.graph.master.gain), 0, 'the master stays shut');
   assert.equal(mood.bedSource, null);
 });
+
+// The time constant of the last approach scheduled on a param.
+const tauOf = (param) => param.calls.filter((c) => c.method === 'setTargetAtTime').at(-1)?.args[2];
+
+test('every change approaches its value with the time constant of its kind', async () => {
+  const { mood } = make();
+  await mood.engage();
+  const g = mood.graph;
+  assert.equal(tauOf(g.master.gain), 0.18, 'engage');
+  mood.setMaster(0.5);
+  assert.equal(tauOf(g.master.gain), 0.1, 'master while engaged');
+  mood.setHandle('brightness', 0.7);
+  mood.setHandle('wind', 0.6);
+  const rows = [
+    ...g.modes.flatMap((m, i) => [[`mode ${i} frequency`, m.filter.frequency, 0.08], [`mode ${i} Q`, m.filter.Q, 0.08], [`mode ${i} gain`, m.gain.gain, 0.08]]),
+    ...g.lines.map((line, i) => [`line ${i} damping`, line.damping.frequency, 0.14]),
+    ['bed filter', g.bedFilter.frequency, 0.14], ['bed gain', g.bedGain.gain, 0.14],
+    ['motion of the wet', g.motionWet.gain, 0.14], ['motion of the bed', g.motionBed.gain, 0.14],
+  ];
+  for (const [what, param, tau] of rows) assert.equal(tauOf(param), tau, what);
+  for (const [immediate, tau] of [[false, 0.08], [true, 0.002]]) {
+    mood.setRoute('ring', immediate);
+    assert.deepEqual([tauOf(g.place.gain), tauOf(g.ring.gain)], [tau, tau], `route, immediate ${immediate}`);
+  }
+  await mood.setBed(true);
+  assert.equal(tauOf(g.bedGain.gain), 0.18, 'bed turned on');
+  for (const [release, tau] of [[undefined, 0.9], [2.5, 2.5], [-1, 0.9]]) {
+    mood.disengage(release);
+    assert.equal(tauOf(g.master.gain), tau, `release ${release}`);
+  }
+});

@@ -146,3 +146,22 @@ test('mutated rooms: only room errors escape, and blueprints hold only finite nu
     assert.equal(bp.space.delaysMs.length, 4);
   }), { numRuns: 400 });
 });
+
+// [key, lowest, highest, default]: the space's bounds keep its feedback network stable and its lines inside their delays.
+const SPACE_BOUNDS = [['preDelayMs', 0, 160, 20], ['decay', 0.05, 0.94, 0.74], ['diffusion', 0.1, 0.92, 0.68],
+  ['dampingHz', 500, 16000, 5200], ['wet', 0, 1, 0.6], ['dry', 0, 1, 0.55]];
+
+test('every space value is held at its ends and falls back to its default', () => {
+  for (const [key, lo, hi, def] of SPACE_BOUNDS) {
+    for (const [given, want] of [[lo, lo], [hi, hi], [lo - 1e-6, lo], [hi + 1e-6, hi], [-1e9, lo], [1e9, hi], ['x', def], [undefined, def]]) {
+      const room = coast();
+      room.space[key] = given;
+      assert.equal(normaliseRoom(room).space[key], want, `${key} ${given}`);
+    }
+  }
+  const room = coast();
+  room.space.delaysMs = [16.9, 120.1, 'x', 60];
+  assert.deepEqual(normaliseRoom(room).space.delaysMs, [17, 120, 50, 60]);
+  room.space.decay = 5;
+  assert.equal(compileRoom(room, {}).space.feedback, 0.94, 'the feedback of the loudest room stays below one');
+});

@@ -10,7 +10,7 @@ import { saveSession } from '../catalogue/library.js';
 import { materialAllowedForProfile, runtimeProfile } from '../foundation/profile.js';
 import { PIG, wash } from '../lenses/common.js';
 import {
-  growTerrain, intentionAt, horizonY, isFlick, bankPigment,
+  growTerrain, intentionAt, horizonY, isFlick, bankPigment, readingRows,
   ZONE, ENGAGE_FADE, STANDBY_FADE,
 } from './wander.js';
 
@@ -20,6 +20,7 @@ const canvas = doc.getElementById('wander');
 const ctx = canvas.getContext('2d');
 const statusEl = doc.getElementById('wander-status');
 const engageButton = doc.getElementById('wander-engage');
+const strip = doc.querySelector('.strip');
 const profile = runtimeProfile();
 const materialAllowed = (id) => materialAllowedForProfile(id, { profile });
 
@@ -34,6 +35,9 @@ let statusTimer = null;
 let dpr = 1;
 let W = 0;
 let H = 0;
+// The top of the strip's texts: on a phone the strip takes the window's lower fifth, and nothing
+// the field draws may lie under it.
+let floor = 0;
 
 win.VORORUZ = {
   audio, suite, breath,
@@ -177,6 +181,8 @@ win.addEventListener('keydown', (e) => {
   else if (e.key === 'k' || e.key === 'K') keep();
 });
 
+const measureFloor = () => { floor = Math.min(H, strip ? strip.getBoundingClientRect().top : H); };
+
 function resize() {
   dpr = Math.min(2, win.devicePixelRatio || 1);
   W = win.innerWidth;
@@ -241,9 +247,24 @@ function onPlate(text, x, y, align = 'left') {
 }
 
 function draw(dt) {
+  // Read every frame: a status line that wraps, or goes, moves the strip's top (layout is clean
+  // between frames, so the read costs next to nothing).
+  measureFloor();
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
   ctx.fillStyle = PIG.void;
   ctx.fillRect(0, 0, W, H);
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(0, 0, W, floor);
+  ctx.clip();
+  try {
+    drawField(dt);
+  } finally {
+    ctx.restore();
+  }
+}
+
+function drawField(dt) {
   ctx.font = '10px "IBM Plex Mono", monospace';
   ctx.textAlign = 'center';
   const b = breath.value;
@@ -293,10 +314,11 @@ function draw(dt) {
   ctx.stroke();
   const r = resolve(state.d, state.intent);
   const qty = `CUTOFF ${r.cutoff} Hz · SPREAD ${r.spread.toFixed(2)} · CLOCK ${r.clock.toFixed(1)} s${r.droneLevel > 0 ? ` · PEDAL ${r.droneLevel.toFixed(2)}` : ''}`;
+  const rows = readingRows(hy, floor, W > 720);
   ctx.textAlign = 'left';
-  onPlate(`INTENTION ${String(Math.round(state.intent)).padStart(3, '0')}`, 16, hy - 8);
-  if (W > 720) onPlate(qty, W - 16, hy - 8, 'right');
-  else onPlate(qty, 16, hy + 16);
+  onPlate(`INTENTION ${String(Math.round(state.intent)).padStart(3, '0')}`, 16, rows.intention);
+  if (W > 720) onPlate(qty, W - 16, rows.quantities, 'right');
+  else onPlate(qty, 16, rows.quantities);
 
   ctx.textAlign = 'left';
   const py = Math.max(60, zoneTop - 64);
@@ -309,7 +331,7 @@ function draw(dt) {
   if (!audio.engaged) {
     ctx.textAlign = 'center';
     ctx.fillStyle = wash(PIG.ivoryDim, 0.6);
-    ctx.fillText('touch the field to begin', W / 2, hy + 34);
+    ctx.fillText('touch the field to begin', W / 2, rows.hint);
   }
 }
 

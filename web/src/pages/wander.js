@@ -37,5 +37,24 @@ export function intentionAt(y, height) {
 
 export const horizonY = (intent, height) => ZONE.top * height + (intent / 100) * (ZONE.bottom - ZONE.top) * height;
 
+// A reading's line reaches 4 px under its baseline and keeps 6 px from the page's own texts.
+const READING_DESCENT = 4;
+const READING_CLEAR = 6;
+
+/**
+ * Baselines of the horizon's readings: INTENTION just above the horizon, the quantities (beside
+ * it when the window is wide, under the horizon when it is narrow) and the "touch the field" hint
+ * under the horizon. A line that would reach `floor`, the top of the page's own texts, goes above
+ * the horizon instead, and the stack rises with the floor when the horizon lies under it.
+ */
+export function readingRows(hy, floor, wide) {
+  const fits = (y) => y + READING_DESCENT + READING_CLEAR <= floor;
+  const intention = Math.min(hy - 8, floor - READING_DESCENT - READING_CLEAR);
+  const above = (k) => intention - 18 * k;
+  if (wide) return { intention, quantities: intention, hint: fits(hy + 34) ? hy + 34 : above(1) };
+  if (!fits(hy + 16)) return { intention, quantities: above(1), hint: above(2) };
+  return { intention, quantities: hy + 16, hint: fits(hy + 34) ? hy + 34 : above(1) };
+}
+
 /** A flick lets the field go: over 90 px sideways, 2.2 times the vertical, within 600 ms. */
 export const isFlick = (dx, dy, ms) => Math.abs(dx) > 90 && Math.abs(dx) > 2.2 * Math.abs(dy) && ms <= 600;
