@@ -121,6 +121,27 @@ test('no camera at all is told apart from a refusal, for the reading and for the
   }
 });
 
+test('a failed reading over an earlier one says the séance runs on that one, and the desk keeps it', async () => {
+  const held = { motility: 0.12, lux: 0.4, warmth: 0, respiration: 15, respConfidence: 0.62, hour: 9.5, takenAt: null };
+  // [failure, devices, line]
+  const rows = [
+    [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], 'CAMERA REFUSED — the séance will run on the earlier reading (READ · MOT 0.12 · LUX 0.40 · RESP 15/min)'],
+    [{ name: 'NotFoundError' }, [], 'NO CAMERA FOUND — the séance will run on the earlier reading (READ · MOT 0.12 · LUX 0.40 · RESP 15/min)'],
+  ];
+  for (const [failure, devices, line] of rows) {
+    const p = page({ media: { enumerateDevices: async () => devices } });
+    p.ctl.state.vector = held;
+    const taking = p.ctl.takeReading();
+    p.cam.pending.shift().reject(Object.assign(new Error('camera'), failure));
+    await p.flush();
+    await p.flush();
+    assert.equal(p.$('scan-status').textContent, line, failure.name);
+    p.timers.shift()();
+    assert.equal(await taking, null);
+    assert.equal(p.ctl.state.vector, held);
+  }
+});
+
 test('a page that hides with the state engine on ends it: camera closed, mode OFF, room at identity', async () => {
   for (const event of ['pagehide', 'visibilitychange']) {
     const p = page();
