@@ -26,7 +26,7 @@ test('the catalogue holds 53 built-ins in nine categories, in category order', (
   assert.deepEqual(order, [...order].sort((a, b) => a - b));
   assert.deepEqual(BUILTIN_SESSIONS.filter((e) => e.category === 'SIGNALS').map((e) => e.code),
     ['SIG-01', 'SIG-02', 'SIG-03', 'SIG-04', 'SIG-05', 'SIG-06', 'SIG-07', 'SIG-08', 'SIG-09', 'SIG-10', 'SIG-11', 'SIG-12', 'SIG-13', 'SIG-14']);
-  assert.equal(CATEGORIES[5].subtitle, 'owned instrument recordings, played · the machine\u2019s own voice, two ways');
+  assert.equal(CATEGORIES[5].subtitle, 'instrument voices synthesised here, played · the machine\u2019s own voice, two ways');
   assert.ok(Object.isFrozen(BUILTIN_SESSIONS[0]) && Object.isFrozen(BUILTIN_SESSIONS[0].config.ambience[0]));
 });
 
