@@ -82,6 +82,17 @@ test('every built-in has the shape its kind launches from', () => {
   assert.equal(BUILTIN_SESSIONS.filter((e) => e.sources).length, 2);
 });
 
+test('LF TACTILE is on a held carrier of 40 Hz and below, never above it nor without a drone', () => {
+  // [launch values, shown]
+  const rows = [
+    [{ carrier: 40 }, true], [{ carrier: 28 }, true], [{ carrier: 40.01 }, false], [{ carrier: 68.05 }, false],
+    [{ carrier: 40, drone: false }, false], [{}, false],
+  ];
+  for (const [config, shown] of rows) {
+    assert.equal(specFromCompose(config)['LF TACTILE'], shown ? 'ENABLED · wants a transducer' : undefined, JSON.stringify(config));
+  }
+});
+
 test('spec sheets print the launch values', () => {
   assert.deepEqual(byId('ri-copper-dome').spec, { CARRIER: '— (field only)', MODE: 'CONTINUOUS', ENVIRONMENT: 'GLASS ROOM', FIELD: 'DAWN CHORUS · WIND TREES' });
   assert.equal(byId('cf-sub').spec['LF TACTILE'], 'ENABLED · wants a transducer');
