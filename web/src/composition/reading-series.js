@@ -34,7 +34,7 @@ const HALF_LOW = 0.3;
 const ONE_HUMP_MIN_R = 0.4;
 const SIGNED_TIE = 0.85;
 // The light's centre moves by a few thousandths of the image height in a faint breath.
-const SIGNED_MIN_VARIANCE = 1e-8;
+const SIGNED_MIN_VARIANCE = 1e-7;
 // A sample moves when its light-free change is above this; a breathing take moves in most.
 const STILL_DIFF = 0.01;
 const MOVING_SHARE = 0.5;
@@ -113,7 +113,10 @@ function withoutLine(values, times) {
 }
 
 // The autocorrelation of the detrended, centred series at every lag 0..top + 1 (null when flat).
-function autocorrelation(raw, win, minVariance, top) {
+// With `ownSpread`, each lag correlates its two overlapping stretches by their own means and
+// spreads: at a long lag the overlap is short, and the whole series' level and spread tilt the
+// peak toward shorter lags (a 10 s breath read as 9.7 s).
+function autocorrelation(raw, win, minVariance, top, ownSpread = false) {
   const n = raw.length;
   const s = detrend(raw, win);
   let mean = 0;
@@ -128,12 +131,39 @@ function autocorrelation(raw, win, minVariance, top) {
   if (variance < minVariance) return null;
   const rs = new Float64Array(top + 2);
   for (let lag = 0; lag <= top + 1; lag += 1) {
-    let sum = 0;
     const terms = n - lag;
-    for (let i = 0; i < terms; i += 1) sum += s[i] * s[i + lag];
-    rs[lag] = terms > 0 ? sum / (terms * variance) : -1;
+    rs[lag] = terms > 1 ? (ownSpread ? pearson(s, lag, terms) : plainAt(s, lag, terms) / variance) : -1;
   }
   return rs;
+}
+
+function plainAt(s, lag, terms) {
+  let sum = 0;
+  for (let i = 0; i < terms; i += 1) sum += s[i] * s[i + lag];
+  return sum / terms;
+}
+
+// The correlation of s[0 .. terms) with s[lag .. lag + terms), each by its own mean and spread.
+function pearson(s, lag, terms) {
+  let ma = 0;
+  let mb = 0;
+  for (let i = 0; i < terms; i += 1) {
+    ma += s[i];
+    mb += s[i + lag];
+  }
+  ma /= terms;
+  mb /= terms;
+  let sab = 0;
+  let saa = 0;
+  let sbb = 0;
+  for (let i = 0; i < terms; i += 1) {
+    const a = s[i] - ma;
+    const b = s[i + lag] - mb;
+    sab += a * b;
+    saa += a * a;
+    sbb += b * b;
+  }
+  return saa > 0 && sbb > 0 ? sab / Math.sqrt(saa * sbb) : 0;
 }
 
 // The true peaks of a correlation from lag `from` on: a local maximum (its neighbours on both
@@ -179,7 +209,7 @@ function signedBreath(series, n, dt) {
   // breath, and a 10 s breath would then read as 10.4 s.
   const values = withoutLine(series.map((e) => e.pos), series.map((e) => Number(e.t)));
   const top = Math.min(Math.round(SEARCH_MAX_S / dt), n - 10);
-  const rs = top > 1 ? autocorrelation(values, n, SIGNED_MIN_VARIANCE, top) : null;
+  const rs = top > 1 ? autocorrelation(values, n, SIGNED_MIN_VARIANCE, top, true) : null;
   if (!rs) return null;
   const found = fundamental(peaksOf(rs, Math.max(1, Math.round(SEARCH_MIN_S / dt))), SIGNED_TIE);
   if (found && found.best >= MIN_R) return rateOf(found.lag * dt, found.r);
