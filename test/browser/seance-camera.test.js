@@ -50,7 +50,9 @@ function swaying(name, seconds, share) {
     const f = t / seconds;
     const up = f < share ? f / share : 1 - (f - share) / (1 - share);
     const left = 40 + 40 * (1 - Math.cos(Math.PI * up)) / 2;
-    return c >= left && c < left + 50 && r >= 40 && r < 76 ? 220 : 30;
+    // A soft edge, as a lens gives: a hard one moves in whole pixels, a staircase, not a sway.
+    const cover = r >= 40 && r < 76 ? Math.min(1, Math.max(0, Math.min(c + 1, left + 50) - Math.max(c, left))) : 0;
+    return Math.round(30 + 190 * cover);
   });
   return file;
 }
