@@ -39,8 +39,8 @@ test('a moment sealed on another engine is refused as text and changes nothing',
   await page.locator('#chamber-refusal').waitFor();
   assert.equal(await page.locator('.chamber-refusal-title').textContent(), 'A ROOM FROM ANOTHER INSTRUMENT');
   assert.equal(await page.locator('#chamber-refusal-text').textContent(),
-    `This room was sealed on KV-07 ${version} (deadbeef); this instrument is KV-07 ${ENGINE.version} (${ENGINE.hash}) `
-    + 'and cannot reproduce it exactly. Ask the author to re-seal — or open it on the bench, where it may differ.');
+    `This room was sealed on a different instrument (${version}) and cannot be reproduced exactly here (${ENGINE.version}). `
+    + 'Ask the author to re-seal — or open it on the bench, where it may differ.');
   assert.equal(await page.locator('#chamber-refusal img').count(), 0, 'the version is shown as text');
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator('#chamber-name').textContent(), 'REFUSED');

@@ -8,8 +8,9 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-// Everything but the shimmer, which blooms over time from the launch on.
-const RECIPE = `(() => { const r = window.ULMA.captureRecipe(); delete r.shimmer; return JSON.stringify(r); })()`;
+// Everything but the shimmer, which blooms over time from the launch on, and the séance desk,
+// which stays as the operator (or the entry before) left it.
+const RECIPE = `(() => { const r = window.ULMA.captureRecipe(); delete r.shimmer; delete r.seance; return JSON.stringify(r); })()`;
 
 test('every experience gives the plain-start recipe after a field, a drift field, a saved recipe and a séance near its end', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
@@ -52,5 +53,26 @@ test('every experience gives the plain-start recipe after a field, a drift field
   const plain = JSON.parse(await page.evaluate((r) => eval(r), RECIPE));
   assert.deepEqual(plain.ambience, [], 'an experience names no layer');
   assert.deepEqual(plain.breath, { inhale: 4, hold: 0, exhale: 6 });
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('SOMMEIL and 45 MIN chosen on the bench stay lit and start after an experience', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('.bench-page[data-page="play"]');
+  const desk = page.locator('#controls [data-section="seance"]');
+  await desk.locator('button').filter({ hasText: /^SOMMEIL$/ }).first().click();
+  await desk.locator('button').filter({ hasText: /^45 MIN$/ }).first().click();
+  await page.evaluate(async () => {
+    const { getSession } = await import('/web/src/catalogue/library.js');
+    const { EXPERIENCES } = await import('/web/src/catalogue/experiences.js');
+    if (!window.ULMA.catalogue.modes.launchSession(getSession(`xp-${EXPERIENCES[0].id}`))) throw new Error('the experience did not launch');
+  });
+  await page.click('.bench-page[data-page="play"]');
+  const lit = await desk.locator('button.on, button[aria-pressed="true"]').allTextContents();
+  assert.ok(lit.includes('SOMMEIL') && lit.includes('45 MIN'), `lit: ${lit}`);
+  assert.ok(!lit.includes('DESCENTE') && !lit.includes('20 MIN'), `lit: ${lit}`);
+  const { protocolId, minutes } = await page.evaluate(() => window.ULMA.seanceCtl.state);
+  assert.deepEqual({ protocolId, minutes }, { protocolId: 'sommeil', minutes: 45 });
   assert.deepEqual(errors.map(String), []);
 });

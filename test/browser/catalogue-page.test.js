@@ -28,6 +28,7 @@ test('a first visit: featured shelf of seven, the other shelves disabled with th
   assert.equal(await text(page, '#ro-count'), '53');
   assert.equal(await text(page, '#lib-results-count'), '7 FEATURED FIELDS');
   assert.deepEqual(await ids(page), ['cf-aube', 'cf-orage', 'ri-copper-dome', 'ri-stone-chapel', 'ri-glass-glacier', 'ri-rain-atrium', 'dr-cristal']);
+  assert.equal(await text(page, '.lib-card[data-entry-id="cf-aube"] .lib-card-spec summary'), 'TECHNICAL SPECIFICATION');
   assert.equal(await page.getAttribute('[data-library-section="recent"]', 'title'), 'Recently chosen fields will appear here.');
   assert.equal(await page.getAttribute('[data-library-section="mine"]', 'title'), 'Save or mark a field to create My Library on this device.');
   assert.equal(await page.locator('#library-tools').isHidden(), true);

@@ -42,6 +42,22 @@ writeY4m(uneven, 5 * FPS, (t, c, r) => {
   const top = 70 - 36 * up;
   return c >= 55 && c < 105 && r >= top && r < top + 36 ? 220 : 30;
 });
+// A lit body swaying sideways with an uneven breath, before an even light: its light's vertical
+// centre never moves, so only the motion tells the breath (inhale over `share` of it).
+function swaying(name, seconds, share) {
+  const file = path.join(dir, name);
+  writeY4m(file, Math.round(seconds * FPS), (t, c, r) => {
+    const f = t / seconds;
+    const up = f < share ? f / share : 1 - (f - share) / (1 - share);
+    const left = 40 + 40 * (1 - Math.cos(Math.PI * up)) / 2;
+    // A soft edge, as a lens gives: a hard one moves in whole pixels, a staircase, not a sway.
+    const cover = r >= 40 && r < 76 ? Math.min(1, Math.max(0, Math.min(c + 1, left + 50) - Math.max(c, left))) : 0;
+    return Math.round(30 + 190 * cover);
+  });
+  return file;
+}
+const swaying12 = swaying('swaying-12.y4m', 5, 0.3);
+const swaying60 = swaying('swaying-60.y4m', 1, 0.3);
 const still = path.join(dir, 'still.y4m');
 writeY4m(still, FPS, () => 110);
 // A perfectly still room whose light dims by a quarter over 30 s: nothing in it breathes.
@@ -180,8 +196,9 @@ test('the plate\'s own grey, contrast and brightness match what the canvas filte
   assert.ok(worst <= 3, `largest channel difference ${worst}`);
 });
 
-test('READ ROOM on the instrument page over a still room whose light dims gives no rate', async () => {
-  const browser = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${dimming}`] });
+// READ ROOM on the instrument page over a fake camera: the drawer's line once read, the desk's vector.
+async function readRoom(video) {
+  const browser = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${video}`] });
   browsers.push(browser);
   const { page, errors } = await browser.open(null);
   await page.goto(`${browser.origin}/web/index.html?path=create`);
@@ -190,8 +207,28 @@ test('READ ROOM on the instrument page over a still room whose light dims gives 
   await page.locator('#controls [data-section="seance"] button').filter({ hasText: /^READ ROOM$/ }).first().click();
   await page.waitForFunction(() => /^READ · /.test(document.getElementById('scan-status').textContent), null, { timeout: 90000 });
   const status = await page.textContent('#scan-status');
-  assert.match(status, /^READ · MOT 0\.0\d · LUX 0\.\d\d · RESP unresolved$/);
   const vector = await page.evaluate(() => window.ULMA.seanceCtl.state.vector);
+  return { status, vector, errors };
+}
+
+test('READ ROOM over a body swaying with an uneven breath, 12 a minute, reads 12, not 6', async () => {
+  const { status, vector, errors } = await readRoom(swaying12);
+  assert.match(status, /^READ · MOT \d\.\d\d · LUX 0\.\d\d · RESP \d+(\.\d)?\/min \(conf \d\.\d\d\)$/);
+  assert.ok(Math.abs(vector.respiration - 12) <= 1.2, status);
+  assert.ok(vector.respConfidence >= 0.5, status);
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('READ ROOM over a body swaying 60 times a minute gives no rate, not 30', async () => {
+  const { status, vector, errors } = await readRoom(swaying60);
+  assert.match(status, /RESP unresolved$/);
+  assert.equal(vector.respiration, null);
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('READ ROOM on the instrument page over a still room whose light dims gives no rate', async () => {
+  const { status, vector, errors } = await readRoom(dimming);
+  assert.match(status, /^READ · MOT 0\.0\d · LUX 0\.\d\d · RESP unresolved$/);
   assert.equal(vector.respiration, null);
   assert.ok(vector.respConfidence < 0.25, `confidence ${vector.respConfidence}`);
   assert.deepEqual(errors.map(String), []);

@@ -16,6 +16,16 @@ test('"glass" finds the GLASS ROOM entries through their spec sheet', () => {
   assert.ok(found.includes('cf-aube'));
 });
 
+test('a tier\'s own words find its entries: "hydrophone" and "synthesised biome" are in no other field', () => {
+  // [query, the entries whose tier alone holds it]
+  const rows = [['hydrophone', ['cf-abysse']], ['synthesised biome', ['cf-aube', 'cf-orage']]];
+  for (const [q, want] of rows) {
+    const others = BUILTIN_SESSIONS.filter((e) => searchableText({ ...e, tier: '' }).includes(q.toUpperCase()));
+    assert.deepEqual(ids(others), [], `${q} outside the tiers`);
+    assert.deepEqual(find(q), want, q);
+  }
+});
+
 test('facets narrow; an untagged entry disappears as soon as any facet is set', () => {
   const rest = find('', { ...emptyFilters(), CONTEXT: 'REST' });
   assert.deepEqual(rest, ['cf-aube', 'ri-stone-chapel', 'ri-glass-glacier', 'cf-pink', 'dr-cristal', 'np-halo', 'np-dormance']);

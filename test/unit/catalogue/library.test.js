@@ -26,7 +26,7 @@ test('the catalogue holds 53 built-ins in nine categories, in category order', (
   assert.deepEqual(order, [...order].sort((a, b) => a - b));
   assert.deepEqual(BUILTIN_SESSIONS.filter((e) => e.category === 'SIGNALS').map((e) => e.code),
     ['SIG-01', 'SIG-02', 'SIG-03', 'SIG-04', 'SIG-05', 'SIG-06', 'SIG-07', 'SIG-08', 'SIG-09', 'SIG-10', 'SIG-11', 'SIG-12', 'SIG-13', 'SIG-14']);
-  assert.equal(CATEGORIES[5].subtitle, 'owned instrument recordings, played · the machine\u2019s own voice, two ways');
+  assert.equal(CATEGORIES[5].subtitle, 'instrument voices synthesised here, played · the machine\u2019s own voice, two ways');
   assert.ok(Object.isFrozen(BUILTIN_SESSIONS[0]) && Object.isFrozen(BUILTIN_SESSIONS[0].config.ambience[0]));
 });
 
@@ -80,6 +80,17 @@ test('every built-in has the shape its kind launches from', () => {
   assert.equal(byId('cf-signal40').sources.length, 4);
   assert.equal(byId('xp-gamma-40').sources.length, 3);
   assert.equal(BUILTIN_SESSIONS.filter((e) => e.sources).length, 2);
+});
+
+test('LF TACTILE is on a held carrier of 40 Hz and below, never above it nor without a drone', () => {
+  // [launch values, shown]
+  const rows = [
+    [{ carrier: 40 }, true], [{ carrier: 28 }, true], [{ carrier: 40.01 }, false], [{ carrier: 68.05 }, false],
+    [{ carrier: 40, drone: false }, false], [{}, false],
+  ];
+  for (const [config, shown] of rows) {
+    assert.equal(specFromCompose(config)['LF TACTILE'], shown ? 'ENABLED · wants a transducer' : undefined, JSON.stringify(config));
+  }
 });
 
 test('spec sheets print the launch values', () => {

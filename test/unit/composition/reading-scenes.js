@@ -33,9 +33,10 @@ export function clockCurve({ inhale, hold, exhale }, dt = 0.01) {
 /**
  * The motion series of a take of `seconds`: [{t, diff, flow, pos}] as a take records it.
  * breath(t) → 0..1 or null for a still room; light(t) → the light's gain (1 = as lit at the start);
- * amplitude: the body's travel in rows; uniform: an even grey room with no body and no texture.
+ * amplitude: the body's travel in rows; uniform: an even grey room with no body and no texture;
+ * sway: the body moves sideways instead of rising, so only its motion tells the breath.
  */
-export function sceneSeries({ breath = null, light = () => 1, seconds = 24, amplitude = 10, noise = 0, uniform = false, seed = 1 } = {}) {
+export function sceneSeries({ breath = null, light = () => 1, seconds = 24, amplitude = 10, noise = 0, uniform = false, sway = false, seed = 1 } = {}) {
   const rnd = mulberry32(seed);
   const n = WORK_W * WORK_H;
   const rgba = new Uint8ClampedArray(n * 4);
@@ -47,13 +48,16 @@ export function sceneSeries({ breath = null, light = () => 1, seconds = 24, ampl
   const gauss = () => (rnd() + rnd() + rnd() - 1.5) * 2;
   while (t < seconds) {
     const g = light(t);
-    const top = 30 - amplitude * (breath ? breath(t) : 0);
+    const b = breath ? breath(t) : 0;
+    // A body that rises, or one that sways sideways (the light's vertical centre stays put).
+    const top = sway ? 30 : 30 - amplitude * b;
+    const left = sway ? 30 + amplitude * b : 30;
     for (let y = 0; y < WORK_H; y += 1) {
       // The body's edge falls between rows: a row is lit by the share of it the body covers.
       const cover = uniform ? 0 : Math.min(1, Math.max(0, Math.min(y + 1, top + 30) - Math.max(y, top)));
       for (let x = 0; x < WORK_W; x += 1) {
         const room = uniform ? 110 : 40 + 30 * Math.sin(x * 0.21) * Math.cos(y * 0.17) + ((x * 7 + y * 13) % 23);
-        const body = x >= 30 && x < 66 ? cover : 0;
+        const body = cover * Math.min(1, Math.max(0, Math.min(x + 1, left + 36) - Math.max(x, left)));
         const v = (room * (1 - body) + 200 * body) * g + (noise ? gauss() * noise : 0);
         const p = (y * WORK_W + x) * 4;
         rgba[p] = v;

@@ -68,6 +68,52 @@ test('the case that read half the rate: inhale over a third of a 5 s breath read
   }
 });
 
+// The motion alone of a body breathing `rate` a minute, inhale `share` of each breath: the speed
+// of a smooth rise and fall, with no light centre to follow.
+const motionOnly = (rate, share, options = {}) => asymmetric(rate, share, options).map(({ t, diff }) => ({ t, diff }));
+
+test('motion alone: an uneven breath is read at its own rate, not half of it; 40 and 60 a minute give none', () => {
+  const misses = [];
+  // [rate, must read (else unresolved is allowed, a wrong rate never)]
+  const rows = [[6, false], [8, false], [10, true], [12, true], [15, true], [20, true], [25, false], [30, false], [40, null], [60, null]];
+  for (const share of [0.3, 0.5]) {
+    for (const [rate, must] of rows) {
+      for (let seed = 1; seed <= 4; seed += 1) {
+        for (const [source, series] of [
+          ['a body swaying', sceneSeries({ breath: breathCurve(rate, share), sway: true, seed, noise: seed > 2 ? 2 : 0 })],
+          ['its motion', motionOnly(rate, share, { seed })],
+        ]) {
+          const { respiration, respConfidence } = estimateRespiration(series);
+          const label = `${rate}/min inhale ${share} ${source} seed ${seed}: ${respiration} at ${respConfidence}`;
+          if (must === null) {
+            if (respiration !== null || respConfidence >= 0.25) misses.push(label);
+          } else if (respiration === null ? must : Math.abs(respiration - rate) > rate * 0.1) {
+            misses.push(label);
+          }
+        }
+      }
+    }
+  }
+  assert.deepEqual(misses, []);
+});
+
+test('motion alone over a stream\'s 14 s: 12 a minute with a third of it inhale streams 12, not 6', () => {
+  for (let seed = 1; seed <= 4; seed += 1) {
+    for (const series of [sceneSeries({ breath: breathCurve(12, 1 / 3), sway: true, seconds: 14, seed }), motionOnly(12, 1 / 3, { seconds: 14, seed })]) {
+      const { respiration, respConfidence } = estimateRespiration(series);
+      assert.ok(near(respiration, 12) && respConfidence >= 0.35, `seed ${seed}: ${respiration} at ${respConfidence}`);
+    }
+  }
+});
+
+test('a faint 10 s breath under sensor noise is not read fast: its long lag is correlated over its own overlap', () => {
+  const got = [];
+  for (let seed = 1; seed <= 12; seed += 1) got.push(estimateRespiration(sceneSeries({ breath: breathCurve(6), amplitude: 0.25, noise: 2, seed })).respiration);
+  assert.ok(got.every((r) => near(r, 6)), got.join(' '));
+  const mean = got.reduce((a, b) => a + b, 0) / got.length;
+  assert.ok(Math.abs(mean - 6) <= 0.12, `mean ${mean.toFixed(2)}: ${got.join(' ')}`);
+});
+
 test('no rate is ever returned with a confidence under 0.25', () => {
   const rnd = mulberry32(11);
   for (let k = 0; k < 300; k += 1) {

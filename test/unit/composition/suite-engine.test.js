@@ -202,6 +202,18 @@ test('tap tempo: three taps 600 ms apart give 100, a pause of 3.5 s starts a new
   assert.equal(suite.bpm, 96);
 });
 
+test('tap tempo: a tap 3000 ms after the last still counts (20 a minute, held at 40); 3001 ms starts a new series', () => {
+  // [gap between the two taps in ms, bpm after the second]
+  for (const [gap, bpm] of [[3000, 40], [3001, 72]]) {
+    let now = 1000;
+    const { suite } = engine({ now: () => now });
+    suite.setBpm(72);
+    suite.tap();
+    now += gap;
+    assert.equal(suite.tap(), bpm, `${gap} ms`);
+  }
+});
+
 test('draw picks uniformly from the whole library with the given source', () => {
   const picks = [[0, SUITES[0].id], [0.5, SUITES[56].id], [0.99999, SUITES[111].id]];
   for (const [r, id] of picks) {

@@ -6,7 +6,7 @@ import { ENGINE, LEGACY_ENGINE_HASH, computeEngineHash } from '../../../web/src/
 import { SUITES } from '../../../web/src/composition/suites.js';
 import {
   sealMoment, openMoment, EngineMismatch, momentLink, momentTokenFromURL,
-  isGenuineV1Recipe, normalizeLegacyRecipe, describeMismatch, MISMATCH,
+  isGenuineV1Recipe, normalizeLegacyRecipe, describeMismatch, MISMATCH, roomRefusalText,
 } from '../../../web/src/seal/moment.js';
 
 const v2 = { v: 2, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.4, pan: 0 }], suiteSpread: 0.8, name: 'Sé · ance' };
@@ -94,6 +94,24 @@ test('each refusal says what really differs; only a newer seal says updating hel
     try { openMoment(token); } catch (e) { error = e; }
     assert.equal(error?.reason, reason, label);
     assert.deepEqual(describeMismatch(error, 'This Edition'), { text, updateHelps }, label);
+  }
+});
+
+test('the instrument page refuses a foreign room in its fixed words, the sealed version or "?"', () => {
+  const tail = ') and cannot be reproduced exactly here (2.4.0). Ask the author to re-seal — or open it on the bench, where it may differ.';
+  // [label, sealed engine, version shown]
+  const cases = [
+    ['older engine', { name: 'KV-07', version: '2.3.9', hash: 'cafebabe' }, '2.3.9'],
+    ['another engine', { name: 'ZZ-01', version: '9.0.0', hash: 'cccc0000' }, '9.0.0'],
+    ['no version', { name: 'KV-07', hash: 'cafebabe' }, '?'],
+    ['a version that is no text', { name: 'KV-07', version: 7, hash: 'cafebabe' }, '?'],
+    ['an endless version', { name: 'KV-07', version: '9'.repeat(500), hash: 'cafebabe' }, '9'.repeat(64)],
+  ];
+  for (const [label, engine, shown] of cases) {
+    let error = null;
+    try { openMoment(withSeal(v2, engine)); } catch (e) { error = e; }
+    assert.ok(error instanceof EngineMismatch, label);
+    assert.equal(roomRefusalText(error), `This room was sealed on a different instrument (${shown}${tail}`, label);
   }
 });
 

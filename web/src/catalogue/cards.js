@@ -46,7 +46,7 @@ export function entryCard(doc, entry, { chooseLabel, removable, onChoose, onRemo
   }
   if (isRecord(entry.spec)) {
     const sheet = el(doc, 'details', 'lib-card-spec');
-    sheet.append(el(doc, 'summary', null, 'TECHNICAL SHEET'));
+    sheet.append(el(doc, 'summary', null, 'TECHNICAL SPECIFICATION'));
     for (const [label, value] of Object.entries(entry.spec)) {
       const row = el(doc, 'div', 'lib-spec-row');
       row.append(el(doc, 'span', 'lib-spec-label', label), el(doc, 'span', 'lib-spec-value', textOr(value)));

@@ -23,12 +23,12 @@ export const LIBRARY_RESET_NOTICE = 'The saved fields could not be read; they ar
 
 const category = (title, subtitle) => Object.freeze({ title, subtitle });
 export const CATEGORIES = Object.freeze([
-  category('NATURAL FIELDS', 'recordings · facts only — where and what, no adjectives'),
+  category('NATURAL FIELDS', 'synthesised fields · facts only — where and what, no adjectives'),
   category('ROOM INTENTIONS', 'atmospheres poured into a room · the field library, curved through a chosen space'),
   category('SIGNALS', 'engineered tones and broadband masks · a parameter, not a promise'),
   category('RESEARCH', 'protocols with a literature · tap SOURCES for the papers'),
   category('EXPEDITIONS', 'data made audible · the far places, where beauty is allowed'),
-  category('INSTRUMENTS', 'owned instrument recordings, played · the machine’s own voice, two ways'),
+  category('INSTRUMENTS', 'instrument voices synthesised here, played · the machine’s own voice, two ways'),
   category('DRIFTS', 'ambient chord fields · a progression turning on the breath, voiced by the instrument'),
   category('NAPPES', 'five-voice fields · one harmonic organism — the voices hold, move few at a time, and bloom in turn'),
   category('COMPOSITIONS', 'scored programmes · protocol × duration × reading'),

@@ -26,9 +26,15 @@ const SLOW_SWING = 0.3;
 // The first peak that comes this close to the strongest is the period (multiples tie too):
 // for the motion magnitude, and for the light's centre.
 const NEAR_TIE = 0.5;
+// Halfway to the motion's period: how far around it to look, how high an uneven breath's inhale
+// rises against its exhale, and how low two equal humps fall against each other's trough.
+const HALF_REACH = 0.1;
+const HALF_RISE = 0.4;
+const HALF_LOW = 0.3;
+const ONE_HUMP_MIN_R = 0.4;
 const SIGNED_TIE = 0.85;
 // The light's centre moves by a few thousandths of the image height in a faint breath.
-const SIGNED_MIN_VARIANCE = 1e-8;
+const SIGNED_MIN_VARIANCE = 1e-7;
 // A sample moves when its light-free change is above this; a breathing take moves in most.
 const STILL_DIFF = 0.01;
 const MOVING_SHARE = 0.5;
@@ -107,7 +113,10 @@ function withoutLine(values, times) {
 }
 
 // The autocorrelation of the detrended, centred series at every lag 0..top + 1 (null when flat).
-function autocorrelation(raw, win, minVariance, top) {
+// With `ownSpread`, each lag correlates its two overlapping stretches by their own means and
+// spreads: at a long lag the overlap is short, and the whole series' level and spread tilt the
+// peak toward shorter lags (a 10 s breath read as 9.7 s).
+function autocorrelation(raw, win, minVariance, top, ownSpread = false) {
   const n = raw.length;
   const s = detrend(raw, win);
   let mean = 0;
@@ -122,12 +131,39 @@ function autocorrelation(raw, win, minVariance, top) {
   if (variance < minVariance) return null;
   const rs = new Float64Array(top + 2);
   for (let lag = 0; lag <= top + 1; lag += 1) {
-    let sum = 0;
     const terms = n - lag;
-    for (let i = 0; i < terms; i += 1) sum += s[i] * s[i + lag];
-    rs[lag] = terms > 0 ? sum / (terms * variance) : -1;
+    rs[lag] = terms > 1 ? (ownSpread ? pearson(s, lag, terms) : plainAt(s, lag, terms) / variance) : -1;
   }
   return rs;
+}
+
+function plainAt(s, lag, terms) {
+  let sum = 0;
+  for (let i = 0; i < terms; i += 1) sum += s[i] * s[i + lag];
+  return sum / terms;
+}
+
+// The correlation of s[0 .. terms) with s[lag .. lag + terms), each by its own mean and spread.
+function pearson(s, lag, terms) {
+  let ma = 0;
+  let mb = 0;
+  for (let i = 0; i < terms; i += 1) {
+    ma += s[i];
+    mb += s[i + lag];
+  }
+  ma /= terms;
+  mb /= terms;
+  let sab = 0;
+  let saa = 0;
+  let sbb = 0;
+  for (let i = 0; i < terms; i += 1) {
+    const a = s[i] - ma;
+    const b = s[i + lag] - mb;
+    sab += a * b;
+    saa += a * a;
+    sbb += b * b;
+  }
+  return saa > 0 && sbb > 0 ? sab / Math.sqrt(saa * sbb) : 0;
 }
 
 // The true peaks of a correlation from lag `from` on: a local maximum (its neighbours on both
@@ -173,7 +209,7 @@ function signedBreath(series, n, dt) {
   // breath, and a 10 s breath would then read as 10.4 s.
   const values = withoutLine(series.map((e) => e.pos), series.map((e) => Number(e.t)));
   const top = Math.min(Math.round(SEARCH_MAX_S / dt), n - 10);
-  const rs = top > 1 ? autocorrelation(values, n, SIGNED_MIN_VARIANCE, top) : null;
+  const rs = top > 1 ? autocorrelation(values, n, SIGNED_MIN_VARIANCE, top, true) : null;
   if (!rs) return null;
   const found = fundamental(peaksOf(rs, Math.max(1, Math.round(SEARCH_MIN_S / dt))), SIGNED_TIE);
   if (found && found.best >= MIN_R) return rateOf(found.lag * dt, found.r);
@@ -215,16 +251,48 @@ export function estimateRespiration(series) {
   const signed = signedBreath(series, n, dt);
   if (signed) return signed;
 
-  const raw = series.map(motionOf);
+  return motionBreath(series.map(motionOf), n, dt);
+}
+
+// Whether the motion's period is one breath or half of one, from the correlation halfway to it:
+// two equal humps a breath (inhale like exhale) put a hump against the trough between them there,
+// a deep low; an uneven breath puts its inhale's hump against its exhale's, a rise between two
+// troughs. Anything between the two is no rate: the motion cannot tell which.
+function humpsPerBreath(rs, lag) {
+  const lo = Math.max(1, Math.round(lag * (0.5 - HALF_REACH)));
+  const hi = Math.min(lag - 1, Math.round(lag * (0.5 + HALF_REACH)));
+  if (hi <= lo) return null;
+  let mid = -Infinity;
+  for (let l = lo; l <= hi; l += 1) mid = Math.max(mid, rs[l]);
+  let before = Infinity;
+  for (let l = 1; l < lo; l += 1) before = Math.min(before, rs[l]);
+  let after = Infinity;
+  for (let l = hi + 1; l < lag; l += 1) after = Math.min(after, rs[l]);
+  const trough = Math.min(before, after);
+  const span = rs[lag] - trough;
+  if (!(span > 0)) return null;
+  if ((mid - Math.max(before, after)) / span >= HALF_RISE) return 1;
+  if ((mid - trough) / span <= HALF_LOW) return PEAKS_PER_BREATH;
+  return null;
+}
+
+// The motion magnitude alone: its period is half a breath or a whole one (see humpsPerBreath).
+function motionBreath(raw, n, dt) {
   const win = Math.max(3, Math.round(1.2 / dt));
-  const top = Math.min(Math.round(SEARCH_MAX_S / PEAKS_PER_BREATH / dt), n - 10);
-  const rs = top > 1 ? autocorrelation(raw, win, MIN_VARIANCE, Math.max(top, PEAKS_PER_BREATH * top + 2)) : null;
+  // A breath is one hump only where the series holds two of it: longer lags correlate too few terms.
+  const top = Math.min(Math.round(SEARCH_MAX_S / dt), Math.floor(n / 2));
+  const halfTop = Math.round(SEARCH_MAX_S / PEAKS_PER_BREATH / dt);
+  const rs = top > 1 ? autocorrelation(raw, win, MIN_VARIANCE, Math.max(top, Math.min(PEAKS_PER_BREATH * halfTop + 2, n - 10))) : null;
   if (!rs) return none(0);
   const peaks = peaksOf(rs.subarray(0, top + 2), Math.max(1, Math.round(SEARCH_MIN_S / PEAKS_PER_BREATH / dt)));
   const motion = fundamental(peaks, NEAR_TIE);
   if (!motion || motion.best < MIN_R) return none(motion ? Math.max(0, motion.best) : 0);
+  const humps = humpsPerBreath(rs, motion.lag);
+  if (humps === null) return none(0);
+  if (humps === 1) return motion.r >= ONE_HUMP_MIN_R ? rateOf(motion.lag * dt, motion.r) : none(0);
   // The breath lag: the best correlation near twice the motion period.
   const twice = PEAKS_PER_BREATH * motion.lag;
+  if (twice > rs.length - 2) return none(0);
   const reach = Math.max(1, Math.round(0.1 * twice));
   let breathLag = twice;
   let rBreath = -Infinity;

@@ -11,6 +11,11 @@ const RANGES = Object.freeze({ motility: [0, 1], lux: [0, 1], warmth: [-1, 1], r
 // A camera finds 6..30 a minute; a slower stored rate is left to the composer's own breath clamp.
 const MAX_RESPIRATION = 30;
 
+// A take's time as it writes it (ISO 8601 UTC): the reading line reads its hour and minute
+// from characters 12 to 16, so any other text or number is no time.
+const ISO_TIME = /^\d{4}-\d\d-\d\dT\d\d:\d\d(:\d\d(\.\d{1,3})?)?Z$/;
+const isoTime = (v) => typeof v === 'string' && ISO_TIME.test(v) && Number.isFinite(Date.parse(v));
+
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /** The vector with every member checked and clamped to its range; no other member is kept. */
@@ -23,7 +28,7 @@ export function checkReading(vector) {
     if (Object.hasOwn(RANGES, key)) out[key] = Number.isFinite(v) ? clamp(v, ...RANGES[key]) : NEUTRAL_READING[key];
     // A rate of zero or below is no rate at all.
     else if (key === 'respiration') out[key] = Number.isFinite(v) && v > 0 ? Math.min(v, MAX_RESPIRATION) : null;
-    else out[key] = typeof v === 'string' || Number.isFinite(v) ? v : null;
+    else out[key] = isoTime(v) ? v : null;
   }
   return out;
 }

@@ -179,6 +179,17 @@ export function describeMismatch(error, subject = 'This moment') {
   }
 }
 
+/**
+ * The instrument page's refusal of a foreign room, in its own fixed words: the sealed version
+ * ("?" when the seal names none) and this engine's.
+ */
+export function roomRefusalText(error) {
+  const sealed = isRecord(error?.sealed) ? error.sealed : null;
+  const version = typeof sealed?.version === 'string' && sealed.version ? boundedText(sealed.version, 64) : '?';
+  return `This room was sealed on a different instrument (${version}) and cannot be reproduced exactly here (${ENGINE.version}). `
+    + 'Ask the author to re-seal — or open it on the bench, where it may differ.';
+}
+
 /** The instrument page in the folder of `base` (default: the current page) carrying `token`. */
 export function momentLink(token, base = globalThis.location) {
   const url = new URL(String(base?.href ?? base));

@@ -99,13 +99,20 @@ test('a stream that arrives after the engine was switched off is stopped at once
 });
 
 test('no camera at all is told apart from a refusal, for the reading and for the state engine', async () => {
+  // A failure over an earlier reading: the séance runs on that one, and the desk keeps it.
+  const held = { motility: 0.12, lux: 0.4, warmth: 0, respiration: 15, respConfidence: 0.62, hour: 9.5, takenAt: null };
+  const onHeld = 'the séance will run on the earlier reading (READ · MOT 0.12 · LUX 0.40 · RESP 15/min)';
+  // [failure, devices, reading held, the reading's line, the state engine's tip]
   const rows = [
-    [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], 'CAMERA REFUSED — the séance will run on the neutral vector', 'camera refused — sensing from the field only'],
-    [{ name: 'OverconstrainedError' }, [{ kind: 'audioinput' }], 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
-    [{ name: 'NotFoundError' }, [], 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
+    [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], null, 'CAMERA REFUSED — the séance will run on the neutral vector', 'camera refused — sensing from the field only'],
+    [{ name: 'OverconstrainedError' }, [{ kind: 'audioinput' }], null, 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
+    [{ name: 'NotFoundError' }, [], null, 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
+    [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], held, `CAMERA REFUSED — ${onHeld}`, 'camera refused — sensing from the field only'],
+    [{ name: 'NotFoundError' }, [], held, `NO CAMERA FOUND — ${onHeld}`, 'no camera found — sensing from the field only'],
   ];
-  for (const [failure, devices, readLine, tip] of rows) {
+  for (const [failure, devices, before, readLine, tip] of rows) {
     const p = page({ media: { enumerateDevices: async () => devices } });
+    p.ctl.state.vector = before;
     const taking = p.ctl.takeReading();
     p.cam.pending.shift().reject(Object.assign(new Error('camera'), failure));
     await p.flush();
@@ -113,6 +120,7 @@ test('no camera at all is told apart from a refusal, for the reading and for the
     assert.equal(p.$('scan-status').textContent, readLine, failure.name);
     p.timers.shift()();
     assert.equal(await taking, null);
+    assert.equal(p.ctl.state.vector, before);
     p.cam.refuse = failure;
     p.$('adaptive').click();
     await p.flush();

@@ -90,10 +90,14 @@ export function createModes(deps) {
     deps.updateCarrierReadout();
   }
 
-  // A complete setup whatever played before: the plain start (the séance desk's reading, the
-  // operator's measurement of the room, stays), then the experience's own values.
+  // A complete setup whatever played before: the plain start, then the experience's own values.
+  // The séance desk is the operator's (its protocol, minutes and reading of the room): an
+  // experience leaves it as it is.
   function setUp(exp) {
-    if (plainStart) deps.applyRecipe({ ...plainStart, lens: null, seance: { ...plainStart.seance, vector: null } });
+    if (plainStart) {
+      const { seance: _desk, ...start } = plainStart;
+      deps.applyRecipe({ ...start, lens: null });
+    }
     resetBench(engine, exp.carrier);
     audio.ambienceClear();
     audio.setBeatMode('binaural');

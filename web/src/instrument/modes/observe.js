@@ -3,7 +3,7 @@
 // refusal of a moment sealed on another engine. Every name shown here is set as text.
 import { WRITERS } from '../../foundation/event-bus.js';
 import { el } from '../../util/element.js';
-import { describeMismatch } from '../../seal/moment.js';
+import { roomRefusalText } from '../../seal/moment.js';
 
 const TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 const CLOCK_MS = 500;
@@ -202,7 +202,7 @@ export function mountObserve(deps) {
     panel.append(
       el(doc, 'p', { className: 'chamber-refusal-title' }, 'A ROOM FROM ANOTHER INSTRUMENT'),
       el(doc, 'p', { className: 'chamber-refusal-text', id: 'chamber-refusal-text' },
-        `${describeMismatch(error, 'This room').text} Ask the author to re-seal — or open it on the bench, where it may differ.`),
+        roomRefusalText(error)),
       actions,
     );
     open.addEventListener('click', () => {

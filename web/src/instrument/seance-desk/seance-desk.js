@@ -32,6 +32,7 @@ const SCAN_TEXT = Object.freeze({
   missing: 'NO CAMERA FOUND — the séance will run on the neutral vector',
   dismiss: 'DISMISS',
 });
+const NEUTRAL_TAIL = 'the séance will run on the neutral vector';
 const CLOSE_AFTER_READ_MS = 1600;
 const CLOSE_AFTER_FAIL_MS = 1800;
 
@@ -40,6 +41,15 @@ export function readStatus(v) {
   const resp = v.respiration === null || v.respiration === undefined
     ? 'RESP unresolved' : `RESP ${v.respiration}/min (conf ${Number(v.respConfidence).toFixed(2)})`;
   return `READ · MOT ${Number(v.motility).toFixed(2)} · LUX ${Number(v.lux).toFixed(2)} · ${resp}`;
+}
+
+/**
+ * A failed reading's line: the séance runs on the neutral vector only when the desk holds no
+ * earlier reading; with one, it says so and shows it.
+ */
+export function failureLine(text, held) {
+  if (!held || typeof held !== 'object') return text;
+  return text.replace(NEUTRAL_TAIL, `the séance will run on the earlier reading (${seanceReadingLine(held)})`);
 }
 
 /** The reading line of the SÉANCE controls: the bench's own, so the two never differ. */
@@ -179,7 +189,7 @@ export function createSeanceDesk(deps) {
     } catch (error) {
       const cancelled = dismissed || !mine() || drawer.hidden || (error && error.message === CANCELLED);
       let text = SCAN_TEXT.dismissed;
-      if (!cancelled) text = (await cameraMissing(error, media())) ? SCAN_TEXT.missing : SCAN_TEXT.refused;
+      if (!cancelled) text = failureLine((await cameraMissing(error, media())) ? SCAN_TEXT.missing : SCAN_TEXT.refused, ctl.state.vector);
       if (mine()) status.textContent = text;
       await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_FAIL_MS); });
       close();
