@@ -23,6 +23,28 @@ test('a harmonic tone keeps its partial ratios', () => {
   assert.deepEqual(r.partials.slice(0, 4), [1, 0.5, 0.25, 0]);
 });
 
+// Every semitone from A1 to A5 at both page rates, most periods not a whole number of
+// samples: the pitch within 1 %, the partials of the tone within 0.05 of their levels.
+test('harmonic tones from 55 to 880 Hz read their pitch and partials at 44.1 and 48 kHz', () => {
+  const levels = [1, 0.5, 0.33, 0.25, 0.2, 0.16];
+  const misread = [];
+  for (const rate of [44100, 48000]) {
+    for (let note = 33; note <= 81; note++) {
+      const hz = 440 * 2 ** ((note - 69) / 12);
+      const r = extractPartials(buffer(1, rate, (t) => 0.3 * levels.reduce((s, a, k) => s + a * Math.sin(2 * Math.PI * hz * (k + 1) * t), 0)));
+      const off = r ? levels.map((a, k) => Math.abs(r.partials[k] - a)) : [];
+      if (!r || Math.abs(r.freq / hz - 1) > 0.01 || Math.max(...off) > 0.05) misread.push(`${hz.toFixed(2)} Hz at ${rate}: ${r ? `${r.freq} Hz, ${r.partials.slice(0, 6)}` : null}`);
+    }
+  }
+  assert.deepEqual(misread, []);
+});
+
+test('a tone above the search (past 1 kHz) is refused, never read at a subharmonic', () => {
+  for (const hz of [1318.51, 2093]) {
+    assert.equal(extractPartials(buffer(1, 48000, (t) => Math.sin(2 * Math.PI * hz * t) + 0.5 * Math.sin(4 * Math.PI * hz * t))), null, `${hz} Hz`);
+  }
+});
+
 test('refusals: too short, silence, noise', () => {
   assert.equal(extractPartials(buffer(0.5, 48000, (t) => Math.sin(2 * Math.PI * 220 * t))), null);
   assert.equal(extractPartials(buffer(1, 48000, () => 0)), null);
