@@ -39,9 +39,13 @@ test('harmonic tones from 55 to 880 Hz read their pitch and partials at 44.1 and
   assert.deepEqual(misread, []);
 });
 
-test('a tone above the search (past 1 kHz) is refused, never read at a subharmonic', () => {
-  for (const hz of [1318.51, 2093]) {
-    assert.equal(extractPartials(buffer(1, 48000, (t) => Math.sin(2 * Math.PI * hz * t) + 0.5 * Math.sin(4 * Math.PI * hz * t))), null, `${hz} Hz`);
+// Above 1 kHz the best lag of the search is a multiple of the period (three times it at C7).
+test('a tone above 1 kHz reads its own pitch, never a subharmonic, and nothing past Nyquist', () => {
+  for (const hz of [1318.51, 1975.53, 2093]) {
+    const r = extractPartials(buffer(1, 48000, (t) => Math.sin(2 * Math.PI * hz * t) + 0.5 * Math.sin(4 * Math.PI * hz * t)));
+    assert.ok(r && Math.abs(r.freq / hz - 1) < 0.01, `${hz} Hz read as ${r && r.freq}`);
+    assert.ok(r.partials[0] === 1 && Math.abs(r.partials[1] - 0.5) < 0.02, `${hz} Hz: ${r.partials}`);
+    assert.ok(r.partials.slice(Math.floor(24000 / hz)).every((v) => v === 0), `${hz} Hz: ${r.partials}`);
   }
 });
 

@@ -34,6 +34,20 @@ function vertex(corr, lag) {
 
 const isPeak = (corr, lag) => corr[lag] >= corr[lag - 1] && corr[lag] >= corr[lag + 1];
 
+// The correlation at `lag` under a Hann taper: the window's edges weigh nothing, so a peak's
+// two sides are measured alike and its vertex is not pulled to one of them.
+function taperedCorr(x, start, span, lag) {
+  let s = 0;
+  for (let i = 0; i < span; i++) s += (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / span)) * x[start + i] * x[start + i + lag];
+  return s;
+}
+
+// The fractional lag of the peak at whole lag `lag`, from its tapered neighbours.
+function peakLag(x, start, span, lag) {
+  const c = [lag - 1, lag, lag + 1].map((l) => taperedCorr(x, start, span, l));
+  return vertex(c, 1).lag - 1 + lag;
+}
+
 function findPeriod(x, start, W, R) {
   const minLag = Math.floor(R / 1000);
   const maxLag = Math.min(Math.floor(R / 50), W - 2);
@@ -56,8 +70,8 @@ function findPeriod(x, start, W, R) {
     }
   }
   if (best === 0 || best <= minLag + 2 || best >= maxLag - 2 || corr[best] < 0.5) return null;
-  // The period: the shortest lag whose peak is about as high as the best one's. One at the
-  // search's low boundary or below is a pitch above the range, refused like a best lag there.
+  // The period: the shortest lag whose peak is about as high as the best one's, below the
+  // search too (a pitch above it, whose best lag is a multiple of its period).
   const top = vertex(corr, best).value;
   let first = best;
   for (let lag = 2; lag < best; lag++) {
@@ -66,13 +80,12 @@ function findPeriod(x, start, W, R) {
       break;
     }
   }
-  if (first <= minLag + 2) return null;
   // To a fraction of a sample: the farthest multiple of it the search holds, divided back.
   const p = vertex(corr, first).lag;
   for (let k = Math.floor((maxLag - 2) / p); k > 1; k--) {
     let lag = Math.round(k * p);
     while (lag > minLag && lag < maxLag && !isPeak(corr, lag)) lag += corr[lag + 1] > corr[lag] ? 1 : -1;
-    if (Math.abs(lag - k * p) <= 2 && lag > minLag && lag < maxLag) return vertex(corr, lag).lag / k;
+    if (Math.abs(lag - k * p) <= 2 && lag > minLag && lag < maxLag) return peakLag(x, start, span, lag) / k;
   }
   return p;
 }
@@ -86,6 +99,11 @@ function harmonics(x, start, p, cycles, n) {
     let re = 0;
     let im = 0;
     const w = (2 * Math.PI * k) / p;
+    // A harmonic past the Nyquist frequency is not in the recording.
+    if (2 * k >= p) {
+      mags.push(0);
+      continue;
+    }
     for (let i = 0; i < len; i++) {
       re += x[start + i] * Math.cos(w * i);
       im -= x[start + i] * Math.sin(w * i);
