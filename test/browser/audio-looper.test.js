@@ -15,6 +15,12 @@ before(async () => {
       e.setChamber(0);
       e.setEcho(0);
     };
+    // The largest step between neighbouring samples of x[a, b).
+    window.maxStep = (x, a, b) => {
+      let m = 0;
+      for (let i = Math.max(1, a); i < b; i++) m = Math.max(m, Math.abs(x[i] - x[i - 1]));
+      return m;
+    };
   });
 });
 after(async () => { await rp.close(); });
@@ -356,11 +362,7 @@ test('TAPE PITCH hands over without a click wherever a change falls, at 44.1 and
       });
       const x = buf.getChannelData(0);
       const f = (t) => Math.round(t * sampleRate);
-      const maxStep = (a, b) => {
-        let m = 0;
-        for (let i = a + 1; i < b; i++) m = Math.max(m, Math.abs(x[i] - x[i - 1]));
-        return m;
-      };
+      const maxStep = (a, b) => window.maxStep(x, a, b);
       const STEADY = 0.08;
       // A tone's steps grow with the rate it plays at: the steady play's, per unit of rate, at
       // the fastest rate the burst passes through.
@@ -407,11 +409,7 @@ test('LOOP UNDO and LOOP CLEAR take a sounding layer away without a click', asyn
       });
       const x = buf.getChannelData(0);
       const f = (t) => Math.round(t * R);
-      const maxStep = (a, b) => {
-        let m = 0;
-        for (let i = a + 1; i < b; i++) m = Math.max(m, Math.abs(x[i] - x[i - 1]));
-        return m;
-      };
+      const maxStep = (a, b) => window.maxStep(x, a, b);
       out.push({ take, steady: maxStep(f(when - 0.6), f(when) - 2), change: maxStep(f(when) - 2, f(when + 0.1)), after: M.rms(x, f(when + 0.1), f(when + 0.6)) });
     }
     return out;

@@ -113,16 +113,21 @@ test('a locked layer defines the cycle; the next locked press captures exactly o
 });
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
+
+// A rig with one free layer, taken from `from` to `to` seconds.
+function withFreeLayer(from = 1, to = 2) {
+  const r = rig();
+  r.ctx.currentTime = from;
+  r.engine.looperArm();
+  r.until(() => r.ctx.currentTime >= to);
+  r.engine.looperArm();
+  return { ...r, layer: r.engine._layers[0] };
+}
 const callsOf = (param) => param.calls.map((c) => [c.method, ...c.args]);
 
 test('tape pitch: the new player takes over at one audio time ahead of the clock, at the phase there, with a crossfade', () => {
   const X = TAPE_CROSSFADE_SECONDS;
-  const { ctx, engine, until } = rig();
-  ctx.currentTime = 1;
-  engine.looperArm();
-  until(() => ctx.currentTime >= 3);
-  engine.looperArm();
-  const layer = engine._layers[0];
+  const { ctx, engine, layer } = withFreeLayer(1, 3);
   const d = layer.duration;
   assert.ok(near(layer.players[0].source.startedAt, ctx.currentTime + PLAYER_LEAD_SECONDS), 'a live layer starts a lead ahead of the clock');
   assert.equal(layer.players[0].source.startOffset, 0);
@@ -221,12 +226,7 @@ test('undo and clear forget the cycle; undo with no layer answers 0 and calls no
 test('undo and clear fade a sounding layer out, then stop it', () => {
   const X = TAPE_CROSSFADE_SECONDS;
   for (const take of ['undo', 'clear']) {
-    const { ctx, engine, until } = rig();
-    ctx.currentTime = 1;
-    engine.looperArm();
-    until(() => ctx.currentTime >= 2);
-    engine.looperArm();
-    const layer = engine._layers[0];
+    const { ctx, engine, layer } = withFreeLayer();
     const [player] = layer.players;
     ctx.currentTime += 1;
     const at = ctx.currentTime + PLAYER_LEAD_SECONDS;
@@ -241,12 +241,7 @@ test('undo and clear fade a sounding layer out, then stop it', () => {
 
 // TAPE PITCH spans a full octave each way, and nothing past it.
 test('tape pitch is clamped to -12..12 semitones, whole ones, at their rates', () => {
-  const { ctx, engine, until } = rig();
-  ctx.currentTime = 1;
-  engine.looperArm();
-  until(() => ctx.currentTime >= 2);
-  engine.looperArm();
-  const layer = engine._layers[0];
+  const { ctx, engine, layer } = withFreeLayer();
   for (const [asked, semitones] of [[12, 12], [20, 12], [-12, -12], [-30, -12], [11.6, 12], [-0.4, 0], [Number.NaN, 0], [7, 7]]) {
     ctx.currentTime += 1;
     assert.equal(engine.setFreezeTapeSemitones(asked).semitones, semitones, `asked ${asked}`);
