@@ -34,8 +34,9 @@ const plain = (v, max = 160) => Array.from(typeof v === 'string' ? v.slice(0, ma
 
 // The rail that scrolls `node`, or null.
 function scrollerOf(node) {
+  const view = node.ownerDocument.defaultView;
   for (let n = node.parentElement; n; n = n.parentElement) {
-    if (/(auto|scroll)/.test(getComputedStyle(n).overflowY) && n.scrollHeight > n.clientHeight) return n;
+    if (/(auto|scroll)/.test(view.getComputedStyle(n).overflowY) && n.scrollHeight > n.clientHeight) return n;
   }
   return null;
 }
@@ -126,7 +127,7 @@ export function buildInput(c, body) {
   // section writes are scrolled into the rail's view as far as the pressed control stays in
   // it, so they are read where the press was, until the operator scrolls the rail themself.
   let pressed = null;
-  body.addEventListener('click', (e) => { pressed = e.target instanceof Element ? e.target.closest('button, summary, select, input') : null; }, true);
+  body.addEventListener('click', (e) => { pressed = e.target && typeof e.target.closest === 'function' ? e.target.closest('button, summary, select, input') : null; }, true);
   for (const kind of ['wheel', 'touchmove']) body.addEventListener(kind, () => { pressed = null; }, { passive: true });
   const write = (text) => {
     lineSeq += 1;
