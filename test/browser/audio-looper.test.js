@@ -15,6 +15,12 @@ before(async () => {
       e.setChamber(0);
       e.setEcho(0);
     };
+    // The largest step between neighbouring samples of x[a, b).
+    window.maxStep = (x, a, b) => {
+      let m = 0;
+      for (let i = Math.max(1, a); i < b; i++) m = Math.max(m, Math.abs(x[i] - x[i - 1]));
+      return m;
+    };
   });
 });
 after(async () => { await rp.close(); });
@@ -317,4 +323,101 @@ test('TAPE PITCH changed five times on a playing loop never clicks', async () =>
     assert.ok(s.change <= 2 * s.steady, `to ${s.n} semitones: largest step ${s.change.toFixed(4)} at the change, ${s.steady.toFixed(4)} in steady play`);
   }
   console.log(`tape pitch steps: ${r.steps.map((s) => `${s.n}: ${s.change.toFixed(4)} / ${s.steady.toFixed(4)}`).join(', ')}`);
+});
+
+// The hand-over measured on an offline render, deterministically: changes in bursts, each after
+// the first waiting for the crossfade before it, so hand-overs fall on a block edge, inside a
+// block and (at 44.1 kHz, 661.5 frames of crossfade) between two frames. The largest sample step
+// across every change stays within the steady play's on either side.
+test('TAPE PITCH hands over without a click wherever a change falls, at 44.1 and 48 kHz', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const L = await import('/web/src/audio/looper.js');
+    const field = window.plainField;
+    // [time, semitones of each change made then]
+    const bursts = [[2.0, [3]], [2.3171, [-2, 5]], [2.6029, [12]], [2.9, [-12, 7, 1]], [3.2467, [4]], [3.5, [-5, 0]], [3.81, [9, -7, 12, 2]], [4.1333, [-1]], [4.4, [6, -12]], [4.7, [0]]];
+    const out = {};
+    for (const sampleRate of [44100, 48000]) {
+      let engine = null;
+      const handovers = [];
+      const buf = await M.renderEngine(AudioEngine, { seconds: 5.2, sampleRate }, (e, at, ctx) => {
+        engine = e;
+        field(e, 330);
+        e.engage(0.01);
+        at(0.3, () => e.looperArm());
+        at(1.5, () => e.looperArm());
+        at(1.6, () => e.setVoice(0, { on: false }));
+        for (const [t, list] of bursts) {
+          at(t, () => {
+            const from = ctx.currentTime;
+            const rates = [engine._layers[0].rate];
+            for (const n of list) {
+              e.setFreezeTapeSemitones(n);
+              rates.push(engine._layers[0].rate);
+            }
+            handovers.push({ from, to: engine._layers[0].freeAt, rates });
+          });
+        }
+      });
+      const x = buf.getChannelData(0);
+      const f = (t) => Math.round(t * sampleRate);
+      const maxStep = (a, b) => window.maxStep(x, a, b);
+      const STEADY = 0.08;
+      // A tone's steps grow with the rate it plays at: the steady play's, per unit of rate, at
+      // the fastest rate the burst passes through.
+      out[sampleRate] = handovers.map(({ from, to, rates }) => ({
+        at: from,
+        frames: [(from * sampleRate) % 128, ((to - L.TAPE_CROSSFADE_SECONDS) * sampleRate) % 1],
+        change: maxStep(f(from) - 2, f(to) + 2),
+        steady: Math.max(...rates) * Math.max(maxStep(f(from - STEADY), f(from) - 2) / rates[0], maxStep(f(to) + 2, f(to + STEADY)) / rates[rates.length - 1]),
+      }));
+    }
+    return out;
+  });
+  for (const [rate, list] of Object.entries(r)) {
+    assert.equal(list.length, 10, `${rate}: every burst was made`);
+    for (const s of list) {
+      assert.ok(s.steady > 0.005, `${rate}: steady play measured ${JSON.stringify(s)}`);
+      assert.ok(s.change <= 1.2 * s.steady, `${rate} at ${s.at.toFixed(4)} s: largest step ${s.change.toFixed(4)} across the change, ${s.steady.toFixed(4)} in steady play`);
+    }
+  }
+  assert.ok(r[44100].some((s) => s.frames[1] === 0.5), 'a hand-over between two frames was made');
+});
+
+// A layer taken away fades out: the output's largest step at UNDO and at CLEAR stays within
+// the steady play's before it.
+test('LOOP UNDO and LOOP CLEAR take a sounding layer away without a click', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const field = window.plainField;
+    const out = [];
+    for (const take of ['looperUndo', 'looperClear']) {
+      const R = 44100;
+      let when = 0;
+      const buf = await M.renderEngine(AudioEngine, { seconds: 4.5, sampleRate: R }, (e, at, ctx) => {
+        field(e, 330);
+        e.engage(0.01);
+        at(0.3, () => e.looperArm());
+        at(1.3, () => e.looperArm());
+        at(1.4, () => e.setVoice(0, { freq: 523.25 }));
+        at(1.5, () => e.looperArm());
+        at(2.2, () => e.looperArm());
+        at(2.3, () => e.setVoice(0, { on: false }));
+        at(3.6173, () => { when = ctx.currentTime; e[take](); });
+      });
+      const x = buf.getChannelData(0);
+      const f = (t) => Math.round(t * R);
+      const maxStep = (a, b) => window.maxStep(x, a, b);
+      out.push({ take, steady: maxStep(f(when - 0.6), f(when) - 2), change: maxStep(f(when) - 2, f(when + 0.1)), after: M.rms(x, f(when + 0.1), f(when + 0.6)) });
+    }
+    return out;
+  });
+  for (const s of r) {
+    assert.ok(s.steady > 0.005, `${s.take}: steady play measured ${JSON.stringify(s)}`);
+    assert.ok(s.change <= 1.2 * s.steady, `${s.take}: largest step ${s.change.toFixed(4)} at the press, ${s.steady.toFixed(4)} in steady play`);
+  }
+  assert.ok(r[1].after < 1e-3, `CLEAR leaves silence: rms ${r[1].after}`);
+  assert.ok(r[0].after > 0.01, `UNDO leaves the first layer: rms ${r[0].after}`);
 });

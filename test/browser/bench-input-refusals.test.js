@@ -44,8 +44,6 @@ test('RECORD FIELD WAV at standby brings the field up and files sound', async ()
   await button('ARM').click();
   await armed();
   assert.equal(await page.evaluate(() => window.ULMA.audio.engaged), false, 'the field never started');
-  let downloads = 0;
-  page.on('download', () => { downloads += 1; });
   const download = page.waitForEvent('download');
   await button('RECORD FIELD WAV').click();
   await page.waitForFunction(() => window.ULMA.audio.taping);
@@ -54,12 +52,8 @@ test('RECORD FIELD WAV at standby brings the field up and files sound', async ()
   await page.waitForFunction((rate) => window.ULMA.audio._tape && window.ULMA.audio._tape.tap.frames >= 2 * rate, RATE);
   await button('STOP WAV').click();
   await page.waitForFunction((sel) => /^(FILED|THE TAKE WAS SILENT)/.test(document.querySelector(`${sel} .bench-input-status`).textContent), section);
-  const line = await statusText();
-  if (line === 'THE TAKE WAS SILENT · NOTHING FILED') {
-    assert.equal(downloads, 0, 'a silent take arrives nowhere');
-    return;
-  }
-  assert.match(line, /^FILED · rararevi-input-.*\.wav$/);
+  // Two seconds of the field come up from standby are sound: a silent take here is the fault.
+  assert.match(await statusText(), /^FILED · rararevi-input-.*\.wav$/);
   const file = path.join(dir, 'standby.wav');
   await (await download).saveAs(file);
   const [seconds, peak] = execFileSync('python3', ['-c', [

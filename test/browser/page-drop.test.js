@@ -60,3 +60,33 @@ test('a dropped recording too short to loop is refused in words and leaves the f
   assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
   assert.deepEqual(errors.map(String), []);
 });
+
+// A recording that names no media type and no extension is known by its contents.
+test('a WAV dropped with no extension and no media type becomes the bed; an untyped text file is answered', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.evaluate(() => {
+    // One second of a 220 Hz tone, 16-bit mono PCM at 44.1 kHz.
+    const frames = 44100;
+    const b = new DataView(new ArrayBuffer(44 + 2 * frames));
+    const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
+    ascii(0, 'RIFF'); b.setUint32(4, 36 + 2 * frames, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
+    b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
+    b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
+    ascii(36, 'data'); b.setUint32(40, 2 * frames, true);
+    for (let i = 0; i < frames; i++) b.setInt16(44 + 2 * i, Math.round(8000 * Math.sin((2 * Math.PI * 220 * i) / 44100)), true);
+    const dt = new DataTransfer();
+    dt.items.add(new File([b.buffer], 'take', { type: '' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.ULMA.audio.bedActive);
+  assert.equal(await page.evaluate(() => window.ULMA.audio.bedName), 'take');
+  await page.waitForFunction(() => window.ULMA.audio.engaged);
+
+  const before = await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe()));
+  await drop(page, { text: 'plain words, no sound', name: 'notes', type: '' });
+  await page.locator('#desktop-status[data-kind="error"]').waitFor();
+  assert.equal(await page.locator('#desktop-status').textContent(), 'NOT PLACED · NOT A RECORDING IT CAN PLACE · notes');
+  assert.equal(await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe())), before);
+  assert.deepEqual(errors.map(String), []);
+});

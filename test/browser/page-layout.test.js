@@ -184,28 +184,46 @@ test('the page names its own icon, the instrument\'s mark, and never asks for /f
   await context.close();
 });
 
-test('at 1100 × 660 the INPUT section\'s status line is in sight whenever its ARM button is', async () => {
+// The line lies in the section's flow (no control is ever under it, bench-input-layout); what
+// ARM writes is brought into sight beside it, wherever ARM was when it was pressed.
+test('at 1100 × 660 what ARM writes in the INPUT section is in sight with ARM, wherever ARM was pressed', async () => {
   const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
   await page.waitForFunction(() => window.__rarareviBooted === true);
-  const seen = await page.evaluate(async () => {
+  await page.evaluate(() => {
     const section = [...document.querySelectorAll('.bench-section')].find((s) => s.querySelector('.bench-input-status'));
     document.querySelector(`.bench-page[data-page="${section.dataset.page}"]`).click();
-    const arm = [...section.querySelectorAll('button')].find((b) => /^(DIS)?ARM$/.test(b.textContent.trim()));
-    const rail = document.getElementById('control-rail');
-    const status = section.querySelector('.bench-input-status');
-    const out = [];
-    for (const block of ['start', 'center', 'end']) {
-      arm.scrollIntoView({ block });
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      const r = rail.getBoundingClientRect();
-      const s = status.getBoundingClientRect();
-      out.push({ block, text: status.textContent, inside: s.top >= r.top - 0.5 && s.bottom <= r.bottom + 0.5 && s.height > 0 });
-    }
-    return out;
   });
+  const seen = [];
+  for (const block of ['start', 'center', 'end']) {
+    const before = await page.evaluate((b) => {
+      const section = [...document.querySelectorAll('.bench-section')].find((s) => s.querySelector('.bench-input-status'));
+      const arm = [...section.querySelectorAll('button')].find((x) => /^(DIS)?ARM$/.test(x.textContent.trim()));
+      arm.scrollIntoView({ block: b });
+      return section.querySelector('.bench-input-status').textContent;
+    }, block);
+    await page.locator('#controls button', { hasText: /^(DIS)?ARM$/ }).click();
+    await page.waitForFunction((t) => {
+      const now = document.querySelector('.bench-input-status').textContent;
+      return now !== t && !now.startsWith('REQUESTING');
+    }, before);
+    seen.push(await page.evaluate((b) => {
+      const rail = document.getElementById('control-rail').getBoundingClientRect();
+      const tabs = document.querySelector('#controls .bench-pages').getBoundingClientRect();
+      const status = document.querySelector('.bench-input-status');
+      const s = status.getBoundingClientRect();
+      const firstLine = parseFloat(getComputedStyle(status).lineHeight) || 12;
+      const arm = [...document.querySelectorAll('#controls button')].find((x) => /^(DIS)?ARM$/.test(x.textContent.trim())).getBoundingClientRect();
+      return {
+        block: b, text: status.textContent,
+        line: s.top >= rail.top - 0.5 && s.top + firstLine + 5 <= rail.bottom + 0.5,
+        arm: arm.top >= tabs.bottom - 0.5 && arm.bottom <= rail.bottom + 0.5,
+      };
+    }, block));
+  }
   for (const s of seen) {
-    assert.ok(s.text.length > 0, 'the section writes its status at once');
-    assert.equal(s.inside, true, `ARM at the rail's ${s.block}: the status line is out of sight`);
+    assert.ok(s.text.length > 0, `ARM at the rail's ${s.block} wrote its line`);
+    assert.equal(s.line, true, `ARM at the rail's ${s.block}: its line is out of sight (${s.text})`);
+    assert.equal(s.arm, true, `ARM at the rail's ${s.block}: ARM itself was scrolled away`);
   }
   await context.close();
 });

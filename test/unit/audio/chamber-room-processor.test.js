@@ -5,7 +5,7 @@ import { noise } from '../../support/seeded-noise.js';
 
 // The processor module registers itself with the audio thread's globals; these stand in for them.
 let Processor = null;
-globalThis.AudioWorkletProcessor = class { constructor() { this.port = { sent: [], postMessage(m) { this.sent.push(m); } }; } };
+globalThis.AudioWorkletProcessor = class { constructor() { this.port = { sent: [], closed: false, postMessage(m) { this.sent.push(m); }, close() { this.closed = true; } }; } };
 globalThis.registerProcessor = (name, cls) => { Processor = cls; };
 await import('../../../web/src/audio/chamber-room-processor.js');
 
@@ -47,8 +47,11 @@ test('a room handed its parts late plays its own input from the gate on, and the
     const worst = out[c].reduce((m, v, i) => Math.max(m, Math.abs(v - own[i] - rest[i])), 0);
     assert.ok(worst < 1e-4, `channel ${c} off by ${worst}`);
   }
-  node.port.onmessage({ data: 'end' });
+  const { port } = node;
+  port.onmessage({ data: 'end' });
   assert.equal(node.process([[], []], [[new Float32Array(call), new Float32Array(call)]]), false);
+  // Rung out, the processor lets go of the room's spectra and of its port.
+  assert.deepEqual([node.conv, node.late, port.closed, port.onmessage], [null, null, true, null]);
 });
 
 test('parts that do not describe a room leave the node silent', () => {

@@ -59,11 +59,20 @@ test('a layer removed while loading never sounds', async () => {
   assert.deepEqual(engine.ambienceList(), []);
 });
 
-test('a layer that fails to load rejects and frees its slot for another try', async () => {
-  const { engine, ctx } = setup();
+test('a layer that fails to load rejects, stays claimed, listed as failed and silent until removed, and may then be added again', async () => {
+  const ctx = new FakeAudioContext();
+  ctx.decodeAudioData = async () => new FakeAudioBuffer(1, 4800, 48000);
+  const warned = [];
+  const engine = new AudioEngine({ createContext: () => ctx, warn: (m) => warned.push(m) });
   const p = engine.ambienceAdd('dolphin', 'assets/bank/dolphin.ogg');
   await answer('assets/bank/dolphin.ogg', 404);
   await assert.rejects(p, /\(404\)/);
+  assert.deepEqual(engine.ambienceList(), [{ id: 'dolphin', url: 'assets/bank/dolphin.ogg', level: 0.5, failed: true }]);
+  assert.equal(sources(ctx).length, 0, 'silent');
+  assert.ok(warned.some((m) => /dolphin did not load/.test(m)), warned.join(' | '));
+  assert.equal(await engine.ambienceAdd('dolphin', 'assets/bank/dolphin.ogg'), true, 'still claimed: no second load');
+  assert.equal(pending.length, 0);
+  engine.ambienceRemove('dolphin');
   assert.deepEqual(engine.ambienceList(), []);
   const again = engine.ambienceAdd('dolphin', 'assets/bank/dolphin.ogg');
   await answer('assets/bank/dolphin.ogg');

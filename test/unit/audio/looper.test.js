@@ -113,16 +113,21 @@ test('a locked layer defines the cycle; the next locked press captures exactly o
 });
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
+
+// A rig with one free layer, taken from `from` to `to` seconds.
+function withFreeLayer(from = 1, to = 2) {
+  const r = rig();
+  r.ctx.currentTime = from;
+  r.engine.looperArm();
+  r.until(() => r.ctx.currentTime >= to);
+  r.engine.looperArm();
+  return { ...r, layer: r.engine._layers[0] };
+}
 const callsOf = (param) => param.calls.map((c) => [c.method, ...c.args]);
 
 test('tape pitch: the new player takes over at one audio time ahead of the clock, at the phase there, with a crossfade', () => {
   const X = TAPE_CROSSFADE_SECONDS;
-  const { ctx, engine, until } = rig();
-  ctx.currentTime = 1;
-  engine.looperArm();
-  until(() => ctx.currentTime >= 3);
-  engine.looperArm();
-  const layer = engine._layers[0];
+  const { ctx, engine, layer } = withFreeLayer(1, 3);
   const d = layer.duration;
   assert.ok(near(layer.players[0].source.startedAt, ctx.currentTime + PLAYER_LEAD_SECONDS), 'a live layer starts a lead ahead of the clock');
   assert.equal(layer.players[0].source.startOffset, 0);
@@ -136,10 +141,11 @@ test('tape pitch: the new player takes over at one audio time ahead of the clock
   assert.equal(hooked, 1);
   const [old, incoming] = layer.players;
   assert.ok(near(old.source.stoppedAt, at + X), 'the old player stops when its fade ends');
-  assert.deepEqual(callsOf(old.fade.gain), [['setValueAtTime', 1, at], ['linearRampToValueAtTime', 0, at + X]]);
+  // Every player's fade is made silent; the first one opens at its start.
+  assert.deepEqual(callsOf(old.fade.gain), [['value', 0], ['setValueAtTime', 1, old.source.startedAt], ['setValueAtTime', 1, at], ['linearRampToValueAtTime', 0, at + X]]);
   assert.equal(incoming.source.startedAt, at);
   assert.ok(near(incoming.source.startOffset, d / 4), `it starts where the old one is at that time: ${incoming.source.startOffset}`);
-  assert.deepEqual(callsOf(incoming.fade.gain), [['setValueAtTime', 0, at], ['linearRampToValueAtTime', 1, at + X]]);
+  assert.deepEqual(callsOf(incoming.fade.gain), [['value', 0], ['setValueAtTime', 0, at], ['linearRampToValueAtTime', 1, at + X]]);
   assert.ok(near(incoming.source.playbackRate.value, 2 ** 0.25, 1e-12));
   ctx.currentTime = at;
   const info = engine.looperLayers()[0];
@@ -180,7 +186,7 @@ test('tape pitch on a locked layer still waiting for its boundary changes its pl
   assert.equal(layer.players.length, 1, 'the waiting player is gone');
   const { source, fade } = layer.players[0];
   assert.deepEqual([source.startedAt, source.startOffset, source.playbackRate.value], [3, 0, 0.5]);
-  assert.deepEqual(fade.gain.calls, [], 'no crossfade for a layer not yet sounding');
+  assert.deepEqual(callsOf(fade.gain), [['value', 0], ['setValueAtTime', 1, 3]], 'no crossfade for a layer not yet sounding: silent until it opens at its start');
   assert.equal(layer.startedAt, 3);
 });
 
@@ -213,6 +219,34 @@ test('undo and clear forget the cycle; undo with no layer answers 0 and calls no
   assert.equal(hooked, before + 1);
   assert.deepEqual([engine.looperCount, engine.looperRecording, engine.freezeCycleBars], [0, false, null]);
   assert.ok(ctx.nodesOf('scriptProcessor').every((p) => !p.onaudioprocess), 'the abandoned tap is detached');
+});
+
+// A layer taken away is never cut dead: its gain fades out over the hand-over's time from a
+// lead ahead of the clock, and its players stop when the fade ends.
+test('undo and clear fade a sounding layer out, then stop it', () => {
+  const X = TAPE_CROSSFADE_SECONDS;
+  for (const take of ['undo', 'clear']) {
+    const { ctx, engine, layer } = withFreeLayer();
+    const [player] = layer.players;
+    ctx.currentTime += 1;
+    const at = ctx.currentTime + PLAYER_LEAD_SECONDS;
+    if (take === 'undo') engine.looperUndo(); else engine.looperClear();
+    assert.equal(engine.looperCount, 0, take);
+    const calls = callsOf(layer.gain.gain).filter(([method]) => method !== 'value');
+    assert.deepEqual(calls.map((c) => c.slice(0, 2)), [['setValueAtTime', 1], ['linearRampToValueAtTime', 0]], take);
+    assert.ok(near(calls[0][2], at) && near(calls[1][2], at + X), `${take}: the fade runs ${calls[0][2]}..${calls[1][2]}`);
+    assert.ok(near(player.source.stoppedAt, at + X), `${take}: the player stops when the fade ends`);
+  }
+});
+
+// TAPE PITCH spans a full octave each way, and nothing past it.
+test('tape pitch is clamped to -12..12 semitones, whole ones, at their rates', () => {
+  const { ctx, engine, layer } = withFreeLayer();
+  for (const [asked, semitones] of [[12, 12], [20, 12], [-12, -12], [-30, -12], [11.6, 12], [-0.4, 0], [Number.NaN, 0], [7, 7]]) {
+    ctx.currentTime += 1;
+    assert.equal(engine.setFreezeTapeSemitones(asked).semitones, semitones, `asked ${asked}`);
+    assert.ok(near(layer.rate, 2 ** (semitones / 12), 1e-12), `asked ${asked}: rate ${layer.rate}`);
+  }
 });
 
 test('LOOP PLAYED: exactly 4 or 8 bars of the played bus, and the frozen monitor closes the field meanwhile', () => {

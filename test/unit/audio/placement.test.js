@@ -47,6 +47,42 @@ test('the limits and their texts', () => {
   assert.equal(soundRefusal('wave', hush), null, 'the fingerprint answers silence itself');
 });
 
+// A file of exactly the limit made at 48 kHz decodes a frame short on a 44.1 kHz page: it is
+// placed. One refused reads a length below the limit, never the limit itself.
+test('a length within one frame of the limit is placed, and a refused one reads short of it', () => {
+  const cases = [
+    ['bed', 22049, 44100, null],
+    ['wave', 26459, 44100, null],
+    ['chamber', 4409, 44100, null],
+    ['bed', 22048, 44100, 'NOT PLACED · TOO SHORT TO LOOP AS LAYER: 499 ms, AT LEAST 0.5 s'],
+    ['wave', 26458, 44100, 'NOT PLACED · TOO SHORT TO PLAY AS INSTRUMENT: 599 ms, AT LEAST 0.6 s'],
+    ['chamber', 4798, 48000, 'NOT PLACED · TOO SHORT TO USE AS SPACE: 99 ms, AT LEAST 0.1 s'],
+  ];
+  for (const [kind, frames, rate, refusal] of cases) {
+    assert.equal(soundRefusal(kind, recording(frames, (i) => Math.sin(i / 7), rate)), refusal, `${kind} of ${frames} frames at ${rate}`);
+  }
+  assert.equal(lengthText(47999, 48000), '999 ms');
+  assert.equal(lengthText(95999, 48000), '1.99 s');
+});
+
+// The bed loops a copy whose ends fade to 0: the seam is silent at both sides, and the
+// recording handed in (a held capture) is left as it was.
+test("a bed's loop has the edge fade at its seam; the recording itself is untouched", () => {
+  const { engine } = rig(null);
+  engine.engage();
+  const held = recording(48000, () => 0.5);
+  engine.bedFromBuffer(held, 'capture');
+  const looped = engine._bed.buffer;
+  assert.notEqual(looped, held);
+  for (let c = 0; c < 2; c++) {
+    const d = looped.getChannelData(c);
+    assert.deepEqual([d[0], d[d.length - 1]], [0, 0], 'both ends of the seam are 0');
+    assert.ok(d[1] < 0.01 && d[d.length - 2] < 0.01, `the seam's neighbours fade: ${d[1]}, ${d[d.length - 2]}`);
+    assert.equal(d[24000], 0.5, 'the middle stays');
+  }
+  assert.ok(held.getChannelData(0).every((v) => v === 0.5), 'the held capture is untouched');
+});
+
 test('a one-frame file is refused as layer, space and instrument, and the field stays as it was', async () => {
   const { engine } = rig(recording(1));
   engine.engage();

@@ -126,9 +126,18 @@ test('offline, endTape keeps every frame up to the press at once, also past the 
   }
 });
 
-test('a take is silent only when every sample of both channels is zero', () => {
+// Judged by the 16-bit samples the file will hold: within one step of zero is silence.
+test('a take is silent when no 16-bit sample of either channel is more than one step from zero', () => {
   const take = (l, r) => ({ numberOfChannels: 2, getChannelData: (c) => Float32Array.from(c ? r : l) });
-  assert.equal(isSilentTake(take([0, 0, 0], [0, 0, 0])), true);
-  assert.equal(isSilentTake(take([0, 0, 0], [0, 1e-9, 0])), false);
-  assert.equal(isSilentTake(take([-0, 0], [0, 0])), true);
+  const step = 1 / 0x7fff;
+  const cases = [
+    [[0, 0, 0], [0, 0, 0], true],
+    [[-0, 0], [0, 0], true],
+    [[0, 1e-9, 0], [0, 0, 0], true],
+    [[step, -step, 1.9 * step], [-1.9 * step, 0, 0], true],
+    [[0, 0, 0], [0, 2.01 * step, 0], false],
+    [[-2.01 * step, 0], [0, 0], false],
+    [[0, 0.25], [0, 0], false],
+  ];
+  for (const [l, r, silent] of cases) assert.equal(isSilentTake(take(l, r)), silent, `${l} / ${r}`);
 });

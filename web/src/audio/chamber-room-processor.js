@@ -29,7 +29,16 @@ class ChamberRoom extends AudioWorkletProcessor {
   }
 
   hear(data) {
-    if (data === 'end') { this.open = false; return; }
+    if (data === 'end') {
+      // The room's spectra go now, not whenever the node is collected.
+      this.open = false;
+      this.conv = null;
+      this.late = null;
+      this.backlog = null;
+      this.port.onmessage = null;
+      this.port.close();
+      return;
+    }
     if (data === 'late-end') { this.late = null; this.backlog = null; return; }
     if (this.conv || !saneRoomParts(data)) return;
     this.conv = new RoomConvolver(data);

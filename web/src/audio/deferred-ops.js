@@ -5,6 +5,7 @@ import { shapeImpulse } from './chamber.js';
 import { toFinite } from './param-guard.js';
 import { extractPartials } from './sample.js';
 import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
+import { softenLoopBoundary } from './loop-boundary.js';
 import { clamp } from '../util/numbers.js';
 
 const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
@@ -19,13 +20,22 @@ async function decodeCopy(engine, bytes) {
   return engine.ctx.decodeAudioData(copy);
 }
 
+// The bed loops a copy of the recording with the freeze loop's edge fade, so its seam never
+// clicks and the recording itself (a held capture) stays as it was.
+function seamless(ctx, buf) {
+  const copy = ctx.createBuffer(buf.numberOfChannels, buf.length, buf.sampleRate);
+  for (let c = 0; c < buf.numberOfChannels; c++) copy.copyToChannel(buf.getChannelData(c), c);
+  softenLoopBoundary(copy);
+  return copy;
+}
+
 export function startBed(engine, buf, name) {
   refuseUnfit('bed', buf);
   engine._build();
   stopBedSource(engine, 0);
   const n = engine.nodes;
   const src = engine.ctx.createBufferSource();
-  src.buffer = buf;
+  src.buffer = seamless(engine.ctx, buf);
   src.loop = true;
   src.connect(n.bedGain);
   src.start();

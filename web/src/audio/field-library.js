@@ -35,8 +35,13 @@ export async function ambienceAdd(engine, id, url, level = 0.5) {
   try {
     buf = await decodeCompatibleAudio(engine.ctx, url);
   } catch (e) {
-    // A layer that cannot load frees its slot, so it can be added again.
-    if (map.get(id) === slot) map.delete(id);
+    // A layer that cannot load stays claimed, listed and silent, marked as failed, until it
+    // is removed (and may then be added again).
+    if (map.get(id) === slot) {
+      slot.loading = false;
+      slot.failed = true;
+      engine._warn(`ambienceAdd:${id}`, `the field layer ${id} did not load: ${e && e.message}`);
+    }
     throw e;
   }
   if (map.get(id) !== slot) return false; // removed while loading
@@ -87,6 +92,7 @@ export function ambienceClear(engine) {
   for (const id of [...layers(engine).keys()]) ambienceRemove(engine, id);
 }
 
+/** Every claimed layer, loading ones too; one that could not load carries `failed: true`. */
 export function ambienceList(engine) {
-  return [...layers(engine)].map(([id, s]) => ({ id, url: s.url, level: s.level }));
+  return [...layers(engine)].map(([id, s]) => ({ id, url: s.url, level: s.level, ...(s.failed ? { failed: true } : {}) }));
 }

@@ -49,6 +49,15 @@ function workletRoom(ctx, impulse) {
   };
 }
 
+// A worklet node rung out: its processor drops the room and ends, and the node lets go of its
+// port and of the room it reads, so nothing keeps either alive.
+function letGo(node) {
+  node.port.postMessage('end');
+  node.port.onmessage = null;
+  node.port.close();
+  delete node.buffer;
+}
+
 export class LiveChamber {
   /**
    * `input` feeds the chamber and `output` takes its wet signal; `impulse` is the first room.
@@ -71,6 +80,8 @@ export class LiveChamber {
     this.workletIn = false;
     this.room = null;
     this.failed = false;
+    // How many rooms replaced are still ringing out.
+    this.retiring = 0;
     this.install(impulse);
   }
 
@@ -139,6 +150,7 @@ export class LiveChamber {
       node.port.onmessage = (e) => { if (e.data === 'in') resolve(); };
     });
     Object.defineProperty(node, 'buffer', {
+      configurable: true,
       get: () => room.impulse,
       set: (b) => { if (this.room === room) this.install(b); },
     });
@@ -225,15 +237,25 @@ export class LiveChamber {
     } else {
       try { this.input.disconnect(room.inlet); } catch {}
     }
+    this.retiring++;
     const done = () => {
+      this.retiring--;
       room.ended = true;
       // The next room's node played this one's lagged sounds; it goes on without them.
       if (room.lateNode && !room.nodes.includes(room.lateNode)) room.lateNode.port.postMessage('late-end');
       try { this.input.disconnect(room.inlet); } catch {}
       for (const node of room.nodes) {
         try { node.disconnect(); } catch {}
-        if (node.port) node.port.postMessage('end');
+        if (node.port) letGo(node);
       }
+      // Nothing of the room is kept: its impulse and nodes go with it.
+      room.nodes = [];
+      room.impulse = null;
+      room.convolver = null;
+      room.node = null;
+      room.gate = null;
+      room.inlet = null;
+      room.lateNode = null;
     };
     this.timers.setTimeout(done, (from - now + room.seconds + (room.lagged || 0) + RING_OUT_SPARE_S) * 1000);
   }

@@ -119,7 +119,8 @@ function startCapture(engine, { source, fixedBars = null, startDelay = null, loc
 }
 
 // A player of the layer's buffer at its current rate, through a fade of its own into the
-// layer's gain. It leaves the graph when it ends.
+// layer's gain. The fade is made silent: nothing the player plays is heard before the fade
+// opens at its start. It leaves the graph when it ends.
 function newPlayer(engine, layer) {
   const ctx = engine.ctx;
   const source = ctx.createBufferSource();
@@ -127,6 +128,7 @@ function newPlayer(engine, layer) {
   source.loop = true;
   source.playbackRate.value = layer.rate;
   const fade = ctx.createGain();
+  fade.gain.value = 0;
   source.connect(fade);
   fade.connect(layer.gain);
   const player = { source, fade };
@@ -140,6 +142,7 @@ function dropPlayer(layer, player, stop = true) {
   player.source.disconnect();
   player.fade.disconnect();
   layer.players = layer.players.filter((p) => p !== player);
+  if (layer.dropped && !layer.players.length) layer.gain.disconnect();
 }
 
 // A new player joins the layer's timeline at audio time `at` (or where the timeline begins, if
@@ -154,6 +157,9 @@ function joinTimeline(engine, layer, at, takeOver = false) {
     engine.params.set(player.fade.gain, 0, begin, 'freeze.fade');
     engine.params.linear(player.fade.gain, 1, begin + TAPE_CROSSFADE_SECONDS, 'freeze.fade');
     layer.freeAt = begin + TAPE_CROSSFADE_SECONDS;
+  } else {
+    // The take's own first sample is 0 (its edge fade): it opens at once.
+    engine.params.set(player.fade.gain, 1, begin, 'freeze.fade');
   }
   player.source.start(begin, offset);
   return player;
@@ -200,9 +206,18 @@ function stopCapture(engine) {
   return done();
 }
 
+// A layer taken away fades out over the hand-over's time, then stops; its gain leaves the
+// graph with its last player.
 function dropLayer(engine, layer) {
-  for (const player of layer.players.slice()) dropPlayer(layer, player);
-  layer.gain.disconnect();
+  const at = aheadOf(engine.ctx);
+  const end = at + TAPE_CROSSFADE_SECONDS;
+  layer.dropped = true;
+  engine.params.set(layer.gain.gain, 1, at, 'freeze.fade');
+  engine.params.linear(layer.gain.gain, 0, end, 'freeze.fade');
+  for (const player of layer.players.slice()) {
+    try { player.source.stop(end); } catch { dropPlayer(layer, player); }
+  }
+  if (!layer.players.length) layer.gain.disconnect();
 }
 
 // --- operations ------------------------------------------------------------------------
@@ -323,7 +338,7 @@ function changeRate(engine, layer, r, at) {
 }
 
 function applyTapeSemitones(engine, semis) {
-  const n = clamp(Math.round(toFinite(semis) ?? 0), -12, 12);
+  const n = clamp(Math.round(toFinite(semis) ?? 0), -12, 12) || 0;
   if (n === engine.freezeTapeSemitones) return n;
   if (engine.nodes) {
     const r = 2 ** (n / 12);

@@ -3,7 +3,7 @@
 // enough for what it is placed as, and not digital silence where silence would replace
 // something (a silent bed or room). A refusal names the reason and the figure; nothing of the
 // field changes. The played wave's own test for silence is its fingerprint (no stable pitch).
-import { MIN_TONE_SECONDS } from './sample.js';
+import { MIN_TONE_SECONDS, lastsAtLeast } from './sample.js';
 import { isSilentTake } from './tape.js';
 
 // 64 MB: about five and a half minutes of 16-bit stereo WAV at 48 kHz, which decodes to about
@@ -26,12 +26,15 @@ export class PlacementRefused extends Error {
 // A file's size, rounded up to a tenth of a megabyte so that one over the limit never reads as it.
 const megabytes = (bytes) => `${(Math.ceil(bytes / 1e5) / 10).toFixed(1)} MB`;
 
-/** A length as the refusal names it: "1 FRAME" (below a millisecond), "250 ms", "2.40 s". */
+/**
+ * A length as the refusal names it: "1 FRAME" (below a millisecond), "250 ms", "2.40 s". It is
+ * cut down, never rounded up, so a length short of a limit never reads as the limit itself.
+ */
 export function lengthText(frames, rate) {
   const seconds = frames / rate;
   if (seconds < 0.001) return `${frames} FRAME${frames === 1 ? '' : 'S'}`;
-  if (seconds < 1) return `${Math.round(seconds * 1000)} ms`;
-  return `${seconds.toFixed(2)} s`;
+  if (seconds < 1) return `${Math.floor(seconds * 1000 + 1e-9)} ms`;
+  return `${(Math.floor(seconds * 100 + 1e-9) / 100).toFixed(2)} s`;
 }
 
 /** Why a file of `bytes` bytes is not placed, or null. */
@@ -44,7 +47,7 @@ export function sizeRefusal(bytes) {
 export function soundRefusal(kind, buffer) {
   if (!buffer || typeof buffer.getChannelData !== 'function' || !(buffer.sampleRate > 0)) return null;
   const least = PLACEMENT_MIN_SECONDS[kind];
-  if (buffer.length < least * buffer.sampleRate) return `NOT PLACED · TOO SHORT TO ${VERBS[kind]}: ${lengthText(buffer.length, buffer.sampleRate)}, AT LEAST ${least} s`;
+  if (!lastsAtLeast(buffer.length, buffer.sampleRate, least)) return `NOT PLACED · TOO SHORT TO ${VERBS[kind]}: ${lengthText(buffer.length, buffer.sampleRate)}, AT LEAST ${least} s`;
   if (kind !== 'wave' && isSilentTake(buffer)) return `NOT PLACED · SILENT, NOTHING TO ${VERBS[kind]}`;
   return null;
 }

@@ -3,7 +3,7 @@
 // can hold and what a page can keep in memory: at the cap it stops catching, keeps the take
 // and says why (`tapeNotice`, and `onTapeFull(notice)` once).
 import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
-import { WAV_MAX_DATA_BYTES } from '../util/wav.js';
+import { WAV_MAX_DATA_BYTES, sampleToInt16 } from '../util/wav.js';
 
 export const TAPE_MAX_SECONDS = 30 * 60;
 // How long `endTape` waits for the frames up to the press before it files what has arrived.
@@ -95,11 +95,14 @@ export function tapeFrames(engine) {
   return tape ? Math.min(tape.tap.frames, tape.limit) : 0;
 }
 
-/** True when no sample of the take differs from zero: digital silence, not a recording. */
+/**
+ * True when the take, as a 16-bit file holds it, is silence: no sample further than one step
+ * from zero (the last bit's flicker of a field not yet up is not a recording).
+ */
 export function isSilentTake(buffer) {
   for (let c = 0; c < buffer.numberOfChannels; c++) {
     const x = buffer.getChannelData(c);
-    for (let i = 0; i < x.length; i++) if (x[i] !== 0) return false;
+    for (let i = 0; i < x.length; i++) if (Math.abs(sampleToInt16(x[i])) > 1) return false;
   }
   return true;
 }

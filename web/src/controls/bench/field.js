@@ -235,7 +235,8 @@ export function buildFieldLibrary(c, body) {
         min: 0, max: 100, value: Math.round(a.level * 100),
         onInput: (v) => { audio.ambienceSetLevel(a.id, v / 100); f.show((v / 100).toFixed(2)); },
       });
-      f.show(Number(a.level).toFixed(2));
+      // A layer that could not load stays listed, silent, and says so.
+      f.show(a.failed ? 'FAILED TO LOAD' : Number(a.level).toFixed(2));
       parts.push(f.row);
     }
     parts.push(note('layers stack · every entry names its origin · they ride the TAPE, not the plate loop'));

@@ -32,6 +32,29 @@ const plain = (v, max = 160) => Array.from(typeof v === 'string' ? v.slice(0, ma
   return code < 0x20 || code === 0x7f ? ' ' : ch;
 }).join('');
 
+// The rail that scrolls `node`, or null.
+function scrollerOf(node) {
+  const view = node.ownerDocument.defaultView;
+  for (let n = node.parentElement; n; n = n.parentElement) {
+    if (/(auto|scroll)/.test(view.getComputedStyle(n).overflowY) && n.scrollHeight > n.clientHeight) return n;
+  }
+  return null;
+}
+
+// Scrolls `line` up into its rail's view, never so far that `keep` goes under the rail's top
+// (its sticky page tabs included).
+function revealBelow(line, keep) {
+  const rail = scrollerOf(line);
+  if (!rail || !keep.isConnected) return;
+  const view = rail.getBoundingClientRect();
+  const tabs = rail.querySelector('.bench-pages');
+  const top = tabs ? tabs.getBoundingClientRect().bottom : view.top;
+  const below = line.getBoundingClientRect().bottom - view.bottom;
+  const room = keep.getBoundingClientRect().top - top;
+  const by = Math.min(below, room);
+  if (by > 0) rail.scrollTop += Math.ceil(by);
+}
+
 export function buildInput(c, body) {
   const { el, button, lit, slider, note } = c.kit;
   const { audio, timers } = c;
@@ -100,9 +123,16 @@ export function buildInput(c, body) {
     advanced, guide, status, note(HELD_CAPTURE_NOTE), note(POST_PLACEMENT_NOTE), chooser,
   );
 
+  // The line sits in the section's flow, never over a control. The lines a press in the
+  // section writes are scrolled into the rail's view as far as the pressed control stays in
+  // it, so they are read where the press was, until the operator scrolls the rail themself.
+  let pressed = null;
+  body.addEventListener('click', (e) => { pressed = e.target && typeof e.target.closest === 'function' ? e.target.closest('button, summary, select, input') : null; }, true);
+  for (const kind of ['wheel', 'touchmove']) body.addEventListener(kind, () => { pressed = null; }, { passive: true });
   const write = (text) => {
     lineSeq += 1;
     setText(status, text);
+    if (pressed && text) revealBelow(status, pressed);
   };
 
   // --- the meter ---
