@@ -31,15 +31,40 @@ export async function benchRoom(root) {
 
 async function sha256(bytes) {
   const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-  return Array.from(d.subarray(0, 6), (b) => b.toString(16).padStart(2, '0')).join('');
+  return Array.from(d.subarray(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The longest stretch the page's thread went without running a timer while a pass ran: a
+// chain of zero-delay timers (the same in both engines, where long-task entries are not), less
+// the timers' own clamp.
+function mainThreadWatch() {
+  let last = performance.now();
+  let longest = 0;
+  let on = true;
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (on) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  return () => { on = false; tick(); return Math.max(0, longest - 4); };
 }
 
 // The plate is signed with the page's own key: a fixed stand-in keeps the archive's bytes
 // comparable between engines and runs.
 const fixedPlate = async () => ({ plate: 'bench' });
 
-// One pass; answers its wall time in ms (and for an archive the start of its SHA-256).
+// One pass; answers its wall time in ms, the longest main-thread task in ms (and for an archive
+// its size and the start of its SHA-256).
 export async function runPass(root, pass, recipe) {
+  const stop = mainThreadWatch();
+  let out;
+  try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, longest: stop() }; }
+  return out;
+}
+
+async function timedPass(root, pass, recipe) {
   const t = performance.now();
   if (pass === 'bare') {
     const rate = 44100;
@@ -67,7 +92,7 @@ export async function runPass(root, pass, recipe) {
     try {
       const zip = await stemsArchive(recipe, { filePlate: fixedPlate });
       const ms = performance.now() - t;
-      return { ms, sha: await sha256(zip) };
+      return { ms, bytes: zip.length, sha: await sha256(zip) };
     } finally {
       setRenderConcurrency(null);
     }
