@@ -13,17 +13,18 @@ const load = await loadLine();
 const chrome = await chromiumPasses(LOOP_S, names);
 const webkit = await desktopPasses(LOOP_S, names);
 const room = (r) => (r.room ? `"${r.room}"${r.room === 'synth' ? ' (recorded rooms not available)' : ''}` : '—');
+const longTask = (r) => (r.longest === null || r.longest === undefined ? '—' : r.longest === 0 ? '<50' : r.longest.toFixed(0));
 const cells = (r) => {
-  if (!r) return ['—', '—', '—', '—', '—', '—'];
+  if (!r) return ['—', '—', '—', '—', '—', '—', '—'];
   const wall = r.ms / 1000;
   const cpu = r.cpu === undefined ? '—' : `${r.cpu.toFixed(1)} (${(r.cpu / wall).toFixed(1)}×)`;
-  return [wall.toFixed(2), (LOOP_S / wall).toFixed(2), cpu, r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—', r.longest?.toFixed(0) ?? '—'];
+  return [wall.toFixed(2), (LOOP_S / wall).toFixed(2), cpu, r.peak?.toFixed(0) ?? '—', r.peak ? (r.peak - r.base).toFixed(0) : '—', longTask(r), r.gap?.toFixed(0) ?? '—'];
 };
 console.log(`render bench: ${LOOP_S} s loop, suite noct-2, bass, figure; room ${room(chrome)} in Chromium (headless), ${room(webkit)} in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
 console.log(`Load average before the run: ${load} (the machine is shared with other builds); ÷ bare: the pass's speed over the bare graph's in the same engine.`);
-console.log('CPU s: processor time of the engine\'s processes during the pass, and in brackets how many threads that kept busy on average. Longest task: the longest the page\'s thread went without running a timer.');
-console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | longest task ms | ÷ bare | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB | longest task ms | ÷ bare |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+console.log('CPU s: processor time of the engine\'s processes during the pass, and in brackets how many threads that kept busy on average. Longest task: the longest the engine reports (long-task entries, 50 ms and over; "<50" when none; Chromium only); timer gap: the longest the page\'s thread went without running a zero-delay timer (both engines; tasks queued back to back count together, so an upper bound).');
+console.log('| pass | Chromium wall s | × real time | CPU s | peak RSS MiB | above idle MiB | longest task ms | timer gap ms | ÷ bare | window wall s | × real time | CPU s | peak RSS MiB | above idle MiB | longest task ms | timer gap ms | ÷ bare |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
 const ratio = (rows, r) => {
   const bare = rows?.find((x) => x.pass === 'bare');
   return r && bare ? (bare.ms / r.ms).toFixed(2) : '—';

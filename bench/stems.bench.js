@@ -13,16 +13,17 @@ const runs = [];
 for (const loop of LOOPS) {
   runs.push({ loop, chrome: await chromiumPasses(loop, PASSES), webkit: await desktopPasses(loop, PASSES, { timeoutMs: 600000 }) });
 }
+const longTask = (r) => (r.longest === null || r.longest === undefined ? '—' : r.longest === 0 ? '<50' : r.longest.toFixed(0));
 const cells = (run) => {
   const bare = run?.rows?.find((r) => r.pass === 'bare');
   const r = run?.rows?.find((x) => x.pass === 'archive');
-  if (!r) return ['—', '—', '—', '—', '—'];
-  return [(r.ms / 1000).toFixed(2), bare ? (r.ms / bare.ms).toFixed(2) : '—', r.peak ? (r.peak - r.base).toFixed(0) : '—', r.longest?.toFixed(0) ?? '—', r.sha ?? '—'];
+  if (!r) return ['—', '—', '—', '—', '—', '—'];
+  return [(r.ms / 1000).toFixed(2), bare ? (r.ms / bare.ms).toFixed(2) : '—', r.peak ? (r.peak - r.base).toFixed(0) : '—', longTask(r), r.gap?.toFixed(0) ?? '—', r.sha ?? '—'];
 };
 console.log(`stems bench: the STEMS archive of one loop (suite noct-2, bass, figure, room "${runs[0].chrome.room}"), in Chromium (headless) and in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
-console.log(`Load average before the run: ${load} (the machine is shared with other builds). × bare: the archive's wall time over the bare graph's (44 sines, same length) in the same run. Longest task: the longest the page's thread went without running a timer.`);
-console.log('| loop | archive MiB | Chromium wall s | × bare | above idle MiB | longest task ms | SHA-256 | window wall s | × bare | above idle MiB | longest task ms | SHA-256 |');
-console.log('|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---|');
+console.log(`Load average before the run: ${load} (the machine is shared with other builds). × bare: the archive's wall time over the bare graph's (44 sines, same length) in the same run. Longest task: the longest the engine reports (long-task entries, 50 ms and over; "<50" when none; Chromium only); timer gap: the longest the page's thread went without running a zero-delay timer (both engines; tasks that queue back to back count together, so an upper bound).`);
+console.log('| loop | archive MiB | Chromium wall s | × bare | above idle MiB | longest task ms | timer gap ms | SHA-256 | window wall s | × bare | above idle MiB | longest task ms | timer gap ms | SHA-256 |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---|');
 for (const { loop, chrome, webkit } of runs) {
   const bytes = chrome.rows.find((r) => r.pass === 'archive')?.bytes;
   console.log(`| ${loop} s | ${bytes ? (bytes / 1048576).toFixed(1) : '—'} | ${cells(chrome).join(' | ')} | ${cells(webkit).join(' | ')} |`);

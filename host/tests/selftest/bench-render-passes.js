@@ -34,33 +34,52 @@ async function sha256(bytes) {
   return Array.from(d.subarray(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// The longest stretch the page's thread went without running a timer while a pass ran: a
-// chain of zero-delay timers (the same in both engines, where long-task entries are not), less
-// the timers' own clamp.
+// The page's thread while a pass runs: the longest task the engine reports (long-task entries,
+// 50 ms and over, where the engine has them: Chromium), and the longest stretch without a
+// zero-delay timer running (both engines; it also counts tasks that queue back to back, so it
+// is an upper bound), less the timers' own clamp.
 function mainThreadWatch() {
   let last = performance.now();
-  let longest = 0;
+  let gap = 0;
   let on = true;
   const tick = () => {
     const now = performance.now();
-    longest = Math.max(longest, now - last);
+    gap = Math.max(gap, now - last);
     last = now;
     if (on) setTimeout(tick, 0);
   };
   setTimeout(tick, 0);
-  return () => { on = false; tick(); return Math.max(0, longest - 4); };
+  let longest = null;
+  let observer = null;
+  if (globalThis.PerformanceObserver?.supportedEntryTypes?.includes('longtask')) {
+    longest = 0;
+    observer = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) longest = Math.max(longest, e.duration);
+    });
+    observer.observe({ type: 'longtask' });
+  }
+  return () => {
+    on = false;
+    tick();
+    if (observer) {
+      for (const e of observer.takeRecords()) longest = Math.max(longest, e.duration);
+      observer.disconnect();
+    }
+    return { longest, gap: Math.max(0, gap - 4) };
+  };
 }
 
 // The plate is signed with the page's own key: a fixed stand-in keeps the archive's bytes
 // comparable between engines and runs.
 const fixedPlate = async () => ({ plate: 'bench' });
 
-// One pass; answers its wall time in ms, the longest main-thread task in ms (and for an archive
-// its size and the start of its SHA-256).
+// One pass; answers its wall time in ms, the page thread's longest task and timer gap in ms (see
+// mainThreadWatch; `longest` is null where the engine reports no long tasks, 0 when none reached
+// 50 ms), and for an archive its size and the start of its SHA-256.
 export async function runPass(root, pass, recipe) {
   const stop = mainThreadWatch();
   let out;
-  try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, longest: stop() }; }
+  try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, ...stop() }; }
   return out;
 }
 

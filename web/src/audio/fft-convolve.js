@@ -101,15 +101,24 @@ function splitSpectra(re, im, k, n) {
 /** The transform length the convolution of an impulse of `taps` uses. */
 export const spectrumSize = (taps) => nextPow2(2 * taps);
 
+/** The working arrays of `convolveStereo` for an impulse of `taps`. */
+export function convolutionScratch(taps) {
+  const n = spectrumSize(taps);
+  const overlap = taps - 1;
+  const pair = () => [new Float64Array(overlap), new Float64Array(overlap)];
+  return { n, re: new Float64Array(n), im: new Float64Array(n), carry: [pair(), pair()] };
+}
+
 /**
  * The scaled impulse's two spectra (left re, im, right re, im per bin), bins 0 to n / 2 only:
  * the other half is their exact conjugate. One spectrum serves every signal convolved with
- * the same room, so a caller with many passes computes it once.
+ * the same room, so a caller with many passes computes it once. `scratch` (from
+ * `convolutionScratch`) lends its arrays to the transform.
  */
-export function impulseSpectrum(impulse, scale, n = spectrumSize(impulse[0].length)) {
+export function impulseSpectrum(impulse, scale, n = spectrumSize(impulse[0].length), scratch = null) {
   const taps = impulse[0].length;
-  const hr = new Float64Array(n);
-  const hi = new Float64Array(n);
+  const hr = scratch?.n === n ? scratch.re.fill(0) : new Float64Array(n);
+  const hi = scratch?.n === n ? scratch.im.fill(0) : new Float64Array(n);
   for (let i = 0; i < taps; i++) {
     hr[i] = impulse[0][i] * scale;
     hi[i] = impulse[1][i] * scale;
@@ -131,22 +140,25 @@ const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
  * its first channel, right by its second, as the convolver node maps a stereo pair), scaled by
  * `scale`, cut to the input's length. Answers two Float32Arrays. Between blocks it lets the
  * page run (`pause`), so a long print does not stop the frame loop. `spectrum`: the impulse's,
- * from `impulseSpectrum`, when the caller already has it.
+ * from `impulseSpectrum`, when the caller already has it. `into`: the two arrays to write the
+ * result to (the input's own, even: each block is read before its frames are written);
+ * `scratch`: a `convolutionScratch` to reuse from one signal to the next.
  */
-export async function convolveStereo(input, impulse, scale, { pause = yieldToPage, spectrum = null } = {}) {
+export async function convolveStereo(input, impulse, scale, { pause = yieldToPage, spectrum = null, into = null, scratch = null } = {}) {
   const frames = input[0].length;
   const taps = impulse[0].length;
   const n = spectrumSize(taps);
   const block = n - taps + 1;
   const H = spectrum ?? impulseSpectrum(impulse, scale, n);
-  const out = [new Float32Array(frames), new Float32Array(frames)];
+  const out = into ?? [new Float32Array(frames), new Float32Array(frames)];
   // A block's result spans n frames, so the next block starts inside it: only those n - block
   // frames wait in double precision for the second of their two terms.
   const overlap = n - block;
-  let carry = [new Float64Array(overlap), new Float64Array(overlap)];
-  let next = [new Float64Array(overlap), new Float64Array(overlap)];
-  const re = new Float64Array(n);
-  const im = new Float64Array(n);
+  const work = scratch?.n === n ? scratch : convolutionScratch(taps);
+  const { re, im } = work;
+  let [carry, next] = work.carry;
+  carry[0].fill(0);
+  carry[1].fill(0);
   for (let from = 0; from < frames; from += block) {
     const len = Math.min(block, frames - from);
     re.fill(0);

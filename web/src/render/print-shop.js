@@ -31,7 +31,8 @@ function workerHelper() {
       const id = nextId++;
       return new Promise((resolve, reject) => {
         waiting.set(id, { resolve, reject });
-        worker.postMessage({ op, id, ...body }, transfer);
+        // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
+        try { worker.postMessage({ op, id, ...body }, transfer); } catch { worker.postMessage({ op, id, ...body }); }
       });
     },
     close: () => { worker.terminate(); failAll(new Error('the print was closed')); },
@@ -49,6 +50,24 @@ function localHelper() {
   };
 }
 
+/** Runs `fn`s with at most `limit` under way at once, in the order they came. */
+export function passGate(limit) {
+  let active = 0;
+  const waiting = [];
+  const leave = () => {
+    active -= 1;
+    if (waiting.length > 0) waiting.shift()();
+  };
+  return async (fn) => {
+    if (active >= limit) await new Promise((resolve) => waiting.push(resolve));
+    active += 1;
+    try { return await fn(); } finally { leave(); }
+  };
+}
+
+/** The `spare` kind of a pair of channel arrays of `frames`. */
+export const pairKey = (frames) => `pair:${frames}`;
+
 let workersStart = typeof Worker === 'function'; // false once a worker failed to start here
 
 async function startHelper() {
@@ -65,6 +84,10 @@ async function startHelper() {
   return localHelper();
 }
 
+// The channels' buffers, when each array spans a buffer of its own (so moving it moves nothing else).
+const movable = (channels) => (channels.every((c, i) => c.byteOffset === 0 && c.byteLength === c.buffer.byteLength
+  && channels.findIndex((d) => d.buffer === c.buffer) === i) ? channels.map((c) => c.buffer) : []);
+
 function sameImpulse(a, b) {
   for (let c = 0; c < 2; c++) {
     if (a[c] === b[c]) continue;
@@ -75,15 +98,17 @@ function sameImpulse(a, b) {
 }
 
 /**
- * The helpers of a print. `convolve(input, impulse, scale)` answers the two convolved channels;
+ * The helpers of a print. `convolve(input, impulse, scale)` answers {dry, wet}: the input (the
+ * same samples; its arrays may have moved) and the two convolved channels; `spare` keeps
+ * buffers between passes;
  * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate)`,
  * `file(index, bytes)` and `close()` (its bytes); `close()` ends every helper.
  */
-export function openPrintShop({ helpers = 1 } = {}) {
+export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes } = {}) {
   const idle = [];
   const queue = [];
   let started = 0;
-  let room = null; // {impulse, scale, spectrum: Promise, ready: the helpers that hold it}
+  let room = null; // {impulse, scale, first: the helper that computed it, ready: the helpers that hold it}
   const all = [];
   let packer = null;
 
@@ -101,22 +126,46 @@ export function openPrintShop({ helpers = 1 } = {}) {
 
   const roomFor = (impulse, scale, h) => {
     if (!(room && room.scale === scale && sameImpulse(room.impulse, impulse))) {
-      room = { impulse, scale, spectrum: h.call('room', { impulse, scale }).then((a) => a.spectrum), ready: new WeakSet([h]) };
+      room = { impulse, scale, made: h.call('room', { impulse, scale }), first: h, spectrum: null, copies: 0, ready: new WeakSet([h]) };
     }
     return room;
   };
 
+  // Buffers a pass has done with, for the next pass of the print to fill again: the page then
+  // reuses them instead of leaving them to the collector, which may let them pile up. As many
+  // of a kind as passes can be under way; any more are let go.
+  const kept = new Map();
+  const spare = {
+    take: (key) => kept.get(key)?.pop() ?? null,
+    keep: (key, value) => {
+      if (!kept.has(key)) kept.set(key, []);
+      const list = kept.get(key);
+      if (list.length < passes) list.push(value);
+    },
+  };
+
   return {
+    spare,
+    passes: passGate(passes), // the passes of the print under way
+    finishing: passGate(finishing), // of those, the ones past their first stage
     async convolve(input, impulse, scale) {
       const h = await take();
       try {
         const r = roomFor(impulse, scale, h);
-        const spectrum = await r.spectrum;
+        await r.made;
         if (!r.ready.has(h)) {
-          await h.call('room', { impulse: r.impulse, scale, spectrum });
+          // A second helper gets a copy of the first one's spectrum, not a transform of its own.
+          r.spectrum ??= r.first.call('spectrum').then((a) => a.spectrum);
+          await h.call('room', { impulse: r.impulse, scale, spectrum: await r.spectrum });
           r.ready.add(h);
+          if (++r.copies === helpers - 1) r.spectrum = null; // every helper has its own now
         }
-        return (await h.call('convolve', { input })).out;
+        // The signal moves to the helper and back when the platform lets it (else it is
+        // copied), and the chamber's is written into a pair kept from an earlier pass.
+        const frames = input[0].length;
+        const into = spare.take(pairKey(frames)) ?? input.map(() => new Float32Array(frames));
+        const answer = await h.call('convolve', { input, into }, [...movable(input), ...into.map((c) => c.buffer)]);
+        return { dry: answer.input, wet: answer.out };
       } finally {
         give(h);
       }
@@ -126,7 +175,12 @@ export function openPrintShop({ helpers = 1 } = {}) {
       const h = await packer;
       await h.call('pack-open', { entries, stamp });
       return {
-        wav: (index, channels, rate) => h.call('pack-wav', { index, channels, rate }),
+        // Moved channels come back as a spare pair.
+        wav: async (index, channels, rate, { move = false } = {}) => {
+          const sent = move ? movable(channels) : [];
+          const answer = await h.call('pack-wav', { index, channels, rate }, sent);
+          if (sent.length > 0 && answer.channels !== channels) spare.keep(pairKey(channels[0].length), answer.channels);
+        },
         file: (index, bytes) => h.call('pack-file', { index, bytes }),
         close: async () => (await h.call('pack-close')).bytes,
       };

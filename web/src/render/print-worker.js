@@ -7,7 +7,7 @@ self.onmessage = async ({ data }) => {
   try {
     const answer = await ops[data.op](data);
     const [body, transfer] = Array.isArray(answer) ? answer : [answer, []];
-    self.postMessage({ id: data.id, ...body }, transfer);
+    self.postMessage({ id: data.id, ...body }, [...new Set(transfer)]);
   } catch (e) {
     self.postMessage({ id: data.id, error: (e && e.message) || String(e) });
   }

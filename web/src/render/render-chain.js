@@ -6,7 +6,7 @@
 import { softClipCurve } from '../audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber.js';
 import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
-import { renderChecked, withPilot } from './render-pilot.js';
+import { renderChecked } from './render-pilot.js';
 import { normalizationScale } from '../audio/fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
@@ -70,7 +70,7 @@ const stereo = (list) => [list[0], list[Math.min(1, list.length - 1)]];
 
 /**
  * Stage 2: `input` (channel arrays at `rate`) through the chamber `impulse`, cut to the input's
- * length. `method` "fft" (the default) convolves the whole signal at once, through `shop`'s
+ * length; answers {dry: the input's samples (its arrays may have moved), wet}. `method` "fft" (the default) convolves the whole signal at once, through `shop`'s
  * helpers (see print-shop.js); "graph" renders the platform's convolver node in `segments`
  * time segments (the reference the FFT pass is measured against). Neither depends on how many
  * renders may run at once, so a pass prints the same bytes everywhere.
@@ -78,7 +78,7 @@ const stereo = (list) => [list[0], list[Math.min(1, list.length - 1)]];
 export async function convolve(input, rate, impulse, { createContext, shop }, { method = 'fft', segments = 1 } = {}) {
   const channels = input.length;
   const frames = input[0].length;
-  if (isSilent(input)) return Array.from({ length: channels }, () => new Float32Array(frames));
+  if (isSilent(input)) return { dry: input, wet: Array.from({ length: channels }, () => new Float32Array(frames)) };
   if (method === 'fft') {
     const ir = stereo(channelsOf(impulse));
     const scale = CONVOLVER_NORMALIZE ? normalizationScale(channelsOf(impulse), impulse.sampleRate) : 1;
@@ -106,11 +106,26 @@ export async function convolve(input, rate, impulse, { createContext, shop }, { 
       for (let i = 0; i < d.length; i++) o[from + i] += d[i];
     }
   }
-  return out;
+  return { dry: input, wet: out };
 }
 
-/** The buffer stage 3 plays: the dry pair, the chamber's pair, the pilot (one buffer, one copy). */
-export const finishInput = (dry, wet, rate) => withPilot([...dry, ...wet], rate);
+const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The buffer stage 3 plays: the dry pair, the chamber's pair, the pilot (one buffer, one copy),
+ * filled a channel per task so the page keeps drawing; `reuse`, an earlier pass's of the same
+ * shape, when there is one.
+ */
+export async function finishInput(dry, wet, rate, reuse = null) {
+  const data = [...dry, ...wet];
+  const buffer = reuse ?? new AudioBuffer({ numberOfChannels: data.length + 1, length: dry[0].length, sampleRate: rate });
+  for (const [c, d] of data.entries()) {
+    buffer.copyToChannel(d, c);
+    await yieldToPage();
+  }
+  buffer.getChannelData(data.length).fill(1);
+  return buffer;
+}
 
 /**
  * Stage 3: dry and chamber (already computed, in one `finishInput` buffer) and the echo →

@@ -14,7 +14,7 @@ function pilotWhole(pilot, end) {
 }
 
 /** An AudioBuffer of `data`'s channels and a last channel of ones, the pilot. */
-export function withPilot(data, rate) {
+function withPilot(data, rate) {
   const n = data.length;
   const buffer = new AudioBuffer({ numberOfChannels: n + 1, length: data[0].length, sampleRate: rate });
   data.forEach((d, c) => buffer.copyToChannel(d, c));
@@ -58,7 +58,7 @@ function playWithPilot(ctx, frames, data, { loop = false, stop = null, groups = 
 /**
  * One offline render of `channels` × `frames` at `rate`. `build(ctx, { play, dest })` makes the
  * graph (it may be async), connects its output to `dest`, and plays each of its buffers through
- * `play(channels[] or a withPilot buffer, { loop, stop, groups })`, which answers the node to take
+ * `play(channels[] or a buffer with its pilot last, { loop, stop, groups })`, which answers the node to take
  * the sound from (a list of them with `groups`); `pilots` is how many buffers it plays. Answers
  * the rendered AudioBuffer of `channels` channels (with `whole`, the rendered buffer as it is,
  * its pilot channels after the audio, so nothing is copied); throws when every attempt dropped

@@ -10,7 +10,7 @@ import { getImpulse } from '../audio/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 import { renderConcurrency } from './render-queue.js';
-import { openPrintShop } from './print-shop.js';
+import { openPrintShop, pairKey, passGate } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -174,28 +174,14 @@ function addAir(ctx, out, curves, loop, play) {
 
 /**
  * How many passes of one print may be under way at once. Each holds its signal a few times over
- * (about 130 MB at the longest loop), so not all six of an archive at once: where contexts render
- * side by side, three (the rest of the speed of six, at half the memory); where they render one
- * at a time, two, so one pass's chamber is convolved while the next one renders.
+ * (about 140 MB at the longest loop while it finishes), so not all six of an archive at once:
+ * where contexts render side by side, three (most of the speed of six, at half the memory), one
+ * fewer of them finishing at a time; where they render one at a time, two, so one pass's
+ * chamber is convolved while the next one renders.
  */
 export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
-/** Runs `fn`s with at most `limit` under way at once. */
-export function passGate(limit) {
-  let active = 0;
-  const waiting = [];
-  const leave = () => {
-    active -= 1;
-    if (waiting.length > 0) waiting.shift()();
-  };
-  return async (fn) => {
-    if (active >= limit) await new Promise((resolve) => waiting.push(resolve));
-    active += 1;
-    try { return await fn(); } finally { leave(); }
-  };
-}
-
-// Stages 1 and 2 of a pass, as the one buffer stage 3 plays; their own buffers end with this call.
+// Stages 1 and 2 of a pass: {dry, wet, spare: the pairs of arrays the pass may give back}.
 async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   const loop = loopDuration(recipe);
   const curves = breathCurves(s, loop);
@@ -215,12 +201,15 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
     if (want.has('air')) addAir(ctx, sources, curves, loop, play);
     mixInto(ctx, sources, sum);
   });
-  const dry = Array.from({ length: RENDER_CHANNELS }, (_, c) => front.getChannelData(c));
-  const wet = s.chamber > 0
-    ? await convolve(dry, RENDER_RATE, impulse, { createContext, shop }, chamber)
-    : dry.map(() => new Float32Array(dry[0].length));
-  return finishInput(dry, wet, RENDER_RATE);
+  const frontChannels = Array.from({ length: RENDER_CHANNELS }, (_, c) => front.getChannelData(c));
+  const { dry, wet } = s.chamber > 0
+    ? await convolve(frontChannels, RENDER_RATE, impulse, { createContext, shop }, chamber)
+    : { dry: frontChannels, wet: frontChannels.map(() => new Float32Array(frontChannels[0].length)) };
+  // Arrays that came back from a helper are the pass's own: a later pass may fill them again.
+  return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
+
+const finishKey = (frames) => `finish:${frames}`;
 
 /**
  * One pass, as the rendered buffer of stage 3 (its first two channels are the print; a pilot
@@ -228,8 +217,16 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
  */
 export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
   const s = readRecipe(recipe);
-  const input = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
-  return renderFinish(s, input, createContext);
+  let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
+  return shop.finishing(async () => {
+    const frames = signal.dry[0].length;
+    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, shop.spare.take(finishKey(frames)));
+    for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair);
+    signal = null;
+    const rendered = await renderFinish(s, input, createContext);
+    shop.spare.keep(finishKey(frames), input);
+    return rendered;
+  });
 }
 
 // The print's first two channels as a buffer of their own.
@@ -245,7 +242,8 @@ function stereoOf(rendered) {
  */
 export async function withPrintShop(options, work) {
   if (options.shop) return work(options.shop);
-  const shop = openPrintShop({ helpers: passesAtOnce() });
+  const passes = passesAtOnce();
+  const shop = openPrintShop({ passes, helpers: passes, finishing: Math.max(1, passes - 1) });
   try { return await work(shop); } finally { shop.close(); }
 }
 
@@ -270,7 +268,7 @@ export function renderMix(recipe, options) {
  */
 export function renderStems(recipe, { parallel = true, ...options } = {}) {
   return withPrintShop(options, async (shop) => {
-    const gate = passGate(parallel ? passesAtOnce() : 1);
+    const gate = parallel ? shop.passes : passGate(1);
     const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => stereoOf(await printPass(recipe, [name], { ...options, shop })))));
     return Object.fromEntries(STEM_NAMES.map((name, i) => [name, buffers[i]]));
   });

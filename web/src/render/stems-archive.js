@@ -3,7 +3,7 @@
 // comes), and each pass's WAV is written straight into its place in the archive on a helper
 // thread as soon as it is rendered, so the page holds no copy of the whole and never waits
 // on the encoding.
-import { printPass, passGate, passesAtOnce, withPrintShop, loopDuration, STEM_NAMES } from './renderer.js';
+import { printPass, withPrintShop, loopDuration, STEM_NAMES } from './renderer.js';
 import { passFrames, RENDER_CHANNELS, RENDER_RATE } from './render-plan.js';
 import { wavSize } from '../util/wav.js';
 import { FIXED_DOS_DATE } from '../util/zip.js';
@@ -20,13 +20,13 @@ export async function stemsArchive(recipe, { filePlate = defaultFilePlate, rende
   const entries = [...names.map((name) => ({ name, size: wav })), { name: 'plate.json', size: plateBytes.length }];
   return withPrintShop(render, async (shop) => {
     const pack = await shop.pack(entries, FIXED_DOS_DATE);
-    const gate = passGate(passesAtOnce());
-    // The stems, then the mix; each pass's channels leave the page once the helper has them.
-    const passes = [...STEM_NAMES.map((name, i) => [i + 1, [name]]), [0, STEM_NAMES]];
-    const written = passes.map(([index, stems]) => gate(async () => {
+    // The mix first (the longest pass, so the others fill in beside it), then the stems; each
+    // pass's channels leave the page once the helper has them.
+    const passes = [[0, STEM_NAMES], ...STEM_NAMES.map((name, i) => [i + 1, [name]])];
+    const written = passes.map(([index, stems]) => shop.passes(async () => {
       const rendered = await printPass(recipe, stems, { ...render, shop });
       const channels = Array.from({ length: RENDER_CHANNELS }, (_, c) => rendered.getChannelData(c));
-      await pack.wav(index, channels, RENDER_RATE);
+      await pack.wav(index, channels, RENDER_RATE, { move: true });
     }));
     written.push(pack.file(names.length, plateBytes));
     await Promise.all(written);
