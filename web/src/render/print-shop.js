@@ -98,11 +98,13 @@ function sameImpulse(a, b) {
 }
 
 /**
- * The helpers of a print. `convolve(input, impulse, scale)` answers {dry, wet}: the input (the
- * same samples; its arrays may have moved) and the two convolved channels; `spare` keeps
- * buffers between passes;
- * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate)`,
- * `file(index, bytes)` and `close()` (its bytes); `close()` ends every helper.
+ * The helpers of a print: `helpers` workers, `passes` passes under way at once (the `passes`
+ * gate), `finishing` of them in their last stage (the `finishing` gate).
+ * `convolve(input, impulse, scale)` answers {dry, wet}: the input (the same samples; its arrays
+ * may have moved) and the two convolved channels. `spare` keeps buffers between passes.
+ * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate,
+ * { move })` (`move`: the channels may leave the page), `file(index, bytes)` and `close()` (its
+ * bytes). `close()` ends every helper.
  */
 export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes } = {}) {
   const idle = [];
