@@ -80,6 +80,11 @@ export async function runPass(root, pass, recipe) {
   const stop = mainThreadWatch();
   let out;
   try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, ...stop() }; }
+  // Hashed once the watch has stopped: the digest is the bench's, not the print's.
+  if (out.zip) {
+    const { zip, ...rest } = out;
+    return { ...rest, bytes: zip.length, sha: await sha256(zip) };
+  }
   return out;
 }
 
@@ -110,8 +115,7 @@ async function timedPass(root, pass, recipe) {
     if (pass === 'archive-two') setRenderConcurrency(2);
     try {
       const zip = await stemsArchive(recipe, { filePlate: fixedPlate });
-      const ms = performance.now() - t;
-      return { ms, bytes: zip.length, sha: await sha256(zip) };
+      return { ms: performance.now() - t, zip };
     } finally {
       setRenderConcurrency(null);
     }

@@ -181,6 +181,16 @@ function addAir(ctx, out, curves, loop, play) {
  */
 export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
+// The room of a print, decoded and shaped once for all its passes (an impulse buffer serves any
+// context of the same rate, and every pass renders at one rate).
+const rooms = new WeakMap(); // shop → Map(id → Promise<AudioBuffer>)
+function roomOf(shop, ctx, id) {
+  if (!rooms.has(shop)) rooms.set(shop, new Map());
+  const known = rooms.get(shop);
+  if (!known.has(id)) known.set(id, getImpulse(ctx, id));
+  return known.get(id);
+}
+
 // Stages 1 and 2 of a pass: {dry, wet, spare: the pairs of arrays the pass may give back}.
 async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   const loop = loopDuration(recipe);
@@ -190,7 +200,7 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   let impulse = null;
   const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0, whole: true };
   const front = await renderChecked(plan, async (ctx, { play, dest }) => {
-    impulse ??= await getImpulse(ctx, s.chamberIR);
+    impulse ??= await roomOf(shop, ctx, s.chamberIR);
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
@@ -216,6 +226,8 @@ const finishKey = (frames) => `finish:${frames}`;
  * channel follows). Each stage's input is let go as soon as the next stage has it.
  */
 export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
+  // A task of its own for each pass's graph: passes that start together do not build in one.
+  await new Promise((resolve) => setTimeout(resolve, 0));
   const s = readRecipe(recipe);
   let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
   return shop.finishing(async () => {
