@@ -1,58 +1,31 @@
 // The STEMS archive (mix, five stems, signed plate, stored ZIP) of a 60 s loop and of a 90 s
 // loop (the longest any loop renders: the renderer clamps there), in Chromium and in the desktop
-// window, with the same recipe and probe as the render bench so the figures sit beside its own.
-import { launchBrowser } from '../test/support/browser.js';
-import { runInWindow, windowUnavailable } from './support/desktop-window.js';
+// window, with the same recipe and probe as the render bench so the figures sit beside its own:
+// wall time (and over the bare graph of the same length in the same run), peak memory above
+// idle, the longest main-thread task and the archive's SHA-256.
+import { chromiumPasses, desktopPasses, loadLine } from './support/render-runs.js';
 
 const LOOPS = [60, 90];
-const MODULE = '/host/tests/selftest/bench-render-passes.js';
+const PASSES = ['bare', 'archive'];
 
-async function chromium() {
-  const b = await launchBrowser();
-  try {
-    const { page } = await b.open('/test/browser/seal-page.html');
-    const room = await page.evaluate(async (m) => (await import(m)).benchRoom('/web'), MODULE);
-    const rows = [];
-    for (const loop of LOOPS) {
-      const out = await page.evaluate(async ([m, loopS]) => {
-        const { runPass, benchRecipe } = await import(m);
-        const { loopDuration } = await import('/web/src/render/renderer.js');
-        const { stemsArchive } = await import('/web/src/render/stems-archive.js');
-        const recipe = benchRecipe(await (await import(m)).benchRoom('/web'), loopS);
-        const { ms } = await runPass('/web', 'archive', recipe);
-        const bytes = (await stemsArchive(recipe)).length;
-        return { ms, seconds: loopDuration(recipe), bytes };
-      }, [MODULE, loop]);
-      rows.push({ loop, ...out });
-    }
-    return { room, rows };
-  } finally {
-    await b.close();
-  }
-}
-
-async function desktop() {
-  const why = windowUnavailable();
-  if (why) return { error: why };
-  const rows = [];
-  for (const loop of LOOPS) {
-    const run = await runInWindow({ page: `/__selftest/bench-blank.html?loop=${loop}&passes=archive`, probe: '/__selftest/bench-render.js', timeoutMs: 600000 });
-    if (run.error) return { error: run.error, rows };
-    rows.push({ loop, ms: run.result.rows[0].ms, room: run.result.room });
-  }
-  return { rows, room: rows[0]?.room };
-}
-
-const chrome = await chromium();
-const webkit = await desktop();
-const wall = (r) => (r ? (r.ms / 1000).toFixed(2) : '—');
-const speed = (r, loop) => (r ? (loop / (r.ms / 1000)).toFixed(2) : '—');
-console.log(`stems bench: the STEMS archive of one loop (suite noct-2, bass, figure, room "${chrome.room}"), in Chromium (headless) and in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
-console.log('| loop | rendered s | archive MiB | Chromium wall s | × real time | window wall s | × real time |');
-console.log('|---|---:|---:|---:|---:|---:|---:|');
+const load = await loadLine();
+const runs = [];
 for (const loop of LOOPS) {
-  const c = chrome.rows.find((r) => r.loop === loop);
-  const w = webkit.rows?.find((r) => r.loop === loop);
-  console.log(`| ${loop} s | ${c.seconds.toFixed(1)} | ${(c.bytes / 1048576).toFixed(1)} | ${wall(c)} | ${speed(c, loop)} | ${wall(w)} | ${speed(w, loop)} |`);
+  runs.push({ loop, chrome: await chromiumPasses(loop, PASSES), webkit: await desktopPasses(loop, PASSES, { timeoutMs: 600000 }) });
 }
-if (webkit.error) console.log(`Desktop window: ${webkit.error}`);
+const longTask = (r) => (r.longest === null || r.longest === undefined ? '—' : r.longest === 0 ? '<50' : r.longest.toFixed(0));
+const cells = (run) => {
+  const bare = run?.rows?.find((r) => r.pass === 'bare');
+  const r = run?.rows?.find((x) => x.pass === 'archive');
+  if (!r) return ['—', '—', '—', '—', '—', '—'];
+  return [(r.ms / 1000).toFixed(2), bare ? (r.ms / bare.ms).toFixed(2) : '—', r.peak ? (r.peak - r.base).toFixed(0) : '—', longTask(r), r.gap?.toFixed(0) ?? '—', r.sha ?? '—'];
+};
+console.log(`stems bench: the STEMS archive of one loop (suite noct-2, bass, figure, room "${runs[0].chrome.room}"), in Chromium (headless) and in the desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'})`);
+console.log(`Load average before the run: ${load} (the machine is shared with other builds). × bare: the archive's wall time over the bare graph's (44 sines, same length) in the same run. Longest task: the longest the engine reports (long-task entries, 50 ms and over; "<50" when none; Chromium only); timer gap: the longest the page's thread went without running a zero-delay timer (both engines; tasks that queue back to back count together, so an upper bound).`);
+console.log('| loop | archive MiB | Chromium wall s | × bare | above idle MiB | longest task ms | timer gap ms | SHA-256 | window wall s | × bare | above idle MiB | longest task ms | timer gap ms | SHA-256 |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---|');
+for (const { loop, chrome, webkit } of runs) {
+  const bytes = chrome.rows.find((r) => r.pass === 'archive')?.bytes;
+  console.log(`| ${loop} s | ${bytes ? (bytes / 1048576).toFixed(1) : '—'} | ${cells(chrome).join(' | ')} | ${cells(webkit).join(' | ')} |`);
+  if (webkit.error) console.log(`Desktop window (${loop} s): ${webkit.error}`);
+}

@@ -31,15 +31,64 @@ export async function benchRoom(root) {
 
 async function sha256(bytes) {
   const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-  return Array.from(d.subarray(0, 6), (b) => b.toString(16).padStart(2, '0')).join('');
+  return Array.from(d.subarray(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The page's thread while a pass runs: the longest task the engine reports (long-task entries,
+// 50 ms and over, where the engine has them: Chromium), and the longest stretch without a
+// zero-delay timer running (both engines; it also counts tasks that queue back to back, so it
+// is an upper bound), less the timers' own clamp.
+function mainThreadWatch() {
+  let last = performance.now();
+  let gap = 0;
+  let on = true;
+  const tick = () => {
+    const now = performance.now();
+    gap = Math.max(gap, now - last);
+    last = now;
+    if (on) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  let longest = null;
+  let observer = null;
+  if (globalThis.PerformanceObserver?.supportedEntryTypes?.includes('longtask')) {
+    longest = 0;
+    observer = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) longest = Math.max(longest, e.duration);
+    });
+    observer.observe({ type: 'longtask' });
+  }
+  return () => {
+    on = false;
+    tick();
+    if (observer) {
+      for (const e of observer.takeRecords()) longest = Math.max(longest, e.duration);
+      observer.disconnect();
+    }
+    return { longest, gap: Math.max(0, gap - 4) };
+  };
 }
 
 // The plate is signed with the page's own key: a fixed stand-in keeps the archive's bytes
 // comparable between engines and runs.
 const fixedPlate = async () => ({ plate: 'bench' });
 
-// One pass; answers its wall time in ms (and for an archive the start of its SHA-256).
+// One pass; answers its wall time in ms, the page thread's longest task and timer gap in ms (see
+// mainThreadWatch; `longest` is null where the engine reports no long tasks, 0 when none reached
+// 50 ms), and for an archive its size and the start of its SHA-256.
 export async function runPass(root, pass, recipe) {
+  const stop = mainThreadWatch();
+  let out;
+  try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, ...stop() }; }
+  // Hashed once the watch has stopped: the digest is the bench's, not the print's.
+  if (out.zip) {
+    const { zip, ...rest } = out;
+    return { ...rest, bytes: zip.length, sha: await sha256(zip) };
+  }
+  return out;
+}
+
+async function timedPass(root, pass, recipe) {
   const t = performance.now();
   if (pass === 'bare') {
     const rate = 44100;
@@ -66,8 +115,7 @@ export async function runPass(root, pass, recipe) {
     if (pass === 'archive-two') setRenderConcurrency(2);
     try {
       const zip = await stemsArchive(recipe, { filePlate: fixedPlate });
-      const ms = performance.now() - t;
-      return { ms, sha: await sha256(zip) };
+      return { ms: performance.now() - t, zip };
     } finally {
       setRenderConcurrency(null);
     }

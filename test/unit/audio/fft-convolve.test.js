@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { convolveStereo, normalizationScale, fft } from '../../../web/src/audio/fft-convolve.js';
+import { convolveStereo, convolutionScratch, impulseSpectrum, normalizationScale, fft, spectrumSize } from '../../../web/src/audio/fft-convolve.js';
 
 function seeded(n, seed) {
   const out = new Float32Array(n);
@@ -67,4 +67,22 @@ test('the normalisation: RMS over both channels calibrated to -58 dB at 44.1 kHz
   assert.ok(Math.abs(normalizationScale(ones, 88200) - 10 ** (-58 / 20) / 2) < 1e-12);
   const silent = [new Float32Array(10), new Float32Array(10)];
   assert.ok(Math.abs(normalizationScale(silent, 44100) - 10 ** (-58 / 20) / 0.000125) < 1e-9);
+});
+
+test('with its spectrum given, its scratch reused and its result written over its input, a convolution prints the same bits', async () => {
+  const scratch = new Map();
+  for (const [frames, taps] of [[5000, 300], [1000, 37], [7, 64], [3000, 1]]) {
+    const input = [seeded(frames, 9), seeded(frames, 10)];
+    const ir = [seeded(taps, 11), seeded(taps, 12)];
+    const fresh = await convolveStereo(input, ir, 0.25, noPause);
+    const n = spectrumSize(taps);
+    if (!scratch.has(n)) scratch.set(n, convolutionScratch(taps));
+    const spectrum = impulseSpectrum(ir, 0.25, n, scratch.get(n));
+    for (let round = 0; round < 2; round++) {
+      const into = input.map((c) => c.slice());
+      const out = await convolveStereo(into, ir, 0.25, { ...noPause, spectrum, into, scratch: scratch.get(n) });
+      assert.equal(out[0], into[0]);
+      for (let c = 0; c < 2; c++) assert.deepEqual(new Uint32Array(out[c].buffer), new Uint32Array(fresh[c].buffer), `${frames}/${taps} channel ${c}`);
+    }
+  }
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { encodeWav, sampleToInt16, WAV_MAX_DATA_BYTES } from '../../../web/src/util/wav.js';
+import { encodeWav, sampleToInt16, wavSize, writeWav, WAV_MAX_DATA_BYTES } from '../../../web/src/util/wav.js';
 
 function fakeBuffer(channels, sampleRate = 44100) {
   return { numberOfChannels: channels.length, sampleRate, length: channels[0].length, getChannelData: (c) => Float32Array.from(channels[c]) };
@@ -46,4 +46,18 @@ test('a take longer than a RIFF file can hold is refused, not written with a wra
   const frames = Math.floor(WAV_MAX_DATA_BYTES / 4) + 1;
   const huge = { numberOfChannels: 2, sampleRate: 44100, length: frames, getChannelData: () => { throw new Error('must not be read'); } };
   assert.throws(() => encodeWav(huge), { name: 'RangeError', message: /more than a WAV file can hold/ });
+});
+
+test('written in place at an odd offset, over several conversion runs, a WAV holds the bytes encodeWav makes', () => {
+  const frames = 40000; // more than one run of samples
+  for (const channels of [1, 2]) {
+    const data = Array.from({ length: channels }, (_, c) => Float32Array.from({ length: frames }, (_, i) => Math.sin(i * (0.01 + c * 0.003)) * 1.2));
+    const whole = encodeWav({ numberOfChannels: channels, sampleRate: 44100, length: frames, getChannelData: (c) => data[c] });
+    const size = wavSize(frames, channels);
+    const host = new Uint8Array(size + 7);
+    writeWav(host.subarray(3, 3 + size), data, 44100);
+    assert.equal(size, whole.length);
+    assert.deepEqual(host.subarray(3, 3 + size), whole);
+    assert.deepEqual([...host.subarray(0, 3), ...host.subarray(3 + size)], [0, 0, 0, 0, 0, 0, 0]);
+  }
 });

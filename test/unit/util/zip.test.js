@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeZip, crc32, FIXED_DOS_DATE } from '../../../web/src/util/zip.js';
+import { makeZip, planZip, crc32, FIXED_DOS_DATE } from '../../../web/src/util/zip.js';
 
 test('no files: the 22-byte end record alone', () => {
   const z = makeZip([]);
@@ -44,4 +44,19 @@ test('a fixed stamp puts one valid DOS date on every entry in both headers: 1980
   const at = [[10, 12], [30 + 7 + 2 + 10, 30 + 7 + 2 + 12], [central + 12, central + 14], [central + 46 + 7 + 12, central + 46 + 7 + 14]];
   for (const [t, d] of at) assert.deepEqual(decode(v.getUint16(t, true), v.getUint16(d, true)), [1980, 1, 1, 0, 0]);
   assert.deepEqual(makeZip(files, { stamp: FIXED_DOS_DATE }), z, 'the same files make the same bytes');
+});
+
+test('an archive laid out first and filled entry by entry, in any order, holds the bytes makeZip makes', () => {
+  const files = [
+    { name: 'mix.wav', data: Uint8Array.from({ length: 301 }, (_, i) => i * 7) },
+    { name: 'stems/é.wav', data: new Uint8Array(0) },
+    { name: 'plate.json', data: new TextEncoder().encode('{"plate": 1}') },
+  ];
+  const plan = planZip(files.map(({ name, data }) => ({ name, size: data.length })), { stamp: FIXED_DOS_DATE });
+  for (const i of [2, 0, 1]) {
+    plan.data(i).set(files[i].data);
+    plan.seal(i, crc32(files[i].data));
+  }
+  assert.deepEqual(plan.bytes, makeZip(files, { stamp: FIXED_DOS_DATE }));
+  assert.throws(() => planZip([{ name: 'big', size: 2 ** 32 }]), /too large/);
 });

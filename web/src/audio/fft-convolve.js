@@ -98,43 +98,39 @@ function splitSpectra(re, im, k, n) {
   };
 }
 
-// The impulse's spectrum, kept while passes follow each other (the stems of one archive
-// share their room), and let go once nothing has asked for it for a while.
-const KEEP_SPECTRUM_MS = 5000;
-let kept = null; // {key, impulse, H, timer}
+/** The transform length the convolution of an impulse of `taps` uses. */
+export const spectrumSize = (taps) => nextPow2(2 * taps);
 
-function sameImpulse(a, b) {
-  for (let c = 0; c < 2; c++) {
-    if (a[c] === b[c]) continue;
-    if (a[c].length !== b[c].length) return false;
-    for (let i = 0; i < a[c].length; i++) if (a[c][i] !== b[c][i]) return false;
-  }
-  return true;
+/** The working arrays of `convolveStereo` for an impulse of `taps`. */
+export function convolutionScratch(taps) {
+  const n = spectrumSize(taps);
+  const overlap = taps - 1;
+  const pair = () => [new Float64Array(overlap), new Float64Array(overlap)];
+  return { n, re: new Float64Array(n), im: new Float64Array(n), carry: [pair(), pair()] };
 }
 
-function spectrumOf(impulse, scale, n) {
-  const key = `${n}:${scale}`;
-  if (!(kept && kept.key === key && sameImpulse(kept.impulse, impulse))) {
-    const taps = impulse[0].length;
-    const hr = new Float64Array(n);
-    const hi = new Float64Array(n);
-    for (let i = 0; i < taps; i++) {
-      hr[i] = impulse[0][i] * scale;
-      hi[i] = impulse[1][i] * scale;
-    }
-    fft(hr, hi);
-    const H = new Float64Array(4 * n); // left re, im, right re, im per bin
-    for (let k = 0; k < n; k++) {
-      const s = splitSpectra(hr, hi, k, n);
-      H[4 * k] = s.ar; H[4 * k + 1] = s.ai; H[4 * k + 2] = s.br; H[4 * k + 3] = s.bi;
-    }
-    if (kept) clearTimeout(kept.timer);
-    kept = { key, impulse: [impulse[0].slice(), impulse[1].slice()], H, timer: null };
+/**
+ * The scaled impulse's two spectra (left re, im, right re, im per bin), bins 0 to n / 2 only:
+ * the other half is their exact conjugate. One spectrum serves every signal convolved with
+ * the same room, so a caller with many passes computes it once. `scratch` (from
+ * `convolutionScratch`) lends its arrays to the transform.
+ */
+export function impulseSpectrum(impulse, scale, n = spectrumSize(impulse[0].length), scratch = null) {
+  const taps = impulse[0].length;
+  const hr = scratch?.n === n ? scratch.re.fill(0) : new Float64Array(n);
+  const hi = scratch?.n === n ? scratch.im.fill(0) : new Float64Array(n);
+  for (let i = 0; i < taps; i++) {
+    hr[i] = impulse[0][i] * scale;
+    hi[i] = impulse[1][i] * scale;
   }
-  clearTimeout(kept.timer);
-  kept.timer = setTimeout(() => { kept = null; }, KEEP_SPECTRUM_MS);
-  kept.timer.unref?.(); // in node, a kept spectrum does not hold the process open
-  return kept.H;
+  fft(hr, hi);
+  const bins = (n >> 1) + 1;
+  const H = new Float64Array(4 * bins);
+  for (let k = 0; k < bins; k++) {
+    const s = splitSpectra(hr, hi, k, n);
+    H[4 * k] = s.ar; H[4 * k + 1] = s.ai; H[4 * k + 2] = s.br; H[4 * k + 3] = s.bi;
+  }
+  return H;
 }
 
 const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -143,17 +139,26 @@ const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
  * `input` (two Float32Arrays, left and right) convolved with the two-channel `impulse` (left by
  * its first channel, right by its second, as the convolver node maps a stereo pair), scaled by
  * `scale`, cut to the input's length. Answers two Float32Arrays. Between blocks it lets the
- * page run (`pause`), so a long print does not stop the frame loop.
+ * page run (`pause`), so a long print does not stop the frame loop. `spectrum`: the impulse's,
+ * from `impulseSpectrum`, when the caller already has it. `into`: the two arrays to write the
+ * result to (the input's own, even: each block is read before its frames are written);
+ * `scratch`: a `convolutionScratch` to reuse from one signal to the next.
  */
-export async function convolveStereo(input, impulse, scale, { pause = yieldToPage } = {}) {
+export async function convolveStereo(input, impulse, scale, { pause = yieldToPage, spectrum = null, into = null, scratch = null } = {}) {
   const frames = input[0].length;
   const taps = impulse[0].length;
-  const n = nextPow2(2 * taps);
+  const n = spectrumSize(taps);
   const block = n - taps + 1;
-  const H = spectrumOf(impulse, scale, n);
-  const acc = [new Float64Array(frames), new Float64Array(frames)];
-  const re = new Float64Array(n);
-  const im = new Float64Array(n);
+  const H = spectrum ?? impulseSpectrum(impulse, scale, n);
+  const out = into ?? [new Float32Array(frames), new Float32Array(frames)];
+  // A block's result spans n frames, so the next block starts inside it: only those n - block
+  // frames wait in double precision for the second of their two terms.
+  const overlap = n - block;
+  const work = scratch?.n === n ? scratch : convolutionScratch(taps);
+  const { re, im } = work;
+  let [carry, next] = work.carry;
+  carry[0].fill(0);
+  carry[1].fill(0);
   for (let from = 0; from < frames; from += block) {
     const len = Math.min(block, frames - from);
     re.fill(0);
@@ -165,32 +170,49 @@ export async function convolveStereo(input, impulse, scale, { pause = yieldToPag
     fft(re, im);
     // Y = XL·HL + i·XR·HR: the inverse transform gives the left result as the real part
     // and the right as the imaginary one. Bins k and n - k are read together before either
-    // is written.
+    // is written; bin n - k of each spectrum is the conjugate of bin k.
     for (let k = 0; k <= n >> 1; k++) {
       const j = (n - k) & (n - 1);
       const ar = (re[k] + re[j]) / 2;
       const ai = (im[k] - im[j]) / 2;
       const br = (im[k] + im[j]) / 2;
       const bi = (re[j] - re[k]) / 2;
-      // Bin j holds the conjugates of bin k's two spectra.
-      let h = 4 * k;
-      const kr = ar * H[h] - ai * H[h + 1] - (br * H[h + 3] + bi * H[h + 2]);
-      const ki = ar * H[h + 1] + ai * H[h] + (br * H[h + 2] - bi * H[h + 3]);
-      h = 4 * j;
-      const jr = ar * H[h] + ai * H[h + 1] - (br * H[h + 3] - bi * H[h + 2]);
-      const ji = ar * H[h + 1] - ai * H[h] + (br * H[h + 2] + bi * H[h + 3]);
+      const h = 4 * k;
+      const h0 = H[h];
+      const h1 = H[h + 1];
+      const h2 = H[h + 2];
+      const h3 = H[h + 3];
+      const kr = ar * h0 - ai * h1 - (br * h3 + bi * h2);
+      const ki = ar * h1 + ai * h0 + (br * h2 - bi * h3);
+      // The conjugate's parts as the transform gives them: a difference of equal terms is +0.
+      const j1 = h1 === 0 ? 0 : -h1;
+      const j3 = h3 === 0 ? 0 : -h3;
+      const jr = ar * h0 + ai * j1 - (br * j3 - bi * h2);
+      const ji = ar * j1 - ai * h0 + (br * h2 + bi * j3);
       re[k] = kr; im[k] = ki;
       re[j] = jr; im[j] = ji;
     }
     fft(re, im, true);
+    // Each frame is 0 + the earlier block's term + this block's, in that order, then rounded
+    // once to single precision: the sum a whole-length accumulator would give.
     const end = Math.min(n, frames - from);
-    for (let i = 0; i < end; i++) {
-      acc[0][from + i] += re[i] / n;
-      acc[1][from + i] += im[i] / n;
+    const done = Math.min(block, end);
+    for (let i = 0; i < done; i++) {
+      const c = i < overlap;
+      out[0][from + i] = (c ? 0 + carry[0][i] : 0) + re[i] / n;
+      out[1][from + i] = (c ? 0 + carry[1][i] : 0) + im[i] / n;
     }
+    next[0].fill(0);
+    next[1].fill(0);
+    for (let i = done; i < end; i++) {
+      const c = i - block;
+      next[0][c] = 0 + re[i] / n;
+      next[1][c] = 0 + im[i] / n;
+    }
+    [carry, next] = [next, carry];
     if (from + block < frames) await pause();
   }
-  return [Float32Array.from(acc[0]), Float32Array.from(acc[1])];
+  return out;
 }
 
 // A worker of its own per pass where the runtime has module workers; here otherwise (also

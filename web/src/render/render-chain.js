@@ -7,7 +7,7 @@ import { softClipCurve } from '../audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber.js';
 import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
 import { renderChecked } from './render-pilot.js';
-import { convolveStereoAside, normalizationScale } from '../audio/fft-convolve.js';
+import { normalizationScale } from '../audio/fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;
@@ -58,11 +58,8 @@ export function buildFront(ctx, s, curves, loop, dest = ctx.destination) {
   return sum;
 }
 
-function isSilent(buffer) {
-  for (let c = 0; c < buffer.numberOfChannels; c++) {
-    const d = buffer.getChannelData(c);
-    for (let i = 0; i < d.length; i++) if (d[i] !== 0) return false;
-  }
+function isSilent(channels) {
+  for (const d of channels) for (let i = 0; i < d.length; i++) if (d[i] !== 0) return false;
   return true;
 }
 
@@ -72,18 +69,20 @@ const channelsOf = (buffer) => Array.from({ length: buffer.numberOfChannels }, (
 const stereo = (list) => [list[0], list[Math.min(1, list.length - 1)]];
 
 /**
- * Stage 2: `input` through the chamber `impulse`, cut to the input's length. `method` "fft"
- * (the default) convolves the whole signal at once; "graph" renders the platform's convolver
- * node in `segments` time segments (the reference the FFT pass is measured against). Neither
- * depends on how many renders may run at once, so a pass prints the same bytes everywhere.
+ * Stage 2: `input` (channel arrays at `rate`) through the chamber `impulse`, cut to the input's
+ * length; answers {dry: the input's samples (its arrays may have moved), wet}. `method` "fft" (the default) convolves the whole signal at once, through `shop`'s
+ * helpers (see print-shop.js); "graph" renders the platform's convolver node in `segments`
+ * time segments (the reference the FFT pass is measured against). Neither depends on how many
+ * renders may run at once, so a pass prints the same bytes everywhere.
  */
-export async function convolve(input, impulse, createContext, { method = 'fft', segments = 1 } = {}) {
-  const { length: frames, sampleRate: rate, numberOfChannels: channels } = input;
-  if (isSilent(input)) return Array.from({ length: channels }, () => new Float32Array(frames));
+export async function convolve(input, rate, impulse, { createContext, shop }, { method = 'fft', segments = 1 } = {}) {
+  const channels = input.length;
+  const frames = input[0].length;
+  if (isSilent(input)) return { dry: input, wet: Array.from({ length: channels }, () => new Float32Array(frames)) };
   if (method === 'fft') {
     const ir = stereo(channelsOf(impulse));
     const scale = CONVOLVER_NORMALIZE ? normalizationScale(channelsOf(impulse), impulse.sampleRate) : 1;
-    return convolveStereoAside(stereo(channelsOf(input)), ir, scale);
+    return shop.convolve(stereo(input), ir, scale);
   }
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
   const seg = Math.ceil(frames / segments);
@@ -93,7 +92,7 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
     const len = Math.min(seg, frames - from);
     const plan = { createContext, channels, frames: Math.min(len + tail, frames - from), rate, pilots: 1 };
     jobs.push(renderChecked(plan, (ctx, { play, dest }) => {
-      const src = play(Array.from({ length: channels }, (_, c) => input.getChannelData(c).subarray(from, from + len)));
+      const src = play(input.map((d) => d.subarray(from, from + len)));
       const convolver = roomConvolver(ctx, impulse);
       src.connect(convolver);
       convolver.connect(dest);
@@ -107,15 +106,36 @@ export async function convolve(input, impulse, createContext, { method = 'fft', 
       for (let i = 0; i < d.length; i++) o[from + i] += d[i];
     }
   }
-  return out;
+  return { dry: input, wet: out };
 }
 
-/** Stage 3: dry and chamber (already computed) and the echo → master → limiter. */
-export function renderFinish(s, dry, wet, createContext) {
-  const { length: frames, sampleRate: rate, numberOfChannels: channels } = dry;
-  return renderChecked({ createContext, channels, frames, rate, pilots: 2 }, (ctx, { play, dest }) => {
-    const drySrc = play(Array.from({ length: channels }, (_, c) => dry.getChannelData(c)));
-    const wetSrc = play(wet);
+const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The buffer stage 3 plays: the dry pair, the chamber's pair, the pilot (one buffer, one copy),
+ * filled a channel per task so the page keeps drawing; `reuse`, an earlier pass's of the same
+ * shape, when there is one.
+ */
+export async function finishInput(dry, wet, rate, reuse = null) {
+  const data = [...dry, ...wet];
+  const buffer = reuse ?? new AudioBuffer({ numberOfChannels: data.length + 1, length: dry[0].length, sampleRate: rate });
+  for (const [c, d] of data.entries()) {
+    buffer.copyToChannel(d, c);
+    await yieldToPage();
+  }
+  buffer.getChannelData(data.length).fill(1);
+  return buffer;
+}
+
+/**
+ * Stage 3: dry and chamber (already computed, in one `finishInput` buffer) and the echo →
+ * master → limiter. Answers the rendered buffer, its pilot channel last (see renderChecked).
+ */
+export function renderFinish(s, input, createContext) {
+  const { length: frames, sampleRate: rate } = input;
+  const channels = (input.numberOfChannels - 1) / 2;
+  return renderChecked({ createContext, channels, frames, rate, pilots: 1, whole: true }, (ctx, { play, dest }) => {
+    const [drySrc, wetSrc] = play(input, { groups: [channels, channels] });
     const chamber = gain(ctx, s.chamber);
     wetSrc.connect(chamber);
 

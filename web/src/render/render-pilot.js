@@ -13,40 +13,58 @@ function pilotWhole(pilot, end) {
   return true;
 }
 
-function playWithPilot(ctx, frames, data, { loop = false, stop = null }, route) {
+/** An AudioBuffer of `data`'s channels and a last channel of ones, the pilot. */
+function withPilot(data, rate) {
   const n = data.length;
-  const length = data[0].length;
-  const buffer = ctx.createBuffer(n + 1, length, ctx.sampleRate);
+  const buffer = new AudioBuffer({ numberOfChannels: n + 1, length: data[0].length, sampleRate: rate });
   data.forEach((d, c) => buffer.copyToChannel(d, c));
   buffer.getChannelData(n).fill(1);
+  return buffer;
+}
+
+const isBuffer = (data) => typeof data.getChannelData === 'function';
+
+// `data`: channel arrays, or a buffer from `withPilot` (played as it is, so one buffer serves
+// every attempt). `groups`: the audio channels' split into nodes of their own (one by default).
+function playWithPilot(ctx, frames, data, { loop = false, stop = null, groups = null }, route) {
+  const buffer = isBuffer(data) ? data : withPilot(data, ctx.sampleRate);
+  const n = buffer.numberOfChannels - 1;
+  const length = buffer.length;
   const src = ctx.createBufferSource();
   src.buffer = buffer;
   src.loop = loop;
   const split = ctx.createChannelSplitter(n + 1);
   src.connect(split);
-  let audio;
-  if (n === 1) {
-    audio = ctx.createGain(); // unity: exact
-    split.connect(audio, 0);
-  } else {
-    audio = ctx.createChannelMerger(n);
-    for (let c = 0; c < n; c++) split.connect(audio, c, c);
-  }
+  let first = 0;
+  const nodes = (groups ?? [n]).map((size) => {
+    let node;
+    if (size === 1) {
+      node = ctx.createGain(); // unity: exact
+      split.connect(node, first);
+    } else {
+      node = ctx.createChannelMerger(size);
+      for (let c = 0; c < size; c++) split.connect(node, first + c, c);
+    }
+    first += size;
+    return node;
+  });
   route(split, n);
   src.start(0);
   if (stop !== null) src.stop(stop);
   const end = Math.min(frames, stop !== null ? Math.round(stop * ctx.sampleRate) : (loop ? frames : length));
-  return { audio, end };
+  return { audio: groups ? nodes : nodes[0], end };
 }
 
 /**
  * One offline render of `channels` × `frames` at `rate`. `build(ctx, { play, dest })` makes the
  * graph (it may be async), connects its output to `dest`, and plays each of its buffers through
- * `play(channels[], { loop, stop })`, which answers the node to take the sound from; `pilots` is
- * how many buffers it plays. Answers the rendered AudioBuffer of `channels` channels; throws
- * when every attempt dropped audio.
+ * `play(channels[] or a buffer with its pilot last, { loop, stop, groups })`, which answers the node to take
+ * the sound from (a list of them with `groups`); `pilots` is how many buffers it plays. Answers
+ * the rendered AudioBuffer of `channels` channels (with `whole`, the rendered buffer as it is,
+ * its pilot channels after the audio, so nothing is copied); throws when every attempt dropped
+ * audio.
  */
-export async function renderChecked({ createContext, channels, frames, rate, pilots = 0 }, build) {
+export async function renderChecked({ createContext, channels, frames, rate, pilots = 0, whole = false }, build) {
   for (let attempt = 1; ; attempt++) {
     const ctx = holdNodes(createContext(channels + pilots, frames, rate));
     let dest = ctx.destination;
@@ -75,6 +93,7 @@ export async function renderChecked({ createContext, channels, frames, rate, pil
     const rendered = await startRendering(ctx);
     if (pilots === 0) return rendered;
     if (played.every((p, k) => pilotWhole(rendered.getChannelData(channels + k), p.end))) {
+      if (whole) return rendered;
       const out = ctx.createBuffer(channels, rendered.length, rendered.sampleRate);
       for (let c = 0; c < channels; c++) out.copyToChannel(rendered.getChannelData(c), c);
       return out;

@@ -7,8 +7,10 @@ import {
 } from './render-plan.js';
 import { makeWaves, applyWave } from '../audio/waves.js';
 import { getImpulse } from '../audio/chamber-rooms.js';
-import { gain, mixInto, buildFront, convolve, renderFinish } from './render-chain.js';
+import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
+import { renderConcurrency } from './render-queue.js';
+import { openPrintShop, pairKey, passGate } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -171,20 +173,34 @@ function addAir(ctx, out, curves, loop, play) {
 }
 
 /**
- * One pass: the stems named in `stems` through the shared chain. `createContext(channels,
- * frames, rate)` makes each offline context (injected so tests and benches can watch them);
- * `chamber` chooses how the chamber is computed (see `convolve`).
+ * How many passes of one print may be under way at once. Each holds its signal a few times over
+ * (about 140 MB at the longest loop while it finishes), so not all six of an archive at once:
+ * where contexts render side by side, three (most of the speed of six, at half the memory), one
+ * fewer of them finishing at a time; where they render one at a time, two, so one pass's
+ * chamber is convolved while the next one renders.
  */
-export async function renderPass(recipe, stems = STEM_NAMES, { createContext = defaultContext, chamber = {} } = {}) {
-  const s = readRecipe(recipe);
+export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
+
+// The room of a print, decoded and shaped once for all its passes (an impulse buffer serves any
+// context of the same rate, and every pass renders at one rate).
+const rooms = new WeakMap(); // shop → Map(id → Promise<AudioBuffer>)
+function roomOf(shop, ctx, id) {
+  if (!rooms.has(shop)) rooms.set(shop, new Map());
+  const known = rooms.get(shop);
+  if (!known.has(id)) known.set(id, getImpulse(ctx, id));
+  return known.get(id);
+}
+
+// Stages 1 and 2 of a pass: {dry, wet, spare: the pairs of arrays the pass may give back}.
+async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   const loop = loopDuration(recipe);
   const curves = breathCurves(s, loop);
   const timeline = chordTimeline(s, loop);
   const want = new Set(stems);
   let impulse = null;
-  const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0 };
-  const dry = await renderChecked(plan, async (ctx, { play, dest }) => {
-    impulse ??= await getImpulse(ctx, s.chamberIR);
+  const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0, whole: true };
+  const front = await renderChecked(plan, async (ctx, { play, dest }) => {
+    impulse ??= await roomOf(shop, ctx, s.chamberIR);
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
@@ -195,10 +211,61 @@ export async function renderPass(recipe, stems = STEM_NAMES, { createContext = d
     if (want.has('air')) addAir(ctx, sources, curves, loop, play);
     mixInto(ctx, sources, sum);
   });
-  const wet = s.chamber > 0
-    ? await convolve(dry, impulse, createContext, chamber)
-    : Array.from({ length: dry.numberOfChannels }, () => new Float32Array(dry.length));
-  return renderFinish(s, dry, wet, createContext);
+  const frontChannels = Array.from({ length: RENDER_CHANNELS }, (_, c) => front.getChannelData(c));
+  const { dry, wet } = s.chamber > 0
+    ? await convolve(frontChannels, RENDER_RATE, impulse, { createContext, shop }, chamber)
+    : { dry: frontChannels, wet: frontChannels.map(() => new Float32Array(frontChannels[0].length)) };
+  // Arrays that came back from a helper are the pass's own: a later pass may fill them again.
+  return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
+}
+
+const finishKey = (frames) => `finish:${frames}`;
+
+/**
+ * One pass, as the rendered buffer of stage 3 (its first two channels are the print; a pilot
+ * channel follows). Each stage's input is let go as soon as the next stage has it.
+ */
+export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
+  // A task of its own for each pass's graph: passes that start together do not build in one.
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const s = readRecipe(recipe);
+  let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
+  return shop.finishing(async () => {
+    const frames = signal.dry[0].length;
+    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, shop.spare.take(finishKey(frames)));
+    for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair);
+    signal = null;
+    const rendered = await renderFinish(s, input, createContext);
+    shop.spare.keep(finishKey(frames), input);
+    return rendered;
+  });
+}
+
+// The print's first two channels as a buffer of their own.
+function stereoOf(rendered) {
+  const out = new AudioBuffer({ numberOfChannels: RENDER_CHANNELS, length: rendered.length, sampleRate: rendered.sampleRate });
+  for (let c = 0; c < RENDER_CHANNELS; c++) out.copyToChannel(rendered.getChannelData(c), c);
+  return out;
+}
+
+/**
+ * Runs `work(shop)` with the helpers of one print (`options.shop` when the caller has
+ * them), and ends the helpers it opened.
+ */
+export async function withPrintShop(options, work) {
+  if (options.shop) return work(options.shop);
+  const passes = passesAtOnce();
+  const shop = openPrintShop({ passes, helpers: passes, finishing: Math.max(1, passes - 1) });
+  try { return await work(shop); } finally { shop.close(); }
+}
+
+/**
+ * One pass: the stems named in `stems` through the shared chain, as a two-channel buffer.
+ * `createContext(channels, frames, rate)` makes each offline context (injected so tests and
+ * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`).
+ */
+export function renderPass(recipe, stems = STEM_NAMES, options = {}) {
+  return withPrintShop(options, async (shop) => stereoOf(await printPass(recipe, stems, { ...options, shop })));
 }
 
 /** One loop with all five stems. */
@@ -208,15 +275,13 @@ export function renderMix(recipe, options) {
 
 /**
  * Each stem alone, a full pass each: {field, bass, figure, pedal, air}. The passes are
- * independent, so they render side by side (`parallel`, the default) or one after another.
+ * independent, so they render side by side (`parallel`, the default, up to `passesAtOnce`) or
+ * one after another; the room's spectrum is computed once for all five.
  */
-export async function renderStems(recipe, { parallel = true, ...options } = {}) {
-  const out = {};
-  if (parallel) {
-    const buffers = await Promise.all(STEM_NAMES.map((name) => renderPass(recipe, [name], options)));
-    STEM_NAMES.forEach((name, i) => { out[name] = buffers[i]; });
-  } else {
-    for (const name of STEM_NAMES) out[name] = await renderPass(recipe, [name], options);
-  }
-  return out;
+export function renderStems(recipe, { parallel = true, ...options } = {}) {
+  return withPrintShop(options, async (shop) => {
+    const gate = parallel ? shop.passes : passGate(1);
+    const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => stereoOf(await printPass(recipe, [name], { ...options, shop })))));
+    return Object.fromEntries(STEM_NAMES.map((name, i) => [name, buffers[i]]));
+  });
 }

@@ -35,63 +35,85 @@ export function crc32(bytes) {
 
 const asBytes = (d) => (d instanceof Uint8Array ? d : ArrayBuffer.isView(d) ? new Uint8Array(d.buffer, d.byteOffset, d.byteLength) : new Uint8Array(d));
 
-/** The archive of `files`, an ordered list of {name, data}; `stamp` {time, date} in DOS form. */
-export function makeZip(files, { stamp = NO_DATE } = {}) {
-  if (files.length > MAX_FILES) throw new RangeError(`makeZip: ${files.length} files, the format holds at most ${MAX_FILES}`);
+/**
+ * The layout of an archive of entries {name, size} in order, before their bytes are known:
+ * `bytes` (the whole archive, its data still zero), `data(i)` (where entry i's data goes) and
+ * `seal(i, crc)` (writes entry i's two headers once its data is in place). Each entry's data
+ * can be written where it lands, in any order, without a second copy of the archive.
+ */
+export function planZip(list, { stamp = NO_DATE } = {}) {
+  if (list.length > MAX_FILES) throw new RangeError(`makeZip: ${list.length} files, the format holds at most ${MAX_FILES}`);
   const encoder = new TextEncoder();
-  const entries = files.map(({ name, data }) => {
+  const entries = list.map(({ name, size }) => {
     const nameBytes = encoder.encode(String(name));
-    const bytes = asBytes(data);
     if (nameBytes.length > 0xffff) throw new RangeError(`makeZip: the name of ${name} is too long`);
-    if (bytes.length >= U32_LIMIT) throw new RangeError(`makeZip: ${name} is too large for the format`);
-    return { nameBytes, bytes, crc: crc32(bytes), offset: 0 };
+    if (!(size < U32_LIMIT)) throw new RangeError(`makeZip: ${name} is too large for the format`);
+    return { nameBytes, size, offset: 0, central: 0 };
   });
   let localSize = 0;
   let centralSize = 0;
   for (const e of entries) {
     e.offset = localSize;
-    localSize += LOCAL_BYTES + e.nameBytes.length + e.bytes.length;
+    localSize += LOCAL_BYTES + e.nameBytes.length + e.size;
+  }
+  for (const e of entries) {
+    e.central = localSize + centralSize;
     centralSize += CENTRAL_BYTES + e.nameBytes.length;
   }
   const total = localSize + centralSize + END_BYTES;
   if (localSize >= U32_LIMIT || total >= U32_LIMIT) throw new RangeError('makeZip: the archive would exceed 4 GiB');
   const out = new Uint8Array(total);
   const view = new DataView(out.buffer);
-  let p = 0;
-  for (const e of entries) {
-    view.setUint32(p, LOCAL_SIG, true);
-    view.setUint16(p + 4, VERSION, true);
-    view.setUint16(p + 6, FLAG_UTF8, true);
-    // method 0: stored
-    view.setUint16(p + 10, stamp.time, true);
-    view.setUint16(p + 12, stamp.date, true);
-    view.setUint32(p + 14, e.crc, true);
-    view.setUint32(p + 18, e.bytes.length, true);
-    view.setUint32(p + 22, e.bytes.length, true);
-    view.setUint16(p + 26, e.nameBytes.length, true);
-    out.set(e.nameBytes, p + LOCAL_BYTES);
-    out.set(e.bytes, p + LOCAL_BYTES + e.nameBytes.length);
-    p += LOCAL_BYTES + e.nameBytes.length + e.bytes.length;
-  }
-  for (const e of entries) {
-    view.setUint32(p, CENTRAL_SIG, true);
-    view.setUint16(p + 4, VERSION, true);
-    view.setUint16(p + 6, VERSION, true);
-    view.setUint16(p + 8, FLAG_UTF8, true);
-    view.setUint16(p + 12, stamp.time, true);
-    view.setUint16(p + 14, stamp.date, true);
-    view.setUint32(p + 16, e.crc, true);
-    view.setUint32(p + 20, e.bytes.length, true);
-    view.setUint32(p + 24, e.bytes.length, true);
-    view.setUint16(p + 28, e.nameBytes.length, true);
-    view.setUint32(p + 42, e.offset, true);
-    out.set(e.nameBytes, p + CENTRAL_BYTES);
-    p += CENTRAL_BYTES + e.nameBytes.length;
-  }
+  const p = localSize + centralSize;
   view.setUint32(p, END_SIG, true);
   view.setUint16(p + 8, entries.length, true);
   view.setUint16(p + 10, entries.length, true);
   view.setUint32(p + 12, centralSize, true);
   view.setUint32(p + 16, localSize, true);
-  return out;
+  const data = (i) => {
+    const e = entries[i];
+    const at = e.offset + LOCAL_BYTES + e.nameBytes.length;
+    return out.subarray(at, at + e.size);
+  };
+  const seal = (i, crc) => {
+    const e = entries[i];
+    let q = e.offset;
+    view.setUint32(q, LOCAL_SIG, true);
+    view.setUint16(q + 4, VERSION, true);
+    view.setUint16(q + 6, FLAG_UTF8, true);
+    // method 0: stored
+    view.setUint16(q + 10, stamp.time, true);
+    view.setUint16(q + 12, stamp.date, true);
+    view.setUint32(q + 14, crc, true);
+    view.setUint32(q + 18, e.size, true);
+    view.setUint32(q + 22, e.size, true);
+    view.setUint16(q + 26, e.nameBytes.length, true);
+    out.set(e.nameBytes, q + LOCAL_BYTES);
+    q = e.central;
+    view.setUint32(q, CENTRAL_SIG, true);
+    view.setUint16(q + 4, VERSION, true);
+    view.setUint16(q + 6, VERSION, true);
+    view.setUint16(q + 8, FLAG_UTF8, true);
+    view.setUint16(q + 12, stamp.time, true);
+    view.setUint16(q + 14, stamp.date, true);
+    view.setUint32(q + 16, crc, true);
+    view.setUint32(q + 20, e.size, true);
+    view.setUint32(q + 24, e.size, true);
+    view.setUint16(q + 28, e.nameBytes.length, true);
+    view.setUint32(q + 42, e.offset, true);
+    out.set(e.nameBytes, q + CENTRAL_BYTES);
+  };
+  return { bytes: out, data, seal };
+}
+
+/** The archive of `files`, an ordered list of {name, data}; `stamp` {time, date} in DOS form. */
+export function makeZip(files, options = {}) {
+  if (files.length > MAX_FILES) throw new RangeError(`makeZip: ${files.length} files, the format holds at most ${MAX_FILES}`);
+  const list = files.map(({ name, data }) => ({ name, bytes: asBytes(data) }));
+  const plan = planZip(list.map(({ name, bytes }) => ({ name, size: bytes.length })), options);
+  list.forEach(({ bytes }, i) => {
+    plan.data(i).set(bytes);
+    plan.seal(i, crc32(bytes));
+  });
+  return plan.bytes;
 }

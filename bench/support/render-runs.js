@@ -1,0 +1,93 @@
+// The render and stems benches' shared runs: the passes of host/tests/selftest/bench-render-passes.js
+// in headless Chromium and in the desktop window, each sampled for the resident memory and CPU
+// time of the engine's processes while it runs.
+import fs from 'node:fs';
+import { launchBrowser } from '../../test/support/browser.js';
+import { cpuSeconds, processTree, rssMiB, runInWindow, windowUnavailable } from './desktop-window.js';
+
+export const PASSES_MODULE = '/host/tests/selftest/bench-render-passes.js';
+
+// Samples the memory of `pids()` every 50 ms between start() and stop(), and the CPU time they
+// used in between (beside the wall time it tells how many threads were busy).
+function sampler(pids) {
+  let timer = null;
+  const s = { base: 0, peak: 0, cpu0: 0 };
+  s.start = () => {
+    s.cpu0 = cpuSeconds(pids());
+    s.base = rssMiB(pids());
+    s.peak = s.base;
+    timer = setInterval(() => { s.peak = Math.max(s.peak, rssMiB(pids())); }, 50);
+  };
+  s.stop = () => {
+    clearInterval(timer);
+    s.peak = Math.max(s.peak, rssMiB(pids()));
+    return { peak: s.peak, base: s.base, cpu: cpuSeconds(pids()) - s.cpu0 };
+  };
+  return s;
+}
+
+/** Each of `passes` of a `loopS` loop in Chromium: {room, rows: [{pass, ms, longest, peak, base, cpu, …}]}. */
+export async function chromiumPasses(loopS, passes) {
+  const b = await launchBrowser();
+  try {
+    const { page } = await b.open('/test/browser/seal-page.html');
+    const room = await page.evaluate(async (m) => (await import(m)).benchRoom('/web'), PASSES_MODULE);
+    const rows = [];
+    for (const pass of passes) {
+      const tree = processTree(process.pid).filter((p) => p !== process.pid);
+      const s = sampler(() => tree);
+      s.start();
+      const r = await page.evaluate(async ([m, p, rm, loop]) => {
+        const { runPass, benchRecipe } = await import(m);
+        return runPass('/web', p, benchRecipe(rm, loop));
+      }, [PASSES_MODULE, pass, room, loopS]);
+      rows.push({ pass, ...r, ...s.stop() });
+    }
+    return { room, rows };
+  } finally {
+    await b.close();
+  }
+}
+
+// The host executable and everything it started, without the display and bus around it.
+function windowPids(root) {
+  const all = processTree(root);
+  const host = all.find((p) => {
+    try { return /^ulma-selftest/.test(fs.readFileSync(`/proc/${p}/comm`, 'utf8')); } catch { return false; }
+  });
+  return host ? processTree(host) : [];
+}
+
+/** The same in the desktop window (one window for all of `passes`); {error} when it cannot run. */
+export async function desktopPasses(loopS, passes, { timeoutMs = 300000 } = {}) {
+  const why = windowUnavailable();
+  if (why) return { error: why };
+  const marks = {};
+  let current = null;
+  let pids = [];
+  const run = await runInWindow({
+    page: `/__selftest/bench-blank.html?loop=${loopS}&passes=${passes.join(',')}`,
+    probe: '/__selftest/bench-render.js',
+    timeoutMs,
+    onLine: (line, child) => {
+      const m = /^bench: (start|end) (\S+)$/.exec(line);
+      if (!m) return;
+      if (m[1] === 'start') {
+        pids = windowPids(child.pid);
+        current = sampler(() => pids);
+        current.start();
+      } else if (current) {
+        marks[m[2]] = current.stop();
+        current = null;
+      }
+    },
+  });
+  if (run.error) return { error: run.error };
+  return { room: run.result.room, rows: run.result.rows.map((r) => ({ ...r, ...marks[r.pass] })) };
+}
+
+/** "m / n / k on N cores": the load before a run (the machine is shared). */
+export async function loadLine() {
+  const os = await import('node:os');
+  return `${os.loadavg().map((x) => x.toFixed(1)).join(' / ')} on ${os.cpus().length} cores`;
+}

@@ -1,0 +1,194 @@
+// The helper threads of one print (a mix, or a whole STEMS archive): up to `helpers` workers
+// for the chamber's FFT pass, which share the room's spectrum (computed once, by the first,
+// and handed to the others), and one that writes the archive. Where no module worker starts,
+// the same operations run on the page, between its frames.
+import { makePrintOps } from './print-ops.js';
+
+const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// One helper: a worker, or the operations run here. `call(op, body, transfer)` answers the body.
+function workerHelper() {
+  const worker = new Worker(new URL('./print-worker.js', import.meta.url), { type: 'module' });
+  const waiting = new Map();
+  let nextId = 0;
+  let broken = null;
+  const failAll = (error) => {
+    broken = error;
+    for (const { reject } of waiting.values()) reject(error);
+    waiting.clear();
+  };
+  worker.onmessage = ({ data }) => {
+    const job = waiting.get(data.id);
+    if (!job) return;
+    waiting.delete(data.id);
+    if (data.error) job.reject(new Error(data.error));
+    else job.resolve(data);
+  };
+  worker.onerror = (e) => { e.preventDefault?.(); failAll(new Error(e.message || 'the print worker failed')); };
+  return {
+    call(op, body = {}, transfer = []) {
+      if (broken) return Promise.reject(broken);
+      const id = nextId++;
+      return new Promise((resolve, reject) => {
+        waiting.set(id, { resolve, reject });
+        // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
+        try { worker.postMessage({ op, id, ...body }, transfer); } catch { worker.postMessage({ op, id, ...body }); }
+      });
+    },
+    close: () => { worker.terminate(); failAll(new Error('the print was closed')); },
+  };
+}
+
+function localHelper() {
+  const ops = makePrintOps({ pause: yieldToPage });
+  return {
+    async call(op, body = {}) {
+      const answer = await ops[op](body);
+      return Array.isArray(answer) ? answer[0] : answer;
+    },
+    close: () => {},
+  };
+}
+
+/** Runs `fn`s with at most `limit` under way at once, in the order they came. */
+export function passGate(limit) {
+  let active = 0;
+  const waiting = [];
+  const leave = () => {
+    active -= 1;
+    if (waiting.length > 0) waiting.shift()();
+  };
+  return async (fn) => {
+    if (active >= limit) await new Promise((resolve) => waiting.push(resolve));
+    active += 1;
+    try { return await fn(); } finally { leave(); }
+  };
+}
+
+/** The `spare` kind of a pair of channel arrays of `frames`. */
+export const pairKey = (frames) => `pair:${frames}`;
+
+let workersStart = typeof Worker === 'function'; // false once a worker failed to start here
+
+async function startHelper() {
+  if (workersStart) {
+    const helper = workerHelper();
+    try {
+      await helper.call('ping');
+      return helper;
+    } catch {
+      helper.close();
+      workersStart = false;
+    }
+  }
+  return localHelper();
+}
+
+// The channels' buffers, when each array spans a buffer of its own (so moving it moves nothing else).
+const movable = (channels) => (channels.every((c, i) => c.byteOffset === 0 && c.byteLength === c.buffer.byteLength
+  && channels.findIndex((d) => d.buffer === c.buffer) === i) ? channels.map((c) => c.buffer) : []);
+
+function sameImpulse(a, b) {
+  for (let c = 0; c < 2; c++) {
+    if (a[c] === b[c]) continue;
+    if (a[c].length !== b[c].length) return false;
+    for (let i = 0; i < a[c].length; i++) if (a[c][i] !== b[c][i]) return false;
+  }
+  return true;
+}
+
+/**
+ * The helpers of a print: `helpers` workers, `passes` passes under way at once (the `passes`
+ * gate), `finishing` of them in their last stage (the `finishing` gate).
+ * `convolve(input, impulse, scale)` answers {dry, wet}: the input (the same samples; its arrays
+ * may have moved) and the two convolved channels. `spare` keeps buffers between passes.
+ * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate,
+ * { move })` (`move`: the channels may leave the page), `file(index, bytes)` and `close()` (its
+ * bytes). `close()` ends every helper.
+ */
+export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes } = {}) {
+  const idle = [];
+  const queue = [];
+  let started = 0;
+  let room = null; // {impulse, scale, first: the helper that computed it, ready: the helpers that hold it}
+  const all = [];
+  let packer = null;
+
+  const take = async () => {
+    if (idle.length > 0) return idle.pop();
+    if (started < helpers) {
+      started += 1;
+      const h = await startHelper();
+      all.push(h);
+      return h;
+    }
+    return new Promise((resolve) => queue.push(resolve));
+  };
+  const give = (h) => (queue.length > 0 ? queue.shift()(h) : idle.push(h));
+
+  const roomFor = (impulse, scale, h) => {
+    if (!(room && room.scale === scale && sameImpulse(room.impulse, impulse))) {
+      room = { impulse, scale, made: h.call('room', { impulse, scale }), first: h, spectrum: null, copies: 0, ready: new WeakSet([h]) };
+    }
+    return room;
+  };
+
+  // Buffers a pass has done with, for the next pass of the print to fill again: the page then
+  // reuses them instead of leaving them to the collector, which may let them pile up. As many
+  // of a kind as passes can be under way; any more are let go.
+  const kept = new Map();
+  const spare = {
+    take: (key) => kept.get(key)?.pop() ?? null,
+    keep: (key, value) => {
+      if (!kept.has(key)) kept.set(key, []);
+      const list = kept.get(key);
+      if (list.length < passes) list.push(value);
+    },
+  };
+
+  return {
+    spare,
+    passes: passGate(passes), // the passes of the print under way
+    finishing: passGate(finishing), // of those, the ones past their first stage
+    async convolve(input, impulse, scale) {
+      const h = await take();
+      try {
+        const r = roomFor(impulse, scale, h);
+        await r.made;
+        if (!r.ready.has(h)) {
+          // A second helper gets a copy of the first one's spectrum, not a transform of its own.
+          r.spectrum ??= r.first.call('spectrum').then((a) => a.spectrum);
+          await h.call('room', { impulse: r.impulse, scale, spectrum: await r.spectrum });
+          r.ready.add(h);
+          if (++r.copies === helpers - 1) r.spectrum = null; // every helper has its own now
+        }
+        // The signal moves to the helper and back when the platform lets it (else it is
+        // copied), and the chamber's is written into a pair kept from an earlier pass.
+        const frames = input[0].length;
+        const into = spare.take(pairKey(frames)) ?? input.map(() => new Float32Array(frames));
+        const answer = await h.call('convolve', { input, into }, [...movable(input), ...into.map((c) => c.buffer)]);
+        return { dry: answer.input, wet: answer.out };
+      } finally {
+        give(h);
+      }
+    },
+    async pack(entries, stamp) {
+      packer ??= startHelper().then((h) => { all.push(h); return h; });
+      const h = await packer;
+      await h.call('pack-open', { entries, stamp });
+      return {
+        // Moved channels come back as a spare pair.
+        wav: async (index, channels, rate, { move = false } = {}) => {
+          const sent = move ? movable(channels) : [];
+          const answer = await h.call('pack-wav', { index, channels, rate }, sent);
+          if (sent.length > 0 && answer.channels !== channels) spare.keep(pairKey(channels[0].length), answer.channels);
+        },
+        file: (index, bytes) => h.call('pack-file', { index, bytes }),
+        close: async () => (await h.call('pack-close')).bytes,
+      };
+    },
+    close() {
+      for (const h of all) h.close();
+    },
+  };
+}
