@@ -11,6 +11,8 @@ import { createHandmadeLens } from '../../../../web/src/lenses/handmade/handmade
 import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS } from '../../../../web/src/lenses/handmade/handmade-sensor.js';
 import { DETAILS } from '../../../../web/src/lenses/handmade/handmade-state.js';
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
+import { createHandInference, WORKER_RESTARTS } from '../../../../web/src/lenses/handmade/inference.js';
+import { fakeWorker } from './fake-worker.js';
 import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
 import { hand } from '../../../support/hand-fixture.js';
@@ -282,6 +284,42 @@ test('the kit is made once however many ask, a failure frees the next try, and a
   assert.equal(made, 1);
   assert.equal(await kit.landmarker$(), a);
   assert.equal(made, 1);
+});
+
+test('a worker that dies while sensing is started again; lost past its restarts the lens fails at once, forgets the hand and says so', async () => {
+  const workers = [];
+  const inference = createHandInference({
+    makeWorker: () => { const w = fakeWorker({ type: 'ready' }, [hand('open')]); workers.push(w); return w; },
+    grabFrame: async () => ({}), fallback: () => assert.fail('no page'), timers: { setTimeout: () => 0, clearTimeout() {} },
+  });
+  const s = setup({ inference });
+  const sensed = async () => { s.frame(); for (let i = 0; i < 5; i++) await flush(); };
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.status, 'OBSERVING');
+  await sensed();
+  assert.equal(s.protocol.observed.length, 1);
+  for (let i = 0; i < WORKER_RESTARTS; i++) {
+    workers[workers.length - 1].die('the worker crashed');
+    await sensed();
+    await sensed();
+    assert.equal(s.lens.status, 'OBSERVING', `restart ${i + 1}`);
+  }
+  assert.equal(workers.length, 1 + WORKER_RESTARTS);
+  workers[workers.length - 1].die('out of memory');
+  await sensed();
+  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY']);
+  assert.equal(s.lens.active, false);
+  assert.equal(s.protocol.observed.length, 0, 'no hand stays frozen in the grammar');
+  assert.ok(s.tracks[0].stopped, 'the camera is closed');
+  assert.match(s.diagnostics.report(), /FAIL INFERENCE FAILED · WorkerLost: out of memory/);
+  // The next press starts a new worker and senses again.
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.status, 'OBSERVING');
+  assert.equal(workers.length, 2 + WORKER_RESTARTS);
+  await sensed();
+  assert.equal(s.protocol.observed.length, 1);
 });
 
 test('an inference off the page: one frame at a time, answers ingested in order with their frame\'s time', async () => {
