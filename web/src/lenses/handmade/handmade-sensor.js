@@ -129,7 +129,7 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     const landmarks = (result && result.landmarks) || [];
     if (!firstInference) {
       firstInference = true;
-      diagnostics.note('FIRST INFERENCE COMPLETED', { thread: inference.thread });
+      diagnostics.note('FIRST INFERENCE COMPLETED', { thread: inference.thread, delegate: inference.delegate });
     }
     if (!handSeen && landmarks.length) {
       handSeen = true;
@@ -339,6 +339,8 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     get mode() { return mode; },
     /** Where the inference runs: "worker", "page", or null before the first start. */
     get thread() { return inference.thread; },
+    /** The kit's delegate, "GPU" or "CPU", once it has started. */
+    get delegate() { return inference.delegate || null; },
     clock,
     presentation,
     activate,

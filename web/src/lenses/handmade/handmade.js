@@ -66,6 +66,8 @@ export function createHandmadeLens({
     get sensingMode() { return sensor.mode; },
     /** Where the inference runs: "worker", "page", or null before the first start. */
     get sensingThread() { return sensor.thread; },
+    /** The delegate the kit runs on, "GPU" or "CPU", or null before the first start. */
+    get sensingDelegate() { return sensor.delegate; },
     get instrumentContext() {
       return protocol.phase === 'playing' && protocol.station ? protocol.station.id : null;
     },

@@ -18,6 +18,7 @@ export function pageInference(kit, { makeCanvas = null } = {}) {
   return {
     thread: 'page',
     get ready() { return Boolean(kit.landmarker); },
+    get delegate() { return kit.delegate || null; },
     async start(note) {
       const landmarker = await kit.landmarker$(note);
       if (!finder) finder = createHandFinder(landmarker, { makeCanvas });
@@ -56,6 +57,7 @@ export function createHandInference({
   let noteOf = () => {};
   let restarted = 0;
   let lost = null;
+  let delegate = null;
   const waiting = new Map();
 
   const settleAll = (error) => {
@@ -92,7 +94,7 @@ export function createHandInference({
       w.onmessage = (event) => {
         const m = event.data || {};
         if (m.type === 'note') note(m.stage, m.details);
-        else if (m.type === 'ready') { ready = true; resolve(); }
+        else if (m.type === 'ready') { ready = true; delegate = m.delegate || null; resolve(); }
         else if (m.type === 'failed') {
           if (m.stage === 'thread') reject(Object.assign(new Error(m.message), { thread: true }));
           else reject(new KitError(m.stage, m.name, m.message));
@@ -155,6 +157,8 @@ export function createHandInference({
   return {
     get thread() { return onPage ? 'page' : worker ? 'worker' : null; },
     get ready() { return onPage ? onPage.ready : ready; },
+    /** "GPU" or "CPU" once started. */
+    get delegate() { return onPage ? onPage.delegate : delegate; },
     /** Why sensing cannot go on (the worker lost past its restarts), or null. */
     get failure() { return lost; },
     start(note = () => {}) {

@@ -41,13 +41,47 @@ export function isZipBytes(bytes) {
   return b.length >= 4 && ZIP_SIGNATURE.every((v, i) => b[i] === v);
 }
 
-/** True where the delegate order starts with the CPU (macOS and Linux web views). */
-export function prefersCpu(platformText) {
-  return /mac|iphone|ipad|ipod|linux|x11/i.test(String(platformText || ''));
-}
-
 /** "macos" or "other", as the diagnosis names the platform. */
 export const platformWord = (platformText) => (/mac|iphone|ipad|ipod/i.test(String(platformText || '')) ? 'macos' : 'other');
+
+// Renderers that draw on the processor: there the GPU delegate is the CPU doing GPU work, slower
+// than the CPU delegate itself.
+const SOFTWARE_RENDERER = /llvmpipe|softpipe|lavapipe|swiftshader|software|basic render/i;
+
+/**
+ * The WebGL renderer a canvas gets (the unmasked name where the page may read it), '' for one
+ * that says nothing, or null where the canvas has no WebGL at all.
+ */
+export function webglRenderer(canvas) {
+  let gl = null;
+  try {
+    gl = canvas ? canvas.getContext('webgl2') || canvas.getContext('webgl') : null;
+  } catch {
+    gl = null;
+  }
+  if (!gl) return null;
+  try {
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return name;
+  } catch {
+    return '';
+  }
+}
+
+/**
+ * Which delegate the landmarker tries first, and why: the CPU on macOS (its GPU delegate
+ * stalls), where there is no WebGL, and where the renderer is a software one; the GPU elsewhere.
+ */
+export function delegateOrder(platformText, renderer) {
+  const cpu = (reason) => ({ primary: 'CPU', secondary: 'GPU', reason });
+  if (platformWord(platformText) === 'macos') return cpu('macos');
+  if (renderer === null || renderer === undefined) return cpu('no webgl');
+  if (SOFTWARE_RENDERER.test(renderer)) return cpu('software renderer');
+  return { primary: 'GPU', secondary: 'CPU', reason: renderer ? 'hardware renderer' : 'renderer unnamed' };
+}
 
 // The runtime writes its own lines to the error stream, information included ("INFO: Created
 // TensorFlow Lite XNNPACK delegate for CPU." on every start): each goes to the console as what
@@ -71,10 +105,12 @@ export function createKit({
   importer = (url) => import(url), fetcher = (url) => fetch(url), base = '',
   platformText = globalThis.navigator ? `${navigator.platform || ''} ${navigator.userAgent || ''}` : '',
   makeCanvas = () => (globalThis.document ? document.createElement('canvas') : undefined),
+  renderer = () => webglRenderer(globalThis.document ? document.createElement('canvas') : null),
   runningMode = 'VIDEO', options = KIT_OPTIONS,
 } = {}) {
   let made = null;
   let pending = null;
+  let delegate = null;
   // Absolute, since a module import resolves a relative path against this file, not the page.
   const at = (p) => {
     const rel = base ? `${base.replace(/\/$/, '')}/${p}` : p;
@@ -132,8 +168,8 @@ export function createKit({
     // A missing file behind a fallback route can come back as a page with status 200.
     if (!isZipBytes(model)) throw new KitError('model', 'ModelMissing', 'model missing: the reply is not a hand model (no ZIP signature)');
     note('MODEL FETCHED', { bytes: model.length });
-    const cpuFirst = prefersCpu(platformText);
-    const [primary, secondary] = cpuFirst ? ['CPU', 'GPU'] : ['GPU', 'CPU'];
+    const gpu = renderer();
+    const { primary, secondary, reason } = delegateOrder(platformText, gpu);
     const canvas = makeCanvas();
     const attempt = (delegate) => {
       // The runtime's start-up takes its settings from a global `Module` when there is one.
@@ -143,10 +179,11 @@ export function createKit({
         runningMode, ...options, ...(canvas ? { canvas } : {}),
       });
     };
-    note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText) });
+    note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText), reason, renderer: gpu || undefined });
     try {
       const lm = await attempt(primary);
       note(`${primary} DELEGATE READY`);
+      delegate = primary;
       return lm;
     } catch (error) {
       note(`${primary} DELEGATE FAILED`, { reason: (error && error.message) || String(error) });
@@ -155,6 +192,7 @@ export function createKit({
     try {
       const lm = await attempt(secondary);
       note(`${secondary} FALLBACK READY`);
+      delegate = secondary;
       return lm;
     } catch (error) {
       note(`${secondary} FALLBACK FAILED`, { reason: (error && error.message) || String(error) });
@@ -164,6 +202,8 @@ export function createKit({
 
   return {
     get landmarker() { return made; },
+    /** "GPU" or "CPU": the delegate the landmarker runs on, once made. */
+    get delegate() { return made ? delegate : null; },
     /** The landmarker, made at most once; `note(stage, details)` hears each step of a creation. */
     landmarker$(note = () => {}) {
       if (made) return Promise.resolve(made);
