@@ -9,7 +9,6 @@ import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
 import { createHandmadeLens } from '../../../../web/src/lenses/handmade/handmade.js';
 import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS } from '../../../../web/src/lenses/handmade/handmade-sensor.js';
-import { DETAILS } from '../../../../web/src/lenses/handmade/handmade-state.js';
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
 import { createHandInference, WORKER_RESTARTS } from '../../../../web/src/lenses/handmade/inference.js';
 import { fakeWorker } from './fake-worker.js';
@@ -111,7 +110,7 @@ test('a press opens the sensor once; a second press while calibrating does nothi
   assert.equal(s.lens.status, 'CALIBRATING');
   await settle(s.lens);
   assert.equal(s.lens.status, 'OBSERVING');
-  assert.equal(s.lens.detail, DETAILS.OBSERVING);
+  assert.equal(s.lens.detail, 'ONE OBJECT MOVES - PITCH ONLY IN NODES - FIST HOLDS');
   assert.equal(s.lens.sensingMode, 'video');
   assert.equal(s.requests(), 1);
   assert.equal(s.creations.n, 1);
@@ -126,11 +125,11 @@ test('the sensed hand reaches the grammar and the presentation', async () => {
 
 test('each failed stage reads its own status and detail, and offers the diagnosis', async () => {
   const cases = [
-    [{ refuse: 'NotAllowedError' }, 'CAMERA CLOSED', DETAILS.REFUSED],
-    [{ refuse: 'NotReadableError' }, 'CAMERA STREAM FAILED · NOTREADABLEERROR', DETAILS.STREAM],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('model', 'ModelMissing', 'model missing: not a ZIP'); } } }, 'MODEL LOAD FAILED', DETAILS.MODEL_MISSING],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('runtime', 'WasmLoaderUnavailable', 'x.js -> 200 (a page came back, not a script)'); } } }, 'WASM INITIALIZATION FAILED', DETAILS.RUNTIME],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('engine', 'Error', 'no'); } } }, 'HAND ENGINE FAILED', DETAILS.ENGINE],
+    [{ refuse: 'NotAllowedError' }, 'CAMERA CLOSED', 'PERMISSION WAS NOT GIVEN - PRESS TO TRY AGAIN'],
+    [{ refuse: 'NotReadableError' }, 'CAMERA STREAM FAILED · NOTREADABLEERROR', 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('model', 'ModelMissing', 'model missing: not a ZIP'); } } }, 'MODEL LOAD FAILED', 'MODEL MISSING - THIS BUILD HAS NO HAND MODEL'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('runtime', 'WasmLoaderUnavailable', 'x.js -> 200 (a page came back, not a script)'); } } }, 'WASM INITIALIZATION FAILED', 'THE HAND ENGINE RUNTIME DID NOT START - PRESS TO RETRY'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('engine', 'Error', 'no'); } } }, 'HAND ENGINE FAILED', 'GPU AND CPU BOTH REFUSED - PRESS TO RETRY'],
   ];
   for (const [options, status, detail] of cases) {
     const s = setup(options);
@@ -146,13 +145,13 @@ test('each failed stage reads its own status and detail, and offers the diagnosi
     s.lens.onPointer('down', r.x + 5, r.y + 5, 800, 600);
     await flush();
     assert.match(copied, /status: /);
-    assert.equal(s.lens.detail, DETAILS.COPIED);
+    assert.equal(s.lens.detail, 'DIAGNOSTIC COPIED - PASTE IT INTO YOUR REPORT');
     assert.equal(s.lens.status, status);
   }
   // WebKitGTK's answer on a machine without a camera: the device list tells it from a busy camera.
   for (const [devices, status, detail] of [
-    [[{ kind: 'audioinput' }], 'UNAVAILABLE', DETAILS.NO_CAMERA],
-    [[{ kind: 'videoinput' }], 'CAMERA STREAM FAILED · OVERCONSTRAINEDERROR', DETAILS.STREAM],
+    [[{ kind: 'audioinput' }], 'UNAVAILABLE', 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY'],
+    [[{ kind: 'videoinput' }], 'CAMERA STREAM FAILED · OVERCONSTRAINEDERROR', 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY'],
   ]) {
     const s = setup({ refuse: 'OverconstrainedError', devices });
     s.lens.onPointer('down', 400, 300, 800, 600);
@@ -177,7 +176,7 @@ test('30 inference failures in a row stop sensing and say so; fewer are forgiven
   for (let i = 0; i < MAX_INFERENCE_FAILURES - 1; i++) s.frame();
   assert.equal(s.lens.status, 'OBSERVING');
   s.frame();
-  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', DETAILS.INFERENCE]);
+  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY']);
   assert.equal(s.lens.active, false);
   assert.ok(s.tracks[0].stopped);
 });
@@ -202,7 +201,7 @@ test('the camera closes when the lens is left (even mid-start), the page is hidd
   s.lens.onPointer('down', 400, 300, 800, 600);
   await settle(s.lens);
   s.tracks[0].end();
-  assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', DETAILS.TRACK_TAKEN]);
+  assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', 'THE CAMERA WAS TAKEN AWAY - PRESS TO RETRY']);
 });
 
 test('the camera closed on page hide takes the hands with it; back on the page a press opens it again', async () => {
