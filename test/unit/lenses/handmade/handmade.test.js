@@ -28,7 +28,7 @@ function fakeTrack() {
   };
 }
 
-function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, inference = null, nav = {}, timers = null } = {}) {
+function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, inference = null, nav = {}, timers = null, defaults = false } = {}) {
   const tracks = [];
   let requests = 0;
   const frameCallbacks = [];
@@ -74,7 +74,7 @@ function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () 
   const tutor = new HandTutor();
   const follow = new HandFollow();
   const diagnostics = createHandDiagnostics({ now: () => clock, log: { log() {}, info() {}, warn() {}, error() {}, debug() {} }, environment: () => ({ userAgent: 'test', platform: 'Linux' }) });
-  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, ...(inference ? { inference } : { kit: theKit }) });
+  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, ...(defaults ? {} : inference ? { inference } : { kit: theKit }) });
   lens.init();
   const frame = (ms = 34) => {
     clock += ms;
@@ -319,6 +319,32 @@ test('a worker that dies while sensing is started again; lost past its restarts 
   assert.equal(workers.length, 2 + WORKER_RESTARTS);
   await sensed();
   assert.equal(s.protocol.observed.length, 1);
+});
+
+test('with a worker available the lens infers in it, never on the page\'s thread', async () => {
+  const saved = { Worker: globalThis.Worker, createImageBitmap: globalThis.createImageBitmap };
+  const workers = [];
+  globalThis.Worker = function FakeWorker(url) { const w = fakeWorker({ type: 'ready' }, [hand('open')]); w.url = String(url); workers.push(w); return w; };
+  globalThis.createImageBitmap = async (video) => ({ frameOf: video });
+  try {
+    // The lens as the page makes it: no kit and no inference handed in.
+    const s = setup({ inference: null, kit: null, defaults: true });
+    s.lens.onPointer('down', 400, 300, 800, 600);
+    await settle(s.lens);
+    for (let i = 0; i < 5; i++) await flush();
+    assert.equal(s.lens.status, 'OBSERVING', s.lens.detail);
+    s.frame();
+    for (let i = 0; i < 5; i++) await flush();
+    assert.equal(s.lens.sensingThread, 'worker');
+    assert.equal(workers.length, 1);
+    assert.match(workers[0].url, /inference-worker\.js$/);
+    assert.ok(workers[0].posted.some(([m, transfer]) => m.type === 'frame' && transfer.length === 1), 'the frame went to the worker');
+    assert.equal(s.protocol.observed.length, 1);
+    assert.doesNotMatch(s.diagnostics.report(), /ON THE PAGE THREAD/);
+  } finally {
+    globalThis.Worker = saved.Worker;
+    globalThis.createImageBitmap = saved.createImageBitmap;
+  }
 });
 
 test('an inference off the page: one frame at a time, answers ingested in order with their frame\'s time', async () => {
