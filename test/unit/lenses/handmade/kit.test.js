@@ -27,6 +27,8 @@ test('the GPU delegate goes first only where the WebGL renderer is a hardware on
     ['Linux x86_64', 'ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)', 'CPU', 'software renderer'],
     ['Win32', 'ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)', 'CPU', 'software renderer'],
     ['Linux x86_64', null, 'CPU', 'no webgl'],
+    ['Linux x86_64', 'Apple GPU', 'CPU', 'renderer not named'],
+    ['Linux x86_64', '', 'CPU', 'renderer not named'],
     ['MacIntel', 'Apple M2', 'CPU', 'macos'],
     ['iPad', 'Apple GPU', 'CPU', 'macos'],
   ];

@@ -47,6 +47,9 @@ export const platformWord = (platformText) => (/mac|iphone|ipad|ipod/i.test(Stri
 // Renderers that draw on the processor: there the GPU delegate is the CPU doing GPU work, slower
 // than the CPU delegate itself.
 const SOFTWARE_RENDERER = /llvmpipe|softpipe|lavapipe|swiftshader|software|basic render/i;
+// Names an engine gives in place of the real one (WebKit says "Apple GPU" on every platform):
+// they tell nothing of the hardware. On llvmpipe the GPU delegate takes 0.9 s a frame.
+const MASKED_RENDERER = /^(apple gpu|webkit webgl|webkit|mozilla|generic renderer)$/i;
 
 /**
  * The WebGL renderer a canvas gets (the unmasked name where the page may read it), '' for one
@@ -62,10 +65,9 @@ export function webglRenderer(canvas) {
   if (!gl) return null;
   try {
     const info = gl.getExtension('WEBGL_debug_renderer_info');
-    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
-    const lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    return name;
+    // The context is left to the collector: WebKit counts a context lost on purpose against
+    // the page, and then refuses WebGL to its workers.
+    return String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
   } catch {
     return '';
   }
@@ -73,14 +75,16 @@ export function webglRenderer(canvas) {
 
 /**
  * Which delegate the landmarker tries first, and why: the CPU on macOS (its GPU delegate
- * stalls), where there is no WebGL, and where the renderer is a software one; the GPU elsewhere.
+ * stalls), where there is no WebGL, where the renderer is a software one or goes unnamed; the
+ * GPU where it names hardware.
  */
 export function delegateOrder(platformText, renderer) {
   const cpu = (reason) => ({ primary: 'CPU', secondary: 'GPU', reason });
   if (platformWord(platformText) === 'macos') return cpu('macos');
   if (renderer === null || renderer === undefined) return cpu('no webgl');
   if (SOFTWARE_RENDERER.test(renderer)) return cpu('software renderer');
-  return { primary: 'GPU', secondary: 'CPU', reason: renderer ? 'hardware renderer' : 'renderer unnamed' };
+  if (!renderer.trim() || MASKED_RENDERER.test(renderer.trim())) return cpu('renderer not named');
+  return { primary: 'GPU', secondary: 'CPU', reason: 'hardware renderer' };
 }
 
 // The runtime writes its own lines to the error stream, information included ("INFO: Created
