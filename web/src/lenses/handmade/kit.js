@@ -65,8 +65,8 @@ export function webglRenderer(canvas) {
   if (!gl) return null;
   try {
     const info = gl.getExtension('WEBGL_debug_renderer_info');
-    // The context is left to the collector: WebKit counts a context lost on purpose against
-    // the page, and then refuses WebGL to its workers.
+    // The context is left to the collector. (WebKitGTK refuses a worker WebGL once the page has
+    // made a context of its own: the worker's probe runs this in the worker, never the page.)
     return String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
   } catch {
     return '';
