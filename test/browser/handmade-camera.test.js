@@ -101,3 +101,44 @@ test('the worker finds the hand and APERTURE moves the engine; the page never ru
   assert.deepEqual(consoleErrors, []);
   assert.deepEqual(errors.map(String), []);
 });
+
+test('a worker that crashes or goes silent is started again and the hand comes back; lost past its restarts the lens says INFERENCE FAILED and forgets the hand', { timeout: 300000 }, async () => {
+  const { page, context, errors } = await browser.open(null);
+  await context.grantPermissions(['camera']);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
+  await page.evaluate(async () => {
+    window.ULMA.setLens(12);
+    window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
+    window.report = (await import('/web/src/hands/hand-diagnostics.js')).handDiagnostics;
+  });
+  const box = await page.locator('#aperture').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
+  const handSeen = () => page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING' && window.grammar.observed.length > 0, null, { timeout: 120000, polling: 100 });
+  await handSeen();
+  const live = () => page.workers().filter((w) => /inference-worker\.js$/.test(w.url()));
+  const kill = async (how) => {
+    const [w] = live();
+    // An uncaught error is a crash; a worker that closes itself dies without a word, as one the
+    // system ends for its memory does.
+    await w.evaluate((k) => { setTimeout(() => { if (k === 'crash') throw new Error('the worker crashed'); self.close(); }, 0); }, how);
+  };
+  const restarts = () => page.evaluate(() => window.report.report().split('\n').filter((l) => l.includes('HAND ENGINE WORKER RESTARTED')).length);
+  await kill('crash');
+  await page.waitForFunction(() => window.report.report().includes('HAND ENGINE WORKER RESTARTED'), null, { timeout: 60000 });
+  await handSeen();
+  await kill('close');
+  await page.waitForFunction(() => window.report.report().split('\n').filter((l) => l.includes('HAND ENGINE WORKER RESTARTED')).length === 2, null, { timeout: 120000 });
+  await handSeen();
+  assert.equal(await restarts(), 2);
+  await kill('close');
+  await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'OBSERVING', null, { timeout: 120000 });
+  const after = await page.evaluate(() => ({ status: window.ULMA.lenses[12].status, detail: window.ULMA.lenses[12].detail, hands: window.grammar.observed.length, active: window.ULMA.lenses[12].active, report: window.report.report() }));
+  assert.deepEqual([after.status, after.detail, after.hands, after.active], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY', 0, false]);
+  assert.match(after.report, /FAIL INFERENCE FAILED · WorkerLost: no answer from the worker/);
+  // The page offers the diagnosis, and a press starts a new worker that finds the hand again.
+  await page.waitForFunction(() => window.ULMA.lensTextBoxes().some((t) => t.text === 'COPY DIAGNOSTIC'));
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.3);
+  await handSeen();
+  assert.deepEqual(errors.map(String), []);
+});

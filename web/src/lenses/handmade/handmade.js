@@ -92,6 +92,8 @@ export function createHandmadeLens({
       return protocol.phase === 'playing' && protocol.station ? protocol.station.id : null;
     },
     get trackingPerformance() { return clock.snapshot(env.now()); },
+    /** How far the page's chip band lifts the footer and the station strip, as last measured. */
+    get footLift() { return ui.footLift; },
 
     bind(audio, onChange) { protocol.bind(audio, onChange); },
 
