@@ -114,21 +114,27 @@ test('a worker that crashes or goes silent is started again and the hand comes b
   });
   const box = await page.locator('#aperture').boundingBox();
   await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
-  const handSeen = () => page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING' && window.grammar.observed.length > 0, null, { timeout: 120000, polling: 100 });
+  // The hand in the grammar from frames sensed since now.
+  const handSeen = async () => {
+    const since = await page.evaluate(() => window.ULMA.lenses[12].trackingPerformance.samples);
+    await page.waitForFunction((n) => window.ULMA.lenses[12].status === 'OBSERVING' && window.ULMA.lenses[12].trackingPerformance.samples > n + 2
+      && window.grammar.observed.length > 0, since, { timeout: 120000, polling: 100 });
+  };
   await handSeen();
   const live = () => page.workers().filter((w) => /inference-worker\.js$/.test(w.url()));
   const kill = async (how) => {
-    const [w] = live();
+    const w = live().at(-1);
     // An uncaught error is a crash; a worker that closes itself dies without a word, as one the
     // system ends for its memory does.
     await w.evaluate((k) => { setTimeout(() => { if (k === 'crash') throw new Error('the worker crashed'); self.close(); }, 0); }, how);
   };
   const restarts = () => page.evaluate(() => window.report.report().split('\n').filter((l) => l.includes('HAND ENGINE WORKER RESTARTED')).length);
+  const readyAgain = (n) => page.waitForFunction((k) => window.report.report().includes(`HAND ENGINE WORKER READY · attempt=${k}`), n, { timeout: 120000 });
   await kill('crash');
-  await page.waitForFunction(() => window.report.report().includes('HAND ENGINE WORKER RESTARTED'), null, { timeout: 60000 });
+  await readyAgain(1);
   await handSeen();
   await kill('close');
-  await page.waitForFunction(() => window.report.report().split('\n').filter((l) => l.includes('HAND ENGINE WORKER RESTARTED')).length === 2, null, { timeout: 120000 });
+  await readyAgain(2);
   await handSeen();
   assert.equal(await restarts(), 2);
   await kill('close');
@@ -139,6 +145,6 @@ test('a worker that crashes or goes silent is started again and the hand comes b
   // The page offers the diagnosis, and a press starts a new worker that finds the hand again.
   await page.waitForFunction(() => window.ULMA.lensTextBoxes().some((t) => t.text === 'COPY DIAGNOSTIC'));
   await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.3);
-  await handSeen();
+  await page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING' && window.grammar.observed.length > 0, null, { timeout: 120000, polling: 100 });
   assert.deepEqual(errors.map(String), []);
 });

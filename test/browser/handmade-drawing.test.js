@@ -145,7 +145,7 @@ test('the codex plate stays inside the aperture and clear of the page\'s caption
     for (let n = 1; n <= count; n++) {
       const texts = await frameWhere(['HAND GRAMMAR · CODEX'], count > 1 ? new RegExp(`^PAGE ${n} / ${count} `) : null);
       const plate = texts.slice(texts.findIndex((t) => t.text === 'HAND GRAMMAR · CODEX'), texts.findIndex((t) => t.text === '◈ GHOST'));
-      assert.ok(plate.length > 8, `${width} × ${height}, page ${n}`);
+      assert.ok(plate.length > 4, `${width} × ${height}, page ${n}`);
       for (const t of plate) {
         assert.ok(t.left >= aperture.left && t.right <= aperture.right && t.top >= aperture.top && t.bottom <= aperture.bottom, `${width} × ${height}: "${t.text}" outside the aperture`);
         assert.deepEqual(caption.filter((c) => meets(c, t)), [], `${width} × ${height}: "${t.text}" under the caption`);

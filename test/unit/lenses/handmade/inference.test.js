@@ -3,7 +3,7 @@
 // failure in the worker named by its stage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHandInference, WORKER_RESTARTS, REPLY_DEADLINE_MS } from '../../../../web/src/lenses/handmade/inference.js';
+import { createHandInference, WORKER_RESTARTS, REPLY_DEADLINE_MS, START_DEADLINE_MS } from '../../../../web/src/lenses/handmade/inference.js';
 import { fakeWorker } from './fake-worker.js';
 
 const page = () => {
@@ -101,4 +101,21 @@ test('a worker lost while sensing fails the frames it held and is started again;
   assert.equal(inf.failure, null);
   assert.equal(inf.thread, 'worker');
   assert.equal(workers.length, 2 + WORKER_RESTARTS);
+});
+
+test('a worker that dies silently while it starts does not leave the start waiting', async () => {
+  const pending = [];
+  const timers = { setTimeout: (fn, ms) => { pending.push({ fn, ms }); return pending.length; }, clearTimeout() {} };
+  const w = fakeWorker();
+  w.silent = true;
+  const p = page();
+  const inf = createHandInference({ makeWorker: () => w, fallback: () => p, timers });
+  const notes = [];
+  const started = inf.start((s, d) => notes.push([s, d]));
+  await new Promise((r) => setImmediate(r));
+  pending.find((t) => t.ms === START_DEADLINE_MS).fn();
+  await started;
+  assert.ok(w.terminated);
+  assert.equal(inf.thread, 'page');
+  assert.match(notes.find(([s]) => s === 'HAND ENGINE ON THE PAGE THREAD')[1].reason, /did not start/);
 });

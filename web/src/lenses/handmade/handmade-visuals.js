@@ -169,7 +169,7 @@ function layoutTop(w) {
     // The GHOST buttons side by side under the breadcrumb: a column would reach the strip.
     buttons = { x: EDGE, y: CRUMB_BOTTOM + dy + 8, row: (w - 2 * EDGE - 2 * 6) / 3 };
     crumbRight = w - EDGE;
-    header = { x: (LAMP_RIGHT + w - EDGE) / 2, room: w - EDGE - LAMP_RIGHT - 24 };
+    header = { x: (LAMP_RIGHT + w - EDGE) / 2, room: w - EDGE - LAMP_RIGHT - 16 };
   }
   header.y = 28 + dy;
   const bw = Math.min(GHOST_BUTTON_W, w - buttons.x - EDGE);

@@ -11,6 +11,8 @@ const WORKER_URL = new URL('./inference-worker.js', import.meta.url).href;
 export const WORKER_RESTARTS = 2;
 // Far above any inference here (about 0.1 s a frame, a few seconds for a GPU's first one).
 export const REPLY_DEADLINE_MS = 10000;
+// The runtime and the model load in about a second here; a worker silent this long has died.
+export const START_DEADLINE_MS = 60000;
 
 /** The kit on the page's own thread: `detect` answers at once, blocking the page meanwhile. */
 export function pageInference(kit, { makeCanvas = null } = {}) {
@@ -46,7 +48,7 @@ export function createHandInference({
   base = globalThis.document ? new URL('./', globalThis.document.baseURI).href : '',
   fallback = () => pageDefaults(platformText),
   grabFrame = (video) => globalThis.createImageBitmap(video),
-  restarts = WORKER_RESTARTS, replyDeadlineMs = REPLY_DEADLINE_MS,
+  restarts = WORKER_RESTARTS, replyDeadlineMs = REPLY_DEADLINE_MS, startDeadlineMs = START_DEADLINE_MS,
   timers = { setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms), clearTimeout: (id) => globalThis.clearTimeout(id) },
 } = {}) {
   let worker = null;
@@ -91,11 +93,18 @@ export function createHandInference({
         return;
       }
       worker = w;
+      // A worker that dies silently while it starts would leave the start waiting for good.
+      const silent = timers.setTimeout(() => {
+        if (ready || worker !== w) return;
+        dropWorker();
+        reject(Object.assign(new Error(`the worker did not start in ${startDeadlineMs} ms`), { thread: true }));
+      }, startDeadlineMs);
       w.onmessage = (event) => {
         const m = event.data || {};
         if (m.type === 'note') note(m.stage, m.details);
-        else if (m.type === 'ready') { ready = true; delegate = m.delegate || null; resolve(); }
+        else if (m.type === 'ready') { timers.clearTimeout(silent); ready = true; delegate = m.delegate || null; resolve(); }
         else if (m.type === 'failed') {
+          timers.clearTimeout(silent);
           if (m.stage === 'thread') reject(Object.assign(new Error(m.message), { thread: true }));
           else reject(new KitError(m.stage, m.name, m.message));
         } else if (m.type === 'result' || m.type === 'error') {
@@ -113,6 +122,7 @@ export function createHandInference({
         if (event && typeof event.preventDefault === 'function') event.preventDefault();
         const error = new Error((event && event.message) || 'the hand engine worker failed');
         if (!ready) {
+          timers.clearTimeout(silent);
           reject(Object.assign(error, { thread: true }));
           settleAll(error);
         } else workerLost(w, error);
