@@ -66,9 +66,9 @@ test('a tap opens the sensor and the grammar receives the fake camera\'s hand; t
   assert.deepEqual(errors.map(String), []);
 });
 
-const RUNTIME = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
-
-test('the worker finds the hand and APERTURE moves the engine; the page never runs the detector and logs no error', { timeout: 180000 }, async () => {
+// The instrument page on HANDMADE with the camera allowed, the grammar and the diagnosis at hand;
+// `consoleErrors` gathers what the page logs as errors from its load on.
+async function openOnHandmade() {
   const { page, context, errors } = await browser.open(null);
   const consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
@@ -78,7 +78,15 @@ test('the worker finds the hand and APERTURE moves the engine; the page never ru
   await page.evaluate(async () => {
     window.ULMA.setLens(12);
     window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
+    window.report = (await import('/web/src/hands/hand-diagnostics.js')).handDiagnostics;
   });
+  return { page, errors, consoleErrors };
+}
+
+const RUNTIME = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
+
+test('the worker finds the hand and APERTURE moves the engine; the page never runs the detector and logs no error', { timeout: 180000 }, async () => {
+  const { page, errors, consoleErrors } = await openOnHandmade();
   await page.locator('#aperture').focus();
   await page.keyboard.press('Shift+Digit1');
   await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING', null, { timeout: 120000 });
@@ -103,15 +111,7 @@ test('the worker finds the hand and APERTURE moves the engine; the page never ru
 });
 
 test('a worker that crashes or goes silent is started again and the hand comes back; lost past its restarts the lens says INFERENCE FAILED and forgets the hand', { timeout: 300000 }, async () => {
-  const { page, context, errors } = await browser.open(null);
-  await context.grantPermissions(['camera']);
-  await page.goto(`${browser.origin}/web/index.html?path=create`);
-  await page.waitForFunction(() => window.ULMA && window.ULMA.lenses && window.ULMA.lenses[12]);
-  await page.evaluate(async () => {
-    window.ULMA.setLens(12);
-    window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
-    window.report = (await import('/web/src/hands/hand-diagnostics.js')).handDiagnostics;
-  });
+  const { page, errors } = await openOnHandmade();
   const box = await page.locator('#aperture').boundingBox();
   await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
   // The hand in the grammar from frames sensed since now.
