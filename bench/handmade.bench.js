@@ -2,7 +2,8 @@
 // Chromium and in the desktop window's web view (WebKitGTK), the lens's frame cost, and what the
 // operator meets with a hand in view, in Chromium (fake camera of the fixture) and in the real
 // window (a canvas camera of the fixture): display frames per second idle and tracked, samples
-// per second, inference time and the thread it ran on.
+// per second, inference time, the thread it ran on and the delegate; each also with the worker
+// taken away, so the page's thread infers, in the same run.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -46,6 +47,12 @@ try {
     await context.grantPermissions(['camera']);
     await page.goto(`${cam.origin}/web/index.html?path=create`);
     tracked.push(['Chromium (fake camera)', await page.evaluate(async () => (await import('/host/tests/selftest/handmade-rates.js')).measureSensing())]);
+    // The same with the inference on the page's thread, for comparison.
+    const { page: onPage, context: pageContext } = await cam.open(null);
+    onPage.setDefaultTimeout(400000);
+    await pageContext.grantPermissions(['camera']);
+    await onPage.goto(`${cam.origin}/web/index.html?path=create`);
+    tracked.push(['Chromium (fake camera), page thread', await onPage.evaluate(async () => (await import('/host/tests/selftest/handmade-rates.js')).measureSensing({ onPage: true }))]);
   } finally {
     await cam.close();
   }
@@ -64,8 +71,11 @@ fs.rmSync(dir, { recursive: true, force: true });
 const why = windowUnavailable();
 if (why) tracked.push(['window (WebKitGTK)', { error: why }]);
 else {
-  const run = await runInWindow({ page: '/index.html?path=create', probe: '/__selftest/handmade-sensing.js', timeoutMs: 400000 });
-  tracked.push(['window (WebKitGTK, canvas camera)', run.error ? { error: run.error } : run.result]);
+  // The worker and the page's thread one after the other, each in a fresh window.
+  for (const [where, query] of [['window (WebKitGTK, canvas camera)', ''], ['window (WebKitGTK, canvas camera), page thread', '&thread=page']]) {
+    const run = await runInWindow({ page: `/index.html?path=create${query}`, probe: '/__selftest/handmade-sensing.js', timeoutMs: 400000 });
+    tracked.push([where, run.error ? { error: run.error } : run.result]);
+  }
 }
 
 console.log('HANDMADE hand-landmark kit on this machine (CPU delegate, full models, 640 × 480 fixture)');
@@ -78,10 +88,10 @@ for (const [name, r] of results) {
 }
 console.log('');
 console.log('HANDMADE with the fixture hand in view (display frames per second; sensing ceiling 30 per second)');
-console.log(row(['where', 'fps, lens idle', 'fps, hand tracked', 'samples per s', 'inference (ms, blended)', 'inference runs on', 'frames from']));
-console.log(row(['---', '---:', '---:', '---:', '---:', '---', '---']));
+console.log(row(['where', 'fps, lens idle', 'fps, hand tracked', 'samples per s', 'inference (ms, blended)', 'inference runs on', 'delegate', 'frames from']));
+console.log(row(['---', '---:', '---:', '---:', '---:', '---', '---', '---']));
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
 for (const [where, r] of tracked) {
-  if (r.error) { console.log(row([where, `unavailable: ${r.error}`, '', '', '', '', ''])); continue; }
-  console.log(row([where, f1(r.idleFps), f1(r.trackedFps), f1(r.sampleFps), ms(r.inferenceMs), `${r.thread} thread`, `${r.mode} ${r.mode === 'video' ? 'frame callbacks' : 'chain'}`]));
+  if (r.error) { console.log(row([where, `unavailable: ${r.error}`, '', '', '', '', '', ''])); continue; }
+  console.log(row([where, f1(r.idleFps), f1(r.trackedFps), f1(r.sampleFps), ms(r.inferenceMs), `${r.thread} thread`, r.delegate || '—', `${r.mode} ${r.mode === 'video' ? 'frame callbacks' : 'chain'}`]));
 }

@@ -66,9 +66,9 @@ test('a tap opens the sensor and the grammar receives the fake camera\'s hand; t
   assert.deepEqual(errors.map(String), []);
 });
 
-const RUNTIME = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
-
-test('the worker finds the hand and APERTURE moves the engine; the page never runs the detector and logs no error', { timeout: 180000 }, async () => {
+// The instrument page on HANDMADE with the camera allowed, the grammar and the diagnosis at hand;
+// `consoleErrors` gathers what the page logs as errors from its load on.
+async function openOnHandmade() {
   const { page, context, errors } = await browser.open(null);
   const consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
@@ -78,7 +78,15 @@ test('the worker finds the hand and APERTURE moves the engine; the page never ru
   await page.evaluate(async () => {
     window.ULMA.setLens(12);
     window.grammar = (await import('/web/src/hands/hand-protocol.js')).handProtocol;
+    window.report = (await import('/web/src/hands/hand-diagnostics.js')).handDiagnostics;
   });
+  return { page, errors, consoleErrors };
+}
+
+const RUNTIME = /vision_bundle\.mjs|vision_wasm_(nosimd_)?internal\.(js|wasm)|hand_landmarker\.task/;
+
+test('the worker finds the hand and APERTURE moves the engine; the page never runs the detector and logs no error', { timeout: 180000 }, async () => {
+  const { page, errors, consoleErrors } = await openOnHandmade();
   await page.locator('#aperture').focus();
   await page.keyboard.press('Shift+Digit1');
   await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'CALIBRATING', null, { timeout: 120000 });
@@ -99,5 +107,44 @@ test('the worker finds the hand and APERTURE moves the engine; the page never ru
   const inWorker = await workers[0].evaluate((re) => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')).filter((n) => new RegExp(re).test(n)), RUNTIME.source);
   assert.ok(inWorker.includes('hand_landmarker.task') && inWorker.some((n) => /\.wasm$/.test(n)), inWorker.join(', '));
   assert.deepEqual(consoleErrors, []);
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('a worker that crashes or goes silent is started again and the hand comes back; lost past its restarts the lens says INFERENCE FAILED and forgets the hand', { timeout: 300000 }, async () => {
+  const { page, errors } = await openOnHandmade();
+  const box = await page.locator('#aperture').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.55);
+  // The hand in the grammar from frames sensed since now.
+  const handSeen = async () => {
+    const since = await page.evaluate(() => window.ULMA.lenses[12].trackingPerformance.samples);
+    await page.waitForFunction((n) => window.ULMA.lenses[12].status === 'OBSERVING' && window.ULMA.lenses[12].trackingPerformance.samples > n + 2
+      && window.grammar.observed.length > 0, since, { timeout: 120000, polling: 100 });
+  };
+  await handSeen();
+  const live = () => page.workers().filter((w) => /inference-worker\.js$/.test(w.url()));
+  const kill = async (how) => {
+    const w = live().at(-1);
+    // An uncaught error is a crash; a worker that closes itself dies without a word, as one the
+    // system ends for its memory does.
+    await w.evaluate((k) => { setTimeout(() => { if (k === 'crash') throw new Error('the worker crashed'); self.close(); }, 0); }, how);
+  };
+  const restarts = () => page.evaluate(() => window.report.report().split('\n').filter((l) => l.includes('HAND ENGINE WORKER RESTARTED')).length);
+  const readyAgain = (n) => page.waitForFunction((k) => window.report.report().includes(`HAND ENGINE WORKER READY · attempt=${k}`), n, { timeout: 120000 });
+  await kill('crash');
+  await readyAgain(1);
+  await handSeen();
+  await kill('close');
+  await readyAgain(2);
+  await handSeen();
+  assert.equal(await restarts(), 2);
+  await kill('close');
+  await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'OBSERVING', null, { timeout: 120000 });
+  const after = await page.evaluate(() => ({ status: window.ULMA.lenses[12].status, detail: window.ULMA.lenses[12].detail, hands: window.grammar.observed.length, active: window.ULMA.lenses[12].active, report: window.report.report() }));
+  assert.deepEqual([after.status, after.detail, after.hands, after.active], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY', 0, false]);
+  assert.match(after.report, /FAIL INFERENCE FAILED · WorkerLost: no answer from the worker/);
+  // The page offers the diagnosis, and a press starts a new worker that finds the hand again.
+  await page.waitForFunction(() => window.ULMA.lensTextBoxes().some((t) => t.text === 'COPY DIAGNOSTIC'));
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.3);
+  await page.waitForFunction(() => window.ULMA.lenses[12].status === 'OBSERVING' && window.grammar.observed.length > 0, null, { timeout: 120000, polling: 100 });
   assert.deepEqual(errors.map(String), []);
 });

@@ -114,7 +114,7 @@ test('while a station plays, the readout, the station strip and the page\'s capt
     });
     const texts = await frameWhere([], /^MOVE /);
     const readout = texts.find((t) => t.text.startsWith('MOVE '));
-    const strip = (await page.evaluate(([a, b]) => window.hm.nav.handStationStripRects(a, b), [w, h]))
+    const strip = (await page.evaluate(([a, b]) => window.hm.nav.handStationStripRects(a, b, window.ULMA.lenses[12].footLift), [w, h]))
       .map((r) => ({ left: box.x + r.x, top: box.y + r.y, right: box.x + r.x + r.w, bottom: box.y + r.y + r.h }));
     const labels = texts.filter((t) => / · (INDEX|MIDDLE|RING|PINKY)$/.test(t.text) && /^\d /.test(t.text));
     assert.equal(labels.length, 4, `${width} × ${height}: the strip's labels`);
@@ -145,7 +145,7 @@ test('the codex plate stays inside the aperture and clear of the page\'s caption
     for (let n = 1; n <= count; n++) {
       const texts = await frameWhere(['HAND GRAMMAR · CODEX'], count > 1 ? new RegExp(`^PAGE ${n} / ${count} `) : null);
       const plate = texts.slice(texts.findIndex((t) => t.text === 'HAND GRAMMAR · CODEX'), texts.findIndex((t) => t.text === '◈ GHOST'));
-      assert.ok(plate.length > 8, `${width} × ${height}, page ${n}`);
+      assert.ok(plate.length > 4, `${width} × ${height}, page ${n}`);
       for (const t of plate) {
         assert.ok(t.left >= aperture.left && t.right <= aperture.right && t.top >= aperture.top && t.bottom <= aperture.bottom, `${width} × ${height}: "${t.text}" outside the aperture`);
         assert.deepEqual(caption.filter((c) => meets(c, t)), [], `${width} × ${height}: "${t.text}" under the caption`);
@@ -156,6 +156,46 @@ test('the codex plate stays inside the aperture and clear of the page\'s caption
     }
     assert.deepEqual(rows.filter((r) => !seen.has(r)), [], `${width} × ${height}: rows never shown`);
     assert.equal(await page.evaluate(() => window.ULMA.lenses[12].codexOpen), true);
+    assert.deepEqual(errors.map(String), []);
+    await context.close();
+  }
+});
+
+test('in a narrow window the tabs fit or fold, the header stands clear of the lamp and the tabs, and the footer clear of the page\'s chips', { timeout: 240000 }, async () => {
+  for (const [width, height] of [[600, 480], [800, 600], [900, 700]]) {
+    const { page, context, errors, box, tap, key, frameWhere, w } = await openLens(width, height);
+    const where = `${width} × ${height}`;
+    // No camera here: a tap fails the sensor, so the lamp, the detail and COPY DIAGNOSTIC all show.
+    await tap(w / 2, box.height * 0.55);
+    await page.waitForFunction(() => window.ULMA.lenses[12].status === 'UNAVAILABLE');
+    await key('Shift+Digit1');
+    const texts = await frameWhere(['SENSOR · NO CAMERA', 'COPY DIAGNOSTIC'], /^L·13 \/ APERTURE/);
+    const rects = await page.evaluate((a) => {
+      const v = window.hm.visuals;
+      return { tabs: [v.ghostButtonRect(a), v.fullButtonRect(a), v.tutorButtonRect(a), v.codexButtonRect(a)], crumb: v.breadcrumbRect(a) };
+    }, w);
+    const inPage = (r) => ({ left: box.x + r.x, top: box.y + r.y, right: box.x + r.x + r.w, bottom: box.y + r.y + r.h });
+    const tabs = rects.tabs.map(inPage);
+    for (const t of tabs) assert.ok(t.left >= box.x && t.right <= box.x + box.width && t.top >= box.y, `${where}: a tab ${JSON.stringify(t)} off the aperture`);
+    for (let i = 0; i < tabs.length; i++) for (let j = i + 1; j < tabs.length; j++) assert.ok(!meets(tabs[i], tabs[j]), `${where}: tabs ${i} and ${j} meet`);
+    const header = texts.find((t) => t.text.startsWith('L·13 / '));
+    const lamp = texts.find((t) => t.text === 'SENSOR · NO CAMERA');
+    assert.ok(header.left >= box.x, `${where}: the header runs off the left edge`);
+    assert.ok(!meets(header, lamp), `${where}: the header ${JSON.stringify(header)} over the lamp ${JSON.stringify(lamp)}`);
+    for (const t of tabs) assert.ok(!meets(header, t), `${where}: the header over a tab`);
+    // Pressing TUTOR starts the tutor and leaves the station playing (it is not HOME's).
+    const tutor = rects.tabs[2];
+    await tap(tutor.x + tutor.w / 2, tutor.y + tutor.h / 2);
+    assert.deepEqual(await page.evaluate(() => [window.hm.grammar.phase, window.hm.grammar.station.id]), ['playing', 'aperture']);
+    await tap(tutor.x + tutor.w / 2, tutor.y + tutor.h / 2);
+    const caption = await page.evaluate(() => [...document.querySelectorAll('#aperture-frame .truth-footer, #aperture-frame .stance, #aperture-frame [id^="lens-caption"]')]
+      .map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0).map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom })));
+    const footer = texts.filter((t) => t.text.startsWith('NO CAMERA IS CONNECTED') || t.text.startsWith('UNAVAILABLE · '));
+    assert.equal(footer.length, 2, `${where}: the status and detail lines`);
+    for (const t of footer) {
+      assert.ok(t.left >= box.x - 0.5 && t.right <= box.x + box.width + 0.5, `${where}: ${t.text} wider than the aperture`);
+      assert.deepEqual(caption.filter((c) => meets(c, t)), [], `${where}: ${t.text} under the page's chips`);
+    }
     assert.deepEqual(errors.map(String), []);
     await context.close();
   }

@@ -51,7 +51,7 @@ finish(async () => {
     for (let i = 0; i < 10; i++) grammar.ingest([open], t0 + i * 33, aw / ah);
     const playing = await textsWhere((t) => t.some((x) => x.text.startsWith('MOVE ')), 'the readout of a moving hand');
     const readout = playing.find((x) => x.text.startsWith('MOVE '));
-    const strip = nav.handStationStripRects(aw, ah).map((r, i) => ({ text: `strip box ${i + 1}`, left: box.left + r.x, top: box.top + r.y, right: box.left + r.x + r.w, bottom: box.top + r.y + r.h }));
+    const strip = nav.handStationStripRects(aw, ah, lens.footLift).map((r, i) => ({ text: `strip box ${i + 1}`, left: box.left + r.x, top: box.top + r.y, right: box.left + r.x + r.w, bottom: box.top + r.y + r.h }));
     for (const r of [...strip, readout]) {
       for (const other of [...(r === readout ? strip : []), ...caption]) if (meets(r, other)) problems.push(`${w}x${h}: ${show(r)} meets ${show(other)}`);
     }

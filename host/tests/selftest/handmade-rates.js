@@ -51,8 +51,12 @@ export async function fixtureCamera() {
   media.getUserMedia = async () => c.captureStream(30);
 }
 
-/** Presses the aperture open, and measures idle and tracked. */
-export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples = 60 } = {}) {
+/**
+ * Presses the aperture open, and measures idle and tracked. `onPage` takes the worker away
+ * before the press, so the lens infers on the page's thread as where no worker can run.
+ */
+export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples = 60, onPage = false } = {}) {
+  if (onPage) globalThis.Worker = undefined;
   await until(() => window.__rarareviBooted === true && window.ULMA && window.ULMA.lenses, 30000, 'boot');
   const grammar = (await import(new URL('src/hands/hand-protocol.js', document.baseURI).href)).handProtocol;
   const lens = window.ULMA.lenses[12];
@@ -85,7 +89,7 @@ export async function measureSensing({ idleMs = 3000, trackedMs = 4000, samples 
     && { cutoff: window.ULMA.audio.cutoff, iris: grammar.values.aperture.cutoff, station: lens.instrumentContext }, 60000, 'APERTURE playing');
   const out = {
     idleFps, trackedFps, sampleFps: perf.sampleFps, inferenceMs: perf.inferenceMs, samples: perf.samples,
-    thread: lens.sensingThread || 'page', mode: lens.sensingMode, status: lens.status,
+    thread: lens.sensingThread || 'page', delegate: lens.sensingDelegate || null, mode: lens.sensingMode, status: lens.status,
     handInGrammar: grammar.observed.length, palm: m && { sx: m.sx, py: m.py }, readout,
     // On the page the runtime's loader comes in as a script element; in a worker by importScripts.
     pageLoaderScripts: document.querySelectorAll('script[src*="vision_wasm"]').length, played,

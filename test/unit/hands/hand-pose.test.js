@@ -52,6 +52,15 @@ test('pose words and mudras of posed hands, at any place, size, rotation and han
   }
 });
 
+test('FOCUS commits above 0.58: a pinch of focus 0.55 names no mudra, one of 0.60 names M-01', () => {
+  const open = observeHand(hand('open'));
+  // Three long fingers: focus = (pinch − 0.58) / 0.30.
+  const withFocus = (f) => ({ ...open, m: { ...open.m, pinch: 0.58 + 0.30 * f } });
+  assert.equal(inferMudra([withFocus(0.55)]).code, null);
+  assert.deepEqual(inferMudra([withFocus(0.60)]), { code: 'M-01', confidence: inferMudra([withFocus(0.60)]).confidence, meaning: 'FOCUS' });
+  assert.ok(Math.abs(inferMudra([withFocus(0.60)]).confidence - 0.60) < 1e-9);
+});
+
 test('metrics: palm in the mirrored square, openness of a fist and a spread hand, pinch by the thumb gap', () => {
   const m = handMetrics(hand('open', { palm: [0.3, 0.6], size: 0.2 }));
   assert.ok(Math.abs(m.sx - 0.3) < 1e-9 && Math.abs(m.py - 0.6) < 1e-9);

@@ -63,6 +63,12 @@ test('gestures → the protocol\'s phase sequence', () => {
       ['aperture', 'nodes (PREVIOUS - NODES)']],
     ['a slow drift is no swipe', 0,
       [moving('open', [0.3, 0.6], [0.6, 0.6], 1.5)], ['aperture']],
+    // The swipe's threshold, 1.35 widths a second: 1.30 is a move, 1.40 a swipe (ten frames,
+    // nine intervals of 1/30 s).
+    ['a pass at 1.30 widths a second is no swipe', 0,
+      [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.3 + 1.30 * 0.3, 0.6], 10 / 30)], ['aperture']],
+    ['a pass at 1.40 widths a second is a swipe', 0,
+      [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.3 + 1.40 * 0.3, 0.6], 10 / 30)], ['aperture', 'space (NEXT - SPACE)']],
     ['pinky to thumb returns HOME', 2,
       [still(at('open', 0.5, 0.6), 0.3), still(at('open', 0.5, 0.6, { touch: { finger: 'pinky', gap: 0.1 } }), 0.2)],
       ['spectrum', 'home (RETURN - HOME)']],

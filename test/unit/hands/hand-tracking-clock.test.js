@@ -21,6 +21,21 @@ test('a 60 fps camera gets at most 30 inferences a second, none for a repeated f
   assert.equal(clock.snapshot(0).samples, sampled);
 });
 
+test('an uneven pace reads as the samples it makes a second, as a page-thread inference gives it', () => {
+  const clock = new HandTrackingClock();
+  // Frames sampled 33 and 150 ms apart in turn: 2 samples each 183 ms, 10.9 a second.
+  let at = 0;
+  clock.shouldSample(at, 0);
+  for (let i = 1; i <= 200; i++) {
+    at += i % 2 ? 33 : 150;
+    clock.shouldSample(at, i);
+  }
+  const counted = (clock.snapshot(at).samples - 1) / (at / 1000);
+  assert.ok(near(clock.snapshot(at).sampleFps, counted, 1.2), `${clock.snapshot(at).sampleFps} against ${counted} counted`);
+  for (let i = 0, t = 0; i < 200; i++, t += i % 2 ? 16.7 : 100) clock.noteRender(t);
+  assert.ok(clock.snapshot(0).renderFps < 20, `render ${clock.snapshot(0).renderFps}: frames 16.7 and 100 ms apart are 17 a second`);
+});
+
 test('the 1 ms tolerance: 32.5 ms after the last sample is sampled, 32.0 ms is not', () => {
   const clock = new HandTrackingClock({ maxFps: 30 });
   assert.equal(clock.shouldSample(1000, 1), true);

@@ -26,23 +26,24 @@ export function handStationAtPoint(x, y, width, height) {
 }
 
 // The page lays its caption, truth chips and stance switch over the aperture's bottom band:
-// the strip and the footer's lines stand this much higher than their places from the bottom,
-// all together, so that they keep their distances to each other.
+// the strip and the footer's lines stand `lift` px higher than their places from the bottom,
+// all together, so that they keep their distances to each other. The lens measures the band;
+// this is the lift where it has not (the band of a wide window).
 export const FOOT_LIFT = 26;
 
 /** The top of the station strip in an aperture `height` px high. */
-export const handStationStripTop = (height) => height - FOOT_LIFT - 146;
+export const handStationStripTop = (height, lift = FOOT_LIFT) => height - lift - 146;
 
 /** The four strip boxes {x, y, w, h} while playing. */
-export function handStationStripRects(width, height) {
+export function handStationStripRects(width, height, lift = FOOT_LIFT) {
   const wide = width >= 650;
   const margin = wide ? 24 : 12;
   const gap = wide ? 6 : 3;
   const w = (width - 2 * margin - 3 * gap) / 4;
-  return STATIONS.map((_, i) => ({ x: margin + i * (w + gap), y: handStationStripTop(height), w, h: 24 }));
+  return STATIONS.map((_, i) => ({ x: margin + i * (w + gap), y: handStationStripTop(height, lift), w, h: 24 }));
 }
 
 /** The strip box under the point, or −1. */
-export function handStationStripHit(x, y, width, height) {
-  return handStationStripRects(width, height).findIndex((r) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h);
+export function handStationStripHit(x, y, width, height, lift = FOOT_LIFT) {
+  return handStationStripRects(width, height, lift).findIndex((r) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h);
 }

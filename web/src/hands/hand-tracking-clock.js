@@ -41,6 +41,8 @@ export class HandTrackingClock {
     this.lastRenderAt = -Infinity;
     this._rates = 0;
     this._inferences = 0;
+    this._sampleInterval = 0;
+    this._renderInterval = 0;
   }
 
   // 1 ms of tolerance keeps a camera whose frames jitter around 33 ms from halving the rate.
@@ -49,8 +51,11 @@ export class HandTrackingClock {
     if (videoTime === this.lastVideoTime) return false;
     if (nowMs - this.lastSampleAt + 1 < this.minIntervalMs) return false;
     if (Number.isFinite(this.lastSampleAt)) {
-      const rate = 1000 / Math.max(1, nowMs - this.lastSampleAt);
-      this.sampleFps = this._rates++ === 0 ? rate : blend(this.sampleFps, rate, 0.82);
+      // The intervals are blended, not their rates: a mean of rates overstates an uneven pace
+      // (33 and 150 ms in turn are 11 a second, not 18).
+      const interval = Math.max(1, nowMs - this.lastSampleAt);
+      this._sampleInterval = this._rates++ === 0 ? interval : blend(this._sampleInterval, interval, 0.82);
+      this.sampleFps = 1000 / this._sampleInterval;
     }
     this.lastSampleAt = nowMs;
     this.lastVideoTime = videoTime;
@@ -69,8 +74,9 @@ export class HandTrackingClock {
   noteRender(nowMs) {
     if (!Number.isFinite(nowMs)) return;
     if (Number.isFinite(this.lastRenderAt)) {
-      const rate = 1000 / Math.max(1, nowMs - this.lastRenderAt);
-      this.renderFps = this.renderFps === 0 ? rate : blend(this.renderFps, rate, 0.9);
+      const interval = Math.max(1, nowMs - this.lastRenderAt);
+      this._renderInterval = this.renderFps === 0 ? interval : blend(this._renderInterval, interval, 0.9);
+      this.renderFps = 1000 / this._renderInterval;
     }
     this.lastRenderAt = nowMs;
   }

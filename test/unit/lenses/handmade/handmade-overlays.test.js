@@ -29,17 +29,17 @@ test('a codex too tall for the aperture turns its pages on a tap on the plate an
   const { lens } = lensWithoutCamera();
   const [w, h] = [600, 420];
   const plate = codexLayout(w, h);
-  assert.equal(plate.pages.length, 3);
+  assert.equal(plate.pages.length, 4);
   const tab = codexButtonRect(w);
   lens.onPointer('down', tab.x + 5, tab.y + 5, w, h);
   assert.equal(lens.codexOpen, true);
   const inside = [plate.rect.x + plate.rect.w / 2, plate.rect.y + plate.rect.h / 2];
   const pages = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 4; i++) {
     lens.onPointer('down', ...inside, w, h);
     pages.push(lens.codexPage);
   }
-  assert.deepEqual(pages, [1, 2, 0]);
+  assert.deepEqual(pages, [1, 2, 3, 0]);
   assert.equal(lens.codexOpen, true);
   lens.onPointer('down', 4, h - 4, w, h);
   assert.equal(lens.codexOpen, false);

@@ -6,7 +6,7 @@ import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
-import { createHandmadeState, failureStatus, ACT, DETAILS } from '../../../../web/src/lenses/handmade/handmade-state.js';
+import { createHandmadeState, failureStatus, ACT } from '../../../../web/src/lenses/handmade/handmade-state.js';
 import {
   codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect, replayButtonRect, followButtonRect, diagButtonRect, breadcrumbRect,
 } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
@@ -79,7 +79,7 @@ test('a station tap enters it, closing the codex and stopping the tutor, follow 
 test('COPY DIAGNOSTIC answers only in a failed state and not under the codex', () => {
   const s = setup();
   const diag = on(diagButtonRect(W, H));
-  s.state.setStatus('OBSERVING', DETAILS.OBSERVING);
+  s.state.setStatus('OBSERVING', 'ONE OBJECT MOVES - PITCH ONLY IN NODES - FIST HOLDS');
   assert.equal(s.press(diag), ACT.SENSOR);
   s.state.setStatus(...failureStatus('model', { name: 'ModelFetchError', message: 'model fetch returned 500' }));
   assert.equal(s.press(diag), ACT.COPY);
@@ -181,14 +181,21 @@ test('leaving closes the overlays and stops what runs; STANDBY clears marks and 
 
 test('a failed stage names its status and detail, an unnamed error as ERROR', () => {
   const cases = [
-    ['camera', { name: 'NotAllowedError' }, 'CAMERA CLOSED', DETAILS.REFUSED],
-    ['camera', {}, 'CAMERA STREAM FAILED · ERROR', DETAILS.STREAM],
-    ['video-play', { name: 'AbortError' }, 'VIDEO START FAILED · ABORTERROR', DETAILS.PLAY],
-    ['video-play', null, 'VIDEO START FAILED · ERROR', DETAILS.PLAY],
-    ['model', { name: 'ModelFetchError', message: 'model fetch returned 404' }, 'MODEL LOAD FAILED', DETAILS.MODEL_MISSING],
-    ['model', { name: 'ModelFetchError', message: 'model fetch returned 4040' }, 'MODEL LOAD FAILED', DETAILS.MODEL],
-    ['no-camera', null, 'UNAVAILABLE', DETAILS.NO_CAMERA],
-    ['kit', new Error('?'), 'CAMERA CLOSED', DETAILS.OTHER],
+    ['camera', { name: 'NotAllowedError' }, 'CAMERA CLOSED', 'PERMISSION WAS NOT GIVEN - PRESS TO TRY AGAIN'],
+    ['camera', {}, 'CAMERA STREAM FAILED · ERROR', 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY'],
+    ['video-play', { name: 'AbortError' }, 'VIDEO START FAILED · ABORTERROR', 'THE PREVIEW COULD NOT START - PRESS TO RETRY'],
+    ['video-play', null, 'VIDEO START FAILED · ERROR', 'THE PREVIEW COULD NOT START - PRESS TO RETRY'],
+    ['model', { name: 'ModelFetchError', message: 'model fetch returned 404' }, 'MODEL LOAD FAILED', 'MODEL MISSING - THIS BUILD HAS NO HAND MODEL'],
+    ['model', { name: 'ModelFetchError', message: 'model fetch returned 4040' }, 'MODEL LOAD FAILED', 'THE HAND MODEL DID NOT LOAD - PRESS TO RETRY'],
+    ['no-camera', null, 'UNAVAILABLE', 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY'],
+    ['track', null, 'CAMERA TRACK ENDED', 'THE CAMERA STOPPED IMMEDIATELY - PRESS TO RETRY'],
+    ['track-ended', null, 'CAMERA TRACK ENDED', 'THE CAMERA WAS TAKEN AWAY - PRESS TO RETRY'],
+    ['video-metadata', null, 'VIDEO METADATA FAILED', 'THE CAMERA IMAGE NEVER ARRIVED - PRESS TO RETRY'],
+    ['module', null, 'MEDIAPIPE MODULE FAILED', 'THE HAND ENGINE MODULE DID NOT LOAD - PRESS TO RETRY'],
+    ['runtime', null, 'WASM INITIALIZATION FAILED', 'THE HAND ENGINE RUNTIME DID NOT START - PRESS TO RETRY'],
+    ['engine', null, 'HAND ENGINE FAILED', 'GPU AND CPU BOTH REFUSED - PRESS TO RETRY'],
+    ['inference', null, 'INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY'],
+    ['kit', new Error('?'), 'CAMERA CLOSED', 'THE HAND SENSOR COULD NOT START - PRESS TO RETRY'],
   ];
   for (const [stage, error, status, detail] of cases) {
     assert.deepEqual(failureStatus(stage, error), [status, detail], `${stage} ${JSON.stringify(error)}`);

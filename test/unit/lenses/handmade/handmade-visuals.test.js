@@ -7,7 +7,7 @@ import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import {
   renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout, onsetLayout, diagButtonRect, replayButtonRect,
-  followButtonRect, clearTraceButtonRect, ghostButtonRect, codexButtonRect,
+  followButtonRect, clearTraceButtonRect, ghostButtonRect, codexButtonRect, fullButtonRect, tutorButtonRect, breadcrumbRect, homeMarkAt,
 } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
@@ -103,16 +103,19 @@ test('the codex sign is drawn, never asked of a font that lacks it, on the tabs 
 test('the codex plate stands inside the aperture, clear of the tabs and the page\'s caption band, with every row on one of its pages', () => {
   const rowsOf = GRAMMAR_CODEX.flatMap((sec) => sec.rows.map((r) => r.name));
   // [w, h, pages]: the aperture at 600 × 480, 1100 × 660 and 1440 × 900, and sizes between.
-  for (const [w, h, pages] of [[236, 352, 5], [600, 420, 3], [719, 900, 1], [720, 900, 1], [736, 532, 1], [1012, 772, 1], [1440, 900, 1]]) {
+  for (const [w, h, pages] of [[236, 352, 7], [600, 420, 4], [719, 900, 1], [720, 900, 1], [736, 532, 1], [1012, 772, 1], [1440, 900, 1]]) {
     const plate = codexLayout(w, h);
     assert.equal(plate.pages.length, pages, `${w} × ${h}`);
     const { rect } = plate;
-    assert.ok(rect.x >= 0 && rect.x + rect.w <= w && rect.y >= 40 && rect.y + rect.h <= h - 92, `${w} × ${h}: ${JSON.stringify(rect)}`);
+    const tabsBottom = Math.max(...[ghostButtonRect, fullButtonRect, tutorButtonRect, codexButtonRect].map((f) => f(w).y + f(w).h));
+    assert.ok(rect.x >= 0 && rect.x + rect.w <= w && rect.y > tabsBottom && rect.y + rect.h <= h - 92, `${w} × ${h}: ${JSON.stringify(rect)}`);
     const seen = [];
     for (let page = 0; page < pages; page++) {
       const ctx = drawn({ w, h, ui: { codexOpen: true, codexPage: page } });
       const names = ctx.texts.map((t) => t.s);
       const texts = ctx.texts.slice(names.indexOf('HAND GRAMMAR · CODEX'), names.indexOf('◈ GHOST'));
+      assert.ok(texts.some((t) => /^v\d+\.\d+\.\d+ · the language/.test(t.s)), `${w} × ${h}, page ${page + 1}: the version line`);
+      if (pages > 1) assert.ok(texts.some((t) => t.s.startsWith(`PAGE ${page + 1} / ${pages} `)), `${w} × ${h}, page ${page + 1}: the page line`);
       const out = texts.filter((t) => t.left < rect.x || t.right > rect.x + rect.w + 0.5 || t.y < rect.y || t.y > rect.y + rect.h);
       assert.deepEqual(out.map((t) => t.s), [], `${w} × ${h}, page ${page + 1}`);
       if (w >= 720) {
@@ -197,11 +200,11 @@ test('the station objects and the readout draw what the engine holds now, not wh
 const textBox = (t) => ({ x: t.left, y: t.y - t.size * 0.6, w: t.right - t.left, h: t.size * 1.2 });
 const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
-test('the sensor onset at HOME stays off the NODES station, in every state and at the window\'s sizes', () => {
+test('the sensor onset at HOME stays off the NODES station, in every state and at the window\'s sizes; COPY DIAGNOSTIC stands under the iris', () => {
   const onsetTexts = new Set([
     'OPEN THE HAND SENSOR', 'OPENING THE LENS', 'PRESENT YOUR HAND', 'NO CAMERA ON THIS DEVICE', 'MODEL LOAD FAILED', 'THE SENSOR IS CLOSED',
     'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN', 'THE CAMERA STAYS ON THIS DEVICE',
-    'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR', 'TAP TO TRY AGAIN', 'COPY DIAGNOSTIC',
+    'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR', 'TAP TO TRY AGAIN',
     'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', '△ TUTOR DEMONSTRATES ·   CODEX IS THE MANUAL',
   ]);
   for (const [w, h] of [[736, 532], [1012, 772], [900, 600]]) {
@@ -213,8 +216,11 @@ test('the sensor onset at HOME stays off the NODES station, in every state and a
       const onRing = onset.filter((t) => meets(textBox(t), nodes)).map((t) => t.s);
       assert.deepEqual(onRing, [], `${w} × ${h} ${status}`);
     }
-    assert.ok(!meets(diagButtonRect(w, h), nodes), `${w} × ${h}: COPY DIAGNOSTIC`);
   }
+  // At (w/2 − 75, 0.44 h + 0.13 min(w, h) + 84); on a shorter aperture no lower than the
+  // footer's readout (h − 26 − 102) leaves room for.
+  assert.deepEqual(diagButtonRect(1012, 772), { x: 431, y: 0.44 * 772 + 0.13 * 772 + 84, w: 150, h: 22 });
+  assert.deepEqual(diagButtonRect(736, 532), { x: 293, y: 532 - 26 - 102 - 12 - 22, w: 150, h: 22 });
 });
 
 test('the tutor says it needs a camera where there is none, and the onset does not dim or cross its plate', () => {
@@ -274,5 +280,47 @@ test('while a station plays its own labels keep off the station strip, and the r
       const on = labels.filter((t) => strip.some((r) => meets(textBox(t), r)));
       assert.deepEqual(on.map((t) => t.s), [], `${w} × ${h}, station ${index + 1}`);
     }
+  }
+});
+
+test('at every aperture width the tabs lie inside it, the header clear of the lamp and the tabs, and no tap area over another', () => {
+  // The apertures of 600 × 480, 800 × 600, 900 × 700, 1100 × 660 and 1440 × 900 windows, and between.
+  // Under 428 px there is no height for the HOME mark, the GHOST buttons and the strip at once
+  // while a station plays: there the tabs, the buttons and the breadcrumb are taken at HOME.
+  for (const [w, h] of [[236, 352], [300, 400], [436, 472], [536, 572], [600, 420], [680, 500], [736, 532], [1012, 772]]) {
+    const playing = w >= 428;
+    const p = new HandProtocol();
+    if (playing) p.enterStation(0, 'DIRECT');
+    p.recorder.phrases.unshift({ id: 'ph-1', station: 'aperture', duration: 2, generations: 1, points: [{ t: 0, x: 0.4, y: 0.5 }, { t: 2, x: 0.6, y: 0.5 }] });
+    p.recorder.trace.push({ t: 0, x: 0.4, y: 0.5 }, { t: 1, x: 0.5, y: 0.5 });
+    const ctx = recorder();
+    renderHandmade(ctx, w, h, { t: 1 }, p, 'UNAVAILABLE', 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY', { tutor: new HandTutor(), ghostOn: true, presentationHands: [], footLift: 51 });
+    const home = homeMarkAt(w, h);
+    const targets = {
+      ghost: ghostButtonRect(w), full: fullButtonRect(w), tutor: tutorButtonRect(w), codex: codexButtonRect(w),
+      replay: replayButtonRect(w), follow: followButtonRect(w), clear: clearTraceButtonRect(w), crumb: breadcrumbRect(w),
+      diag: diagButtonRect(w, h, playing, 51),
+      ...(playing ? {
+        home: { x: home.x - 30, y: home.y - 30, w: 60, h: 60 },
+        ...Object.fromEntries(handStationStripRects(w, h, 51).map((r, i) => [`strip ${i + 1}`, r])),
+      } : {}),
+    };
+    for (const [name, r] of Object.entries(targets)) {
+      assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h, `${w} × ${h}: ${name} ${JSON.stringify(r)} inside`);
+    }
+    const names = Object.keys(targets);
+    for (let i = 0; i < names.length; i++) {
+      for (let j = i + 1; j < names.length; j++) {
+        assert.ok(!meets(targets[names[i]], targets[names[j]]), `${w} × ${h}: ${names[i]} meets ${names[j]}`);
+      }
+    }
+    const header = ctx.texts.find((t) => t.s.startsWith('L·13 / '));
+    const lamp = ctx.texts.find((t) => t.s.startsWith('SENSOR · '));
+    const tabs = [targets.ghost, targets.full, targets.tutor, targets.codex];
+    assert.ok(header && !meets(textBox(header), textBox(lamp)) && tabs.every((r) => !meets(textBox(header), r)), `${w} × ${h}: ${JSON.stringify(header)}`);
+    // The footer's lines lie inside the aperture, lifted by the chip band.
+    const detail = ctx.texts.find((t) => t.s.startsWith('NO CAMERA IS CONNECTED'));
+    const status = ctx.texts.find((t) => t.s.startsWith('UNAVAILABLE · '));
+    for (const t of [detail, status]) assert.ok(t.left >= 0 && t.right <= w && t.y === h - 51 - (t === detail ? 52 : 66), `${w} × ${h}: ${JSON.stringify(t)}`);
   }
 });

@@ -9,8 +9,9 @@ import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
 import { createHandmadeLens } from '../../../../web/src/lenses/handmade/handmade.js';
 import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS } from '../../../../web/src/lenses/handmade/handmade-sensor.js';
-import { DETAILS } from '../../../../web/src/lenses/handmade/handmade-state.js';
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
+import { createHandInference, WORKER_RESTARTS } from '../../../../web/src/lenses/handmade/inference.js';
+import { fakeWorker } from './fake-worker.js';
 import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
 import { hand } from '../../../support/hand-fixture.js';
@@ -27,7 +28,7 @@ function fakeTrack() {
   };
 }
 
-function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, inference = null, nav = {}, timers = null } = {}) {
+function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () => ({ landmarks: [] }), kit = null, inference = null, nav = {}, timers = null, defaults = false } = {}) {
   const tracks = [];
   let requests = 0;
   const frameCallbacks = [];
@@ -73,7 +74,7 @@ function setup({ refuse = null, devices = [{ kind: 'videoinput' }], detect = () 
   const tutor = new HandTutor();
   const follow = new HandFollow();
   const diagnostics = createHandDiagnostics({ now: () => clock, log: { log() {}, info() {}, warn() {}, error() {}, debug() {} }, environment: () => ({ userAgent: 'test', platform: 'Linux' }) });
-  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, ...(inference ? { inference } : { kit: theKit }) });
+  const lens = createHandmadeLens({ protocol, tutor, follow, diagnostics, env, ...(defaults ? {} : inference ? { inference } : { kit: theKit }) });
   lens.init();
   const frame = (ms = 34) => {
     clock += ms;
@@ -109,7 +110,7 @@ test('a press opens the sensor once; a second press while calibrating does nothi
   assert.equal(s.lens.status, 'CALIBRATING');
   await settle(s.lens);
   assert.equal(s.lens.status, 'OBSERVING');
-  assert.equal(s.lens.detail, DETAILS.OBSERVING);
+  assert.equal(s.lens.detail, 'ONE OBJECT MOVES - PITCH ONLY IN NODES - FIST HOLDS');
   assert.equal(s.lens.sensingMode, 'video');
   assert.equal(s.requests(), 1);
   assert.equal(s.creations.n, 1);
@@ -124,11 +125,11 @@ test('the sensed hand reaches the grammar and the presentation', async () => {
 
 test('each failed stage reads its own status and detail, and offers the diagnosis', async () => {
   const cases = [
-    [{ refuse: 'NotAllowedError' }, 'CAMERA CLOSED', DETAILS.REFUSED],
-    [{ refuse: 'NotReadableError' }, 'CAMERA STREAM FAILED · NOTREADABLEERROR', DETAILS.STREAM],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('model', 'ModelMissing', 'model missing: not a ZIP'); } } }, 'MODEL LOAD FAILED', DETAILS.MODEL_MISSING],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('runtime', 'WasmLoaderUnavailable', 'x.js -> 200 (a page came back, not a script)'); } } }, 'WASM INITIALIZATION FAILED', DETAILS.RUNTIME],
-    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('engine', 'Error', 'no'); } } }, 'HAND ENGINE FAILED', DETAILS.ENGINE],
+    [{ refuse: 'NotAllowedError' }, 'CAMERA CLOSED', 'PERMISSION WAS NOT GIVEN - PRESS TO TRY AGAIN'],
+    [{ refuse: 'NotReadableError' }, 'CAMERA STREAM FAILED · NOTREADABLEERROR', 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('model', 'ModelMissing', 'model missing: not a ZIP'); } } }, 'MODEL LOAD FAILED', 'MODEL MISSING - THIS BUILD HAS NO HAND MODEL'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('runtime', 'WasmLoaderUnavailable', 'x.js -> 200 (a page came back, not a script)'); } } }, 'WASM INITIALIZATION FAILED', 'THE HAND ENGINE RUNTIME DID NOT START - PRESS TO RETRY'],
+    [{ kit: { landmarker: null, landmarker$: async () => { throw new KitError('engine', 'Error', 'no'); } } }, 'HAND ENGINE FAILED', 'GPU AND CPU BOTH REFUSED - PRESS TO RETRY'],
   ];
   for (const [options, status, detail] of cases) {
     const s = setup(options);
@@ -144,13 +145,13 @@ test('each failed stage reads its own status and detail, and offers the diagnosi
     s.lens.onPointer('down', r.x + 5, r.y + 5, 800, 600);
     await flush();
     assert.match(copied, /status: /);
-    assert.equal(s.lens.detail, DETAILS.COPIED);
+    assert.equal(s.lens.detail, 'DIAGNOSTIC COPIED - PASTE IT INTO YOUR REPORT');
     assert.equal(s.lens.status, status);
   }
   // WebKitGTK's answer on a machine without a camera: the device list tells it from a busy camera.
   for (const [devices, status, detail] of [
-    [[{ kind: 'audioinput' }], 'UNAVAILABLE', DETAILS.NO_CAMERA],
-    [[{ kind: 'videoinput' }], 'CAMERA STREAM FAILED · OVERCONSTRAINEDERROR', DETAILS.STREAM],
+    [[{ kind: 'audioinput' }], 'UNAVAILABLE', 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY'],
+    [[{ kind: 'videoinput' }], 'CAMERA STREAM FAILED · OVERCONSTRAINEDERROR', 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY'],
   ]) {
     const s = setup({ refuse: 'OverconstrainedError', devices });
     s.lens.onPointer('down', 400, 300, 800, 600);
@@ -175,7 +176,7 @@ test('30 inference failures in a row stop sensing and say so; fewer are forgiven
   for (let i = 0; i < MAX_INFERENCE_FAILURES - 1; i++) s.frame();
   assert.equal(s.lens.status, 'OBSERVING');
   s.frame();
-  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', DETAILS.INFERENCE]);
+  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY']);
   assert.equal(s.lens.active, false);
   assert.ok(s.tracks[0].stopped);
 });
@@ -200,7 +201,7 @@ test('the camera closes when the lens is left (even mid-start), the page is hidd
   s.lens.onPointer('down', 400, 300, 800, 600);
   await settle(s.lens);
   s.tracks[0].end();
-  assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', DETAILS.TRACK_TAKEN]);
+  assert.deepEqual([s.lens.status, s.lens.detail], ['CAMERA TRACK ENDED', 'THE CAMERA WAS TAKEN AWAY - PRESS TO RETRY']);
 });
 
 test('the camera closed on page hide takes the hands with it; back on the page a press opens it again', async () => {
@@ -282,6 +283,68 @@ test('the kit is made once however many ask, a failure frees the next try, and a
   assert.equal(made, 1);
   assert.equal(await kit.landmarker$(), a);
   assert.equal(made, 1);
+});
+
+test('a worker that dies while sensing is started again; lost past its restarts the lens fails at once, forgets the hand and says so', async () => {
+  const workers = [];
+  const inference = createHandInference({
+    makeWorker: () => { const w = fakeWorker({ type: 'ready' }, [hand('open')]); workers.push(w); return w; },
+    grabFrame: async () => ({}), fallback: () => assert.fail('no page'), timers: { setTimeout: () => 0, clearTimeout() {} },
+  });
+  const s = setup({ inference });
+  const sensed = async () => { s.frame(); for (let i = 0; i < 5; i++) await flush(); };
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.status, 'OBSERVING');
+  await sensed();
+  assert.equal(s.protocol.observed.length, 1);
+  for (let i = 0; i < WORKER_RESTARTS; i++) {
+    workers[workers.length - 1].die('the worker crashed');
+    await sensed();
+    await sensed();
+    assert.equal(s.lens.status, 'OBSERVING', `restart ${i + 1}`);
+  }
+  assert.equal(workers.length, 1 + WORKER_RESTARTS);
+  workers[workers.length - 1].die('out of memory');
+  await sensed();
+  assert.deepEqual([s.lens.status, s.lens.detail], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY']);
+  assert.equal(s.lens.active, false);
+  assert.equal(s.protocol.observed.length, 0, 'no hand stays frozen in the grammar');
+  assert.ok(s.tracks[0].stopped, 'the camera is closed');
+  assert.match(s.diagnostics.report(), /FAIL INFERENCE FAILED · WorkerLost: out of memory/);
+  // The next press starts a new worker and senses again.
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  assert.equal(s.lens.status, 'OBSERVING');
+  assert.equal(workers.length, 2 + WORKER_RESTARTS);
+  await sensed();
+  assert.equal(s.protocol.observed.length, 1);
+});
+
+test('with a worker available the lens infers in it, never on the page\'s thread', async () => {
+  const saved = { Worker: globalThis.Worker, createImageBitmap: globalThis.createImageBitmap };
+  const workers = [];
+  globalThis.Worker = function FakeWorker(url) { const w = fakeWorker({ type: 'ready' }, [hand('open')]); w.url = String(url); workers.push(w); return w; };
+  globalThis.createImageBitmap = async (video) => ({ frameOf: video });
+  try {
+    // The lens as the page makes it: no kit and no inference handed in.
+    const s = setup({ inference: null, kit: null, defaults: true });
+    s.lens.onPointer('down', 400, 300, 800, 600);
+    await settle(s.lens);
+    for (let i = 0; i < 5; i++) await flush();
+    assert.equal(s.lens.status, 'OBSERVING', s.lens.detail);
+    s.frame();
+    for (let i = 0; i < 5; i++) await flush();
+    assert.equal(s.lens.sensingThread, 'worker');
+    assert.equal(workers.length, 1);
+    assert.match(workers[0].url, /inference-worker\.js$/);
+    assert.ok(workers[0].posted.some(([m, transfer]) => m.type === 'frame' && transfer.length === 1), 'the frame went to the worker');
+    assert.equal(s.protocol.observed.length, 1);
+    assert.doesNotMatch(s.diagnostics.report(), /ON THE PAGE THREAD/);
+  } finally {
+    globalThis.Worker = saved.Worker;
+    globalThis.createImageBitmap = saved.createImageBitmap;
+  }
 });
 
 test('an inference off the page: one frame at a time, answers ingested in order with their frame\'s time', async () => {

@@ -3,24 +3,8 @@
 // failure in the worker named by its stage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHandInference } from '../../../../web/src/lenses/handmade/inference.js';
-
-// A worker that answers the start with `startReply` and each frame with one hand.
-function fakeWorker(startReply) {
-  const w = {
-    posted: [], terminated: false,
-    postMessage(m, transfer) {
-      w.posted.push([m, transfer]);
-      const reply = (data) => queueMicrotask(() => w.onmessage({ data }));
-      if (m.type === 'start') {
-        reply({ type: 'note', stage: 'MODEL FETCHED', details: { bytes: 9 } });
-        reply(startReply);
-      } else if (m.type === 'frame') reply({ type: 'result', id: m.id, landmarks: [[{ x: 0.5, y: 0.5, z: 0 }]], view: 'zoomed', ms: 12 });
-    },
-    terminate() { w.terminated = true; },
-  };
-  return w;
-}
+import { createHandInference, WORKER_RESTARTS, REPLY_DEADLINE_MS, START_DEADLINE_MS } from '../../../../web/src/lenses/handmade/inference.js';
+import { fakeWorker } from './fake-worker.js';
 
 const page = () => {
   const started = [];
@@ -68,4 +52,70 @@ test('a kit failure in the worker fails its stage, and the next start tries the 
   await inf.start();
   assert.equal(inf.thread, 'worker');
   assert.equal(made, 2);
+});
+
+test('a worker lost while sensing fails the frames it held and is started again; past its restarts the inference reports the loss', async () => {
+  const workers = [];
+  const pending = new Map();
+  let next = 1;
+  const timers = { setTimeout: (fn, ms) => { pending.set(next, { fn, ms }); return next++; }, clearTimeout: (id) => pending.delete(id) };
+  const inf = createHandInference({
+    makeWorker: () => { const w = fakeWorker(); workers.push(w); return w; },
+    grabFrame: async () => ({}), fallback: () => assert.fail('no page'), timers,
+  });
+  const notes = [];
+  await inf.start((s, d) => notes.push([s, d]));
+  const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r)); };
+  // A crash with a frame in flight: the frame fails, a new worker starts and answers.
+  workers[0].silent = true;
+  const held = inf.detect('v', 1);
+  await settle();
+  workers[0].die('out of memory');
+  await assert.rejects(held, (e) => e.name === 'WorkerLost' && /out of memory/.test(e.message));
+  assert.ok(workers[0].terminated);
+  await settle();
+  assert.equal(inf.ready, true);
+  assert.equal(inf.failure, null);
+  assert.deepEqual((await inf.detect('v', 2)).view, 'zoomed');
+  // A worker gone silent is lost once its answer is overdue.
+  workers[1].silent = true;
+  const overdue = inf.detect('v', 3);
+  await settle();
+  const deadline = [...pending.values()].find((t) => t.ms === REPLY_DEADLINE_MS);
+  deadline.fn();
+  await assert.rejects(overdue, /no answer from the worker/);
+  await settle();
+  assert.equal(workers.length, 1 + WORKER_RESTARTS);
+  assert.equal(inf.ready, true);
+  // One death past the restarts: no new worker, and the loss is what the sensor reads.
+  workers[WORKER_RESTARTS].die('killed');
+  await settle();
+  assert.equal(workers.length, 1 + WORKER_RESTARTS);
+  assert.equal(inf.ready, false);
+  assert.equal(inf.failure.name, 'WorkerLost');
+  const stages = notes.map((n) => n[0]);
+  assert.equal(stages.filter((s) => s === 'HAND ENGINE WORKER RESTARTED').length, WORKER_RESTARTS);
+  assert.ok(stages.includes('HAND ENGINE WORKER LOST'));
+  // The next start begins afresh.
+  await inf.start();
+  assert.equal(inf.failure, null);
+  assert.equal(inf.thread, 'worker');
+  assert.equal(workers.length, 2 + WORKER_RESTARTS);
+});
+
+test('a worker that dies silently while it starts does not leave the start waiting', async () => {
+  const pending = [];
+  const timers = { setTimeout: (fn, ms) => { pending.push({ fn, ms }); return pending.length; }, clearTimeout() {} };
+  const w = fakeWorker();
+  w.silent = true;
+  const p = page();
+  const inf = createHandInference({ makeWorker: () => w, fallback: () => p, timers });
+  const notes = [];
+  const started = inf.start((s, d) => notes.push([s, d]));
+  await new Promise((r) => setImmediate(r));
+  pending.find((t) => t.ms === START_DEADLINE_MS).fn();
+  await started;
+  assert.ok(w.terminated);
+  assert.equal(inf.thread, 'page');
+  assert.match(notes.find(([s]) => s === 'HAND ENGINE ON THE PAGE THREAD')[1].reason, /did not start/);
 });

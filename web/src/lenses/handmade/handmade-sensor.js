@@ -105,13 +105,17 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     state.setStatus(status, detail);
   }
 
+  // Sensing given up: no hand stays frozen on screen or held in the grammar.
+  function giveUp(error, details) {
+    diagnostics.fail('INFERENCE FAILED', error, details);
+    failCurrent(request, 'inference', error);
+    protocol.resetPresence();
+  }
+
   // A late or repeated time stamp loses one frame; only a run of failures stops sensing.
   function settleFailure(error) {
     failures += 1;
-    if (failures >= MAX_INFERENCE_FAILURES) {
-      diagnostics.fail('INFERENCE FAILED', error, { failures });
-      failCurrent(request, 'inference', error);
-    }
+    if (failures >= MAX_INFERENCE_FAILURES) giveUp(error, { failures });
   }
 
   // One sampled frame's answer, from the worker or the page. Results come back one at a time
@@ -125,7 +129,7 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     const landmarks = (result && result.landmarks) || [];
     if (!firstInference) {
       firstInference = true;
-      diagnostics.note('FIRST INFERENCE COMPLETED', { thread: inference.thread });
+      diagnostics.note('FIRST INFERENCE COMPLETED', { thread: inference.thread, delegate: inference.delegate });
     }
     if (!handSeen && landmarks.length) {
       handSeen = true;
@@ -141,7 +145,11 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
   }
 
   function sense(now, videoTime) {
-    if (!active || !inference.ready || !video || !(video.readyState >= 2)) return;
+    if (!active || !video) return;
+    // The inference lost for good (its worker died past its restarts) fails at once; one
+    // being restarted is waited for.
+    if (inference.failure) { giveUp(inference.failure); return; }
+    if (!inference.ready || !(video.readyState >= 2)) return;
     if (!firstFrame) {
       firstFrame = true;
       diagnostics.note('FIRST FRAME RECEIVED', { w: video.videoWidth, h: video.videoHeight });
@@ -331,6 +339,8 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     get mode() { return mode; },
     /** Where the inference runs: "worker", "page", or null before the first start. */
     get thread() { return inference.thread; },
+    /** The kit's delegate, "GPU" or "CPU", once it has started. */
+    get delegate() { return inference.delegate || null; },
     clock,
     presentation,
     activate,

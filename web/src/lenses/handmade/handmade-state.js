@@ -4,9 +4,9 @@
 // one act left to the page (open the sensor, copy the diagnosis, full screen).
 import {
   isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
-  ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, codexLayout,
+  ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, codexLayout, homeMarkAt,
 } from './handmade-visuals.js';
-import { handStationShortcutIndex, handStationAtPoint, handStationStripHit } from '../../hands/hand-navigation.js';
+import { handStationShortcutIndex, handStationAtPoint, handStationStripHit, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 export const DETAILS = Object.freeze({
   IDLE: 'PRESS INSIDE THE APERTURE TO OPEN THE LOCAL HAND SENSOR',
@@ -71,6 +71,8 @@ export function createHandmadeState({ protocol, tutor, follow, seconds = () => g
     detail: DETAILS.IDLE,
     // The aperture's width over its height at the last frame: the grammar reads hands with it.
     aspect: 1,
+    // How far the page's chip band lifts the footer and the strip, as last measured.
+    footLift: FOOT_LIFT,
     codexOpen: false,
     codexPage: 0,
     ghostOn: false,
@@ -150,9 +152,10 @@ export function createHandmadeState({ protocol, tutor, follow, seconds = () => g
       const rec = protocol.recorder;
       // The button is there only where the onset is drawn: not under the codex or the tutor.
       const diagShown = isFailedStatus(state.status) && !state.codexOpen && !tutor.active;
-      if (diagShown && inRect(diagButtonRect(w, h, protocol.phase === 'playing'), x, y)) return ACT.COPY;
-      if (crumbHasBack(protocol, state.flags(fullscreen)) && inRect(breadcrumbRect(), x, y)) return state.back(fullscreen);
-      if (protocol.phase === 'playing' && Math.hypot(x - 0.085 * w, y - 0.105 * h) <= 30) { protocol.releaseHome(); return ACT.NONE; }
+      if (diagShown && inRect(diagButtonRect(w, h, protocol.phase === 'playing', state.footLift), x, y)) return ACT.COPY;
+      if (crumbHasBack(protocol, state.flags(fullscreen)) && inRect(breadcrumbRect(w), x, y)) return state.back(fullscreen);
+      const home = homeMarkAt(w, h);
+      if (protocol.phase === 'playing' && Math.hypot(x - home.x, y - home.y) <= 30) { protocol.releaseHome(); return ACT.NONE; }
       const phrase = rec.lastPhrase;
       // The GHOST buttons are drawn (and hit) only when neither the codex nor the tutor plate covers them.
       const buttons = state.ghostOn && !state.codexOpen && !tutor.active;
@@ -204,7 +207,7 @@ export function createHandmadeState({ protocol, tutor, follow, seconds = () => g
         if (at >= 0) return state.enterStation(at, 'DIRECT');
       } else if (!tutor.active) {
         // The strip is not drawn under the tutor, so it takes no taps there either.
-        const box = handStationStripHit(x, y, w, h);
+        const box = handStationStripHit(x, y, w, h, state.footLift);
         if (box >= 0) return state.enterStation(box, 'DIRECT');
       }
       return ACT.SENSOR;

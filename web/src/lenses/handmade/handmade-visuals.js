@@ -90,20 +90,143 @@ export function fingerPinchPose(tip) {
 
 const lerpPose = (a, b, t) => a.map((p, i) => ({ x: p.x + (b[i].x - p.x) * t, y: p.y + (b[i].y - p.y) * t, z: 0 }));
 
+// How far the footer and the strip stand above their places from the bottom, for the frame
+// being drawn: the page's chip band, as the lens measured it.
+let footLift = FOOT_LIFT;
+const stripTop = (h) => handStationStripTop(h, footLift);
+
 // Tabs and buttons (CSS pixels of the aperture).
 const rect = (x, y, w, h) => Object.freeze({ x, y, w, h });
-export const codexButtonRect = (w) => rect(w - 110, 12, 96, 22);
-export const tutorButtonRect = (w) => rect(codexButtonRect(w).x - 94, 12, 86, 22);
-export const fullButtonRect = (w) => rect(tutorButtonRect(w).x - 82, 12, 74, 22);
-export const ghostButtonRect = (w) => rect(fullButtonRect(w).x - 88, 12, 80, 22);
-export const replayButtonRect = (w) => rect(ghostButtonRect(w).x - 44, 42, 124, 22);
-export const followButtonRect = (w) => rect(replayButtonRect(w).x, 72, 124, 22);
-export const clearTraceButtonRect = (w) => rect(replayButtonRect(w).x, 102, 124, 22);
-export const diagButtonRect = (w, h, playing = false) => {
-  const at = onsetLayout(w, h, playing, 'failed');
-  return rect(w / 2 - 75, at.button, 150, 22);
+const EDGE = 14;
+const TAB_GAP = 8;
+const TAB_ROW = 28;
+const TAB_WIDTHS = Object.freeze({ ghost: 80, full: 74, tutor: 86, codex: 96 });
+const TAB_ORDER = Object.freeze(['ghost', 'full', 'tutor', 'codex']);
+const TABS_W = 80 + 74 + 86 + 96 + 3 * TAB_GAP;
+// The lamp's star at 24 and its longest line, "SENSOR · NO CAMERA" (9 px mono, 5.4 px a sign).
+const LAMP_RIGHT = 136;
+// The longest header, "L·13 / SPECTRUM · SHIFT 3", with room either side.
+const HEADER_ROOM = 25 * 5.4 + 24;
+const CRUMB_W = 280;
+// The breadcrumb's column ends under "TAP TO STEP BACK".
+const CRUMB_BOTTOM = 66;
+const GHOST_BUTTON_W = 124;
+
+// Tabs from the right into rows from `y`, each row between `left` and the right edge and at
+// most `perRow` long.
+function foldTabs(w, y, left, perRow = 4) {
+  const tabs = {};
+  let row = [];
+  let rowY = y;
+  let right = w - EDGE;
+  for (const id of [...TAB_ORDER].reverse()) {
+    const tw = Math.min(TAB_WIDTHS[id], w - left - EDGE);
+    if (row.length && (right - tw < left || row.length >= perRow)) {
+      row = [];
+      rowY += TAB_ROW;
+      right = w - EDGE;
+    }
+    tabs[id] = rect(right - tw, rowY, tw, 22);
+    row.push(id);
+    right -= tw + TAB_GAP;
+  }
+  return tabs;
+}
+
+/**
+ * The aperture's top band at width `w`: the lamp and the breadcrumb at the left; the tabs in one
+ * row at the right where the header fits between, else folded into rows beside the lamp's
+ * column, else below it; the GHOST buttons under the tabs, clear of the breadcrumb; the header in
+ * the top row's gap. `under(x0, x1)` is the band's lowest edge over a span, `tabsUnder` the tabs'.
+ */
+function layoutTop(w) {
+  let tabs;
+  let header;
+  let crumbRight;
+  let buttons;
+  let dy = 0;
+  if (w - EDGE - TABS_W - (LAMP_RIGHT + 12) >= HEADER_ROOM) {
+    const codex = rect(w - 110, 12, 96, 22);
+    const tutor = rect(codex.x - 94, 12, 86, 22);
+    const full = rect(tutor.x - 82, 12, 74, 22);
+    const ghost = rect(full.x - 88, 12, 80, 22);
+    tabs = { ghost, full, tutor, codex };
+    // Under the GHOST tab, unless that would cut the breadcrumb short.
+    const x = ghost.x - 44 >= EDGE + CRUMB_W + 8 ? ghost.x - 44 : w - EDGE - GHOST_BUTTON_W;
+    buttons = { x, y: 42 };
+    crumbRight = x - 8;
+    header = { x: Math.min(w / 2, (LAMP_RIGHT + ghost.x) / 2), room: ghost.x - LAMP_RIGHT - 24 };
+  } else if (w - EDGE - (86 + 96 + TAB_GAP) - 12 >= LAMP_RIGHT + 12 + 64) {
+    tabs = foldTabs(w, 12, LAMP_RIGHT + 12, 2);
+    const lowest = Math.max(...Object.values(tabs).map((r) => r.y + r.h));
+    buttons = { x: w - EDGE - GHOST_BUTTON_W, y: lowest + 8 };
+    crumbRight = Math.min(...Object.values(tabs).filter((r) => r.y > 12).map((r) => r.x), buttons.x) - 8;
+    header = { x: (LAMP_RIGHT + tabs.tutor.x) / 2, room: tabs.tutor.x - LAMP_RIGHT - 24 };
+  } else {
+    // Too narrow for both: the tabs take the top rows and the lamp's column stands under them.
+    tabs = foldTabs(w, 12, EDGE);
+    dy = Math.max(...Object.values(tabs).map((r) => r.y + r.h)) - 6;
+    // The GHOST buttons side by side under the breadcrumb: a column would reach the strip.
+    buttons = { x: EDGE, y: CRUMB_BOTTOM + dy + 8, row: (w - 2 * EDGE - 2 * 6) / 3 };
+    crumbRight = w - EDGE;
+    header = { x: (LAMP_RIGHT + w - EDGE) / 2, room: w - EDGE - LAMP_RIGHT - 16 };
+  }
+  header.y = 28 + dy;
+  const bw = Math.min(GHOST_BUTTON_W, w - buttons.x - EDGE);
+  const ghostButtons = buttons.row ? {
+    replay: rect(buttons.x, buttons.y, buttons.row, 22),
+    follow: rect(buttons.x + buttons.row + 6, buttons.y, buttons.row, 22),
+    clearTrace: rect(buttons.x + 2 * (buttons.row + 6), buttons.y, buttons.row, 22),
+  } : {
+    replay: rect(buttons.x, buttons.y, bw, 22),
+    follow: rect(buttons.x, buttons.y + 30, bw, 22),
+    clearTrace: rect(buttons.x, buttons.y + 60, bw, 22),
+  };
+  const crumb = rect(EDGE, 38 + dy, Math.max(40, Math.min(CRUMB_W, crumbRight - EDGE)), 16);
+  const boxes = [...Object.values(tabs), rect(EDGE, 12 + dy, LAMP_RIGHT - EDGE, CRUMB_BOTTOM - 12)];
+  const under = (x0, x1) => Math.max(0, ...boxes.filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
+  const tabsBottom = Math.max(...Object.values(tabs).map((r) => r.y + r.h));
+  const tabsUnder = (x0, x1) => Math.max(0, ...Object.values(tabs).filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
+  return { tabs, ghostButtons, crumb, header, under, tabsUnder, tabsBottom, column: dy, columnBottom: CRUMB_BOTTOM + dy };
+}
+let topMemo = null;
+/** The top band's layout, made once per aperture width. */
+export function topLayout(w) {
+  if (!topMemo || topMemo.w !== w) topMemo = { w, layout: layoutTop(w) };
+  return topMemo.layout;
+}
+
+export const codexButtonRect = (w) => topLayout(w).tabs.codex;
+export const tutorButtonRect = (w) => topLayout(w).tabs.tutor;
+export const fullButtonRect = (w) => topLayout(w).tabs.full;
+export const ghostButtonRect = (w) => topLayout(w).tabs.ghost;
+export const replayButtonRect = (w) => topLayout(w).ghostButtons.replay;
+export const followButtonRect = (w) => topLayout(w).ghostButtons.follow;
+export const clearTraceButtonRect = (w) => topLayout(w).ghostButtons.clearTrace;
+
+/**
+ * The HOME mark's centre: the aperture's own place for it, moved right of the edge and down
+ * below the breadcrumb and any tabs above it, so its tap area meets neither.
+ */
+export function homeMarkAt(w, h) {
+  const x = Math.max(0.085 * w, 36);
+  const top = topLayout(w);
+  return { x, y: Math.max(0.105 * h, top.columnBottom + 24, top.tabsUnder(x - 30, x + 30) + 34) };
+}
+
+export const diagButtonRect = (w, h, playing = false, lift = FOOT_LIFT) => {
+  // Under the sensor's iris, as low as the footer's readout (the station strip while playing)
+  // leaves room for.
+  const at = onsetLayout(w, h, playing, 'failed', lift);
+  const partY = 0.44 * h + 0.13 * Math.min(w, h) + 84;
+  // While playing the line over the strip (SPACE's room, the comb's numbers) stays readable.
+  const lowest = (playing ? handStationStripTop(h, lift) - 18 : h - lift - 102 - 12) - 22;
+  // Below the GHOST buttons where they stand in a row over its span.
+  const g = topLayout(w).ghostButtons;
+  const highest = g.replay.y === g.follow.y ? g.replay.y + g.replay.h + 8 : 0;
+  return rect(w / 2 - 75, Math.max(highest, Math.min(Math.max(at.button, partY), lowest)), 150, 22);
 };
-export const breadcrumbRect = () => rect(14, 38, 280, 16);
+export const breadcrumbRect = (w = Infinity) => (Number.isFinite(w) ? topLayout(w).crumb : rect(EDGE, 38, CRUMB_W, 16));
 export const inRect = (r, x, y) => x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
 
 /** The breadcrumb's parts. */
@@ -208,7 +331,7 @@ function box(ctx, r, on, label, color = PIG.amber) {
   ctx.strokeStyle = on ? color : PIG.ash;
   ctx.lineWidth = 1;
   ctx.strokeRect(r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
-  text(ctx, label, r.x + r.w / 2, r.y + r.h / 2 + 0.5, { color: on ? color : PIG.ivoryDim, align: 'center' });
+  fittedText(ctx, label, r.x + r.w / 2, r.y + r.h / 2 + 0.5, r.w - 6, { color: on ? color : PIG.ivoryDim, align: 'center' });
 }
 
 // Station glyphs: aperture a ring, an inner ring and six blades; space two nested rectangles;
@@ -286,8 +409,7 @@ function background(ctx, w, h, t, amp) {
 }
 
 function homeMark(ctx, w, h, playing) {
-  const x = 0.085 * w;
-  const y = 0.105 * h;
+  const { x, y } = homeMarkAt(w, h);
   const a = playing ? 0.9 : 0.45;
   ring(ctx, x, y, 20, PIG.ivory, a);
   line(ctx, x - 7, y, x + 7, y, PIG.ivory, a);
@@ -335,8 +457,14 @@ function afterimage(ctx, w, h, phrases) {
 
 function constellation(ctx, w, h, protocol) {
   const narrow = w < 650;
-  text(ctx, 'CHOOSE ONE SOUND OBJECT', w / 2, narrow ? 52 : 66, { size: 16, align: 'center' });
-  text(ctx, 'FIELD HOLDS · FOUR OBJECTS · SHIFT 1–4 SELECTS', w / 2, narrow ? 72 : 88, { align: 'center', color: PIG.ivoryDim });
+  const heading = 'CHOOSE ONE SOUND OBJECT';
+  const size = fitSize(ctx, heading, w - 24, 16, 10);
+  ctx.font = font(size);
+  const half = ctx.measureText(heading).width / 2;
+  // Below the tabs where they fold down over the heading's span.
+  const y = Math.max(narrow ? 52 : 66, topLayout(w).under(w / 2 - half, w / 2 + half) + 8 + size / 2);
+  text(ctx, heading, w / 2, y, { size, align: 'center' });
+  fittedText(ctx, 'FIELD HOLDS · FOUR OBJECTS · SHIFT 1–4 SELECTS', w / 2, y + (narrow ? 20 : 22), w - 24, { align: 'center', color: PIG.ivoryDim });
   const r = narrow ? 28 : 36;
   for (const s of STATIONS) {
     const x = w * s.x;
@@ -353,7 +481,7 @@ function constellation(ctx, w, h, protocol) {
       ctx.stroke();
     }
     // Names go under the ring, or beside it where the footer's readout would cover them.
-    const under = y + r + 32 < h - FOOT_LIFT - 111;
+    const under = y + r + 32 < h - footLift - 111;
     const [lx, ly, align] = under ? [x, y + r + 14, 'center'] : [x + r + 12, y - 6, 'left'];
     text(ctx, `${s.index + 1} · ${s.label}`, lx, ly, { align, color: lit ? color : PIG.ivoryDim });
     if (!narrow || lit) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, lx, ly + 13, { align, color: PIG.ash });
@@ -406,12 +534,12 @@ function stationObject(ctx, w, h, protocol, t) {
     star(ctx, cx - dx, cy, 4, PIG.copper, 0.9);
     star(ctx, cx + dx, cy, 4, PIG.copper, 0.9);
     // Under the outer room, and never under the station strip.
-    const labelY = Math.min(cy + 45 + 0.62 * d + 18, handStationStripTop(h) - 10);
+    const labelY = Math.min(cy + 45 + 0.62 * d + 18, stripTop(h) - 10);
     text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, labelY, { align: 'center', color: PIG.copper });
   } else if (s.id === 'spectrum') {
     const parts = heldPartials(protocol) || [];
     const span = Math.min(0.5 * w, 540);
-    const base = Math.min(0.61 * h, handStationStripTop(h) - 20);
+    const base = Math.min(0.61 * h, stripTop(h) - 20);
     const shaped = v.partial - 1;
     parts.slice(0, 12).forEach((a, i) => {
       const x = cx - span / 2 + (i / 11) * span;
@@ -437,7 +565,7 @@ function stationObject(ctx, w, h, protocol, t) {
       ring(ctx, n.x * w, n.y * h, r, c, n.on ? 0.8 : 0.4);
       star(ctx, n.x * w, n.y * h, 4, c, n.on ? 1 : 0.5);
       // The names go under the node, or over it where the station strip would cover them.
-      const ly = n.y * h + 63 < handStationStripTop(h) ? n.y * h + 46 : n.y * h - r - 22;
+      const ly = n.y * h + 63 < stripTop(h) ? n.y * h + 46 : n.y * h - r - 22;
       text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, ly, { align: 'center', color: c });
       text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, ly + 12, { align: 'center', color: PIG.ash });
     });
@@ -450,7 +578,7 @@ function stationObject(ctx, w, h, protocol, t) {
 
 function strip(ctx, w, h, protocol) {
   const narrow = w < 650;
-  handStationStripRects(w, h).forEach((r, i) => {
+  handStationStripRects(w, h, footLift).forEach((r, i) => {
     const s = STATIONS[i];
     const current = protocol.stationIndex === i;
     const color = stationColour(s.id);
@@ -564,7 +692,7 @@ function tutorLayer(ctx, w, h, tutor, status, playing) {
     const to = (p) => ({ x: 0.5 * w + (p.x - 0.5) * size, y: 0.48 * h + (p.y - 0.6) * size });
     const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
     skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
-    if (e.name === 'OPEN') ring(ctx, 0.085 * w, 0.105 * h, 26, PIG.amber, alpha);
+    if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
   }
   let pw = Math.min(w - 120, 560);
@@ -572,34 +700,36 @@ function tutorLayer(ctx, w, h, tutor, status, playing) {
   if (playing) {
     // While playing, the HOME mark's hint stands under it, left of the plate.
     ctx.font = font(9);
-    const hintRight = 0.085 * w + ctx.measureText(HOME_HINT).width + 12;
+    const hintRight = homeMarkAt(w, h).x + ctx.measureText(HOME_HINT).width + 12;
     if (px < hintRight) {
       px = hintRight;
       pw = Math.max(200, Math.min(pw, w - px - 14));
     }
   }
+  // Under the top band where the tabs fold down over the plate's span.
+  const top = Math.max(52, topLayout(w).under(px, px + pw) + 10);
   const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
   ctx.fillStyle = wash(PIG.void, 0.9);
-  ctx.fillRect(px, 52, pw, 96);
+  ctx.fillRect(px, top, pw, 96);
   ctx.strokeStyle = PIG.ash;
-  ctx.strokeRect(px + 0.5, 52.5, pw - 1, 95);
+  ctx.strokeRect(px + 0.5, top + 0.5, pw - 1, 95);
   if (tutor.stage === 'complete') {
-    text(ctx, 'TUTOR', px + 16, 72, { color: PIG.amber, size: 11 });
-    text(ctx, tutor.instruction, px + 16, 96);
+    text(ctx, 'TUTOR', px + 16, top + 20, { color: PIG.amber, size: 11 });
+    text(ctx, tutor.instruction, px + 16, top + 44);
   } else {
     const two = (n) => String(n).padStart(2, '0');
-    text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, 68, { color: PIG.amber });
-    text(ctx, e.title, px + 16, 86, { size: 11 });
-    text(ctx, camera ? camera[0] : STAGE_WORDS[tutor.stage] || '', px + pw - 16, 68, { align: 'right', color: camera ? PIG.iron : PIG.copper });
-    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, 106, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
+    text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + 16, { color: PIG.amber });
+    text(ctx, e.title, px + 16, top + 34, { size: 11 });
+    text(ctx, camera ? camera[0] : STAGE_WORDS[tutor.stage] || '', px + pw - 16, top + 16, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + 54, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
     ctx.fillStyle = wash(PIG.ash, 0.5);
-    ctx.fillRect(px + 16, 128, pw - 32, 2);
+    ctx.fillRect(px + 16, top + 76, pw - 32, 2);
     ctx.fillStyle = PIG.amber;
-    ctx.fillRect(px + 16, 128, (pw - 32) * clamp(tutor.progress), 2);
+    ctx.fillRect(px + 16, top + 76, (pw - 32) * clamp(tutor.progress), 2);
   }
   ETUDES.forEach((et, i) => {
     const x = px + pw / 2 + (i - 1) * 18;
-    const y = 162;
+    const y = top + 110;
     if (tutor.completed && tutor.completed.has(et.id)) star(ctx, x, y, 4, PIG.amber, 1);
     else ring(ctx, x, y, 4, i === tutor.index ? PIG.amber : PIG.ash, 1);
   });
@@ -653,13 +783,16 @@ function bridge(ctx, w, h, relation, metrics) {
 function header(ctx, w, protocol) {
   const s = protocol.phase === 'playing' ? protocol.station : null;
   const color = s ? stationColour(s.id) : PIG.ivory;
-  const title = s ? `L·13 / ${s.label} · SHIFT ${s.index + 1}` : 'L·13 / HOME';
-  // Centred, unless the tabs reach the middle: then it stands just left of them.
+  const short = s ? `L·13 / ${s.label}` : 'L·13 / HOME';
+  const title = s ? `${short} · SHIFT ${s.index + 1}` : short;
+  // In the top row's gap between the lamp and the tabs; the station number goes first when the
+  // gap is narrow (the breadcrumb names the station too).
+  const { x, y, room } = topLayout(w).header;
   ctx.font = font(9);
-  const x = Math.min(w / 2, ghostButtonRect(w).x - 10 - ctx.measureText(title).width / 2);
-  text(ctx, title, x, 28, { align: 'center', color });
+  const shown = ctx.measureText(title).width <= room ? title : short;
+  fittedText(ctx, shown, x, y, Math.max(20, room), { align: 'center', color });
   const mudras = [protocol.focused ? 'M-01 FOCUS' : null, protocol.united ? 'M-02 UNION' : null].filter(Boolean);
-  if (mudras.length) text(ctx, mudras.join(' + '), x, 45, { align: 'center', color: PIG.amber });
+  if (mudras.length) fittedText(ctx, mudras.join(' + '), x, y + 17, Math.max(20, room), { align: 'center', color: PIG.amber });
 }
 
 function footer(ctx, w, h, protocol, status, detail) {
@@ -668,14 +801,15 @@ function footer(ctx, w, h, protocol, status, detail) {
   const size = fitSize(ctx, line1, w - 48, 15, 10);
   const present = (protocol.observed || []).length > 0;
   const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
-  text(ctx, line1, w / 2, h - FOOT_LIFT - 102, { size, align: 'center', color });
-  text(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - FOOT_LIFT - 82, { align: 'center', color: PIG.ivoryDim });
+  const room = w - 24;
+  fittedText(ctx, line1, w / 2, h - footLift - 102, room, { size, align: 'center', color });
+  fittedText(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - footLift - 82, room, { align: 'center', color: PIG.ivoryDim });
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
   const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
-  text(ctx, statusLine, w / 2, h - FOOT_LIFT - 66, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
-  text(ctx, detail || '', w / 2, h - FOOT_LIFT - 52, { align: 'center', color: PIG.ash });
+  fittedText(ctx, statusLine, w / 2, h - footLift - 66, room, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  fittedText(ctx, detail || '', w / 2, h - footLift - 52, room, { align: 'center', color: PIG.ash });
 }
 
 // Lines under the sensor's iris, by what the onset says: offsets below the iris's ring.
@@ -690,11 +824,11 @@ const ONSET_LINES = Object.freeze({
  * while playing between the iris's own place and the station strip; the iris shrinks (and the
  * idle hints go) before a line is drawn on a station or the strip.
  */
-export function onsetLayout(w, h, playing, kind) {
+export function onsetLayout(w, h, playing, kind, lift = footLift) {
   const m = Math.min(w, h);
   const reach = w < 650 ? 28 : 36;
   const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;
-  const bottom = playing ? handStationStripTop(h) - 8 : 0.68 * h - reach - 10;
+  const bottom = playing ? handStationStripTop(h, lift) - 8 : 0.68 * h - reach - 10;
   let lines = ONSET_LINES[kind] || ONSET_LINES.other;
   if (lines.hints && bottom - top < lines.below + 16) lines = ONSET_LINES.other;
   const r = Math.max(0, Math.min(0.13 * m, (bottom - top - lines.below) / 2));
@@ -746,7 +880,7 @@ function onset(ctx, w, h, status, t, failed, playing, stationIris) {
     : status === 'CALIBRATING' ? 'THE CAMERA STAYS ON THIS DEVICE'
       : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR' : 'TAP TO TRY AGAIN';
   fittedText(ctx, sub, cx, at.sub, w - 24, { align: 'center', color: PIG.ivoryDim });
-  if (failed) box(ctx, diagButtonRect(w, h, playing), true, 'COPY DIAGNOSTIC');
+  if (failed) box(ctx, diagButtonRect(w, h, playing, footLift), true, 'COPY DIAGNOSTIC');
   if (idle && at.hints.length) {
     fittedText(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, at.hints[0], w - 24, { align: 'center', color: PIG.ivoryDim });
     fittedText(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, at.hints[1], w - 24, { align: 'center', color: PIG.amber });
@@ -765,20 +899,24 @@ export function lampOf(status, handInView) {
   return ['OFF', PIG.ash, false];
 }
 
-function lamp(ctx, status, handInView, t) {
+function lamp(ctx, w, status, handInView, t) {
   const [word, color, pulse] = lampOf(status, handInView);
   const a = pulse ? 0.5 + 0.5 * Math.sin(t * 4) : 1;
-  star(ctx, 24, 26, 4, color, a);
-  ring(ctx, 24, 26, 7, color, 0.6 * a);
-  text(ctx, `SENSOR · ${word}`, 38, 26, { color });
+  const y = 26 + topLayout(w).column;
+  star(ctx, 24, y, 4, color, a);
+  ring(ctx, 24, y, 7, color, 0.6 * a);
+  text(ctx, `SENSOR · ${word}`, 38, y, { color });
 }
 
-function crumb(ctx, protocol, ui) {
+function crumb(ctx, w, protocol, ui) {
   const parts = crumbPath(protocol, ui);
+  const r = breadcrumbRect(w);
+  const room = r.w - 10;
+  const y = r.y + 9;
   if (parts.length > 1) {
-    text(ctx, `‹ ${parts.join(' › ')}`, 24, 47, { color: PIG.ivory });
-    text(ctx, 'TAP TO STEP BACK', 24, 60, { color: PIG.amber });
-  } else text(ctx, 'HANDMADE', 24, 47, { color: PIG.ash });
+    fittedText(ctx, `‹ ${parts.join(' › ')}`, 24, y, room, { color: PIG.ivory });
+    fittedText(ctx, 'TAP TO STEP BACK', 24, y + 13, room, { color: PIG.amber });
+  } else text(ctx, 'HANDMADE', 24, y, { color: PIG.ash });
 }
 
 // Which codex rows describe what the operator does now.
@@ -839,6 +977,8 @@ const CODEX_TIGHT = Object.freeze({ row: 22, head: 28, gap: 8, top: 40, margin: 
 // The page lays its caption and truth chips over the aperture's bottom band; the plate ends above it.
 const CODEX_FOOT = 92;
 const CODEX_TOP = 56;
+// The plate covers everything but the tabs: it starts below them where they fold down.
+const codexTop = (w) => Math.max(CODEX_TOP, topLayout(w).tabsBottom + CODEX_ROOMY.margin);
 
 // Sections into columns of at most `max` px, a section's head repeated where its rows go on.
 function packCodex(k, max, columns) {
@@ -887,7 +1027,7 @@ function layoutCodex(w, h) {
   const colW = twoCols ? (pw - 40) / 2 : pw;
   let chosen = null;
   for (const k of [CODEX_ROOMY, CODEX_TIGHT]) {
-    const max = Math.max(k.head + k.row, h - CODEX_FOOT - k.margin - CODEX_TOP - k.top);
+    const max = Math.max(k.head + k.row, h - CODEX_FOOT - k.margin - codexTop(w) - k.top);
     // Two columns keep the grammar's halves apart (PLAY and GRAMMAR | STATIONS and RELATION).
     let pages = packCodex(k, max, columns);
     if (twoCols) {
@@ -903,7 +1043,7 @@ function layoutCodex(w, h) {
   const { k, pages } = chosen;
   const bodyH = Math.max(...pages.flat().map((col) => colHeight(k, col)));
   const plateH = k.top + bodyH;
-  const top = Math.max(CODEX_TOP, Math.min((h - plateH) / 2, h - CODEX_FOOT - k.margin - plateH));
+  const top = Math.max(codexTop(w), Math.min((h - plateH) / 2, h - CODEX_FOOT - k.margin - plateH));
   const left = (w - pw) / 2;
   return {
     k, pages, pw, colW, left, top, plateH,
@@ -928,8 +1068,9 @@ function codexPlate(ctx, w, h, protocol, page = 0) {
   const count = L.pages.length;
   const shown = ((page % count) + count) % count;
   fittedText(ctx, 'HAND GRAMMAR · CODEX', left, top + 8, pw, { size: 16 });
-  if (count > 1) fittedText(ctx, `PAGE ${shown + 1} / ${count} · TAP THE PLATE TO TURN`, left, top + 26, pw, { color: PIG.amber });
-  else fittedText(ctx, `v${HAND_GRAMMAR_VERSION} · the language the field answers to`, left, top + 28, pw, { color: PIG.ivoryDim });
+  fittedText(ctx, `v${HAND_GRAMMAR_VERSION} · the language the field answers to`, left, top + (count > 1 ? 26 : 28), pw, { color: PIG.ivoryDim });
+  // The page line in the backing's foot, under the last row.
+  if (count > 1) fittedText(ctx, `PAGE ${shown + 1} / ${count} · TAP THE PLATE TO TURN`, left, top + plateH + m / 2, pw, { color: PIG.amber });
   const lit = litRows(protocol);
   const nameAt = -5;
   const meaningAt = k.row >= 26 ? 7 : 6;
@@ -974,6 +1115,7 @@ function ghostButtons(ctx, w, rec, following) {
 
 /** One frame of the HANDMADE aperture. */
 export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = {}) {
+  footLift = Number.isFinite(ui.footLift) ? ui.footLift : FOOT_LIFT;
   const t = state && Number.isFinite(state.t) ? state.t : 0;
   const hands = Array.isArray(ui.presentationHands) ? ui.presentationHands : (protocol.hands || []);
   const playing = protocol.phase === 'playing';
@@ -998,8 +1140,8 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
   footer(ctx, w, h, protocol, status, detail);
   const handInView = hands.length > 0;
   if (onsetShown(status, handInView, ui)) onset(ctx, w, h, status, t, failed, playing, playing && protocol.station && protocol.station.id === 'aperture');
-  lamp(ctx, status, handInView, t);
-  crumb(ctx, protocol, ui);
+  lamp(ctx, w, status, handInView, t);
+  crumb(ctx, w, protocol, ui);
   if (ui.codexOpen) codexPlate(ctx, w, h, protocol, ui.codexPage || 0);
   tabs(ctx, w, ui, status);
   if (ui.ghostOn && !ui.codexOpen && !tutorOn) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));

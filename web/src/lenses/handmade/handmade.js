@@ -13,9 +13,29 @@ import { renderHandmade } from './handmade-visuals.js';
 import { createHandInference, pageInference } from './inference.js';
 import { createHandmadeState, ACT, DETAILS } from './handmade-state.js';
 import { createHandSensor } from './handmade-sensor.js';
+import { FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 const handTutor = new HandTutor();
 const handFollow = new HandFollow();
+
+const CHIP_BAND_EVERY_MS = 500;
+// The detail line stands 52 px above the lifted foot and is 9 px high; 4 px more keep it apart.
+const DETAIL_ABOVE = 52 - 9;
+
+/** The footer's lift over the chip band of the page `doc` (the aperture's canvas `#aperture`). */
+export function chipBandLift(doc) {
+  const canvas = doc && typeof doc.getElementById === 'function' ? doc.getElementById('aperture') : null;
+  if (!canvas || typeof canvas.getBoundingClientRect !== 'function' || typeof doc.querySelectorAll !== 'function') return FOOT_LIFT;
+  const box = canvas.getBoundingClientRect();
+  let top = box.bottom;
+  for (const el of doc.querySelectorAll('.truth-footer, .lens-caption, .stance')) {
+    const r = el.getBoundingClientRect();
+    // Only what is shown over the aperture's lower half.
+    if (r.width <= 0 || r.height <= 0 || r.bottom <= box.top + box.height / 2 || r.top >= box.bottom || r.right <= box.left || r.left >= box.right) continue;
+    top = Math.min(top, r.top);
+  }
+  return Math.max(FOOT_LIFT, Math.ceil(box.bottom - top - DETAIL_ABOVE));
+}
 
 const isMacText = (text) => /mac|iphone|ipad|ipod/i.test(String(text || ''));
 
@@ -66,10 +86,14 @@ export function createHandmadeLens({
     get sensingMode() { return sensor.mode; },
     /** Where the inference runs: "worker", "page", or null before the first start. */
     get sensingThread() { return sensor.thread; },
+    /** The delegate the kit runs on, "GPU" or "CPU", or null before the first start. */
+    get sensingDelegate() { return sensor.delegate; },
     get instrumentContext() {
       return protocol.phase === 'playing' && protocol.station ? protocol.station.id : null;
     },
     get trackingPerformance() { return clock.snapshot(env.now()); },
+    /** How far the page's chip band lifts the footer and the station strip, as last measured. */
+    get footLift() { return ui.footLift; },
 
     bind(audio, onChange) { protocol.bind(audio, onChange); },
 
@@ -91,13 +115,14 @@ export function createHandmadeLens({
     render(ctx, w, h, state) {
       const now = env.now();
       ui.aspect = w / Math.max(1, h);
+      measureChipBand(w, h, now);
       clock.noteRender(now);
       const hands = presentation.sample(now);
       const detail = lens.observePerformance ? formatHandTrackingMetrics(clock.snapshot(now)) : ui.detail;
       ui.step(now / 1000);
       renderHandmade(ctx, w, h, state, protocol, ui.status, detail, {
         codexOpen: ui.codexOpen, codexPage: ui.codexPage, tutor, fullscreen: isFullscreen(), ghostOn: ui.ghostOn,
-        replayFrame: ui.replayFrame, followFrame: ui.followFrame, presentationHands: hands,
+        replayFrame: ui.replayFrame, followFrame: ui.followFrame, presentationHands: hands, footLift: ui.footLift,
       });
     },
 
@@ -124,6 +149,16 @@ export function createHandmadeLens({
     activate: sensor.activate,
     copyDiagnostic,
   };
+
+  // The page's caption, truth chips and stance switch stand over the aperture's foot, higher on
+  // a narrow page where the chips wrap: the footer's lowest line keeps clear of the highest of
+  // them. Measured on a new size and twice a second, not every frame.
+  let measured = { w: 0, h: 0, at: -Infinity };
+  function measureChipBand(w, h, now) {
+    if (measured.w === w && measured.h === h && now - measured.at < CHIP_BAND_EVERY_MS) return;
+    measured = { w, h, at: now };
+    ui.footLift = chipBandLift(env.doc);
+  }
 
   function isFullscreen() {
     return Boolean(env.doc && env.doc.fullscreenElement);

@@ -6,7 +6,7 @@
 // page → worker  { type: 'start', base, platformText }
 //                { type: 'frame', id, bitmap, at }
 // worker → page  { type: 'note', stage, details }             a step of the start
-//                { type: 'ready' }
+//                { type: 'ready', delegate }                 'GPU' or 'CPU'
 //                { type: 'failed', stage, name, message }      stage 'thread': run on the page
 //                { type: 'result', id, landmarks, view, ms }
 //                { type: 'error', id, name, message }
@@ -18,21 +18,16 @@ const failure = (error) => ({ name: (error && error.name) || 'Error', message: S
 
 // The runtime draws its input through WebGL; a worker without WebGL (WebKit unless the embedder
 // allows it) would start and then fail every frame, so it says so before anything loads.
-function webglHere() {
-  if (typeof OffscreenCanvas !== 'function') return false;
+function webglHere(webglRenderer) {
+  if (typeof OffscreenCanvas !== 'function') return null;
   try {
-    const c = new OffscreenCanvas(1, 1);
-    return Boolean(c.getContext('webgl2') || c.getContext('webgl'));
+    return webglRenderer(new OffscreenCanvas(1, 1));
   } catch {
-    return false;
+    return null;
   }
 }
 
 async function start({ base, platformText }) {
-  if (!webglHere()) {
-    post({ type: 'failed', stage: 'thread', name: 'NoWorkerWebGL', message: 'no WebGL in a worker here' });
-    return;
-  }
   let modules;
   try {
     modules = await Promise.all([import('./kit.js'), import('./hand-finder.js')]);
@@ -41,12 +36,17 @@ async function start({ base, platformText }) {
     post({ type: 'failed', stage: 'thread', ...failure(error) });
     return;
   }
-  const [{ createKit }, { createHandFinder }] = modules;
+  const [{ createKit, webglRenderer }, { createHandFinder }] = modules;
+  const renderer = webglHere(webglRenderer);
+  if (renderer === null) {
+    post({ type: 'failed', stage: 'thread', name: 'NoWorkerWebGL', message: 'no WebGL in a worker here' });
+    return;
+  }
   try {
-    const kit = createKit({ base, platformText, makeCanvas: () => undefined });
+    const kit = createKit({ base, platformText, makeCanvas: () => undefined, renderer: () => renderer });
     const landmarker = await kit.landmarker$((stage, details) => post({ type: 'note', stage, details }));
     finder = createHandFinder(landmarker, { makeCanvas: (w, h) => new OffscreenCanvas(w, h) });
-    post({ type: 'ready' });
+    post({ type: 'ready', delegate: kit.delegate });
   } catch (error) {
     post({ type: 'failed', stage: (error && error.stage) || 'module', ...failure(error) });
   }

@@ -7,6 +7,12 @@ import { createKit, KitError } from './kit.js';
 import { createHandFinder } from './hand-finder.js';
 
 const WORKER_URL = new URL('./inference-worker.js', import.meta.url).href;
+/** New workers started after one is lost while sensing, before the sensor gives up. */
+export const WORKER_RESTARTS = 2;
+// Far above any inference here (about 0.1 s a frame, a few seconds for a GPU's first one).
+export const REPLY_DEADLINE_MS = 10000;
+// The runtime and the model load in about a second here; a worker silent this long has died.
+export const START_DEADLINE_MS = 60000;
 
 /** The kit on the page's own thread: `detect` answers at once, blocking the page meanwhile. */
 export function pageInference(kit, { makeCanvas = null } = {}) {
@@ -14,6 +20,7 @@ export function pageInference(kit, { makeCanvas = null } = {}) {
   return {
     thread: 'page',
     get ready() { return Boolean(kit.landmarker); },
+    get delegate() { return kit.delegate || null; },
     async start(note) {
       const landmarker = await kit.landmarker$(note);
       if (!finder) finder = createHandFinder(landmarker, { makeCanvas });
@@ -41,16 +48,25 @@ export function createHandInference({
   base = globalThis.document ? new URL('./', globalThis.document.baseURI).href : '',
   fallback = () => pageDefaults(platformText),
   grabFrame = (video) => globalThis.createImageBitmap(video),
+  restarts = WORKER_RESTARTS, replyDeadlineMs = REPLY_DEADLINE_MS, startDeadlineMs = START_DEADLINE_MS,
+  timers = { setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms), clearTimeout: (id) => globalThis.clearTimeout(id) },
 } = {}) {
   let worker = null;
   let onPage = null;
   let pending = null;
   let ready = false;
   let nextId = 1;
+  let noteOf = () => {};
+  let restarted = 0;
+  let lost = null;
+  let delegate = null;
   const waiting = new Map();
 
   const settleAll = (error) => {
-    for (const { reject } of waiting.values()) reject(error);
+    for (const { reject, timer } of waiting.values()) {
+      timers.clearTimeout(timer);
+      reject(error);
+    }
     waiting.clear();
   };
 
@@ -77,32 +93,63 @@ export function createHandInference({
         return;
       }
       worker = w;
+      // A worker that dies silently while it starts would leave the start waiting for good.
+      const silent = timers.setTimeout(() => {
+        if (ready || worker !== w) return;
+        dropWorker();
+        reject(Object.assign(new Error(`the worker did not start in ${startDeadlineMs} ms`), { thread: true }));
+      }, startDeadlineMs);
       w.onmessage = (event) => {
         const m = event.data || {};
         if (m.type === 'note') note(m.stage, m.details);
-        else if (m.type === 'ready') { ready = true; resolve(); }
+        else if (m.type === 'ready') { timers.clearTimeout(silent); ready = true; delegate = m.delegate || null; resolve(); }
         else if (m.type === 'failed') {
+          timers.clearTimeout(silent);
           if (m.stage === 'thread') reject(Object.assign(new Error(m.message), { thread: true }));
           else reject(new KitError(m.stage, m.name, m.message));
         } else if (m.type === 'result' || m.type === 'error') {
           const job = waiting.get(m.id);
           if (!job) return;
+          timers.clearTimeout(job.timer);
           waiting.delete(m.id);
           if (m.type === 'result') job.resolve({ landmarks: m.landmarks, view: m.view, ms: m.ms });
           else job.reject(Object.assign(new Error(m.message), { name: m.name }));
         }
       };
-      // A script that never loads, or a worker that dies: before the start the page takes over,
-      // after it every frame fails until the lens gives up and the next press starts afresh.
+      // A script that never loads: the page takes over. A worker that dies once it has started
+      // is started again, a bounded number of times.
       w.onerror = (event) => {
         if (event && typeof event.preventDefault === 'function') event.preventDefault();
         const error = new Error((event && event.message) || 'the hand engine worker failed');
-        if (!ready) reject(Object.assign(error, { thread: true }));
-        settleAll(error);
-        if (ready) dropWorker();
+        if (!ready) {
+          timers.clearTimeout(silent);
+          reject(Object.assign(error, { thread: true }));
+          settleAll(error);
+        } else workerLost(w, error);
       };
       w.postMessage({ type: 'start', base, platformText });
     });
+  }
+
+  // The worker crashed, ran out of memory or stopped answering: every frame it held fails, and a
+  // new worker starts while restarts are left; after that `failure` tells the sensor to give up.
+  function workerLost(w, error) {
+    if (w !== worker) return;
+    const reason = (error && error.message) || String(error);
+    const gone = Object.assign(new Error(reason), { name: 'WorkerLost' });
+    settleAll(gone);
+    dropWorker();
+    if (restarted >= restarts) {
+      noteOf('HAND ENGINE WORKER LOST', { reason, restarts: restarted });
+      lost = gone;
+      return;
+    }
+    restarted += 1;
+    noteOf('HAND ENGINE WORKER RESTARTED', { reason, attempt: restarted });
+    pending = startWorker(noteOf).then(() => noteOf('HAND ENGINE WORKER READY', { attempt: restarted }), (failure) => {
+      dropWorker();
+      lost = Object.assign(new Error(`the restarted worker failed: ${(failure && failure.message) || failure}`), { name: 'WorkerLost' });
+    }).finally(() => { pending = null; });
   }
 
   async function begin(note) {
@@ -120,8 +167,18 @@ export function createHandInference({
   return {
     get thread() { return onPage ? 'page' : worker ? 'worker' : null; },
     get ready() { return onPage ? onPage.ready : ready; },
+    /** "GPU" or "CPU" once started. */
+    get delegate() { return onPage ? onPage.delegate : delegate; },
+    /** Why sensing cannot go on (the worker lost past its restarts), or null. */
+    get failure() { return lost; },
     start(note = () => {}) {
+      noteOf = note;
       if (onPage ? onPage.ready : ready) return Promise.resolve();
+      if (lost) {
+        // A press after the worker was lost starts afresh, with its restarts again.
+        lost = null;
+        restarted = 0;
+      }
       if (!pending) {
         pending = (onPage ? onPage.start(note) : begin(note)).finally(() => { pending = null; });
       }
@@ -133,10 +190,13 @@ export function createHandInference({
       const w = worker;
       return grabFrame(video).then((bitmap) => new Promise((resolve, reject) => {
         const id = nextId++;
-        waiting.set(id, { resolve, reject });
+        // A worker that went silent (closed, or killed without an error event) is lost too.
+        const timer = timers.setTimeout(() => workerLost(w, new Error(`no answer from the worker in ${replyDeadlineMs} ms`)), replyDeadlineMs);
+        waiting.set(id, { resolve, reject, timer });
         try {
           w.postMessage({ type: 'frame', id, bitmap, at }, [bitmap]);
         } catch (error) {
+          timers.clearTimeout(timer);
           waiting.delete(id);
           reject(error);
         }

@@ -41,13 +41,51 @@ export function isZipBytes(bytes) {
   return b.length >= 4 && ZIP_SIGNATURE.every((v, i) => b[i] === v);
 }
 
-/** True where the delegate order starts with the CPU (macOS and Linux web views). */
-export function prefersCpu(platformText) {
-  return /mac|iphone|ipad|ipod|linux|x11/i.test(String(platformText || ''));
-}
-
 /** "macos" or "other", as the diagnosis names the platform. */
 export const platformWord = (platformText) => (/mac|iphone|ipad|ipod/i.test(String(platformText || '')) ? 'macos' : 'other');
+
+// Renderers that draw on the processor: there the GPU delegate is the CPU doing GPU work, slower
+// than the CPU delegate itself.
+const SOFTWARE_RENDERER = /llvmpipe|softpipe|lavapipe|swiftshader|software|basic render/i;
+// Names an engine gives in place of the real one (WebKit says "Apple GPU" on every platform):
+// they tell nothing of the hardware. On llvmpipe the GPU delegate takes 0.9 s a frame.
+const MASKED_RENDERER = /^(apple gpu|webkit webgl|webkit|mozilla|generic renderer)$/i;
+
+/**
+ * The WebGL renderer a canvas gets (the unmasked name where the page may read it), '' for one
+ * that says nothing, or null where the canvas has no WebGL at all.
+ */
+export function webglRenderer(canvas) {
+  let gl = null;
+  try {
+    gl = canvas ? canvas.getContext('webgl2') || canvas.getContext('webgl') : null;
+  } catch {
+    gl = null;
+  }
+  if (!gl) return null;
+  try {
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    // The context is left to the collector. (WebKitGTK refuses a worker WebGL once the page has
+    // made a context of its own: the worker's probe runs this in the worker, never the page.)
+    return String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
+  } catch {
+    return '';
+  }
+}
+
+/**
+ * Which delegate the landmarker tries first, and why: the CPU on macOS (its GPU delegate
+ * stalls), where there is no WebGL, where the renderer is a software one or goes unnamed; the
+ * GPU where it names hardware.
+ */
+export function delegateOrder(platformText, renderer) {
+  const cpu = (reason) => ({ primary: 'CPU', secondary: 'GPU', reason });
+  if (platformWord(platformText) === 'macos') return cpu('macos');
+  if (renderer === null || renderer === undefined) return cpu('no webgl');
+  if (SOFTWARE_RENDERER.test(renderer)) return cpu('software renderer');
+  if (!renderer.trim() || MASKED_RENDERER.test(renderer.trim())) return cpu('renderer not named');
+  return { primary: 'GPU', secondary: 'CPU', reason: 'hardware renderer' };
+}
 
 // The runtime writes its own lines to the error stream, information included ("INFO: Created
 // TensorFlow Lite XNNPACK delegate for CPU." on every start): each goes to the console as what
@@ -71,10 +109,12 @@ export function createKit({
   importer = (url) => import(url), fetcher = (url) => fetch(url), base = '',
   platformText = globalThis.navigator ? `${navigator.platform || ''} ${navigator.userAgent || ''}` : '',
   makeCanvas = () => (globalThis.document ? document.createElement('canvas') : undefined),
+  renderer = () => webglRenderer(globalThis.document ? document.createElement('canvas') : null),
   runningMode = 'VIDEO', options = KIT_OPTIONS,
 } = {}) {
   let made = null;
   let pending = null;
+  let delegate = null;
   // Absolute, since a module import resolves a relative path against this file, not the page.
   const at = (p) => {
     const rel = base ? `${base.replace(/\/$/, '')}/${p}` : p;
@@ -132,8 +172,8 @@ export function createKit({
     // A missing file behind a fallback route can come back as a page with status 200.
     if (!isZipBytes(model)) throw new KitError('model', 'ModelMissing', 'model missing: the reply is not a hand model (no ZIP signature)');
     note('MODEL FETCHED', { bytes: model.length });
-    const cpuFirst = prefersCpu(platformText);
-    const [primary, secondary] = cpuFirst ? ['CPU', 'GPU'] : ['GPU', 'CPU'];
+    const gpu = renderer();
+    const { primary, secondary, reason } = delegateOrder(platformText, gpu);
     const canvas = makeCanvas();
     const attempt = (delegate) => {
       // The runtime's start-up takes its settings from a global `Module` when there is one.
@@ -143,10 +183,11 @@ export function createKit({
         runningMode, ...options, ...(canvas ? { canvas } : {}),
       });
     };
-    note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText) });
+    note(`${primary} DELEGATE STARTED`, { platform: platformWord(platformText), reason, renderer: gpu || undefined });
     try {
       const lm = await attempt(primary);
       note(`${primary} DELEGATE READY`);
+      delegate = primary;
       return lm;
     } catch (error) {
       note(`${primary} DELEGATE FAILED`, { reason: (error && error.message) || String(error) });
@@ -155,6 +196,7 @@ export function createKit({
     try {
       const lm = await attempt(secondary);
       note(`${secondary} FALLBACK READY`);
+      delegate = secondary;
       return lm;
     } catch (error) {
       note(`${secondary} FALLBACK FAILED`, { reason: (error && error.message) || String(error) });
@@ -164,6 +206,8 @@ export function createKit({
 
   return {
     get landmarker() { return made; },
+    /** "GPU" or "CPU": the delegate the landmarker runs on, once made. */
+    get delegate() { return made ? delegate : null; },
     /** The landmarker, made at most once; `note(stage, details)` hears each step of a creation. */
     landmarker$(note = () => {}) {
       if (made) return Promise.resolve(made);
