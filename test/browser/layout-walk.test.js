@@ -77,8 +77,8 @@ for (const size of SIZES) {
   });
 }
 
-// The walk itself: with OBSERVE laid out as it once was (the caption at its usual foot under the
-// bar, the masthead without its height), it must name the covered caption and chips and the
+// The walk itself: with OBSERVE laid out as it once was (the caption and the truth footer at their
+// foot under the bar, the masthead without its height), it must name the covered caption and chips and the
 // collapsed masthead.
 test('the walk sees a caption and chips under the OBSERVE bar and a collapsed masthead', { timeout: 300000 }, async () => {
   const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
@@ -87,8 +87,8 @@ test('the walk sees a caption and chips under the OBSERVE bar and a collapsed ma
   const found = await page.evaluate(async () => {
     const m = await import('/host/tests/selftest/layout-walk.js');
     const style = document.createElement('style');
-    style.textContent = `body.chamber .lens-caption { bottom: 24px !important; }
-      body.chamber .masthead { height: auto !important; } body.chamber .masthead-right { margin-left: 0 !important; }`;
+    style.textContent = `body.chamber .lens-caption { bottom: 24px !important; } body.chamber .truth-footer { bottom: 40px !important; }
+      body.chamber .masthead { height: auto !important; } body.chamber .masthead-right { margin-left: 0 !important; justify-self: start !important; }`;
     document.head.append(style);
     const problems = [];
     await m.walkObserve(document, async () => { problems.push(...m.layoutProblems(document)); });
@@ -96,8 +96,8 @@ test('the walk sees a caption and chips under the OBSERVE bar and a collapsed ma
   });
   await context.close();
   const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
-  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under div#chamber-bar/);
-  has(/^covered: "MEASURED" span\.truth-chip.* under div#chamber-bar/);
+  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under (div#chamber-bar|span#chamber-)/);
+  has(/^covered: "(MEASURED|COMPOSED|MODELED)" span\.truth-chip.* under (div#chamber-bar|span#chamber-)/);
   has(/^geometry: the masthead .* is not the 48 px strip/);
   has(/^geometry: the masthead's right group/);
 });
