@@ -41,6 +41,7 @@ test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once pe
   assert.equal(await text(page, '#lens-caption-name'), 'CYMATICS');
   assert.match(await text(page, '#lens-caption-measure'), /^observing the geometry of the standing field · PHYSICS$/);
   assert.equal(await page.locator('.lens-item.active .li-name').textContent(), 'CYMATICS');
+  assert.deepEqual(await page.locator('.lens-item[aria-current="true"] .li-name').allTextContents(), ['CYMATICS'], 'the rail tells which lens is current');
   await page.keyboard.press('6');
   assert.equal(await text(page, '#lens-caption-id'), 'L·04', '6 changes nothing');
 
