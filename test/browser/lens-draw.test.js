@@ -157,7 +157,13 @@ test('ORBITAL labels the bodies and the 3:2 chord of a fifth', async () => {
 
 test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {
   const warnings = [];
-  const listen = (m) => { if (/willReadFrequently|readback/i.test(m.text())) warnings.push(m.text()); };
+  const MARK = 'bloom: all built';
+  let marked;
+  const seen = new Promise((resolve) => { marked = resolve; });
+  const listen = (m) => {
+    if (/willReadFrequently|readback/i.test(m.text())) warnings.push(m.text());
+    if (m.text() === MARK) marked();
+  };
   page.on('console', listen);
   const built = await page.evaluate(async () => {
     const { buildBloom } = await import('/web/src/lenses/specimen-bloom.js');
@@ -173,8 +179,9 @@ test('SPECIMEN builds its bloom again and again without Chromium asking for a re
     }
     return bloom.width;
   });
-  // Console messages arrive a little after the page has run.
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  // Console messages arrive in order: once the page's own mark has come, any warning has too.
+  await page.evaluate((mark) => console.log(mark), MARK);
+  await seen;
   page.off('console', listen);
   assert.ok(built > 0);
   assert.deepEqual(warnings, []);
