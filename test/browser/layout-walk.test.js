@@ -1,7 +1,7 @@
 // The instrument from the window's minimum to a large size, at one and two device pixels a CSS
 // pixel: every bench page unfolded and scrolled through, the depth rows, every console drawer,
 // the status line, the recovery offer, each lens while the field sounds, the staged ribbon and
-// OBSERVE's bar over each lens. Nothing visible overlaps, no text is cut or covered (but for the
+// OBSERVE's bar over each lens, with a staged field and without one. Nothing visible overlaps, no text is cut or covered (but for the
 // covers the page means, named in the walk's list), no control lies under another element or
 // past the window, no scroller hides that it scrolls, the type keeps to the page's scale, and
 // the texts the lenses draw keep clear of the page's controls. A failing state leaves its
@@ -61,9 +61,14 @@ for (const size of SIZES) {
     assert.deepEqual(r.errors, []);
   });
 
-  test(`at ${named(size)}: the staged ribbon over each lens, and OBSERVE's bar over each lens on each pathway`, { timeout: 300000 }, async () => {
+  test(`at ${named(size)}: the staged ribbon over each lens, and OBSERVE's bar over each lens on each pathway, staged or not`, { timeout: 300000 }, async () => {
     const staged = await walkAt(size, '?path=create&session=cf-orage', 'walkInstrument');
     assert.deepEqual(staged.problems, [], report(staged));
+    // Nothing staged: no ribbon moves the lens down, and the masthead floats over the aperture.
+    const bare = await walkAt(size, '?path=create', 'walkObserve');
+    assert.ok(bare.seen.length >= 1 + 12, `nothing staged: ${bare.seen.join(' · ')}`);
+    assert.deepEqual(bare.problems, [], `nothing staged: ${report(bare)}`);
+    assert.deepEqual(bare.errors, []);
     for (const pathway of ['create', 'guide', 'play']) {
       const r = await walkAt(size, `?path=${pathway}&session=cf-orage`, 'walkObserve');
       assert.deepEqual(r.problems, [], `${pathway}: ${r.seen.join(' · ')}\n${report(r)}`);
@@ -72,47 +77,53 @@ for (const size of SIZES) {
   });
 }
 
-// The walk itself: with OBSERVE laid out as it once was (the caption at its usual foot under the
-// bar, the masthead without its height), it must name the covered caption and chips and the
-// collapsed masthead.
-test('the walk sees a caption and chips under the OBSERVE bar and a collapsed masthead', { timeout: 300000 }, async () => {
-  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
-  await page.goto(`${browser.origin}/web/index.html?path=create&session=cf-orage`);
+// The walk's own checks: the page at a size with a style sheet that brings back an old fault,
+// and the problems the walk names there (over OBSERVE, or of the page as it stands).
+async function faultsWith([width, height], query, css, { observe }) {
+  const { page, context } = await browser.open(null, { viewport: { width, height } });
+  await page.goto(`${browser.origin}/web/index.html${query}`);
   await page.waitForFunction(() => window.__rarareviBooted === true);
-  const found = await page.evaluate(async () => {
+  const found = await page.evaluate(async ({ css, observe }) => {
     const m = await import('/host/tests/selftest/layout-walk.js');
     const style = document.createElement('style');
-    style.textContent = `body.chamber .lens-caption { bottom: 24px !important; }
-      body.chamber .masthead { height: auto !important; } body.chamber .masthead-right { margin-left: 0 !important; }`;
+    style.textContent = css;
     document.head.append(style);
+    await document.fonts.ready;
+    if (!observe) return m.layoutProblems(document);
     const problems = [];
-    await m.walkObserve(document, async () => { problems.push(...m.layoutProblems(document)); });
+    await m.walkObserve(document, async () => { problems.push(...m.layoutProblems(document, { canvasTexts: window.ULMA.lensTextBoxes() })); });
     return problems;
-  });
+  }, { css, observe });
   await context.close();
-  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
-  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under div#chamber-bar/);
-  has(/^covered: "MEASURED" span\.truth-chip.* under div#chamber-bar/);
+  return (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+}
+
+// With OBSERVE laid out as it once was (the caption and the truth footer at their foot under the
+// bar, the masthead without its height), the walk names the covered caption and chips and the
+// collapsed masthead.
+test('the walk sees a caption and chips under the OBSERVE bar and a collapsed masthead', { timeout: 300000 }, async () => {
+  const has = await faultsWith([1100, 660], '?path=create&session=cf-orage', `body.chamber .lens-caption { bottom: 24px !important; }
+    body.chamber .truth-footer { bottom: 40px !important; } body.chamber .masthead { height: auto !important; }
+    body.chamber .masthead-right { margin-left: 0 !important; justify-self: start !important; }`, { observe: true });
+  has(/^covered: "observing the body’s resonant topology.*span#lens-caption-measure.* under (div#chamber-bar|span#chamber-)/);
+  has(/^covered: "(MEASURED|COMPOSED|MODELED)" span\.truth-chip.* under (div#chamber-bar|span#chamber-)/);
   has(/^geometry: the masthead .* is not the 48 px strip/);
   has(/^geometry: the masthead's right group/);
 });
 
-// And on the bench: a name cut by an ellipsis, and type off the scale.
+// In OBSERVE with nothing staged and the lens reaching up under the floating masthead as it once
+// did: SPATIAL's room label and HANDMADE's texts under PATHWAYS and the wordmark.
+test('the walk sees a lens text under the masthead in OBSERVE with nothing staged', { timeout: 300000 }, async () => {
+  const has = await faultsWith([1280, 720], '?path=create',
+    'body.chamber .aperture { top: 0 !important; height: calc(100% - var(--chamber-clear)) !important; }', { observe: true });
+  has(/^covered: lens text "SYNTH ROOM · WET 0\.32" .* under button#choose-pathway/);
+  has(/^covered: lens text "SENSOR · OFF" .* under button#wordmark/);
+});
+
+// On the bench: a name cut by an ellipsis, and type off the scale.
 test('the walk sees a bench name cut by an ellipsis and type off the scale', { timeout: 300000 }, async () => {
-  const { page, context } = await browser.open(null, { viewport: { width: 1100, height: 660 } });
-  await page.goto(`${browser.origin}/web/index.html?path=create`);
-  await page.waitForFunction(() => window.__rarareviBooted === true);
-  const found = await page.evaluate(async () => {
-    const m = await import('/host/tests/selftest/layout-walk.js');
-    const style = document.createElement('style');
-    style.textContent = `.bench-page-note { font-size: 13px !important; }
-      .bench-page:first-child { max-width: 24px; overflow: hidden; text-overflow: ellipsis !important; white-space: nowrap; }`;
-    document.head.append(style);
-    await document.fonts.ready;
-    return m.layoutProblems(document);
-  });
-  await context.close();
-  const has = (re) => assert.ok(found.some((p) => re.test(p)), `${re}\n${found.join('\n')}`);
+  const has = await faultsWith([1100, 660], '?path=create', `.bench-page-note { font-size: 13px !important; }
+    .bench-page:first-child { max-width: 24px; overflow: hidden; text-overflow: ellipsis !important; white-space: nowrap; }`, { observe: false });
   has(/^cut: "PLAY" button\.bench-btn\.bench-page.* is cut by an ellipsis/);
   has(/^type: ".+" \S*bench-page-note at 13 px, off the scale/);
 });

@@ -154,3 +154,35 @@ test('ORBITAL labels the bodies and the 3:2 chord of a fifth', async () => {
   });
   assert.deepEqual(texts, ['136.10 Hz', '204.15 Hz', '3:2']);
 });
+
+test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {
+  const warnings = [];
+  const MARK = 'bloom: all built';
+  let marked;
+  const seen = new Promise((resolve) => { marked = resolve; });
+  const listen = (m) => {
+    if (/willReadFrequently|readback/i.test(m.text())) warnings.push(m.text());
+    if (m.text() === MARK) marked();
+  };
+  page.on('console', listen);
+  const built = await page.evaluate(async () => {
+    const { buildBloom } = await import('/web/src/lenses/specimen-bloom.js');
+    const source = document.createElement('canvas');
+    source.width = 240;
+    source.height = 160;
+    const sctx = source.getContext('2d');
+    const bloom = document.createElement('canvas');
+    for (let i = 0; i < 8; i++) {
+      sctx.fillStyle = `rgb(${30 * i}, 120, 90)`;
+      sctx.fillRect(20 + i * 10, 20, 80, 80);
+      buildBloom(bloom, source);
+    }
+    return bloom.width;
+  });
+  // Console messages arrive in order: once the page's own mark has come, any warning has too.
+  await page.evaluate((mark) => console.log(mark), MARK);
+  await seen;
+  page.off('console', listen);
+  assert.ok(built > 0);
+  assert.deepEqual(warnings, []);
+});

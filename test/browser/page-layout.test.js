@@ -101,9 +101,16 @@ test('sizes of the style sheet: console, boot plate, narrow lens rail, truth foo
     assert.equal(m.wordmark, '22px');
     assert.equal(m.rail, rail, `lens rail at ${width}`);
     if (width === 1440) {
-      // 52 px up over the two-line caption (with its observe-only chip), and clear of it.
-      assert.equal(m.footerUp, 52, `truth footer under FIELD ${m.footerUp}`);
-      assert.ok(m.footerClear >= 2, `truth footer clear of the caption by ${m.footerClear}`);
+      // Over FIELD's caption of three lines (its observe-only chip under the measure), just
+      // clear of it; over CONSOLE's caption of two lines, 52 px up.
+      assert.ok(m.footerClear >= 2 && m.footerClear <= 4, `truth footer clear of FIELD's caption by ${m.footerClear}`);
+      assert.ok(m.footerUp > 52, `truth footer under FIELD ${m.footerUp}`);
+      const shaping = await page.evaluate(() => {
+        window.ULMA.setLens(8);
+        const frame = document.getElementById('aperture-frame').getBoundingClientRect();
+        return frame.bottom - document.querySelector('.truth-footer').getBoundingClientRect().bottom;
+      });
+      assert.equal(shaping, 52, `truth footer under CONSOLE ${shaping}`);
     }
     await page.context().close();
   }
@@ -228,18 +235,43 @@ test('at 1100 × 660 what ARM writes in the INPUT section is in sight with ARM, 
   await context.close();
 });
 
-test('every lens caption keeps its name line and its measure line apart, with or without the observe-only chip', async () => {
+test('every lens caption keeps its name line, its measure line and the observe-only chip apart', async () => {
   for (const [width, height] of [[1440, 900], [1100, 660]]) {
     const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
     await page.waitForFunction(() => window.__rarareviBooted === true);
     const gaps = await page.evaluate(() => [0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12].map((i) => {
       window.ULMA.setLens(i);
       const rect = (id) => document.getElementById(id).getBoundingClientRect();
+      const round = (x) => Math.round(x * 10) / 10;
       const chip = document.getElementById('lens-caption-observed');
-      const above = chip.hidden || rect('lens-caption-observed').top < rect('lens-caption-name').bottom ? rect('lens-caption-name') : rect('lens-caption-observed');
-      return [window.ULMA.lenses[i].id, Math.round((rect('lens-caption-measure').top - Math.max(above.bottom, rect('lens-caption-name').bottom)) * 10) / 10];
+      return [window.ULMA.lenses[i].id, round(rect('lens-caption-measure').top - rect('lens-caption-name').bottom),
+        chip.hidden ? null : round(rect('lens-caption-observed').top - rect('lens-caption-measure').bottom)];
     }));
-    for (const [id, gap] of gaps) assert.ok(gap >= 3 && gap <= 7, `${width}: ${id} measure line ${gap} px below the line above it`);
+    for (const [id, gap, chip] of gaps) {
+      assert.ok(gap >= 3 && gap <= 7, `${width}: ${id} measure line ${gap} px below the name line`);
+      if (chip !== null) assert.ok(chip >= 2 && chip <= 7, `${width}: ${id} observe-only chip ${chip} px below the measure line`);
+    }
+    await context.close();
+  }
+});
+
+test('the masthead readouts are centred on the masthead, and the observe-only chip follows the measure line', async () => {
+  for (const [width, height] of [[1100, 660], [1280, 720], [1920, 1080]]) {
+    const { page, context } = await browser.open('/web/index.html?path=create', { viewport: { width, height } });
+    await page.waitForFunction(() => window.__rarareviBooted === true);
+    await page.evaluate(() => document.fonts.ready);
+    const seen = await page.evaluate(() => {
+      const box = (el) => el.getBoundingClientRect();
+      const r = box(document.querySelector('.readouts'));
+      const m = box(document.getElementById('masthead'));
+      window.ULMA.setLens(0);
+      return {
+        off: Math.abs((r.left + r.right) / 2 - (m.left + m.right) / 2),
+        chipBelow: box(document.getElementById('lens-caption-observed')).top - box(document.getElementById('lens-caption-measure')).bottom,
+      };
+    });
+    assert.ok(seen.off <= 1, `${width}: the readouts are ${seen.off} px off the masthead's centre`);
+    assert.ok(seen.chipBelow >= 0, `${width}: the chip stands ${-seen.chipBelow} px into or above the measure line`);
     await context.close();
   }
 });

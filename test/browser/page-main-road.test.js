@@ -41,6 +41,7 @@ test('first use: threshold, CREATE, ENGAGE, lenses by key, Space toggles once pe
   assert.equal(await text(page, '#lens-caption-name'), 'CYMATICS');
   assert.match(await text(page, '#lens-caption-measure'), /^observing the geometry of the standing field · PHYSICS$/);
   assert.equal(await page.locator('.lens-item.active .li-name').textContent(), 'CYMATICS');
+  assert.deepEqual(await page.locator('.lens-item[aria-current="true"] .li-name').allTextContents(), ['CYMATICS'], 'the rail tells which lens is current');
   await page.keyboard.press('6');
   assert.equal(await text(page, '#lens-caption-id'), 'L·04', '6 changes nothing');
 
@@ -224,15 +225,102 @@ test('a machine that can afford it draws the lens on every display frame, and th
     requestAnimationFrame(look);
   }));
   assert.equal(held.drawn, held.frames, `every display frame at pace one drew the lens (work ${held.pace.workMs} ms of a ${held.pace.budgetMs} ms budget)`);
-  // The readouts still refresh on their own sixth frame: one MutationObserver over a span.
+  // The readouts still refresh on their own sixth frame. A readout writes only a changed text,
+  // so the test puts a mark in one on every frame: each refresh writes its value back over it.
   const refreshes = await page.evaluate(() => new Promise((resolve) => {
+    const MARK = '·';
+    const span = document.getElementById('ro-phase');
     const start = window.ULMA.ticks;
     let seen = 0;
-    new MutationObserver(() => { seen++; }).observe(document.getElementById('ro-phase'), { childList: true, characterData: true, subtree: true });
-    const wait = () => (window.ULMA.ticks >= start + 120 ? resolve({ seen, ticks: window.ULMA.ticks - start }) : requestAnimationFrame(wait));
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 3 && n.data !== MARK) seen++;
+    }).observe(span, { childList: true });
+    const wait = () => {
+      if (window.ULMA.ticks >= start + 120) resolve({ seen, ticks: window.ULMA.ticks - start });
+      else {
+        if (span.textContent !== MARK) span.textContent = MARK;
+        requestAnimationFrame(wait);
+      }
+    };
     requestAnimationFrame(wait);
   }));
   assert.ok(refreshes.seen <= Math.ceil(refreshes.ticks / 6) + 1, `${refreshes.seen} refreshes in ${refreshes.ticks} frames`);
   assert.ok(refreshes.seen >= Math.floor(refreshes.ticks / 6) - 1, `${refreshes.seen} refreshes in ${refreshes.ticks} frames`);
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('at standby the masthead readouts and the depth rows leave a text that has not changed as it is', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.click('#instrument-depth');
+  await page.waitForFunction(() => document.querySelectorAll('.depth-row .depth-value').length > 0);
+  // Thirty refreshes of the readouts (one every sixth frame), every new text node counted.
+  const added = await page.evaluate(() => new Promise((resolve) => {
+    const start = window.ULMA.ticks;
+    const seen = {};
+    const mo = new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 3) {
+        const key = r.target.id || r.target.className;
+        seen[key] = (seen[key] || 0) + 1;
+      }
+    });
+    mo.observe(document.body, { childList: true, subtree: true });
+    const wait = () => {
+      if (window.ULMA.ticks < start + 180) { requestAnimationFrame(wait); return; }
+      mo.disconnect();
+      resolve(seen);
+    };
+    requestAnimationFrame(wait);
+  }));
+  // The breath clock moves at standby too: its two readouts change, and only they.
+  for (const key of ['ro-amp', 'ro-ratio', 'ro-coherence', 'ro-session', 'depth-value', 'depth-sel-label', 'depth-sel-value', 'depth-chip']) {
+    assert.equal(added[key] || 0, 0, `${key} rewritten ${added[key]} times: ${JSON.stringify(added)}`);
+  }
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('at the window\'s minimum the lens grip tells the width it shows, and ArrowLeft at 128 px stays there', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  const read = () => page.evaluate(() => ({
+    drawn: Math.round(document.getElementById('lens-rail').getBoundingClientRect().width),
+    now: document.getElementById('lens-grip').getAttribute('aria-valuenow'),
+    stored: localStorage.getItem('rararevi.lensRailWidth'),
+  }));
+  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: null });
+  await page.focus('#lens-grip');
+  await page.keyboard.press('ArrowLeft');
+  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: '128' });
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await read(), { drawn: 144, now: '144', stored: '144' });
+  // A wider window keeps the width asked for; the grip follows a rule of the style sheet too.
+  await page.evaluate(() => localStorage.removeItem('rararevi.lensRailWidth'));
+  await page.locator('#lens-grip').dblclick();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.waitForFunction(() => document.getElementById('lens-grip').getAttribute('aria-valuenow') === '168');
+  assert.equal((await read()).drawn, 168);
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('Escape with the welcome threshold open closes it and does nothing else', async () => {
+  const { page, errors } = await browser.open('/web/index.html?session=cf-orage&path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  await page.waitForFunction(() => window.ULMA.catalogue.modes.pendingSession !== null);
+  await page.click('#engage');
+  // A shaped field: on the page, Escape would ask to release it.
+  await page.click('.bench-page[data-page="voices"]');
+  await page.locator('#controls [data-section="oscillators"] .bench-osc').first().locator('button', { hasText: '+' }).click();
+  await page.waitForFunction(() => window.ULMA.catalogue.modes.catalogueAdapted === true);
+  await page.click('#wordmark');
+  const threshold = page.locator('#pathway-threshold');
+  await threshold.waitFor({ state: 'visible' });
+  await page.keyboard.press('Escape');
+  await threshold.waitFor({ state: 'hidden' });
+  assert.equal(await page.locator('#release-ask').isVisible(), false, 'no release ask behind the threshold');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'wordmark', 'the focus goes back to the wordmark');
+  assert.equal(await text(page, '#engage-label'), 'PLAYING');
+  // With the threshold closed, Escape is the page's again.
+  await page.keyboard.press('Escape');
+  await page.locator('#release-ask').waitFor({ state: 'visible' });
   assert.deepEqual(errors.map(String), []);
 });

@@ -270,12 +270,15 @@ test('an edition marked on another lens opens on the listener\'s lens, named and
     active: window.harness.activeLens(),
     label: document.querySelector('.pl-lens-label').textContent,
     chosen: [...document.querySelectorAll('.pl-lens.chosen')].map((b) => b.textContent),
+    // What assistive technology is told keeps in step with the look.
+    pressed: [...document.querySelectorAll('.pl-lens[aria-pressed="true"]')].map((b) => b.textContent),
+    unpressed: document.querySelectorAll('.pl-lens[aria-pressed="false"]').length === document.querySelectorAll('.pl-lens').length - 1,
   }));
-  assert.deepEqual(await shown(), { active: 3, label: 'APERTURE · CYMATICS', chosen: ['CYMATICS'] });
+  assert.deepEqual(await shown(), { active: 3, label: 'APERTURE · CYMATICS', chosen: ['CYMATICS'], pressed: ['CYMATICS'], unpressed: true });
   await page.locator('.pl-lens', { hasText: 'FIELD' }).click();
   await page.locator('.pl-restart').click();
   await page.waitForFunction(() => window.harness.calls.some((c) => c[0] === 'engage'));
-  assert.deepEqual(await shown(), { active: 0, label: 'APERTURE · FIELD', chosen: ['FIELD'] });
+  assert.deepEqual(await shown(), { active: 0, label: 'APERTURE · FIELD', chosen: ['FIELD'], pressed: ['FIELD'], unpressed: true });
   await context.close();
 });
 

@@ -385,11 +385,16 @@ function problemsOf(doc, canvasTexts) {
     const pageControls = controls.filter((c) => c.onTop && inAperture(c.box) && onLens(c.el));
     const frame = doc.getElementById('aperture-frame');
     for (const ct of canvasTexts) {
-      // What lies over the lens from outside its frame, or a panel meant to wait over it, hides it.
+      // A drawer or a panel meant to wait over the lens hides it; anything else the page lays
+      // over the lens from outside its frame (a text of the masthead, a bar) covers it.
       const over = coverAt(doc, canvas, (ct.left + ct.right) / 2, (ct.top + ct.bottom) / 2, win);
-      if (over && (!frame.contains(over) || intendedCover(over, canvas))) continue;
+      if (over && (over.closest(OVERLAYS) || intendedCover(over, canvas))) continue;
       const r = { left: ct.left + 0.5, top: ct.top + 0.5, right: ct.right - 0.5, bottom: ct.bottom - 0.5 };
       const what = `lens text "${clipText(ct.text)}" ${round(ct)}`;
+      if (over && !frame.contains(over)) {
+        problems.push(`covered: ${what} under ${label(over)} "${clipText(over.textContent)}"`);
+        continue;
+      }
       if (ct.left < cb.left - 0.5 || ct.right > cb.right + 0.5 || ct.top < cb.top - 0.5 || ct.bottom > cb.bottom + 0.5) {
         problems.push(`cut: ${what} by the aperture ${round(cb)}`);
       }

@@ -174,3 +174,16 @@ test('a stored reading is checked member by member before the desk takes it', as
   await applyRecipe(a.deps, JSON.parse('{"v":2,"voices":[{"freq":136.1}],"seance":{"vector":{"motility":1e999,"lux":0.7}}}'));
   assert.equal(a.deps.desk.vector, v);
 });
+
+test('apply: the figure takes its gate up to 1.5 and its direction, steps and span from their lists', () => {
+  const cases = [
+    [{ gate: 1.4 }, { gate: 1.4 }], [{ gate: 9 }, { gate: 1.5 }], [{ gate: 0 }, { gate: 0.2 }], [{ gate: 'x' }, { gate: 0.9 }],
+    [{ dir: 'DRAW', subdiv: 4, span: 2 }, { dir: 'DRAW', subdiv: 4, span: 2 }],
+    [{ dir: 'SIDEWAYS', subdiv: 5, span: 3 }, { dir: 'UP·DN', subdiv: 2, span: 1 }],
+  ];
+  for (const [arp, want] of cases) {
+    const a = instrument();
+    applyRecipe(a.deps, { ...base(), arp });
+    for (const [k, v] of Object.entries(want)) assert.equal(a.deps.arranger.arp[k], v, `${JSON.stringify(arp)} ${k}`);
+  }
+});

@@ -7,7 +7,7 @@ import { provenanceTier } from '../catalogue/provenance.js';
 import { pageStorage } from '../foundation/page-storage.js';
 import { clamp } from '../util/numbers.js';
 import { linkStyleSheet } from '../util/style-sheet.js';
-import { el as element } from '../util/element.js';
+import { el as element, setText } from '../util/element.js';
 
 const INSTRUMENT_CONTROL_META = Object.freeze({
   carrier: Object.freeze({ label: 'CARRIER', provenance: 'physics' }),
@@ -170,7 +170,7 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
     row.fill.style.width = at;
     row.mark.style.left = at;
     const text = formatReading(row.key, value);
-    row.value.textContent = text;
+    setText(row.value, text);
     row.el.setAttribute('aria-valuenow', u.toFixed(3));
     row.el.setAttribute('aria-valuetext', text);
   }
@@ -178,9 +178,9 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
     if (!readout || !selected) return;
     const meta = INSTRUMENT_CONTROL_META[selected.key];
     const tier = provenanceTier(meta.provenance);
-    readout.label.textContent = meta.label;
-    readout.value.textContent = formatReading(selected.key, reading(selected.key));
-    readout.chip.textContent = tier ? tier.tag : '';
+    setText(readout.label, meta.label);
+    setText(readout.value, formatReading(selected.key, reading(selected.key)));
+    setText(readout.chip, tier ? tier.tag : '');
     readout.chip.title = tier ? tier.caveat : '';
   }
   function select(row, remember) {

@@ -66,7 +66,8 @@ export function buildBloom(bloom, source) {
     bloom.width = w;
     bloom.height = h;
   }
-  const bctx = bloom.getContext('2d');
+  // The bloom is read back every time it is built: a context kept in memory, not on the GPU.
+  const bctx = bloom.getContext('2d', { willReadFrequently: true });
   bctx.clearRect(0, 0, w, h);
   bctx.imageSmoothingEnabled = true;
   bctx.imageSmoothingQuality = 'high';

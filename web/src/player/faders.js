@@ -21,6 +21,7 @@ export function buildFader(key, { onTarget, currentTarget }) {
   const track = el(document, 'div', { className: 'pl-fader-track' });
   track.tabIndex = 0;
   track.setAttribute('role', 'slider');
+  track.setAttribute('aria-label', label.textContent);
   track.setAttribute('aria-valuemin', String(min));
   track.setAttribute('aria-valuemax', String(max));
   const fill = el(document, 'div', { className: 'pl-fader-fill' });

@@ -54,6 +54,7 @@ export function mountPlayerShell({
   // Only the lenses the page has registered get a button; once a module is there, its button is too.
   const lensButtons = state.lenses.map(({ index, name }) => {
     const b = button('pl-lens', name);
+    b.setAttribute('aria-pressed', 'false');
     b.addEventListener('click', () => state.chooseLens(index));
     lensRow.append(b);
     return [index, b];
@@ -127,7 +128,10 @@ export function mountPlayerShell({
     },
     lens: (index, label) => {
       lensLabel.textContent = label;
-      for (const [i, b] of lensButtons) b.classList.toggle('chosen', i === index);
+      for (const [i, b] of lensButtons) {
+        b.classList.toggle('chosen', i === index);
+        b.setAttribute('aria-pressed', String(i === index));
+      }
     },
     clock: (text) => { clock.textContent = text; },
     playing: (on) => {

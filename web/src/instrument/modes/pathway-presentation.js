@@ -2,6 +2,7 @@
 // threshold that asks for a pathway when none is known.
 import { resolvePathway, savePreferredPathway, pathwayLink, isCataloguePath, normalizePathway } from '../../foundation/pathway.js';
 import { mountPathwayThreshold } from '../../foundation/pathway-threshold.js';
+import { isBackChord } from '../shell/keys.js';
 
 const PATHWAY_TITLES = Object.freeze({ play: 'PLAY A FIELD', guide: 'GUIDE A SESSION', create: 'CREATE A FIELD' });
 
@@ -46,7 +47,24 @@ export function createPathwayPresentation({ doc, win }) {
       holdsEntrance = holds || holdsEntrance;
       threshold = mountPathwayThreshold(doc.body, { onChoose: choose });
       if (pathway.needsChoice && offer) threshold.open();
-      const open = () => threshold.open();
+      // The threshold is modal: while it shows, no page key reaches the field behind it (the
+      // keys still reach the threshold's own buttons), and Escape closes it and nothing else.
+      const modalKey = (e) => {
+        if (threshold.element.hidden) return;
+        e.stopPropagation();
+        if (e.type === 'keydown' && (e.key === 'Escape' || isBackChord(e))) {
+          e.preventDefault();
+          threshold.close();
+          if (opener && opener.isConnected) opener.focus();
+        }
+      };
+      doc.addEventListener('keydown', modalKey, true);
+      doc.addEventListener('keyup', modalKey, true);
+      let opener = null;
+      const open = (e) => {
+        opener = e && e.currentTarget;
+        threshold.open();
+      };
       doc.getElementById('choose-pathway')?.addEventListener('click', open);
       doc.getElementById('wordmark')?.addEventListener('click', open);
     },

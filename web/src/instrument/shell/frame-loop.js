@@ -4,6 +4,7 @@
 // `now` is the page's steady clock in ms, the one the display frames are stamped on.
 import { createFramePace } from './frame-pace.js';
 import { drawScope } from './scope.js';
+import { setText } from '../../util/element.js';
 
 const MAX_STEP = 0.05;
 
@@ -40,19 +41,19 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
 
   function refreshReadouts() {
     const { spine, capturing, bench, depthRows, catalogue } = parts;
-    $('ro-amp').textContent = audio.amp.toFixed(3);
-    $('ro-breath').textContent = `${breath.phase} ${breath.value.toFixed(2)}`;
-    $('ro-phase').textContent = breath.cyclePhase.toFixed(2);
+    setText($('ro-amp'), audio.amp.toFixed(3));
+    setText($('ro-breath'), `${breath.phase} ${breath.value.toFixed(2)}`);
+    setText($('ro-phase'), breath.cyclePhase.toFixed(2));
     const c = audio.coherence();
-    $('ro-ratio').textContent = c.ratio ?? '—';
-    $('ro-coherence').textContent = c.coherence === null || c.coherence === undefined ? '—' : c.coherence.toFixed(2);
+    setText($('ro-ratio'), String(c.ratio ?? '—'));
+    setText($('ro-coherence'), c.coherence === null || c.coherence === undefined ? '—' : c.coherence.toFixed(2));
     if (spine && spine.refresh) guard('console', () => spine.refresh());
     if (capturing) guard('freeze controls', () => capturing.refreshLoopUi());
     const sessionStart = transport.sessionStart;
     if (audio.engaged && sessionStart !== null) {
       const s = Math.floor((clock() - sessionStart) / 1000);
-      $('ro-session').textContent = `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
-    } else $('ro-session').textContent = (catalogue && catalogue.sessionLabel()) || '—';
+      setText($('ro-session'), `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`);
+    } else setText($('ro-session'), (catalogue && catalogue.sessionLabel()) || '—');
     if (bench && bench.tick) guard('bench tick', () => bench.tick());
     const lens = lensView.lens;
     if (depthRows && lens) {

@@ -40,7 +40,12 @@ export function createLensView({ doc, lenses, aperture, parts, guard }) {
   }
 
   function lightRail() {
-    for (const b of doc.querySelectorAll('#lens-list .lens-item')) b.classList.toggle('active', Number(b.dataset.index) === view.active);
+    for (const b of doc.querySelectorAll('#lens-list .lens-item')) {
+      const on = Number(b.dataset.index) === view.active;
+      b.classList.toggle('active', on);
+      // What assistive technology is told follows the class: the current lens of the rail.
+      if (on) b.setAttribute('aria-current', 'true'); else b.removeAttribute('aria-current');
+    }
   }
 
   /** Switches the active lens (0 to 12); the same lens again shows its alternate form. */

@@ -78,15 +78,22 @@ export function mountRails(doc, { storage, resize }) {
     });
   }
   let lensWidth = storedLensRailWidth(read(storage, LENS_RAIL_KEY));
+  // The width the rail is drawn at: a narrow window's style sheet or the row's shrinking may
+  // hold it below the width asked for. While the rail is not laid out, the width asked for.
+  const shownWidth = () => {
+    const w = lensRail ? lensRail.getBoundingClientRect().width : 0;
+    return w > 0 ? Math.round(w) : Math.round(lensWidth);
+  };
   // The default width is left to the style sheet, so narrow windows can give up its room.
-  // The grip is a focusable separator: it tells assistive technology the width it holds.
+  // The grip is a focusable separator: it tells assistive technology the width it shows.
   const showLensWidth = () => {
     if (lensRail) lensRail.style.flexBasis = lensWidth === LENS_RAIL_DEFAULT ? '' : `${lensWidth}px`;
     if (lensGrip) {
+      const now = shownWidth();
       lensGrip.setAttribute('aria-valuemin', String(LENS_RAIL_MIN));
       lensGrip.setAttribute('aria-valuemax', String(LENS_RAIL_MAX));
-      lensGrip.setAttribute('aria-valuenow', String(Math.round(lensWidth)));
-      lensGrip.setAttribute('aria-valuetext', `${Math.round(lensWidth)} px`);
+      lensGrip.setAttribute('aria-valuenow', String(now));
+      lensGrip.setAttribute('aria-valuetext', `${now} px`);
     }
   };
   const setLensWidth = (w, store) => {
@@ -103,9 +110,11 @@ export function mountRails(doc, { storage, resize }) {
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
       e.preventDefault();
       e.stopPropagation();
-      setLensWidth(lensWidth + (e.key === 'ArrowLeft' ? -16 : 16), true);
+      setLensWidth(shownWidth() + (e.key === 'ArrowLeft' ? -16 : 16), true);
     });
   }
+  // A window that crosses a narrow-window rule changes the drawn width without a press.
+  if (win) win.addEventListener('resize', showLensWidth);
   return { lensWidth: () => lensWidth };
 }
 
