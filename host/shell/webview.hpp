@@ -21,7 +21,7 @@ namespace ulma {
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
 
-class PendingReply;  // one invocation's answer (webview.cpp)
+class PendingReply;  // one invocation's answer (page_channel.cpp)
 
 struct ViewConfig {
   const Flavour* flavour = nullptr;
