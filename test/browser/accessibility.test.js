@@ -79,8 +79,10 @@ const PAGES = [
   ['/breath.html?path=create', 'loaded'], ['/mood.html', 'loaded'], ['/vororuz.html', 'loaded'],
   ['/create.html', 'loaded'], ['/landing.html', 'loaded'], ['/facilitators.html', 'loaded'], ['/evidence-ledger.html', 'loaded'],
 ];
-// The web build adds its doorways, which lead on to the demo's instrument and catalogue.
-const WEB_BUILD_PAGES = [...PAGES, ['/experience.html?path=create', 'rest'], ['/catalogue.html', 'loaded']];
+// The web build is the demo at every address, so it has no Player; it adds its doorways, which
+// lead on to the demo's instrument and catalogue.
+const WEB_BUILD_PAGES = [...PAGES.filter(([, state]) => state !== 'player'),
+  ['/experience.html?path=create', 'rest'], ['/catalogue.html', 'loaded']];
 
 let browser;
 let windowPages;
@@ -89,7 +91,8 @@ before(async () => {
   browser = await launchBrowser();
   // Both at their root: the public pages link their style sheets and doorways from it.
   windowPages = await startStaticServer(path.join(REPO_ROOT, 'web'));
-  if (fs.existsSync(DIST_WEB)) webBuild = await startStaticServer(DIST_WEB);
+  if (!fs.existsSync(path.join(DIST_WEB, 'index.html'))) throw new Error('no web build in dist-web (run make build)');
+  webBuild = await startStaticServer(DIST_WEB);
 });
 after(async () => {
   await browser.close();
@@ -130,11 +133,7 @@ async function findings(origin, url, state) {
 
 for (const [build, pages] of [['the pages as the window serves them', PAGES], ['the web build', WEB_BUILD_PAGES]]) {
   test(`axe-core: no critical or serious finding on ${build}, but for the palette's own contrast`, { timeout: 600000 }, async (t) => {
-    const origin = build === 'the web build' ? webBuild && webBuild.origin : windowPages.origin;
-    if (!origin) {
-      t.skip('no dist-web: make build writes it');
-      return;
-    }
+    const origin = build === 'the web build' ? webBuild.origin : windowPages.origin;
     const failing = [];
     for (const [url, state] of pages) {
       const r = await findings(origin, url, state);
