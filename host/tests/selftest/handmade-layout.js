@@ -26,6 +26,7 @@ finish(async () => {
   const { handProtocol: grammar } = await import('/src/hands/hand-protocol.js');
   const visuals = await import('/src/lenses/handmade/handmade-visuals.js');
   const { GHOST_POSES } = await import('/src/lenses/handmade/handmade-ghosts.js');
+  const places = await import('/src/lenses/handmade/handmade-layout.js');
   const nav = await import('/src/hands/hand-navigation.js');
   const { FADE_SECONDS } = await import('/src/instrument/shell/crossfade.js');
   const lens = window.ULMA.lenses[12];
@@ -59,7 +60,7 @@ finish(async () => {
     checked.push(`${w}x${h} playing`);
     await shot(`${w}x${h}-playing`);
 
-    const tab = visuals.codexButtonRect(aw);
+    const tab = places.codexButtonRect(aw);
     lens.onPointer('down', tab.x + 10, tab.y + 10, aw, ah);
     const layout = visuals.codexLayout(aw, ah);
     for (let n = 1; n <= layout.pages.length; n++) {
