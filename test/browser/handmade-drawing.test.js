@@ -20,7 +20,7 @@ async function openLens(width, height) {
     window.ULMA.setLens(12);
     window.hm = {
       grammar: (await import('/web/src/hands/hand-protocol.js')).handProtocol,
-      visuals: await import('/web/src/lenses/handmade/handmade-visuals.js'),
+      codex: await import('/web/src/lenses/handmade/handmade-codex.js'),
       places: await import('/web/src/lenses/handmade/handmade-layout.js'),
       nav: await import('/web/src/hands/hand-navigation.js'),
       fixture: await import('/test/support/hand-fixture.js'),
@@ -134,8 +134,8 @@ test('while a station plays, the readout, the station strip and the page\'s capt
 test('the codex plate stays inside the aperture and clear of the page\'s caption at 600 × 480 and 1440 × 900, every row on one of its pages', { timeout: 240000 }, async () => {
   for (const [width, height] of [[600, 480], [1440, 900]]) {
     const { page, context, errors, box, tap, frameWhere, w, h } = await openLens(width, height);
-    const rows = await page.evaluate(() => window.hm.visuals.GRAMMAR_CODEX.flatMap((s) => s.rows.map((r) => r.name)));
-    const layout = await page.evaluate(([a, c]) => window.hm.visuals.codexLayout(a, c), [w, h]);
+    const rows = await page.evaluate(() => window.hm.codex.GRAMMAR_CODEX.flatMap((s) => s.rows.map((r) => r.name)));
+    const layout = await page.evaluate(([a, c]) => window.hm.codex.codexLayout(a, c), [w, h]);
     const tab = await page.evaluate((a) => window.hm.places.codexButtonRect(a), w);
     await tap(tab.x + 10, tab.y + 10);
     const caption = await page.evaluate(() => [...document.querySelectorAll('#aperture-frame .truth-footer, #aperture-frame .stance, #aperture-frame [id^="lens-caption"]')]

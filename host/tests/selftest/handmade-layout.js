@@ -24,7 +24,7 @@ async function textsWhere(holds, what) {
 finish(async () => {
   await until(window, () => window.__rarareviBooted === true, 'the instrument booting', 100000);
   const { handProtocol: grammar } = await import('/src/hands/hand-protocol.js');
-  const visuals = await import('/src/lenses/handmade/handmade-visuals.js');
+  const codex = await import('/src/lenses/handmade/handmade-codex.js');
   const { GHOST_POSES } = await import('/src/lenses/handmade/handmade-ghosts.js');
   const places = await import('/src/lenses/handmade/handmade-layout.js');
   const nav = await import('/src/hands/hand-navigation.js');
@@ -62,7 +62,7 @@ finish(async () => {
 
     const tab = places.codexButtonRect(aw);
     lens.onPointer('down', tab.x + 10, tab.y + 10, aw, ah);
-    const layout = visuals.codexLayout(aw, ah);
+    const layout = codex.codexLayout(aw, ah);
     for (let n = 1; n <= layout.pages.length; n++) {
       const mark = layout.pages.length > 1 ? `PAGE ${n} / ${layout.pages.length} ` : 'HAND GRAMMAR · CODEX';
       const texts = await textsWhere((t) => t.some((x) => x.text.startsWith(mark)), `codex page ${n}`);

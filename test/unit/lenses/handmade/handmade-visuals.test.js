@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
-import { renderHandmade, GRAMMAR_CODEX, codexLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { renderHandmade } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { GRAMMAR_CODEX, codexLayout } from '../../../../web/src/lenses/handmade/handmade-codex.js';
 import {
   crumbPath, isFailedStatus, onsetLayout, diagButtonRect, replayButtonRect, followButtonRect,
   clearTraceButtonRect, ghostButtonRect, codexButtonRect, fullButtonRect, tutorButtonRect, breadcrumbRect,

@@ -6,7 +6,7 @@ import {
   isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect,
   replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, homeMarkAt,
 } from './handmade-layout.js';
-import { codexLayout } from './handmade-visuals.js';
+import { codexLayout } from './handmade-codex.js';
 import { handStationShortcutIndex, handStationAtPoint, handStationStripHit, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 export const DETAILS = Object.freeze({
