@@ -1,4 +1,5 @@
-// The codex: the grammar's manual as data, its plate's layout in columns and pages, and the plate.
+// The codex: the grammar's manual as data, so the plate always matches the grammar it documents,
+// its layout in columns and pages, and the plate.
 import { PIG, wash, star } from '../common.js';
 import { STATIONS, STATION_FINGER, HAND_GRAMMAR_VERSION } from '../../hands/hand-protocol.js';
 import { ring, line, fittedText, stationGlyph, miniHand } from './handmade-draw.js';

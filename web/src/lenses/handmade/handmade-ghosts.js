@@ -1,5 +1,5 @@
-// The ghost hands the tutor and the codex draw: three poses in a unit box and the moves between them.
-// Ghost hands in a unit box, wrist at (0.50, 0.95).
+// The ghost hands the tutor and the codex draw: three poses in a unit box (wrist at 0.50, 0.95)
+// and the moves between them.
 const P = (x, y) => Object.freeze({ x, y, z: 0 });
 const OPEN = Object.freeze([
   P(0.50, 0.95), P(0.38, 0.85), P(0.30, 0.75), P(0.25, 0.66), P(0.21, 0.58),

@@ -1,6 +1,6 @@
-// Where the HANDMADE aperture's parts stand, computed from its size alone: the tabs, the GHOST
-// buttons, the breadcrumb, the HOME mark, the sensor onset and COPY DIAGNOSTIC. Drawing and taps
-// both read these, so a hit area is always where its box is drawn.
+// Where the HANDMADE aperture's parts stand, from its size and the page's foot band: the tabs, the
+// GHOST buttons, the breadcrumb, the HOME mark, the sensor onset and COPY DIAGNOSTIC. Drawing and
+// taps both read these, so a hit area is always where its box is drawn.
 import { handStationStripTop, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 // How far the footer and the strip stand above their places from the bottom, for the frame
