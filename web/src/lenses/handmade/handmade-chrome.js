@@ -91,7 +91,7 @@ export function onset(ctx, w, h, status, t, failed, playing, stationIris) {
 export const onsetShown = (status, handInView, ui = {}) => !(status === 'OBSERVING' && handInView) && !(ui.tutor && ui.tutor.active);
 
 /** The lamp's word and colour for a status. */
-export function lampOf(status, handInView) {
+function lampOf(status, handInView) {
   if (status === 'OBSERVING') return handInView ? ['TRACKING', PIG.copper, false] : ['SEARCHING', PIG.amber, true];
   if (status === 'CALIBRATING') return ['OPENING', PIG.amber, true];
   if (status === 'UNAVAILABLE') return ['NO CAMERA', PIG.iron, false];

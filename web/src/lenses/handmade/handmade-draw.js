@@ -8,7 +8,7 @@ export const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
 export const pct = (v) => Math.round(v * 100);
 export const TAU = Math.PI * 2;
 
-export const STATION_COLOURS = Object.freeze({ aperture: PIG.amber, space: PIG.copper, spectrum: PIG.sage, nodes: PIG.ivory });
+const STATION_COLOURS = Object.freeze({ aperture: PIG.amber, space: PIG.copper, spectrum: PIG.sage, nodes: PIG.ivory });
 export const stationColour = (id) => STATION_COLOURS[id] || PIG.amber;
 
 // The codex sign: no font the page ships (nor the usual fallbacks) has U+2317, so it is drawn.

@@ -12,7 +12,7 @@ const { open: OPEN } = GHOST_POSES;
 const STAGE_WORDS = { demonstrate: 'WATCH', practice: 'YOUR TURN', exercise: 'EXERCISE', done: 'DONE', complete: 'COMPLETE' };
 
 // What the tutor's plate says where it would ask for the hand and the sensor has failed.
-export function tutorCameraWords(status) {
+function tutorCameraWords(status) {
   if (!isFailedStatus(status)) return null;
   return status === 'UNAVAILABLE'
     ? ['NEEDS A CAMERA', 'THE TUTOR NEEDS A CAMERA - NONE IS AVAILABLE HERE; CONNECT ONE AND TAP TO RETRY']
