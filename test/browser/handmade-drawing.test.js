@@ -20,7 +20,8 @@ async function openLens(width, height) {
     window.ULMA.setLens(12);
     window.hm = {
       grammar: (await import('/web/src/hands/hand-protocol.js')).handProtocol,
-      visuals: await import('/web/src/lenses/handmade/handmade-visuals.js'),
+      codex: await import('/web/src/lenses/handmade/handmade-codex.js'),
+      places: await import('/web/src/lenses/handmade/handmade-layout.js'),
       nav: await import('/web/src/hands/hand-navigation.js'),
       fixture: await import('/test/support/hand-fixture.js'),
     };
@@ -63,7 +64,7 @@ test('after a phrase replay and after a bench change the iris and the readout dr
     const points = Array.from({ length: 41 }, (_, i) => ({ t: i * 15, x: 0.3 + i * 0.01, y: 0.5, pinch: 0, intensity: 0.4, pose: 'open', station: 'aperture', held: false, note: null, event: null, params }));
     window.hm.grammar.recorder.phrases.unshift({ id: 'ph-1', station: 'aperture', duration: 600, generations: 1, points });
   });
-  const rect = (name) => page.evaluate(([n, width]) => window.hm.visuals[n](width), [name, w]);
+  const rect = (name) => page.evaluate(([n, width]) => window.hm.places[n](width), [name, w]);
   const ghost = await rect('ghostButtonRect');
   await tap(ghost.x + 10, ghost.y + 10);
   await frameWhere(['▷ REPLAY PHRASE']);
@@ -133,9 +134,9 @@ test('while a station plays, the readout, the station strip and the page\'s capt
 test('the codex plate stays inside the aperture and clear of the page\'s caption at 600 × 480 and 1440 × 900, every row on one of its pages', { timeout: 240000 }, async () => {
   for (const [width, height] of [[600, 480], [1440, 900]]) {
     const { page, context, errors, box, tap, frameWhere, w, h } = await openLens(width, height);
-    const rows = await page.evaluate(() => window.hm.visuals.GRAMMAR_CODEX.flatMap((s) => s.rows.map((r) => r.name)));
-    const layout = await page.evaluate(([a, c]) => window.hm.visuals.codexLayout(a, c), [w, h]);
-    const tab = await page.evaluate((a) => window.hm.visuals.codexButtonRect(a), w);
+    const rows = await page.evaluate(() => window.hm.codex.GRAMMAR_CODEX.flatMap((s) => s.rows.map((r) => r.name)));
+    const layout = await page.evaluate(([a, c]) => window.hm.codex.codexLayout(a, c), [w, h]);
+    const tab = await page.evaluate((a) => window.hm.places.codexButtonRect(a), w);
     await tap(tab.x + 10, tab.y + 10);
     const caption = await page.evaluate(() => [...document.querySelectorAll('#aperture-frame .truth-footer, #aperture-frame .stance, #aperture-frame [id^="lens-caption"]')]
       .map((el) => el.getBoundingClientRect()).filter((r) => r.width > 0).map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom })));
@@ -171,7 +172,7 @@ test('in a narrow window the tabs fit or fold, the header stands clear of the la
     await key('Shift+Digit1');
     const texts = await frameWhere(['SENSOR · NO CAMERA', 'COPY DIAGNOSTIC'], /^L·13 \/ APERTURE/);
     const rects = await page.evaluate((a) => {
-      const v = window.hm.visuals;
+      const v = window.hm.places;
       return { tabs: [v.ghostButtonRect(a), v.fullButtonRect(a), v.tutorButtonRect(a), v.codexButtonRect(a)], crumb: v.breadcrumbRect(a) };
     }, w);
     const inPage = (r) => ({ left: box.x + r.x, top: box.y + r.y, right: box.x + r.x + r.w, bottom: box.y + r.y + r.h });

@@ -24,7 +24,9 @@ async function textsWhere(holds, what) {
 finish(async () => {
   await until(window, () => window.__rarareviBooted === true, 'the instrument booting', 100000);
   const { handProtocol: grammar } = await import('/src/hands/hand-protocol.js');
-  const visuals = await import('/src/lenses/handmade/handmade-visuals.js');
+  const codex = await import('/src/lenses/handmade/handmade-codex.js');
+  const { GHOST_POSES } = await import('/src/lenses/handmade/handmade-ghosts.js');
+  const places = await import('/src/lenses/handmade/handmade-layout.js');
   const nav = await import('/src/hands/hand-navigation.js');
   const { FADE_SECONDS } = await import('/src/instrument/shell/crossfade.js');
   const lens = window.ULMA.lenses[12];
@@ -34,7 +36,7 @@ finish(async () => {
   const frame = window.ULMA.frame;
   await until(window, () => performance.now() - chosen > FADE_SECONDS * 1000 && window.ULMA.frame > frame + 2, 'the cross-fade to HANDMADE', 100000);
   // An open hand: the codex's open ghost pose placed in the picture.
-  const open = visuals.GHOST_POSES.open.map((p) => ({ x: 0.5 + (p.x - 0.5) * 0.35, y: 0.5 + (p.y - 0.6) * 0.35, z: 0 }));
+  const open = GHOST_POSES.open.map((p) => ({ x: 0.5 + (p.x - 0.5) * 0.35, y: 0.5 + (p.y - 0.6) * 0.35, z: 0 }));
   const problems = [];
   const checked = [];
   for (const [w, h] of SIZES) {
@@ -58,9 +60,9 @@ finish(async () => {
     checked.push(`${w}x${h} playing`);
     await shot(`${w}x${h}-playing`);
 
-    const tab = visuals.codexButtonRect(aw);
+    const tab = places.codexButtonRect(aw);
     lens.onPointer('down', tab.x + 10, tab.y + 10, aw, ah);
-    const layout = visuals.codexLayout(aw, ah);
+    const layout = codex.codexLayout(aw, ah);
     for (let n = 1; n <= layout.pages.length; n++) {
       const mark = layout.pages.length > 1 ? `PAGE ${n} / ${layout.pages.length} ` : 'HAND GRAMMAR · CODEX';
       const texts = await textsWhere((t) => t.some((x) => x.text.startsWith(mark)), `codex page ${n}`);

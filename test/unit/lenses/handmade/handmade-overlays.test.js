@@ -7,7 +7,8 @@ import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
 import { createHandmadeLens } from '../../../../web/src/lenses/handmade/handmade.js';
-import { codexButtonRect, codexLayout } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { codexButtonRect } from '../../../../web/src/lenses/handmade/handmade-layout.js';
+import { codexLayout } from '../../../../web/src/lenses/handmade/handmade-codex.js';
 
 // A lens on a page that exposes no camera: nothing here may open one.
 function lensWithoutCamera() {

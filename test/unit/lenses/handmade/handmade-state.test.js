@@ -8,8 +8,9 @@ import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
 import { createHandmadeState, failureStatus, ACT } from '../../../../web/src/lenses/handmade/handmade-state.js';
 import {
-  codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect, replayButtonRect, followButtonRect, diagButtonRect, breadcrumbRect,
-} from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+  codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect, replayButtonRect, followButtonRect,
+  diagButtonRect, breadcrumbRect,
+} from '../../../../web/src/lenses/handmade/handmade-layout.js';
 
 const [W, H] = [800, 600];
 const EMPTY = [400, 560]; // no station, tab or button there

@@ -5,10 +5,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { HandProtocol } from '../../../../web/src/hands/hand-protocol.js';
 import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
+import { renderHandmade } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import { GRAMMAR_CODEX, codexLayout } from '../../../../web/src/lenses/handmade/handmade-codex.js';
 import {
-  renderHandmade, GRAMMAR_CODEX, crumbPath, isFailedStatus, codexLayout, onsetLayout, diagButtonRect, replayButtonRect,
-  followButtonRect, clearTraceButtonRect, ghostButtonRect, codexButtonRect, fullButtonRect, tutorButtonRect, breadcrumbRect, homeMarkAt,
-} from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+  crumbPath, isFailedStatus, onsetLayout, diagButtonRect, replayButtonRect, followButtonRect,
+  clearTraceButtonRect, ghostButtonRect, codexButtonRect, fullButtonRect, tutorButtonRect, breadcrumbRect,
+  homeMarkAt,
+} from '../../../../web/src/lenses/handmade/handmade-layout.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { hand, play } from '../../../support/hand-fixture.js';
 import { recordingEngine } from '../../hands/recording-engine.js';

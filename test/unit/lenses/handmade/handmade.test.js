@@ -12,7 +12,9 @@ import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS } from '../../../../web/
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
 import { createHandInference, WORKER_RESTARTS } from '../../../../web/src/lenses/handmade/inference.js';
 import { fakeWorker } from './fake-worker.js';
-import { isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect } from '../../../../web/src/lenses/handmade/handmade-visuals.js';
+import {
+  isFailedStatus, diagButtonRect, tutorButtonRect, codexButtonRect, clearTraceButtonRect,
+} from '../../../../web/src/lenses/handmade/handmade-layout.js';
 import { handStationStripRects } from '../../../../web/src/hands/hand-navigation.js';
 import { hand } from '../../../support/hand-fixture.js';
 

@@ -3,9 +3,10 @@
 // replay and follow frames read once a frame. No camera or DOM: each press or key answers the
 // one act left to the page (open the sensor, copy the diagnosis, full screen).
 import {
-  isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect,
-  ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, codexLayout, homeMarkAt,
-} from './handmade-visuals.js';
+  isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect,
+  replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, homeMarkAt,
+} from './handmade-layout.js';
+import { codexLayout } from './handmade-codex.js';
 import { handStationShortcutIndex, handStationAtPoint, handStationStripHit, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 export const DETAILS = Object.freeze({

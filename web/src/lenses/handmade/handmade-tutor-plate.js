@@ -1,0 +1,73 @@
+// The tutor's layer: the ghost hand demonstrating the étude, its plate and the row of études.
+import { PIG, wash, star } from '../common.js';
+import { ETUDES } from '../../hands/hand-tutor.js';
+import { clamp } from '../../util/numbers.js';
+import { font, text, ring, fittedText, skeleton } from './handmade-draw.js';
+import { GHOST_POSES, lerpPose, etudePose } from './handmade-ghosts.js';
+import { topLayout, homeMarkAt, isFailedStatus } from './handmade-layout.js';
+import { HOME_HINT } from './handmade-field.js';
+
+const { open: OPEN } = GHOST_POSES;
+
+const STAGE_WORDS = { demonstrate: 'WATCH', practice: 'YOUR TURN', exercise: 'EXERCISE', done: 'DONE', complete: 'COMPLETE' };
+
+// What the tutor's plate says where it would ask for the hand and the sensor has failed.
+function tutorCameraWords(status) {
+  if (!isFailedStatus(status)) return null;
+  return status === 'UNAVAILABLE'
+    ? ['NEEDS A CAMERA', 'THE TUTOR NEEDS A CAMERA - NONE IS AVAILABLE HERE; CONNECT ONE AND TAP TO RETRY']
+    : ['NEEDS THE CAMERA', 'THE TUTOR NEEDS THE CAMERA - IT DID NOT OPEN; TAP TO TRY AGAIN'];
+}
+
+export function tutorLayer(ctx, w, h, tutor, status, playing) {
+  ctx.fillStyle = wash(PIG.void, 0.45);
+  ctx.fillRect(0, 0, w, h);
+  const e = ETUDES[tutor.index] || ETUDES[0];
+  if (tutor.stage === 'demonstrate' || tutor.stage === 'practice') {
+    const size = 0.32 * Math.min(w, h);
+    const pose = lerpPose(OPEN, etudePose(e), clamp(tutor.demoAmt));
+    const to = (p) => ({ x: 0.5 * w + (p.x - 0.5) * size, y: 0.48 * h + (p.y - 0.6) * size });
+    const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
+    skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
+    if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
+    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
+  }
+  let pw = Math.min(w - 120, 560);
+  let px = (w - pw) / 2;
+  if (playing) {
+    // While playing, the HOME mark's hint stands under it, left of the plate.
+    ctx.font = font(9);
+    const hintRight = homeMarkAt(w, h).x + ctx.measureText(HOME_HINT).width + 12;
+    if (px < hintRight) {
+      px = hintRight;
+      pw = Math.max(200, Math.min(pw, w - px - 14));
+    }
+  }
+  // Under the top band where the tabs fold down over the plate's span.
+  const top = Math.max(52, topLayout(w).under(px, px + pw) + 10);
+  const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
+  ctx.fillStyle = wash(PIG.void, 0.9);
+  ctx.fillRect(px, top, pw, 96);
+  ctx.strokeStyle = PIG.ash;
+  ctx.strokeRect(px + 0.5, top + 0.5, pw - 1, 95);
+  if (tutor.stage === 'complete') {
+    text(ctx, 'TUTOR', px + 16, top + 20, { color: PIG.amber, size: 11 });
+    text(ctx, tutor.instruction, px + 16, top + 44);
+  } else {
+    const two = (n) => String(n).padStart(2, '0');
+    text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + 16, { color: PIG.amber });
+    text(ctx, e.title, px + 16, top + 34, { size: 11 });
+    text(ctx, camera ? camera[0] : STAGE_WORDS[tutor.stage] || '', px + pw - 16, top + 16, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + 54, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
+    ctx.fillStyle = wash(PIG.ash, 0.5);
+    ctx.fillRect(px + 16, top + 76, pw - 32, 2);
+    ctx.fillStyle = PIG.amber;
+    ctx.fillRect(px + 16, top + 76, (pw - 32) * clamp(tutor.progress), 2);
+  }
+  ETUDES.forEach((et, i) => {
+    const x = px + pw / 2 + (i - 1) * 18;
+    const y = top + 110;
+    if (tutor.completed && tutor.completed.has(et.id)) star(ctx, x, y, 4, PIG.amber, 1);
+    else ring(ctx, x, y, 4, i === tutor.index ? PIG.amber : PIG.ash, 1);
+  });
+}
