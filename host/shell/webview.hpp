@@ -1,14 +1,15 @@
 // The window's web view: the `ulma` scheme over the embedded table, the persistent website data,
 // the permission and navigation policies, and the host end of the page's command channel (the
-// page end is the web-process library in host/webext/).
+// page end is the web-process library in host/webext/). Made and wired in webview.cpp; the
+// scheme, the page channel, the policies and the page's ending each have a file of their own.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "../assets.hpp"
@@ -21,7 +22,7 @@ namespace ulma {
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
 
-class PendingReply;  // one invocation's answer (webview.cpp)
+class PendingReply;  // one invocation's answer (page_channel.cpp)
 
 struct ViewConfig {
   const Flavour* flavour = nullptr;
@@ -67,8 +68,13 @@ class HostView {
   std::optional<std::chrono::steady_clock::time_point> loaded_at() const { return loaded_at_; }
 
  private:
+  // scheme.cpp
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve(WebKitURISchemeRequest* request);
+  // page_channel.cpp
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  void handle_invoke(const std::shared_ptr<PendingReply>& pending);
+  // policies.cpp
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
@@ -76,14 +82,13 @@ class HostView {
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                            guint, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  // ending.cpp
   static void on_left_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_left_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
   void left();
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
 
-  void serve(WebKitURISchemeRequest* request);
-  void handle_invoke(const std::shared_ptr<PendingReply>& pending);
   bool is_our_page() const;
 
   ViewConfig config_;

@@ -1,0 +1,235 @@
+// The page's invocations answered in envelopes (bytes as sealed memory files); events to it.
+#include "page_channel.hpp"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "main_loop.hpp"
+#include "webview.hpp"
+
+namespace ulma {
+
+extern const char kBridgeScript[];
+
+namespace {
+
+std::string envelope_text(const Outcome& o) {
+  Json env = Json::object();
+  if (o.is_value()) {
+    env["ok"] = true;
+    env["value"] = o.json();
+  } else if (o.is_bytes()) {
+    env["ok"] = true;
+    env["binary"] = true;  // the bytes travel beside the envelope, as a memory file
+  } else if (o.is_error()) {
+    env["ok"] = false;
+    env["error"] = o.err().to_json();
+  } else {
+    env["ok"] = false;
+    env["error"] = o.refusal_text();
+  }
+  return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void reply_text(WebKitUserMessage* message, const std::string& text) {
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new("ulma-reply", g_variant_new_string(text.c_str())));
+}
+
+// The bytes in a sealed memory file: the page's channel maps it as the ArrayBuffer, so the
+// answer crosses to the web process without a copy through the scheme handler. -1 on failure.
+int sealed_memory_file(const Bytes& bytes) {
+  const int fd = memfd_create("ulma-binary", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void reply_binary(WebKitUserMessage* message, int fd, std::size_t size) {
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  const std::string envelope = envelope_text(Outcome::bytes({}));
+  webkit_user_message_send_reply(
+      message,
+      webkit_user_message_new_with_fd_list(
+          "ulma-reply", g_variant_new("(st)", envelope.c_str(), static_cast<guint64>(size)), fds));
+  g_object_unref(fds);
+}
+
+std::string bytes_text(GVariant* v) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(v, &size, 1));
+  return std::string(data ? data : "", size);
+}
+
+}  // namespace
+
+std::string bridge_source(const Flavour& f) {
+  Json config = Json::object();
+  config["flavour"] = std::string(f.id);
+  config["origin"] = kOrigin;
+  return std::string("(function (channel) {\n") + kBridgeScript +
+         "\nreturn installUlmaBridge(window, " + config.dump(-1, ' ', true) + ", channel);\n})";
+}
+
+std::string page_channel_folder() {
+  GChars exe(g_file_read_link("/proc/self/exe", nullptr));
+  if (!exe) return "web-extensions";
+  GChars dir(g_path_get_dirname(exe.get()));
+  return std::string(dir.get()) + "/web-extensions";
+}
+
+// One invocation's answer, sent exactly once. A fault before the answer is sent, or an answer
+// that is dropped unsent, still settles the page's promise, with the command's failure code.
+class PendingReply {
+ public:
+  explicit PendingReply(WebKitUserMessage* m) : message_(WEBKIT_USER_MESSAGE(g_object_ref(m))) {}
+  ~PendingReply() {
+    if (!sent_) {
+      text(envelope_text(command_failure(command.empty() ? "a command" : command,
+                                         "the host dropped the command without an answer")));
+    }
+    g_object_unref(message_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void text(const std::string& t) {
+    if (sent_) return;
+    sent_ = true;
+    reply_text(message_, t);
+  }
+  void binary(int fd, std::size_t size) {
+    if (sent_) {
+      ::close(fd);
+      return;
+    }
+    sent_ = true;
+    reply_binary(message_, fd, size);
+  }
+  void fail(const char* what) { text(envelope_text(command_failure(command, what))); }
+  WebKitUserMessage* message() const { return message_; }
+
+  std::string command;
+
+ private:
+  WebKitUserMessage* message_;
+  bool sent_ = false;
+};
+
+gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "ulma-invoke") != 0) return FALSE;
+  auto pending = std::make_shared<PendingReply>(message);
+  // Nothing may unwind into WebKit, and nothing may leave the page's promise unsettled.
+  try {
+    static_cast<HostView*>(self)->handle_invoke(pending);
+  } catch (const std::exception& e) {
+    pending->fail(e.what());
+  } catch (...) {
+    pending->fail("an unknown fault");
+  }
+  return TRUE;
+}
+
+void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
+  GVariant* params = webkit_user_message_get_parameters(pending->message());
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sayayayb)"))) {
+    pending->text(R"({"ok":false,"error":"the invocation is malformed"})");
+    return;
+  }
+  const char* origin = nullptr;
+  GVariant* command_v = nullptr;
+  GVariant* args_v = nullptr;
+  GVariant* contents_v = nullptr;
+  gboolean has_contents = FALSE;
+  g_variant_get(params, "(&s@ay@ay@ayb)", &origin, &command_v, &args_v, &contents_v, &has_contents);
+  const std::string command = bytes_text(command_v);
+  const std::string args_text = bytes_text(args_v);
+  std::optional<std::string> contents;
+  if (has_contents) contents = bytes_text(contents_v);
+  for (GVariant* v : {command_v, args_v, contents_v}) g_variant_unref(v);
+  pending->command = command;
+  // The sender's origin is the one WebKit gave its frame, as the page channel read it; only a
+  // main frame of our own origin has a channel at all.
+  if (std::string_view(origin) != kOrigin || !is_our_page()) {
+    pending->text(R"({"ok":false,"error":"the host answers only its own pages"})");
+    return;
+  }
+  ParsedArguments parsed = parse_arguments(command, args_text);
+  if (!parsed.args) {
+    pending->text(envelope_text(
+        Outcome::refusal(is_command(command) ? parsed.refusal : not_found_text(command))));
+    return;
+  }
+  Json args = std::move(*parsed.args);
+  if (contents) args["contents"] = std::move(*contents);
+  if (config_.test_command && config_.test_command(command, args)) {
+    pending->text(R"({"ok":true,"value":null})");
+    return;
+  }
+  std::shared_ptr<bool> alive = alive_;
+  Reply settle = [pending, alive](Outcome o) {
+    if (!o.is_bytes()) {
+      pending->text(envelope_text(o));
+      return;
+    }
+    // Filling the memory file is a copy of the whole answer: done off the main loop, which goes
+    // on drawing the window meanwhile.
+    auto bytes = std::make_shared<Bytes>(std::move(o.data()));
+    std::thread([pending, alive, bytes]() mutable {
+      const int fd = sealed_memory_file(*bytes);
+      const std::size_t size = bytes->size();
+      bytes->clear();
+      bytes->shrink_to_fit();
+      // The last reference is dropped on the main loop, where a reply may be sent.
+      on_main([pending = std::move(pending), alive, fd, size]() {
+        if (!*alive || fd < 0) {
+          if (fd >= 0) ::close(fd);
+          pending->text(envelope_text(Outcome::error(
+              UlmaError::make("io", *alive ? "the answer could not be handed to the page"
+                                           : "the window closed before the answer"))));
+        } else {
+          pending->binary(fd, size);
+        }
+      });
+    }).detach();
+  };
+  dispatch(ctx_, command, args, std::move(settle));
+}
+
+void HostView::emit(const std::string& event, const Json& payload) {
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(event.c_str()));
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(text.c_str()));
+  // A page without the bridge, or without a listener, drops the event.
+  static const char kBody[] =
+      "const h = window.__ULMA_HOST__; return h ? h.emit(event, payload) : false;";
+  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&b),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace ulma
