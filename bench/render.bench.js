@@ -7,7 +7,8 @@ import { chromiumPasses, desktopPasses, loadLine, PASSES_MODULE } from './suppor
 
 const LOOP_S = 60;
 
-const { PASSES } = await import(`..${PASSES_MODULE}`);
+// The passes of this bench (the stems bench has the others: passes under way, saves).
+const PASSES = (await import(`..${PASSES_MODULE}`)).PASSES.filter(([pass]) => !/^(archive-p|save)/.test(pass));
 const names = PASSES.map(([pass]) => pass);
 const load = await loadLine();
 const chrome = await chromiumPasses(LOOP_S, names);

@@ -7,11 +7,13 @@ import { chromiumPasses, desktopPasses, loadLine } from './support/render-runs.j
 
 const LOOPS = [60, 90];
 const PASSES = ['bare', 'archive'];
+// In the window the archive then goes to the host, the former way and the present one.
+const WINDOW_PASSES = [...PASSES, 'save-base64', 'save'];
 
 const load = await loadLine();
 const runs = [];
 for (const loop of LOOPS) {
-  runs.push({ loop, chrome: await chromiumPasses(loop, PASSES), webkit: await desktopPasses(loop, PASSES, { timeoutMs: 600000 }) });
+  runs.push({ loop, chrome: await chromiumPasses(loop, PASSES), webkit: await desktopPasses(loop, WINDOW_PASSES, { timeoutMs: 600000 }) });
 }
 const longTask = (r) => (r.longest === null || r.longest === undefined ? '—' : r.longest === 0 ? '<50' : r.longest.toFixed(0));
 const cells = (run) => {
@@ -28,4 +30,15 @@ for (const { loop, chrome, webkit } of runs) {
   const bytes = chrome.rows.find((r) => r.pass === 'archive')?.bytes;
   console.log(`| ${loop} s | ${bytes ? (bytes / 1048576).toFixed(1) : '—'} | ${cells(chrome).join(' | ')} | ${cells(webkit).join(' | ')} |`);
   if (webkit.error) console.log(`Desktop window (${loop} s): ${webkit.error}`);
+}
+console.log('');
+console.log('The archive to the host in the window: from the archive in hand to the receipt (the Base64 route includes turning the archive into its string, as the save did before), the page thread meanwhile, the memory above idle during the save, and the SHA-256 of the file as the host filed it (read back).');
+console.log('| loop | route | ms to the receipt | longest task ms | timer gap ms | above idle MiB | filed SHA-256 |');
+console.log('|---|---|---:|---:|---:|---:|---|');
+for (const { loop, webkit } of runs) {
+  for (const [pass, route] of [['save-base64', 'one Base64 string (before)'], ['save', 'bytes (now)']]) {
+    const r = webkit?.rows?.find((x) => x.pass === pass);
+    if (!r || r.skipped) continue;
+    console.log(`| ${loop} s | ${route} | ${r.ms.toFixed(0)} | ${longTask(r)} | ${r.gap?.toFixed(0) ?? '—'} | ${r.peak ? (r.peak - r.base).toFixed(0) : '—'} | ${r.sha ?? '—'} |`);
+  }
 }

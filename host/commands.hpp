@@ -119,6 +119,17 @@ struct SaveBinaryDocumentArgs {
   std::string contents;  // standard Base64, not yet decoded
 };
 
+// The same save with the bytes themselves, handed over in a sealed memory file beside the
+// arguments (the desktop page's way), so no text of the whole file is ever built.
+struct SaveBinaryBytesArgs {
+  WriteTarget target;
+  int fd = -1;             // the memory file; the caller keeps and closes it
+  std::uint64_t size = 0;  // what the sender says it holds; the file must agree
+};
+
+// The most one save may hand over as bytes: what the store reads back (512 MiB).
+std::uint64_t save_limit_bytes();
+
 struct PathArgs {
   std::string path;
 };
@@ -155,6 +166,8 @@ void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply re
 Outcome save_text_document(HostContext& ctx, const SaveTextDocumentArgs& args);
 Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args);
 Outcome save_binary_document(HostContext& ctx, const SaveBinaryDocumentArgs& args);
+// Checked before the target is looked at: too large (`too-large`), or not sealed and whole (`io`).
+Outcome save_binary_bytes(HostContext& ctx, const SaveBinaryBytesArgs& args);
 Outcome read_binary_document(HostContext& ctx, const ReadBinaryDocumentArgs& args);
 Outcome list_recent_documents(HostContext& ctx, const ListRecentDocumentsArgs& args);
 Outcome reveal_in_file_manager(HostContext& ctx, const RevealInFileManagerArgs& args);

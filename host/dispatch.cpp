@@ -397,4 +397,37 @@ void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply r
   }
 }
 
+void dispatch_bytes(HostContext& ctx, std::string_view name, const Json& args, int fd,
+                    std::uint64_t size, Reply reply) {
+  if (!find_command(name)) {
+    reply(Outcome::refusal(not_found_text(name)));
+    return;
+  }
+  if (name != "save_binary_document") {
+    reply(Outcome::refusal(invalid_args_text(name, "only save_binary_document takes bytes")));
+    return;
+  }
+  if (member(args, "contents")) {
+    reply(Outcome::refusal(refusal_text(name, {"contents", "given both as text and as bytes"})));
+    return;
+  }
+  SaveBinaryBytesArgs a;
+  if (auto e = required(args, "target", a.target, read_target)) {
+    reply(Outcome::refusal(refusal_text(name, *e)));
+    return;
+  }
+  a.fd = fd;
+  a.size = size;
+  // As in dispatch: a body that throws is answered with its command's failure, once.
+  std::optional<Outcome> outcome;
+  try {
+    outcome = save_binary_bytes(ctx, a);
+  } catch (const std::exception& e) {
+    outcome = command_failure(name, e.what());
+  } catch (...) {
+    outcome = command_failure(name, "an unknown fault");
+  }
+  reply(std::move(*outcome));
+}
+
 }  // namespace ulma

@@ -27,6 +27,13 @@ const Flavour& player_flavour();
 // commands reply before returning; the two dialog commands reply when their dialog closes.
 void dispatch(HostContext& ctx, std::string_view name, const Json& args, Reply reply);
 
+// The same for an invocation whose bytes came beside its arguments as a sealed memory file
+// (`fd`, kept and closed by the caller, said to hold `size` bytes). Only save_binary_document
+// takes bytes; `args` then holds its target, and a `contents` key as well is refused. Replies
+// before returning.
+void dispatch_bytes(HostContext& ctx, std::string_view name, const Json& args, int fd,
+                    std::uint64_t size, Reply reply);
+
 bool is_command(std::string_view name);
 std::string not_found_text(std::string_view name);
 

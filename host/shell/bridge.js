@@ -3,13 +3,15 @@
 // `installUlmaBridge(window, {flavour, origin}, channel)`; no other frame gets it. It defines one
 // global, `__ULMA_HOST__`, with:
 //   invoke(command, args) -> Promise: resolves with the host's answer (an ArrayBuffer for
-//     read_binary_document) and rejects with exactly what the host rejected with: an
-//     {code, message} record, or the shell's own plain string.
+//     read_binary_document; save_binary_document takes its `contents` as bytes too) and rejects
+//     with exactly what the host rejected with: an {code, message} record, or the shell's own plain
+//     string.
 //   listen(event, handler) -> unlisten function; handler(payload) runs for every host event.
 //   flavour: "studio" or "player", the build flavour of this window.
 // The host delivers events through the hidden `emit(event, payloadJson)`.
-// `channel(command, argsJson, contents, done)` sends one invocation; `done(envelopeJson, buffer)`
-// settles it, `buffer` being the ArrayBuffer of a binary answer.
+// `channel(command, argsJson, contents, done)` sends one invocation (`contents`: a string, a
+// Uint8Array or undefined); `done(envelopeJson, buffer)` settles it, `buffer` being the
+// ArrayBuffer of a binary answer.
 
 // eslint-disable-next-line no-unused-vars
 function installUlmaBridge(window, config, channel) {
@@ -28,15 +30,25 @@ function installUlmaBridge(window, config, channel) {
 
   const listeners = new Map();
 
-  // Large text travels beside the JSON of the other arguments, so the host reads it directly.
+  // The bytes of a buffer or of any view of one, as a Uint8Array over the same memory (no copy);
+  // else null.
+  function bytesOf(value) {
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') return new Uint8Array(value);
+    return null;
+  }
+
+  // Large text, or bytes, travel beside the JSON of the other arguments, so the host reads them
+  // directly: no text of the bytes is ever built.
   function message(command, args) {
     const msg = { command: String(command) };
-    if (args && typeof args === 'object' && !Array.isArray(args)
-        && typeof args.contents === 'string') {
+    const plain = args && typeof args === 'object' && !Array.isArray(args);
+    const bytes = plain ? bytesOf(args.contents) : null;
+    if (plain && (typeof args.contents === 'string' || bytes)) {
       const rest = { ...args };
       delete rest.contents;
       msg.args = JSON.stringify(rest);
-      msg.contents = wellFormed(args.contents);
+      msg.contents = bytes ?? wellFormed(args.contents);
     } else {
       msg.args = args === undefined ? '{}' : JSON.stringify(args);
       if (msg.args === undefined) msg.args = '{}';

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "../store/fd.hpp"
 #include "main_loop.hpp"
 #include "webview.hpp"
 
@@ -78,6 +79,10 @@ void reply_binary(WebKitUserMessage* message, int fd, std::size_t size) {
   g_object_unref(fds);
 }
 
+constexpr const char kInvoke[] = "ulma-invoke";
+// The same with the bytes of `contents` beside it, in a sealed memory file.
+constexpr const char kInvokeBytes[] = "ulma-invoke-bytes";
+
 std::string bytes_text(GVariant* v) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_variant_get_fixed_array(v, &size, 1));
@@ -140,7 +145,8 @@ class PendingReply {
 };
 
 gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "ulma-invoke") != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, kInvoke) != 0 && g_strcmp0(name, kInvokeBytes) != 0) return FALSE;
   auto pending = std::make_shared<PendingReply>(message);
   // Nothing may unwind into WebKit, and nothing may leave the page's promise unsettled.
   try {
@@ -154,8 +160,11 @@ gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, g
 }
 
 void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
-  GVariant* params = webkit_user_message_get_parameters(pending->message());
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sayayayb)"))) {
+  WebKitUserMessage* message = pending->message();
+  const bool with_bytes = g_strcmp0(webkit_user_message_get_name(message), kInvokeBytes) == 0;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, with_bytes ? G_VARIANT_TYPE("(sayayt)")
+                                                          : G_VARIANT_TYPE("(sayayayb)"))) {
     pending->text(R"({"ok":false,"error":"the invocation is malformed"})");
     return;
   }
@@ -164,12 +173,20 @@ void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
   GVariant* args_v = nullptr;
   GVariant* contents_v = nullptr;
   gboolean has_contents = FALSE;
-  g_variant_get(params, "(&s@ay@ay@ayb)", &origin, &command_v, &args_v, &contents_v, &has_contents);
+  guint64 size = 0;
+  if (with_bytes) {
+    g_variant_get(params, "(&s@ay@ayt)", &origin, &command_v, &args_v, &size);
+  } else {
+    g_variant_get(params, "(&s@ay@ay@ayb)", &origin, &command_v, &args_v, &contents_v,
+                  &has_contents);
+  }
   const std::string command = bytes_text(command_v);
   const std::string args_text = bytes_text(args_v);
   std::optional<std::string> contents;
   if (has_contents) contents = bytes_text(contents_v);
-  for (GVariant* v : {command_v, args_v, contents_v}) g_variant_unref(v);
+  for (GVariant* v : {command_v, args_v, contents_v}) {
+    if (v) g_variant_unref(v);
+  }
   pending->command = command;
   // The sender's origin is the one WebKit gave its frame, as the page channel read it; only a
   // main frame of our own origin has a channel at all.
@@ -181,6 +198,15 @@ void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
   if (!parsed.args) {
     pending->text(envelope_text(
         Outcome::refusal(is_command(command) ? parsed.refusal : not_found_text(command))));
+    return;
+  }
+  if (with_bytes) {
+    // The bytes belong to this one invocation: the memory file came in its own message.
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    const store::Fd fd(
+        fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1);
+    dispatch_bytes(ctx_, command, *parsed.args, fd.get(), size,
+                   [pending](Outcome o) { pending->text(envelope_text(o)); });
     return;
   }
   Json args = std::move(*parsed.args);

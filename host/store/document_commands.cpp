@@ -5,6 +5,7 @@
 #include "base64.hpp"
 #include "documents.hpp"
 #include "reading.hpp"
+#include "sealed_bytes.hpp"
 
 namespace ulma {
 
@@ -36,6 +37,19 @@ Outcome save_binary_document(HostContext& ctx, const SaveBinaryDocumentArgs& arg
   store::Base64Result decoded = store::decode_base64_strict(args.contents);
   if (decoded.error) return Outcome::error(UlmaError::make("bad-base64", *decoded.error));
   return saved(store::write_to_target(ctx.state, ctx.env, args.target, view(decoded.bytes)));
+}
+
+std::uint64_t save_limit_bytes() { return store::kReadLimitBytes; }
+
+Outcome save_binary_bytes(HostContext& ctx, const SaveBinaryBytesArgs& args) {
+  if (args.size > save_limit_bytes()) {
+    const std::string& named = args.target.path ? *args.target.path : args.target.name.value_or("");
+    return Outcome::error(
+        store::too_large(args.size, save_limit_bytes(), store::document_kind(named)));
+  }
+  Result<store::SealedBytes> bytes = store::SealedBytes::map(args.fd, args.size);
+  if (!bytes.ok()) return Outcome::error(std::move(bytes.error()));
+  return saved(store::write_to_target(ctx.state, ctx.env, args.target, bytes.value().view()));
 }
 
 Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {

@@ -1,10 +1,13 @@
 // The dispatcher as a pure function: (command, JSON) -> the kind of answer and its text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "host_fixture.hpp"
 #include "lib.hpp"
-
-#include <thread>
 
 namespace ulma {
 namespace {
@@ -112,6 +115,46 @@ TEST_F(Dispatch, DecodesWhatThePageMaySend) {
     Outcome o = run(command, args);
     EXPECT_FALSE(o.is_refusal()) << o.refusal_text();
   }
+}
+
+TEST_F(Dispatch, BytesBesideTheArgumentsGoOnlyToTheBinarySave) {
+  const int fd = memfd_create("dispatch-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "abc", 3), 3);
+  ASSERT_EQ(::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE), 0);
+  const auto run_bytes = [&](std::string_view name, const std::string& json) {
+    std::optional<Outcome> got;
+    int replies = 0;
+    dispatch_bytes(ctx_, name, Json::parse(json), fd, 3, [&](Outcome o) {
+      ++replies;
+      got.emplace(std::move(o));
+    });
+    EXPECT_EQ(replies, 1) << name;
+    return got ? std::move(*got) : Outcome::refusal("no reply");
+  };
+  const std::pair<const char*, const char*> refused[][2] = {
+      {{"nope", "{}"}, {"Command nope not found", nullptr}},
+      {{"save_text_document", R"({"target":{"dir":"exports","name":"a"}})"},
+       {"invalid args for command `save_text_document`: only save_binary_document takes bytes",
+        nullptr}},
+      {{"save_binary_document", R"({"target":{"dir":"exports","name":"a"},"contents":"YWJj"})"},
+       {"invalid args `contents` for command `save_binary_document`: given both as text and as "
+        "bytes",
+        nullptr}},
+      {{"save_binary_document", "{}"},
+       {"invalid args `target` for command `save_binary_document`: missing required key target",
+        nullptr}},
+  };
+  for (const auto& c : refused) {
+    Outcome o = run_bytes(c[0].first, c[0].second);
+    ASSERT_TRUE(o.is_refusal()) << c[0].first;
+    EXPECT_EQ(o.refusal_text(), c[1].first);
+  }
+  Outcome saved =
+      run_bytes("save_binary_document", R"({"target":{"dir":"exports","name":"a.bin"}})");
+  ASSERT_TRUE(saved.is_value());
+  EXPECT_EQ(saved.json()["name"], "a.bin");
+  ::close(fd);
 }
 
 TEST_F(Dispatch, DialogFailuresArriveAsErrorRecords) {

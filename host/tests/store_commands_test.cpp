@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "../store/base64.hpp"
+#include "../store/fd.hpp"
 #include "store_fakes.hpp"
 
 namespace ulma {
@@ -91,6 +95,109 @@ TEST(DocumentCommands, BinarySavesDecodeStrictlyBeforeTouchingAnything) {
   Outcome empty = save_binary_document(m.ctx, {shelf(UlmaDir::Exports, "empty.bin"), ""});
   ASSERT_TRUE(empty.is_value());
   EXPECT_EQ(fs::file_size(m.root() / "Exports" / "empty.bin"), 0u);
+}
+
+// A memory file holding `bytes`, sealed as the page channel seals it (or not).
+store::Fd memory_file(const std::vector<std::uint8_t>& bytes, bool seal = true, off_t size = -1) {
+  store::Fd fd(memfd_create("test-save", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  EXPECT_TRUE(fd);
+  EXPECT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  if (size >= 0) {
+    EXPECT_EQ(::ftruncate(fd.get(), size), 0);  // sparse: costs no memory
+  }
+  if (seal) {
+    EXPECT_EQ(
+        ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL),
+        0);
+  }
+  return fd;
+}
+
+std::vector<std::uint8_t> file_bytes(const fs::path& p) {
+  const std::string s = slurp(p);
+  return {s.begin(), s.end()};
+}
+
+TEST(DocumentCommands, BinarySavesTakeSealedBytesWithTheSameReceipts) {
+  Machine m;
+  std::vector<std::uint8_t> bytes(3 * 1048576 + 7);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  const auto save = [&](const WriteTarget& t, const std::vector<std::uint8_t>& b) {
+    store::Fd fd = memory_file(b);
+    return save_binary_bytes(m.ctx, {t, fd.get(), b.size()});
+  };
+  const fs::path exports = m.root() / "Exports";
+
+  Outcome first = save(shelf(UlmaDir::Exports, "stems.zip"), bytes);
+  ASSERT_TRUE(first.is_value());
+  EXPECT_EQ(
+      first.json().dump(),
+      Json({{"path", (exports / "stems.zip").string()}, {"name", "stems.zip"}, {"renamed", false}})
+          .dump());
+  EXPECT_EQ(file_bytes(exports / "stems.zip"), bytes);
+  // The same name again is numbered, as for the Base64 text; with overwrite it is replaced.
+  Outcome second = save(shelf(UlmaDir::Exports, "stems.zip"), {1, 2, 3});
+  EXPECT_EQ(second.json()["name"], "stems-2.zip");
+  EXPECT_EQ(second.json()["renamed"], true);
+  Outcome over = save(shelf(UlmaDir::Exports, "stems.zip", true), {4, 5});
+  EXPECT_EQ(over.json()["renamed"], false);
+  EXPECT_EQ(file_bytes(exports / "stems.zip"), (std::vector<std::uint8_t>{4, 5}));
+
+  // A granted path is replaced whole through a temporary sibling, which does not stay.
+  const fs::path chosen = m.outside() / "chosen" / "take.wav";
+  fs::create_directories(chosen.parent_path());
+  spit(chosen, "old");
+  m.state.grant(chosen);
+  Outcome granted = save(at(chosen.string()), bytes);
+  ASSERT_TRUE(granted.is_value());
+  EXPECT_EQ(granted.json().dump(),
+            Json({{"path", chosen.string()}, {"name", "take.wav"}, {"renamed", false}}).dump());
+  EXPECT_EQ(file_bytes(chosen), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()),
+            1);
+
+  expect_error(save(at((m.outside() / "never.wav").string()), bytes), "denied",
+               "choose the destination through save_file_dialog before writing to it");
+  expect_error(save(WriteTarget{}, bytes), "bad-request", "either dir+name or path is required");
+  Outcome empty = save(shelf(UlmaDir::Exports, "empty.bin"), {});
+  ASSERT_TRUE(empty.is_value());
+  EXPECT_EQ(fs::file_size(exports / "empty.bin"), 0u);
+}
+
+TEST(DocumentCommands, BinaryBytesAreRefusedUnlessSealedWholeAndWithinTheLimit) {
+  Machine m;
+  const std::vector<std::uint8_t> bytes = {'P', 'K', 3, 4, 0, 0};
+  const fs::path plain = m.outside() / "plain.bin";
+  spit(plain, "PK\x03\x04\0\0");
+  struct Case {
+    const char* what;
+    store::Fd fd;
+    std::uint64_t size;
+    const char* code;
+    const char* message;
+  };
+  const char* kNotWhole = "the bytes did not arrive whole";
+  const std::uint64_t over = save_limit_bytes() + 1;
+  Case cases[] = {
+      {"unsealed", memory_file(bytes, false), bytes.size(), "io", kNotWhole},
+      {"a shorter size said", memory_file(bytes), bytes.size() - 1, "io", kNotWhole},
+      {"a longer size said", memory_file(bytes), bytes.size() + 1, "io", kNotWhole},
+      {"no file", store::Fd(), bytes.size(), "io", kNotWhole},
+      {"a file on disk", store::Fd(::open(plain.c_str(), O_RDONLY | O_CLOEXEC)), bytes.size(), "io",
+       kNotWhole},
+      {"over the limit", memory_file({}, true, static_cast<off_t>(over)), over, "too-large",
+       "file is 512.1 MB; a document may be at most 512 MB"},
+      {"over the limit, said only", memory_file({}), over, "too-large",
+       "file is 512.1 MB; a document may be at most 512 MB"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_error(
+        save_binary_bytes(m.ctx, {shelf(UlmaDir::Exports, "stems.zip"), c.fd.get(), c.size}),
+        c.code, c.message);
+  }
+  EXPECT_FALSE(fs::exists(m.root() / "Exports"));  // refused before the shelf was made
 }
 
 TEST(DocumentCommands, WriteTargetRouting) {

@@ -3,6 +3,7 @@
 // that reaches the host; no other frame (a sandboxed frame of our own page among them) gets a
 // channel at all. Each invocation goes to the view as a user message that names the sender's
 // origin as WebKit reports it, never as the page claims it.
+#include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ Config* config = nullptr;
 WebKitWebExtension* extension = nullptr;
 
 constexpr const char kInvoke[] = "ulma-invoke";
+constexpr const char kInvokeBytes[] = "ulma-invoke-bytes";
+// The most the host takes in one save. Past it nothing is copied: the host is told the size
+// alone, and answers with its own refusal.
+constexpr gsize kMaxBytes = 512u << 20;
 
 bool is_our_uri(const char* uri) {
   if (!uri) return false;
@@ -166,11 +171,98 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
 
 struct Channel {
   guint64 page_id;
-  std::string origin;  // the frame's security origin, read from WebKit before any page script
+  std::string origin;  // the frame's security origin, read from WebKitGTK before any page script
   JSCValue* length_of;
 };
 
-// channel(command, argsJson, contents | undefined, done)
+// Bytes toward the host go the way a binary answer comes back: into a sealed memory file, in
+// slices, one per turn of the loop, then beside the envelope. The view is read again each turn:
+// the page may have let its buffer go meanwhile.
+struct Sending {
+  Pending* pending;
+  guint64 page_id;
+  std::string origin;
+  GBytes* command;
+  GBytes* args;
+  JSCValue* view;  // a Uint8Array
+  gsize size;
+  int fd;
+  gsize done = 0;
+};
+
+void end_sending(Sending* s, const char* failure) {
+  if (s->fd >= 0) close(s->fd);
+  if (failure) settle(s->pending, failure);
+  g_bytes_unref(s->command);
+  g_bytes_unref(s->args);
+  g_object_unref(s->view);
+  delete s;
+}
+
+constexpr const char kNotSent[] =
+    R"({"ok":false,"error":{"code":"io","message":"the bytes could not be handed to the host"}})";
+
+void send_bytes(Sending* s) {
+  WebKitWebPage* page = webkit_web_extension_get_page(extension, s->page_id);
+  if (!page) {
+    end_sending(s, R"({"ok":false,"error":"the page is gone"})");
+    return;
+  }
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&s->fd, 1);  // takes the descriptor
+  s->fd = -1;
+  GVariant* params =
+      g_variant_new("(s@ay@ayt)", s->origin.c_str(), bytes_variant(g_bytes_ref(s->command)),
+                    bytes_variant(g_bytes_ref(s->args)), static_cast<guint64>(s->size));
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new_with_fd_list(kInvokeBytes, params, fds), nullptr, on_reply,
+      s->pending);
+  g_object_unref(fds);
+  s->pending = nullptr;
+  end_sending(s, nullptr);
+}
+
+gboolean copy_slice(gpointer data) {
+  auto* s = static_cast<Sending*>(data);
+  gsize length = 0;
+  const auto* bytes = static_cast<const char*>(jsc_value_typed_array_get_data(s->view, &length));
+  if (!bytes || length != s->size) {
+    end_sending(s, kNotSent);
+    return G_SOURCE_REMOVE;
+  }
+  const gsize want = s->size > kMaxBytes ? 0 : s->size;
+  const gsize end = std::min(want, s->done + kSlice);
+  while (s->done < end) {
+    const ssize_t n = write(s->fd, bytes + s->done, end - s->done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      end_sending(s, kNotSent);
+      return G_SOURCE_REMOVE;
+    }
+    s->done += static_cast<gsize>(n);
+  }
+  if (s->done < want) return G_SOURCE_CONTINUE;
+  // Sealed, the file can no longer change under the host while it reads.
+  if (fcntl(s->fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    end_sending(s, kNotSent);
+    return G_SOURCE_REMOVE;
+  }
+  send_bytes(s);
+  return G_SOURCE_REMOVE;
+}
+
+// A byte `contents`: a Uint8Array.
+bool start_sending(Channel* c, Pending* p, GBytes* command, GBytes* args, JSCValue* view) {
+  if (jsc_value_typed_array_get_type(view) != JSC_TYPED_ARRAY_UINT8) return false;
+  const gsize size = jsc_value_typed_array_get_length(view);
+  const int fd = memfd_create("ulma-save", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return false;
+  auto* s =
+      new Sending{p, c->page_id, c->origin, command, args, JSC_VALUE(g_object_ref(view)), size, fd};
+  g_idle_add(copy_slice, s);
+  return true;
+}
+
+// channel(command, argsJson, contents | undefined, done): `contents` a string or a Uint8Array.
 void invoke(GPtrArray* argv, gpointer data) {
   auto* c = static_cast<Channel*>(data);
   if (argv->len < 4 || !jsc_value_is_function(static_cast<JSCValue*>(argv->pdata[3]))) return;
@@ -180,6 +272,7 @@ void invoke(GPtrArray* argv, gpointer data) {
   auto* contents_v = static_cast<JSCValue*>(argv->pdata[2]);
   GBytes* command = full_text(command_v, c->length_of);
   GBytes* args = full_text(args_v, c->length_of);
+  const bool has_bytes = jsc_value_is_typed_array(contents_v);
   const bool has_contents = jsc_value_is_string(contents_v);
   GBytes* contents = has_contents ? full_text(contents_v, c->length_of) : g_bytes_new(nullptr, 0);
   WebKitWebPage* page = webkit_web_extension_get_page(extension, c->page_id);
@@ -189,6 +282,15 @@ void invoke(GPtrArray* argv, gpointer data) {
     }
     settle(p, page ? R"({"ok":false,"error":"the invocation could not be read in full"})"
                    : R"({"ok":false,"error":"the page is gone"})");
+    return;
+  }
+  if (has_bytes) {
+    g_bytes_unref(contents);
+    if (!start_sending(c, p, command, args, contents_v)) {
+      g_bytes_unref(command);
+      g_bytes_unref(args);
+      settle(p, kNotSent);
+    }
     return;
   }
   GVariant* params = g_variant_new("(s@ay@ay@ayb)", c->origin.c_str(), bytes_variant(command),

@@ -118,20 +118,25 @@ test('desktop: the bridge reaches the host, reads bytes raw and hears the open-d
     window.__ULMA_FAKE_HOST__.emit('ulma://open-document', '/x/two.ulma');
     const dirs = await P.getUlmaDirectories();
     const bytes = new Uint8Array(await P.readBinaryDocument(`${dirs.exports}/a.bin`));
-    const saved = await P.saveBinaryDocument({ dir: 'exports', name: 'a.bin' }, new Uint8Array([7, 8]));
+    const saved = await P.saveBinaryDocument({ dir: 'exports', name: 'a.bin' }, new Uint8Array([6, 7, 8, 9]).subarray(1, 3));
+    const fake = window.__ULMA_FAKE_HOST__;
+    const sent = fake.calls.find(([c]) => c === 'save_binary_document')[1].contents;
+    const filed = fake.files()[`${dirs.exports}/a-2.bin`];
     const chosen = await P.saveFileDialog('out.ulma', [{ name: 'ULMA document', extensions: ['ulma'] }]);
     const written = await P.saveTextDocument({ path: chosen, overwrite: true }, 'hello');
     let refusal = null;
     try { await P.readTextDocument('/etc/../etc/passwd'); } catch (e) { refusal = P.normaliseNativeError(e); }
     let unknown = null;
     try { await P.listRecentDocuments('Sessions'); } catch (e) { unknown = P.normaliseNativeError(e); }
-    return { desktop: P.isDesktop(), heard, dirs, bytes: [...bytes], saved, written, launch: [await P.getLaunchDocument(), await P.getLaunchDocument()], refusal, unknown };
+    return { desktop: P.isDesktop(), heard, dirs, bytes: [...bytes], saved, sent: [sent.constructor.name, ...sent], filed, written, launch: [await P.getLaunchDocument(), await P.getLaunchDocument()], refusal, unknown };
   });
   assert.equal(got.desktop, true);
   assert.deepEqual(got.heard, ['/x/one.ulma']);
   assert.equal(got.dirs.roomPrints, `${root}/Room Prints`);
   assert.deepEqual(got.bytes, [0, 1, 2, 255]);
   assert.deepEqual(got.saved, { path: `${root}/Exports/a-2.bin`, name: 'a-2.bin', renamed: true });
+  assert.deepEqual(got.sent, ['Uint8Array', 7, 8]); // the bytes themselves reached the host
+  assert.equal(got.filed, '\u0007\b');
   assert.deepEqual(got.written, { path: '/elsewhere/out.ulma', name: 'out.ulma', renamed: false });
   assert.deepEqual(got.launch, ['/elsewhere/Kestrine.ulma', null]);
   assert.deepEqual(got.refusal, { code: 'denied', message: 'path traversal is not allowed' });

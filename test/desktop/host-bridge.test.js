@@ -43,6 +43,25 @@ test('sends the command with large text beside the other arguments, whole and we
   ]);
 });
 
+test('sends bytes beside the other arguments as a Uint8Array over the same memory, never as text', async () => {
+  const { win, sent, channel } = fakeWindow();
+  const host = installUlmaBridge(win, CONFIG, channel);
+  const archive = new Uint8Array([80, 75, 3, 4, 0, 255, 7]);
+  const target = { dir: 'exports', name: 'stems.zip' };
+  const views = [archive, archive.subarray(2, 5), new DataView(archive.buffer, 1, 4), archive.buffer];
+  for (const contents of views) await host.invoke('save_binary_document', { target, contents });
+  assert.equal(sent.length, views.length);
+  for (const [i, given] of views.entries()) {
+    const { command, args, contents } = sent[i];
+    assert.equal(command, 'save_binary_document');
+    assert.equal(args, '{"target":{"dir":"exports","name":"stems.zip"}}');
+    assert.ok(contents instanceof Uint8Array, `view ${i}`);
+    assert.equal(contents.buffer, archive.buffer); // no copy
+    const offset = given.byteOffset ?? 0;
+    assert.deepEqual([contents.byteOffset, contents.byteLength], [offset, given.byteLength]);
+  }
+});
+
 test('settles with exactly what the host answered', async () => {
   const bytes = new Uint8Array([0, 1, 255]);
   const { win, channel } = fakeWindow({

@@ -11,7 +11,8 @@
 //     host.listen(event, handler) → unlisten   handler(payload) for every emitted event
 //     host.flavour                             "studio" or "player"
 //     host.emit(event, payload) → boolean      delivers a host event (false with no listener)
-//     host.calls                               every invocation as [command, args]
+//     host.calls                               every invocation as [command, args] (bytes in
+//                                              `contents` as a Uint8Array copy)
 //     host.revealed                            paths the file manager was asked to show
 //     host.grant(path)                         grants a path, as a dialog or a launch would
 //     host.files()                             {path: text} of every file (bytes as latin-1-free
@@ -391,6 +392,8 @@ export function createFakeHost(options = {}) {
     },
     save_binary_document(a) {
       const target = take(a, 'target', readTarget, true);
+      // The desktop page hands the bytes themselves; a text is Base64.
+      if (a.contents instanceof Uint8Array) return writeToTarget(target, a.contents);
       const contents = take(a, 'contents', readString, true);
       let bytes;
       try { bytes = decodeBase64(contents); } catch (why) { fail('bad-base64', why); }
@@ -431,16 +434,25 @@ export function createFakeHost(options = {}) {
   const calls = [];
   const listeners = new Map();
   const copy = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
+  // As the bridge sends them: JSON, with bytes in `contents` (a buffer or any view) beside it,
+  // copied as they stand.
+  const bytesOf = (v) => (ArrayBuffer.isView(v) ? new Uint8Array(v.buffer, v.byteOffset, v.byteLength)
+    : Object.prototype.toString.call(v) === '[object ArrayBuffer]' ? new Uint8Array(v) : null);
+  const copyArgs = (args) => {
+    const bytes = args && typeof args === 'object' && !Array.isArray(args) ? bytesOf(args.contents) : null;
+    if (!bytes) return copy(args);
+    return { ...copy({ ...args, contents: undefined }), contents: bytes.slice() };
+  };
   const host = {
     flavour: options.flavour === 'player' ? 'player' : 'studio',
     calls,
     revealed,
     invoke(command, args) {
       const name = String(command);
-      calls.push([name, copy(args)]);
+      calls.push([name, copyArgs(args)]);
       if (!Object.hasOwn(COMMANDS, name)) return Promise.reject(`Command ${name} not found`);
       try {
-        return Promise.resolve(COMMANDS[name](copy(args) ?? {}));
+        return Promise.resolve(COMMANDS[name](copyArgs(args) ?? {}));
       } catch (error) {
         if (error instanceof ArgError) return Promise.reject(`invalid args \`${error.key}\` for command \`${name}\`: ${error.reason}`);
         if (error instanceof Fail) return Promise.reject({ ...error.record });

@@ -9,6 +9,11 @@ export const PASSES = Object.freeze([
   ['stems-serial', 'renderStems (one by one)'],
   ['archive', 'STEMS archive (mix+stems+plate+zip)'],
   ['archive-two', 'STEMS archive, two renders at a time'],
+  ['archive-p2', 'STEMS archive, two passes under way at once'],
+  ['archive-p3', 'STEMS archive, three passes under way at once'],
+  ['archive-p3f1', 'STEMS archive, three passes under way, one finishing at a time'],
+  ['save-base64', 'the last archive to the host as one Base64 string (the former way; desktop only)'],
+  ['save', 'the last archive to the host as bytes (desktop only)'],
 ]);
 
 export const benchRecipe = (room, loopS) => ({
@@ -75,7 +80,9 @@ const fixedPlate = async () => ({ plate: 'bench' });
 
 // One pass; answers its wall time in ms, the page thread's longest task and timer gap in ms (see
 // mainThreadWatch; `longest` is null where the engine reports no long tasks, 0 when none reached
-// 50 ms), and for an archive its size and the start of its SHA-256.
+// 50 ms), and for an archive its size and the start of its SHA-256 (for a save, of the file as
+// the host filed it).
+
 export async function runPass(root, pass, recipe) {
   const stop = mainThreadWatch();
   let out;
@@ -83,9 +90,28 @@ export async function runPass(root, pass, recipe) {
   // Hashed once the watch has stopped: the digest is the bench's, not the print's.
   if (out.zip) {
     const { zip, ...rest } = out;
+    lastZip = zip;
     return { ...rest, bytes: zip.length, sha: await sha256(zip) };
   }
+  if (out.filed) {
+    const { filed, ...rest } = out;
+    const { readBinaryDocument } = await import(`${root}/src/foundation/platform/platform.js`);
+    return { ...rest, sha: await sha256(await readBinaryDocument(filed.path)) };
+  }
   return out;
+}
+
+// The archive of the last archive pass, for the save passes.
+let lastZip = null;
+
+// From the archive in hand to the host's receipt, by either route.
+async function savePass(root, base64) {
+  const P = await import(`${root}/src/foundation/platform/platform.js`);
+  if (!P.isDesktop() || !lastZip) return { skipped: true };
+  const zip = lastZip;
+  const t = performance.now();
+  const filed = await P.saveBinaryDocument({ dir: 'exports', name: 'bench-stems.zip', overwrite: true }, base64 ? P.base64FromBytes(zip) : zip);
+  return { ms: performance.now() - t, bytes: zip.length, filed };
 }
 
 async function timedPass(root, pass, recipe) {
@@ -119,6 +145,22 @@ async function timedPass(root, pass, recipe) {
     } finally {
       setRenderConcurrency(null);
     }
+  } else if (/^archive-p\d(f\d)?$/.test(pass)) {
+    // The print's helpers opened here, so the passes under way (and, after "f", how many of them
+    // may finish at once) are the bench's choice.
+    const { stemsArchive } = await import(`${root}/src/render/stems-archive.js`);
+    const { openPrintShop } = await import(`${root}/src/render/print-shop.js`);
+    const passes = Number(pass[9]);
+    const finishing = pass.length > 10 ? Number(pass[11]) : Math.max(1, passes - 1);
+    const shop = openPrintShop({ passes, helpers: passes, finishing });
+    try {
+      const zip = await stemsArchive(recipe, { filePlate: fixedPlate, render: { shop } });
+      return { ms: performance.now() - t, zip };
+    } finally {
+      shop.close();
+    }
+  } else if (pass === 'save' || pass === 'save-base64') {
+    return savePass(root, pass === 'save-base64');
   } else {
     throw new Error(`no pass ${pass}`);
   }

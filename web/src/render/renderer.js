@@ -175,7 +175,8 @@ function addAir(ctx, out, curves, loop, play) {
 /**
  * How many passes of one print may be under way at once. Each holds its signal a few times over
  * (about 140 MB at the longest loop while it finishes), so not all six of an archive at once:
- * where contexts render side by side, three (most of the speed of six, at half the memory), one
+ * where contexts render side by side, three (most of the speed of six, at half the memory; two
+ * hold about 150 MB less at the longest loop but take a quarter to a third longer), one
  * fewer of them finishing at a time; where they render one at a time, two, so one pass's
  * chamber is convolved while the next one renders.
  */

@@ -92,9 +92,11 @@ test('desktop wrappers send exactly the documented argument keys', async () => {
   await platform.readTextDocument('/t', runtime);
   await platform.saveTextDocument({ dir: 'sessions', name: 'a.ulma' }, 'hi', { name: 'ignored', runtime });
   await platform.saveBinaryDocument({ dir: 'exports', name: 'b' }, 'QUJD', { runtime });
-  await platform.saveBinaryDocument({ dir: 'exports', name: 'c' }, new Uint8Array([65, 66, 67]), { runtime });
+  const abc = new Uint8Array([65, 66, 67]);
+  await platform.saveBinaryDocument({ dir: 'exports', name: 'c' }, abc, { runtime });
   await platform.deliver('text', 'd.json', 'application/json', 'banks', { runtime });
-  await platform.deliver(new Uint8Array([1]), 'e.wav', 'audio/wav', 'recordings', { runtime, target: { path: '/g/e.wav' } });
+  const one = new Uint8Array([1]);
+  await platform.deliver(one, 'e.wav', 'audio/wav', 'recordings', { runtime, target: { path: '/g/e.wav' } });
   assert.deepEqual(calls, [
     ['get_ulma_directories'],
     ['ensure_ulma_directories'],
@@ -106,10 +108,29 @@ test('desktop wrappers send exactly the documented argument keys', async () => {
     ['read_text_document', { path: '/t' }],
     ['save_text_document', { target: { dir: 'sessions', name: 'a.ulma' }, contents: 'hi' }],
     ['save_binary_document', { target: { dir: 'exports', name: 'b' }, contents: 'QUJD' }],
-    ['save_binary_document', { target: { dir: 'exports', name: 'c' }, contents: 'QUJD' }],
+    ['save_binary_document', { target: { dir: 'exports', name: 'c' }, contents: abc }],
     ['save_text_document', { target: { dir: 'banks', name: 'd.json' }, contents: 'text' }],
-    ['save_binary_document', { target: { path: '/g/e.wav' }, contents: 'AQ==' }],
+    ['save_binary_document', { target: { path: '/g/e.wav' }, contents: one }],
   ]);
+  // Bytes reach the shell as the very bytes given, never as a text of them.
+  assert.equal(calls[10][1].contents, abc);
+  assert.equal(calls[12][1].contents, one);
+});
+
+test('a desktop binary save hands the shell the bytes, for a buffer or any view, and refuses the rest', async () => {
+  const { calls, runtime } = desktop({ save_binary_document: { path: '/p', name: 'p', renamed: false } });
+  const backing = new Uint8Array([9, 1, 2, 3, 9]);
+  const raw = new ArrayBuffer(4);
+  const view = new DataView(backing.buffer, 1, 3);
+  for (const given of [raw, backing.subarray(1, 4), view, new Float32Array(2)]) {
+    await platform.saveBinaryDocument({ dir: 'exports', name: 'x' }, given, { runtime });
+    assert.equal(calls.at(-1)[1].contents, given);
+  }
+  for (const bad of [null, 12, { length: 3 }, [1, 2]]) {
+    await assert.rejects(platform.saveBinaryDocument({ dir: 'exports', name: 'x' }, bad, { runtime }),
+      { name: 'TypeError', message: 'Binary delivery requires an ArrayBuffer or typed array.' });
+  }
+  assert.equal(calls.length, 4);
 });
 
 test('desktop rejections pass through unchanged', async () => {

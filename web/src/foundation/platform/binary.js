@@ -1,5 +1,5 @@
-// Bytes toward the host travel as one Base64 string, built in segments whose length is a
-// multiple of 3 so their encodings join without inner padding.
+// A text form of bytes: Base64 built in segments whose length is a multiple of 3, so their
+// encodings join without inner padding. (The desktop save hands the host the bytes themselves.)
 export const BINARY_CHUNK_BYTES = 8190;
 
 // String.fromCharCode takes its bytes as arguments; runs of 2048 stay far below engine limits.
@@ -19,6 +19,11 @@ function bytesOf(value) {
   if (isRawBuffer(value)) return new Uint8Array(value);
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   return null;
+}
+
+/** True for a raw buffer or any typed-array view. */
+export function isBinary(value) {
+  return isRawBuffer(value) || ArrayBuffer.isView(value);
 }
 
 /** A raw buffer as it is; a view copied into a new buffer of exactly its bytes; else null. */

@@ -2,7 +2,7 @@
 // global. In a plain browser the file operations fall back to a file input and a download;
 // every other command rejects with the `bridge-unavailable` record.
 import { BRIDGE_GLOBAL, OPEN_DOCUMENT_EVENT, windowOf } from './shell-global.js';
-import { BINARY_CHUNK_BYTES, base64FromBytes, asArrayBuffer } from './binary.js';
+import { BINARY_CHUNK_BYTES, base64FromBytes, asArrayBuffer, isBinary } from './binary.js';
 import { pickFiles, downloadBytes, downloadText } from './browser-files.js';
 import { tooLarge } from './read-limit.js';
 
@@ -117,11 +117,18 @@ export async function saveTextDocument(target, contents, options = {}) {
   return downloadText(contents, name, type, runtime);
 }
 
+/**
+ * Desktop: a string `contents` goes as it is (Base64); bytes go as bytes, beside the other
+ * arguments, never turned into one text of the whole file (a 95 MB archive would be a 127 MB
+ * string, built on the page's thread).
+ */
 export async function saveBinaryDocument(target, contents, options = {}) {
   const { runtime = globalThis } = options;
   if (isDesktop(runtime)) {
-    const encoded = typeof contents === 'string' ? contents : base64FromBytes(contents);
-    return invokeNative('save_binary_document', { target, contents: encoded }, runtime);
+    if (typeof contents !== 'string' && !isBinary(contents)) {
+      throw new TypeError('Binary delivery requires an ArrayBuffer or typed array.');
+    }
+    return invokeNative('save_binary_document', { target, contents }, runtime);
   }
   const name = options.name ?? target?.name ?? 'untitled';
   const type = options.type ?? 'application/octet-stream';
