@@ -39,12 +39,12 @@ import { loadTapWorklet } from './taps.js';
 import { isOffline } from './worklet-modules.js';
 import { IdleBranches } from './idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './laws.js';
-import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './voices.js';
+import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './voices/voices.js';
 import {
   glideChord, applySuiteRamp, applySuiteSpread, applySuiteWave, applyBass, applyStem,
   playFigureNote, playClick,
-} from './suite-pool.js';
-import { coerceBeat, applyBeat, applyBeatMode } from './beat.js';
+} from './voices/suite-pool.js';
+import { coerceBeat, applyBeat, applyBeatMode } from './voices/beat.js';
 import { cleanStep, applyStep, releaseStep, ringBell } from './perf.js';
 import { followAmplitude, visualVoicesOf, coherenceOf } from './analysis.js';
 import { softClipCurve, wetGain, dryGainFor } from './curves.js';

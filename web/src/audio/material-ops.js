@@ -5,7 +5,7 @@ import { getImpulse } from './chamber-rooms.js';
 import { nearestAnchor } from './material.js';
 import { bankUrl, decodeCompatibleAudio } from './audio-asset.js';
 import { toFinite } from './param-guard.js';
-import { voiceGainTarget } from './voices.js';
+import { voiceGainTarget } from './voices/voices.js';
 import { clamp } from '../util/numbers.js';
 
 // The room the convolver holds: "synth" after the build, "custom" when a capture or file was

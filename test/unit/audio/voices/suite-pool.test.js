@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine, SUITE_LEVELS } from '../../../web/src/audio/audio.js';
-import { FakeAudioContext, targetOf, lastCall, clearCalls } from '../../support/fake-audio-context.js';
+import { AudioEngine, SUITE_LEVELS } from '../../../../web/src/audio/audio.js';
+import { FakeAudioContext, targetOf, lastCall, clearCalls } from '../../../support/fake-audio-context.js';
 
 function built() {
   const ctx = new FakeAudioContext();

@@ -1,9 +1,9 @@
 // Moving the bank: voice patches, unison spread, global transpose and the drawn "sculpt" wave.
 import { applyWave, periodicWave } from './waves.js';
-import { waveMakeup, shimmerHz } from './curves.js';
+import { waveMakeup, shimmerHz } from '../curves.js';
 import { stackOscillators } from './stack.js';
 import { beatOffset } from './beat.js';
-import { toFinite } from './param-guard.js';
+import { toFinite } from '../param-guard.js';
 
 const NUMERIC_KEYS = ['freq', 'level', 'pan'];
 

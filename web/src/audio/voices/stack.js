@@ -2,7 +2,7 @@
 // The carrier has a left/right oscillator pair (the beat's ears); every other stack has one
 // main oscillator with a slow stereo drift. Both have a detuned unison pair.
 import { applyWave } from './waves.js';
-import { waveMakeup } from './curves.js';
+import { waveMakeup } from '../curves.js';
 
 export function gainNode(ctx, value) {
   const g = ctx.createGain();

@@ -1,8 +1,8 @@
 // The five-voice suite pool (glide and bloom, never a strike), the pedal duck of the bank,
 // the bass, figure notes, stem levels and the metronome tick.
-import { SUITE_LEVELS, POOL_SIZE } from './constants.js';
+import { SUITE_LEVELS, POOL_SIZE } from '../constants.js';
 import { applyWave } from './waves.js';
-import { waveMakeup } from './curves.js';
+import { waveMakeup } from '../curves.js';
 import { stackOscillators } from './stack.js';
 
 // The schedule of one chord change, as data: per pool voice either a fade-out, a glide, or a

@@ -1,7 +1,7 @@
 // The carrier's beat: binaural (one tone per ear), monaural (both tones in both ears) and
 // isochronic (one tone gated at the beat rate by a rounded square).
-import { BEAT_MAX } from './constants.js';
-import { toFinite } from './param-guard.js';
+import { BEAT_MAX } from '../constants.js';
+import { toFinite } from '../param-guard.js';
 
 const BEAT_EARS = Object.freeze({
   binaural: Object.freeze({ pL: -1, pR: 1, gL: 0.5, gR: 0.5 }),
