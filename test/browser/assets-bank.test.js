@@ -80,8 +80,8 @@ test('each pad and piano anchor measures within ±3 cents of its declared pitch'
 
 test('the rooms and listening excerpts decode, and every room lengthens a click\'s tail', async () => {
   const r = await rp.page.evaluate(async () => {
-    const { loadRoomImpulse } = await import('/web/src/audio/chamber-rooms.js');
-    const { buildImpulse } = await import('/web/src/audio/chamber.js');
+    const { loadRoomImpulse } = await import('/web/src/audio/chamber/chamber-rooms.js');
+    const { buildImpulse } = await import('/web/src/audio/chamber/chamber.js');
     const ctx = new OfflineAudioContext(1, 1, 48000);
     const durations = {};
     for (const id of ['first-light', 'deep-water', 'ice-night', 'carina-drift']) {

@@ -1,7 +1,7 @@
 // The bed, the preview, the chamber placement, and the instrument, mode and input-level
 // setters of the played and line-in operations. A recording that cannot serve as what it is
 // placed as is refused (PlacementRefused) before anything changes.
-import { shapeImpulse } from './chamber.js';
+import { shapeImpulse } from './chamber/chamber.js';
 import { toFinite } from './param-guard.js';
 import { extractPartials } from './sample.js';
 import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { convolveStereo, convolutionScratch, impulseSpectrum, normalizationScale, fft, spectrumSize } from '../../../web/src/audio/fft-convolve.js';
+import { convolveStereo, convolutionScratch, impulseSpectrum, normalizationScale, fft, spectrumSize } from '../../../../web/src/audio/chamber/fft-convolve.js';
 
 function seeded(n, seed) {
   const out = new Float32Array(n);

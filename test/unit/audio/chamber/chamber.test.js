@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildImpulse, shapeImpulse, roomSeedNext, CHAMBERS, CONVOLVER_NORMALIZE } from '../../../web/src/audio/chamber.js';
-import { getImpulse } from '../../../web/src/audio/chamber-rooms.js';
-import { FakeAudioContext, FakeAudioBuffer } from '../../support/fake-audio-context.js';
+import { buildImpulse, shapeImpulse, roomSeedNext, CHAMBERS, CONVOLVER_NORMALIZE } from '../../../../web/src/audio/chamber/chamber.js';
+import { getImpulse } from '../../../../web/src/audio/chamber/chamber-rooms.js';
+import { FakeAudioContext, FakeAudioBuffer } from '../../../support/fake-audio-context.js';
 
 test('the room generator follows the double-precision sequence a plate reproduces', () => {
   const run = (seed) => {

@@ -13,8 +13,8 @@ import { normalizationScale } from './fft-convolve.js';
 import { roomParts } from './room-convolver.js';
 import { TAIL_BLOCK, tailLatency } from './tail-convolver.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from './chamber.js';
-import { addWorkletModule, runsWorklets } from './worklet-modules.js';
-import { stereoLag } from './voices/stack.js';
+import { addWorkletModule, runsWorklets } from '../worklet-modules.js';
+import { stereoLag } from '../voices/stack.js';
 
 const MODULE = new URL('./chamber-room-processor.js', import.meta.url).href;
 // A retired room keeps ringing out its last input for as long as its impulse, then goes.

@@ -6,7 +6,7 @@ import { CHAMBERS, buildImpulse, chamberById, shapeImpulse } from './chamber.js'
 const roomBytes = new Map(); // url → Promise<ArrayBuffer | null> (null: a failure status)
 
 function roomUrl(file) {
-  return new URL(`../../${file}`, import.meta.url).href;
+  return new URL(`../../../${file}`, import.meta.url).href;
 }
 
 function fetchRoom(url, fetcher) {

@@ -1,7 +1,7 @@
 // Chamber impulses: the seeded synthetic room, the shaping that turns any decoded recording
 // into an impulse, and the chamber table. Recorded rooms, and the impulse for a chamber id,
 // come from chamber-rooms.js, which builds on this module.
-import { lcgStep } from '../util/seeded.js';
+import { lcgStep } from '../../util/seeded.js';
 
 // One ConvolverNode setting for the live graph and the offline renderer. The platform's
 // normalisation is kept: the synthetic room carries far more energy than the dry path

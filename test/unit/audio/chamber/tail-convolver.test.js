@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { TailConvolver, tailSpectra, tailPartitions, tailLatency } from '../../../web/src/audio/tail-convolver.js';
-import { noise } from '../../support/seeded-noise.js';
+import { TailConvolver, tailSpectra, tailPartitions, tailLatency } from '../../../../web/src/audio/chamber/tail-convolver.js';
+import { noise } from '../../../support/seeded-noise.js';
 
 // The part of x * h from frame `from` of h on, straight from the definition.
 function directTail(x, h, from, scale) {

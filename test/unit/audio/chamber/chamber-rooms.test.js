@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadRoomImpulse, forgetRoomBytes } from '../../../web/src/audio/chamber-rooms.js';
-import { FakeAudioContext, FakeAudioBuffer } from '../../support/fake-audio-context.js';
+import { loadRoomImpulse, forgetRoomBytes } from '../../../../web/src/audio/chamber/chamber-rooms.js';
+import { FakeAudioContext, FakeAudioBuffer } from '../../../support/fake-audio-context.js';
 
 beforeEach(() => forgetRoomBytes());
 

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { RoomConvolver, roomParts, roomStages, saneRoomParts, ROOM_PLAN } from '../../../web/src/audio/room-convolver.js';
-import { noise } from '../../support/seeded-noise.js';
+import { RoomConvolver, roomParts, roomStages, saneRoomParts, ROOM_PLAN } from '../../../../web/src/audio/chamber/room-convolver.js';
+import { noise } from '../../../support/seeded-noise.js';
 
 // y[t] = scale · Σ h[k] x[t − k] at the frames asked for.
 function directAt(x, h, scale, frames) {

@@ -1,13 +1,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { roomParts } from '../../../web/src/audio/room-convolver.js';
-import { noise } from '../../support/seeded-noise.js';
+import { roomParts } from '../../../../web/src/audio/chamber/room-convolver.js';
+import { noise } from '../../../support/seeded-noise.js';
 
 // The processor module registers itself with the audio thread's globals; these stand in for them.
 let Processor = null;
 globalThis.AudioWorkletProcessor = class { constructor() { this.port = { sent: [], closed: false, postMessage(m) { this.sent.push(m); }, close() { this.closed = true; } }; } };
 globalThis.registerProcessor = (name, cls) => { Processor = cls; };
-await import('../../../web/src/audio/chamber-room-processor.js');
+await import('../../../../web/src/audio/chamber/chamber-room-processor.js');
 
 const convolve = (x, h) => Float64Array.from(x, (_, t) => {
   let sum = 0;
