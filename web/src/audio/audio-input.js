@@ -3,7 +3,7 @@
 // engine's tape) as a 16-bit WAV in Recordings; at standby the field comes up first, and a
 // take of pure silence is not filed. Device labels stay plain text.
 import { encodeWav } from '../util/wav.js';
-import { isSilentTake } from './tape.js';
+import { isSilentTake } from './loop/tape.js';
 import { deliver as platformDeliver } from '../foundation/platform/platform.js';
 import { pageStorage } from '../foundation/page-storage.js';
 

@@ -5,7 +5,7 @@ import { shapeImpulse } from './chamber/chamber.js';
 import { toFinite } from './param-guard.js';
 import { extractPartials } from './sample.js';
 import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
-import { softenLoopBoundary } from './loop-boundary.js';
+import { softenLoopBoundary } from './loop/loop-boundary.js';
 import { clamp } from '../util/numbers.js';
 
 const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);

@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BlockTapCore } from '../../../web/src/audio/tap-processor.js';
-import { openTap, closeTap, joinBlocks, loadTapWorklet, tapWorkletReady, LAG_SECONDS } from '../../../web/src/audio/taps.js';
-import { FakeAudioContext } from '../../support/fake-audio-context.js';
+import { BlockTapCore } from '../../../../web/src/audio/loop/tap-processor.js';
+import { openTap, closeTap, joinBlocks, loadTapWorklet, tapWorkletReady, LAG_SECONDS } from '../../../../web/src/audio/loop/taps.js';
+import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
 // --- the processor's core, fed a signal whose every sample is its own audio frame ----------
 

@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { PLAYER_LEAD_SECONDS, TAPE_CROSSFADE_SECONDS } from '../../../web/src/audio/looper.js';
-import { FakeAudioContext, targetOf } from '../../support/fake-audio-context.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { PLAYER_LEAD_SECONDS, TAPE_CROSSFADE_SECONDS } from '../../../../web/src/audio/loop/looper.js';
+import { FakeAudioContext, targetOf } from '../../../support/fake-audio-context.js';
 
 const BLOCK = 4096;
 

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine, TAPE_MAX_SECONDS } from '../../../web/src/audio/audio.js';
-import { tapeFrameLimit, isSilentTake } from '../../../web/src/audio/tape.js';
-import { WAV_MAX_DATA_BYTES } from '../../../web/src/util/wav.js';
-import { FakeAudioContext } from '../../support/fake-audio-context.js';
+import { AudioEngine, TAPE_MAX_SECONDS } from '../../../../web/src/audio/audio.js';
+import { tapeFrameLimit, isSilentTake } from '../../../../web/src/audio/loop/tape.js';
+import { WAV_MAX_DATA_BYTES } from '../../../../web/src/util/wav.js';
+import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
 function rig(options = {}) {
   const ctx = new FakeAudioContext();

@@ -9,10 +9,10 @@
 // at one such time; changes that follow quickly wait for the one before to finish.
 import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
 import { softenLoopBoundary } from './loop-boundary.js';
-import { toFinite } from './param-guard.js';
-import { isOffline } from './worklet-modules.js';
+import { toFinite } from '../param-guard.js';
+import { isOffline } from '../worklet-modules.js';
 import { limitLabel } from './tape.js';
-import { clamp } from '../util/numbers.js';
+import { clamp } from '../../util/numbers.js';
 
 const LOCK_REASON = 'AVAILABLE IN FREE - LOCK HOLDS TIME';
 const FREEZE_MONITORS = Object.freeze(['over', 'frozen']);

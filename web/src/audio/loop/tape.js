@@ -3,7 +3,7 @@
 // can hold and what a page can keep in memory: at the cap it stops catching, keeps the take
 // and says why (`tapeNotice`, and `onTapeFull(notice)` once).
 import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
-import { WAV_MAX_DATA_BYTES, sampleToInt16 } from '../util/wav.js';
+import { WAV_MAX_DATA_BYTES, sampleToInt16 } from '../../util/wav.js';
 
 export const TAPE_MAX_SECONDS = 30 * 60;
 // How long `endTape` waits for the frames up to the press before it files what has arrived.

@@ -22,8 +22,8 @@
 // once: a tap there also feeds a pair of analysers, which hold the latest frames of each
 // channel, so the unfinished block is read from them; it serves a press that falls within
 // the render's last block, whose block would never arrive.
-import { addWorkletModule, runsWorklets, isOffline } from './worklet-modules.js';
-import { stereoLag } from './voices/stack.js';
+import { addWorkletModule, runsWorklets, isOffline } from '../worklet-modules.js';
+import { stereoLag } from '../voices/stack.js';
 
 export const TAP_BLOCK = 4096;
 export const TAP_PROCESSOR = 'block-tap';

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { softenLoopBoundary, FREEZE_EDGE_FADE_SECONDS } from '../../../web/src/audio/loop-boundary.js';
-import { FakeAudioBuffer } from '../../support/fake-audio-context.js';
+import { softenLoopBoundary, FREEZE_EDGE_FADE_SECONDS } from '../../../../web/src/audio/loop/loop-boundary.js';
+import { FakeAudioBuffer } from '../../../support/fake-audio-context.js';
 
 const ones = (length, rate) => {
   const b = new FakeAudioBuffer(2, length, rate);
