@@ -4,7 +4,7 @@ import {
   PLAYED, PLAY_MODES, PlayController, current, currentMode, set, setMode, readoutFor, validateLoopPlayed,
 } from '../../../web/src/audio/played.js';
 import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { MATERIALS } from '../../../web/src/audio/material.js';
+import { MATERIALS } from '../../../web/src/audio/material/material.js';
 import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../support/fake-audio-context.js';
 
 // A recording stand-in with the engine's played-voice surface.

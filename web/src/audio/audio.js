@@ -49,13 +49,13 @@ import { cleanStep, applyStep, releaseStep, ringBell } from './perf.js';
 import { followAmplitude, visualVoicesOf, coherenceOf } from './analysis.js';
 import { softClipCurve, wetGain, dryGainFor } from './curves.js';
 import * as later from './deferred-ops.js';
-import * as field from './field-library.js';
-import * as material from './material-ops.js';
+import * as field from './material/field-library.js';
+import * as material from './material/material-ops.js';
 import * as looper from './loop/looper.js';
 import * as tape from './loop/tape.js';
 import * as played from './played-voices.js';
 import * as lineIn from './line-in.js';
-import { createCompatibleAudioDecoder } from './audio-asset.js';
+import { createCompatibleAudioDecoder } from './material/audio-asset.js';
 import { clamp } from '../util/numbers.js';
 
 export { SUITE_LEVELS } from './constants.js';

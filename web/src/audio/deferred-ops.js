@@ -3,8 +3,8 @@
 // placed as is refused (PlacementRefused) before anything changes.
 import { shapeImpulse } from './chamber/chamber.js';
 import { toFinite } from './param-guard.js';
-import { extractPartials } from './sample.js';
-import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
+import { extractPartials } from './material/sample.js';
+import { PlacementRefused, sizeRefusal, refuseUnfit } from './material/placement.js';
 import { softenLoopBoundary } from './loop/loop-boundary.js';
 import { clamp } from '../util/numbers.js';
 

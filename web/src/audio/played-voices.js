@@ -3,8 +3,8 @@
 // arrival sound only if nothing (a release, a retrigger, an instrument change) overtook them.
 import { WAVE_MAKEUP } from './constants.js';
 import { waveMakeup } from './curves.js';
-import { getMaterial, resolve, trimGain } from './material.js';
-import { loadAnchor } from './material-ops.js';
+import { getMaterial, resolve, trimGain } from './material/material.js';
+import { loadAnchor } from './material/material-ops.js';
 import { unitOrZero } from '../util/numbers.js';
 
 const isSynth = (id) => Object.hasOwn(WAVE_MAKEUP, id);

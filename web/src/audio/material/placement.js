@@ -4,7 +4,7 @@
 // something (a silent bed or room). A refusal names the reason and the figure; nothing of the
 // field changes. The played wave's own test for silence is its fingerprint (no stable pitch).
 import { MIN_TONE_SECONDS, lastsAtLeast } from './sample.js';
-import { isSilentTake } from './loop/tape.js';
+import { isSilentTake } from '../loop/tape.js';
 
 // 64 MB: about five and a half minutes of 16-bit stereo WAV at 48 kHz, which decodes to about
 // twice that in the page.

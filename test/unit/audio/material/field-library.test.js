@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../support/fake-audio-context.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../../support/fake-audio-context.js';
 
 let pending;
 beforeEach(() => {

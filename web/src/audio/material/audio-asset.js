@@ -10,7 +10,7 @@ export function audioFallbackUrl(url) {
 
 // Where the bank's files live, independent of the page that asks.
 export function bankUrl(file) {
-  return new URL(`../../assets/bank/${file}`, import.meta.url).href;
+  return new URL(`../../../assets/bank/${file}`, import.meta.url).href;
 }
 
 function decodeBytes(ctx, bytes) {

@@ -2,8 +2,8 @@
 // A layer's slot is claimed at the call, before its audio arrives, so the bench sees it as
 // active at once and two adds of one id never load twice.
 import { decodeCompatibleAudio } from './audio-asset.js';
-import { toFinite } from './param-guard.js';
-import { clamp } from '../util/numbers.js';
+import { toFinite } from '../param-guard.js';
+import { clamp } from '../../util/numbers.js';
 
 export const LAYER_SCALE = 0.7;
 

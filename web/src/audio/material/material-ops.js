@@ -1,12 +1,12 @@
 // Recorded-material operations of the live engine: the room impulse, the real pad standing in
 // for the carrier, and the struck note. Loads are asynchronous; each guards against a later
 // choice having replaced it while it loaded.
-import { getImpulse } from './chamber/chamber-rooms.js';
+import { getImpulse } from '../chamber/chamber-rooms.js';
 import { nearestAnchor } from './material.js';
 import { bankUrl, decodeCompatibleAudio } from './audio-asset.js';
-import { toFinite } from './param-guard.js';
-import { voiceGainTarget } from './voices/voices.js';
-import { clamp } from '../util/numbers.js';
+import { toFinite } from '../param-guard.js';
+import { voiceGainTarget } from '../voices/voices.js';
+import { clamp } from '../../util/numbers.js';
 
 // The room the convolver holds: "synth" after the build, "custom" when a capture or file was
 // placed by the looper's chamber operations, else the last room installed here.

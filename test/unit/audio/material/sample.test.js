@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { extractPartials } from '../../../web/src/audio/sample.js';
+import { extractPartials } from '../../../../web/src/audio/material/sample.js';
 
 function buffer(seconds, rate, fn) {
   const n = Math.round(seconds * rate);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { audioFallbackUrl, createCompatibleAudioDecoder } from '../../../web/src/audio/audio-asset.js';
+import { audioFallbackUrl, createCompatibleAudioDecoder } from '../../../../web/src/audio/material/audio-asset.js';
 
 test('audioFallbackUrl swaps only a real .ogg extension', () => {
   const cases = [

@@ -1,10 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
 import {
   PLACEMENT_FILE_LIMIT_BYTES, PLACEMENT_MIN_SECONDS, PlacementRefused, sizeRefusal, soundRefusal, lengthText,
-} from '../../../web/src/audio/placement.js';
-import { FakeAudioContext, FakeAudioBuffer } from '../../support/fake-audio-context.js';
+} from '../../../../web/src/audio/material/placement.js';
+import { FakeAudioContext, FakeAudioBuffer } from '../../../support/fake-audio-context.js';
 
 // A decoded recording of `frames` frames whose samples the test draws.
 function recording(frames, sample = (i) => Math.sin(i / 7), rate = 48000) {

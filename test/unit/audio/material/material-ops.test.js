@@ -1,9 +1,9 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../support/fake-audio-context.js';
-import { forgetRoomBytes } from '../../../web/src/audio/chamber/chamber-rooms.js';
-import { ANCHOR_KEEP_MS } from '../../../web/src/audio/material-ops.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../../support/fake-audio-context.js';
+import { forgetRoomBytes } from '../../../../web/src/audio/chamber/chamber-rooms.js';
+import { ANCHOR_KEEP_MS } from '../../../../web/src/audio/material/material-ops.js';
 
 // fetch answers are held until the test releases them, so load races can be staged.
 let pending;

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { MATERIALS, MATERIAL_IDS, getMaterial, nearestAnchor, stretchSemitones, resolve, trimGain } from '../../../web/src/audio/material.js';
+import { MATERIALS, MATERIAL_IDS, getMaterial, nearestAnchor, stretchSemitones, resolve, trimGain } from '../../../../web/src/audio/material/material.js';
 
 test('the registry holds four materials with anchors listed low to high', () => {
   assert.deepEqual(MATERIAL_IDS, ['prophet1', 'prophet1Strike', 'prophet2', 'steinway']);
