@@ -53,8 +53,8 @@ import * as field from './material/field-library.js';
 import * as material from './material/material-ops.js';
 import * as looper from './loop/looper.js';
 import * as tape from './loop/tape.js';
-import * as played from './played-voices.js';
-import * as lineIn from './line-in.js';
+import * as played from './input/played-voices.js';
+import * as lineIn from './input/line-in.js';
 import { createCompatibleAudioDecoder } from './material/audio-asset.js';
 import { clamp } from '../util/numbers.js';
 

@@ -1,7 +1,7 @@
 // The played instruments and the one entry for every note source. `PlayController` keeps each
 // physical key's notes together as a group, so a release always takes its whole chord along,
 // and relieves voice pressure a whole group at a time, oldest first.
-import { clamp, unitOrZero } from '../util/numbers.js';
+import { clamp, unitOrZero } from '../../util/numbers.js';
 
 export const PLAY_MODES = Object.freeze({ SOLO: 'solo', FIELD: 'field', CHORDS: 'chords' });
 const MODE_IDS = Object.freeze(Object.values(PLAY_MODES));

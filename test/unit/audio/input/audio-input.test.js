@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { AudioInputController, INPUT_DEVICE_KEY, INPUT_STATUS as S, recordingName } from '../../../web/src/audio/audio-input.js';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { FakeAudioContext, targetOf } from '../../support/fake-audio-context.js';
+import { AudioInputController, INPUT_DEVICE_KEY, INPUT_STATUS as S, recordingName } from '../../../../web/src/audio/input/audio-input.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { FakeAudioContext, targetOf } from '../../../support/fake-audio-context.js';
 
 class FakeTrack extends EventTarget {
   constructor(deviceId) { super(); this.deviceId = deviceId; this.stopped = false; }

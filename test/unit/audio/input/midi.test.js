@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { initMidi } from '../../../web/src/audio/midi.js';
-import { FakeAccess } from '../../support/fake-midi.js';
+import { initMidi } from '../../../../web/src/audio/input/midi.js';
+import { FakeAccess } from '../../../support/fake-midi.js';
 
 function engine({ engaged = true, built = true } = {}) {
   return {

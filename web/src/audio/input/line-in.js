@@ -1,9 +1,9 @@
 // The line-in: a device opened as a music signal (no echo cancellation, noise suppression or
 // automatic gain), entering before the filter through inputGain, metered raw on a private
 // analyser, and captured raw for the bench's placements.
-import { openTap, closeTap, joinBlocks } from './loop/taps.js';
-import { LOOP_CAPTURE_MAX_SECONDS } from './loop/looper.js';
-import { toFinite } from './param-guard.js';
+import { openTap, closeTap, joinBlocks } from '../loop/taps.js';
+import { LOOP_CAPTURE_MAX_SECONDS } from '../loop/looper.js';
+import { toFinite } from '../param-guard.js';
 
 const INPUT_CLOSED_MESSAGE = 'Input permission is required before listing devices.';
 // The name of the error a capture ends with when the input closes under it (disarmed, removed).

@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   PLAYED, PLAY_MODES, PlayController, current, currentMode, set, setMode, readoutFor, validateLoopPlayed,
-} from '../../../web/src/audio/played.js';
-import { AudioEngine } from '../../../web/src/audio/audio.js';
-import { MATERIALS } from '../../../web/src/audio/material/material.js';
-import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../support/fake-audio-context.js';
+} from '../../../../web/src/audio/input/played.js';
+import { AudioEngine } from '../../../../web/src/audio/audio.js';
+import { MATERIALS } from '../../../../web/src/audio/material/material.js';
+import { FakeAudioContext, FakeAudioBuffer, targetOf } from '../../../support/fake-audio-context.js';
 
 // A recording stand-in with the engine's played-voice surface.
 function fakeEngine() {

@@ -1,11 +1,11 @@
 // The played voices: each note a real voice into playGain, so it passes the whole chain.
 // Synth notes are three detuned oscillators; material notes wait for their anchor, and on its
 // arrival sound only if nothing (a release, a retrigger, an instrument change) overtook them.
-import { WAVE_MAKEUP } from './constants.js';
-import { waveMakeup } from './curves.js';
-import { getMaterial, resolve, trimGain } from './material/material.js';
-import { loadAnchor } from './material/material-ops.js';
-import { unitOrZero } from '../util/numbers.js';
+import { WAVE_MAKEUP } from '../constants.js';
+import { waveMakeup } from '../curves.js';
+import { getMaterial, resolve, trimGain } from '../material/material.js';
+import { loadAnchor } from '../material/material-ops.js';
+import { unitOrZero } from '../../util/numbers.js';
 
 const isSynth = (id) => Object.hasOwn(WAVE_MAKEUP, id);
 

@@ -2,10 +2,10 @@
 // their status words. Recording files the processed output of the whole instrument (the
 // engine's tape) as a 16-bit WAV in Recordings; at standby the field comes up first, and a
 // take of pure silence is not filed. Device labels stay plain text.
-import { encodeWav } from '../util/wav.js';
-import { isSilentTake } from './loop/tape.js';
-import { deliver as platformDeliver } from '../foundation/platform/platform.js';
-import { pageStorage } from '../foundation/page-storage.js';
+import { encodeWav } from '../../util/wav.js';
+import { isSilentTake } from '../loop/tape.js';
+import { deliver as platformDeliver } from '../../foundation/platform/platform.js';
+import { pageStorage } from '../../foundation/page-storage.js';
 
 export const INPUT_DEVICE_KEY = 'rararevi.input.device.v1';
 
