@@ -43,8 +43,8 @@ test('every Ogg and its WAV twin decode to the same length; loops join without a
 
 test('each pad and piano anchor measures within ±3 cents of its declared pitch', async () => {
   const rows = await rp.page.evaluate(async () => {
-    const { MATERIALS } = await import('/web/src/audio/material.js');
-    const { extractPartials } = await import('/web/src/audio/sample.js');
+    const { MATERIALS } = await import('/web/src/audio/material/material.js');
+    const { extractPartials } = await import('/web/src/audio/material/sample.js');
     const anchors = [...MATERIALS.prophet1.anchors, ...MATERIALS.prophet2.anchors, ...MATERIALS.steinway.anchors];
     const base = new OfflineAudioContext(1, 1, 48000);
     const HI = 384000; // finer lags: the period search works in whole samples
@@ -80,8 +80,8 @@ test('each pad and piano anchor measures within ±3 cents of its declared pitch'
 
 test('the rooms and listening excerpts decode, and every room lengthens a click\'s tail', async () => {
   const r = await rp.page.evaluate(async () => {
-    const { loadRoomImpulse } = await import('/web/src/audio/chamber-rooms.js');
-    const { buildImpulse } = await import('/web/src/audio/chamber.js');
+    const { loadRoomImpulse } = await import('/web/src/audio/chamber/chamber-rooms.js');
+    const { buildImpulse } = await import('/web/src/audio/chamber/chamber.js');
     const ctx = new OfflineAudioContext(1, 1, 48000);
     const durations = {};
     for (const id of ['first-light', 'deep-water', 'ice-night', 'carina-drift']) {

@@ -54,7 +54,7 @@ test('captureInput(3) returns at least 3 s whose peak is at 330 Hz; the raw mete
 test('an input recording files a WAV that soxi and Python read at the context rate', async () => {
   const r = await page.evaluate(async () => {
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const { AudioInputController } = await import('/web/src/audio/audio-input.js');
+    const { AudioInputController } = await import('/web/src/audio/input/audio-input.js');
     const engine = new AudioEngine({ createContext: () => new AudioContext({ sampleRate: 48000 }) });
     engine.engage();
     let filed = null;

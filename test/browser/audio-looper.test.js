@@ -161,7 +161,7 @@ test('a free loop and a tape are as long as the time between their presses, offl
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const T = await import('/web/src/audio/taps.js');
+    const T = await import('/web/src/audio/loop/taps.js');
     const field = window.plainField;
     let engine = null;
     let tape = null;
@@ -266,8 +266,8 @@ test('offline, a press at the render\'s end and a take at its limit keep every f
 test('TAPE PITCH changed five times on a playing loop never clicks', async () => {
   const r = await rp.page.evaluate(async () => {
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const T = await import('/web/src/audio/taps.js');
-    const L = await import('/web/src/audio/looper.js');
+    const T = await import('/web/src/audio/loop/taps.js');
+    const L = await import('/web/src/audio/loop/looper.js');
     const field = window.plainField;
     const live = new AudioEngine();
     const waitFor = (holds) => new Promise((resolve) => {
@@ -333,7 +333,7 @@ test('TAPE PITCH hands over without a click wherever a change falls, at 44.1 and
   const r = await rp.page.evaluate(async () => {
     const M = await import('/test/support/offline-render.js');
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const L = await import('/web/src/audio/looper.js');
+    const L = await import('/web/src/audio/loop/looper.js');
     const field = window.plainField;
     // [time, semitones of each change made then]
     const bursts = [[2.0, [3]], [2.3171, [-2, 5]], [2.6029, [12]], [2.9, [-12, 7, 1]], [3.2467, [4]], [3.5, [-5, 0]], [3.81, [9, -7, 12, 2]], [4.1333, [-1]], [4.4, [6, -12]], [4.7, [0]]];

@@ -23,8 +23,8 @@ for (const opened of ['loaded', 'loading']) {
 test('the engine loads the tap worklet when it builds its graph, and its tape hears through it', async () => {
   const r = await page.evaluate(async () => {
     const { AudioEngine } = await import('/web/src/audio/audio.js');
-    const T = await import('/web/src/audio/taps.js');
-    const { tapeFrames } = await import('/web/src/audio/tape.js');
+    const T = await import('/web/src/audio/loop/taps.js');
+    const { tapeFrames } = await import('/web/src/audio/loop/tape.js');
     const warnings = [];
     const engine = new AudioEngine({ warn: (m) => warnings.push(m) });
     const waitFor = (holds) => new Promise((resolve) => {

@@ -74,8 +74,8 @@ test('the chamber convolves in a worker, with the samples the page would compute
 
 test('the room played on the audio thread against the whole convolver, handed over late or there from the start: below -90 dBFS, and a mono room stays whole', async () => {
   const r = await page.evaluate(async () => {
-    const { LiveChamber } = await import('/web/src/audio/live-chamber.js');
-    const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/web/src/audio/chamber.js');
+    const { LiveChamber } = await import('/web/src/audio/chamber/live-chamber.js');
+    const { buildImpulse, CONVOLVER_NORMALIZE } = await import('/web/src/audio/chamber/chamber.js');
     const rate = 48000;
     const seconds = 8;
     const render = async (build, lead = 0) => {

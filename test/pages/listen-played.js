@@ -1,8 +1,8 @@
 // The listening bench's played field: freeze looper, tape, played instruments and MIDI, and
 // the line-in. Not shipped; every label a device gives is set as text.
-import { PLAYED, PLAY_MODES, PlayController, readoutFor } from '../../web/src/audio/played.js';
-import { initMidi } from '../../web/src/audio/midi.js';
-import { AudioInputController } from '../../web/src/audio/audio-input.js';
+import { PLAYED, PLAY_MODES, PlayController, readoutFor } from '../../web/src/audio/input/played.js';
+import { initMidi } from '../../web/src/audio/input/midi.js';
+import { AudioInputController } from '../../web/src/audio/input/audio-input.js';
 import { encodeWav } from '../../web/src/util/wav.js';
 
 const BAR = 2; // 120 BPM, four beats a bar

@@ -10,7 +10,7 @@ export async function workerConvolveCheck() {
     }
   };
   try {
-    const { convolveStereoAside, convolveStereo } = await import('/web/src/audio/fft-convolve.js');
+    const { convolveStereoAside, convolveStereo } = await import('/web/src/audio/chamber/fft-convolve.js');
     const signal = (n, seed) => {
       const a = new Float32Array(n);
       let s = seed;

@@ -75,7 +75,7 @@ async function graphOnly() {
   }
   if (query.get('only') === 'chamber') {
     // The platform's convolver alone with the whole room, for its share of time and memory.
-    const { buildImpulse, roomConvolver } = await import('/src/audio/chamber.js');
+    const { buildImpulse, roomConvolver } = await import('/src/audio/chamber/chamber.js');
     return bare((ctx) => roomConvolver(ctx, buildImpulse(ctx)));
   }
   const engine = new AudioEngine();

@@ -30,7 +30,7 @@ export const benchRecipe = (room, loopS) => ({
 
 // The recorded room when its impulse loads here, else the synthetic one.
 export async function benchRoom(root) {
-  const { getImpulse } = await import(`${root}/src/audio/chamber-rooms.js`);
+  const { getImpulse } = await import(`${root}/src/audio/chamber/chamber-rooms.js`);
   try { await getImpulse(new OfflineAudioContext(2, 128, 44100), 'deep'); return 'deep'; } catch { return 'synth'; }
 }
 

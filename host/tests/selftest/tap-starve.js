@@ -21,7 +21,7 @@ const BUSY_LIMIT_MS = 20000;
  * holds every frame up to the end of the busy spell, and answers what the take holds.
  */
 export async function starvedTake({ root = '', opened = 'loaded', busyMs = 450 } = {}) {
-  const T = await import(`${root}/src/audio/taps.js`);
+  const T = await import(`${root}/src/audio/loop/taps.js`);
   const ctx = new AudioContext();
   await ctx.resume();
   const rate = ctx.sampleRate;

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPrintShop, passGate } from '../../../web/src/render/print-shop.js';
-import { convolveStereo } from '../../../web/src/audio/fft-convolve.js';
+import { convolveStereo } from '../../../web/src/audio/chamber/fft-convolve.js';
 import { encodeWav, wavSize } from '../../../web/src/util/wav.js';
 import { makeZip, FIXED_DOS_DATE } from '../../../web/src/util/zip.js';
 

@@ -35,32 +35,32 @@ import {
 import { engineState } from './state.js';
 import { ParamGuard, toFinite } from './param-guard.js';
 import { buildGraph } from './graph.js';
-import { loadTapWorklet } from './taps.js';
+import { loadTapWorklet } from './loop/taps.js';
 import { isOffline } from './worklet-modules.js';
 import { IdleBranches } from './idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './laws.js';
-import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './voices.js';
+import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './voices/voices.js';
 import {
   glideChord, applySuiteRamp, applySuiteSpread, applySuiteWave, applyBass, applyStem,
   playFigureNote, playClick,
-} from './suite-pool.js';
-import { coerceBeat, applyBeat, applyBeatMode } from './beat.js';
+} from './voices/suite-pool.js';
+import { coerceBeat, applyBeat, applyBeatMode } from './voices/beat.js';
 import { cleanStep, applyStep, releaseStep, ringBell } from './perf.js';
 import { followAmplitude, visualVoicesOf, coherenceOf } from './analysis.js';
 import { softClipCurve, wetGain, dryGainFor } from './curves.js';
 import * as later from './deferred-ops.js';
-import * as field from './field-library.js';
-import * as material from './material-ops.js';
-import * as looper from './looper.js';
-import * as tape from './tape.js';
-import * as played from './played-voices.js';
-import * as lineIn from './line-in.js';
-import { createCompatibleAudioDecoder } from './audio-asset.js';
+import * as field from './material/field-library.js';
+import * as material from './material/material-ops.js';
+import * as looper from './loop/looper.js';
+import * as tape from './loop/tape.js';
+import * as played from './input/played-voices.js';
+import * as lineIn from './input/line-in.js';
+import { createCompatibleAudioDecoder } from './material/audio-asset.js';
 import { clamp } from '../util/numbers.js';
 
 export { SUITE_LEVELS } from './constants.js';
 export { shimmerHz, dryGainFor, wetGain, softClipCurve, waveMakeup } from './curves.js';
-export { TAPE_MAX_SECONDS } from './tape.js';
+export { TAPE_MAX_SECONDS } from './loop/tape.js';
 
 function defaultContext() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;

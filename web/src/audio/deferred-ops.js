@@ -1,11 +1,11 @@
 // The bed, the preview, the chamber placement, and the instrument, mode and input-level
 // setters of the played and line-in operations. A recording that cannot serve as what it is
 // placed as is refused (PlacementRefused) before anything changes.
-import { shapeImpulse } from './chamber.js';
+import { shapeImpulse } from './chamber/chamber.js';
 import { toFinite } from './param-guard.js';
-import { extractPartials } from './sample.js';
-import { PlacementRefused, sizeRefusal, refuseUnfit } from './placement.js';
-import { softenLoopBoundary } from './loop-boundary.js';
+import { extractPartials } from './material/sample.js';
+import { PlacementRefused, sizeRefusal, refuseUnfit } from './material/placement.js';
+import { softenLoopBoundary } from './loop/loop-boundary.js';
 import { clamp } from '../util/numbers.js';
 
 const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);

@@ -3,11 +3,11 @@
 // through `pick`, which falls back to the default for anything non-finite.
 import { LIMITER, POOL_SIZE } from './constants.js';
 import { softClipCurve, dryGainFor, wetGain, shimmerHz } from './curves.js';
-import { makeWaves } from './waves.js';
-import { buildStack, gainNode, oscillator, panner, lfo, kRate } from './stack.js';
+import { makeWaves } from './voices/waves.js';
+import { buildStack, gainNode, oscillator, panner, lfo, kRate } from './voices/stack.js';
 import { routingTargets, routingStateOf } from './routing.js';
-import { buildImpulse } from './chamber.js';
-import { LiveChamber } from './live-chamber.js';
+import { buildImpulse } from './chamber/chamber.js';
+import { LiveChamber } from './chamber/live-chamber.js';
 
 function filterNode(ctx, type, freq, q) {
   const f = ctx.createBiquadFilter();

@@ -2,7 +2,7 @@
 // played bus, the master ramp, and the state chosen before the build.
 import { APERTURE, CUTOFF_FLOOR_HZ } from './constants.js';
 import { routingTargets, routingStateOf } from './routing.js';
-import { applySuiteRamp, glideChord } from './suite-pool.js';
+import { applySuiteRamp, glideChord } from './voices/suite-pool.js';
 
 // cutoff × breath aperture × cycle multiplier × adaptive multiplier, never below 80 Hz; a
 // cycle step pressing the aperture moves fast, everything else settles.

@@ -1,8 +1,8 @@
 // The console object's capture members: a field recorded off the limiter for automation.
 // Both waits are in audio time (the context clock, the frames the tape holds), so a busy page
 // or a slow machine changes when the take ends, never how long it is.
-import { tapeFrames } from '../audio/tape.js';
-import { loadTapWorklet } from '../audio/taps.js';
+import { tapeFrames } from '../audio/loop/tape.js';
+import { loadTapWorklet } from '../audio/loop/taps.js';
 
 const POLL_MS = 20;
 // Wall time allowed per second of audio before a wait counts as failed (a clock that stalled),

@@ -1,7 +1,7 @@
 // Files dropped on the window: a session document opens through the document service; a
 // recording (by its media type, or by its first bytes when it names none) becomes the bed and
 // the field comes up. The Player takes no drops here.
-import { PlacementRefused, sizeRefusal } from '../audio/placement.js';
+import { PlacementRefused, sizeRefusal } from '../audio/material/placement.js';
 
 // The bytes a recording's container opens with, for a file that names no media type.
 const SNIFF_BYTES = 12;

@@ -2,7 +2,7 @@
 // runs the same ones where no worker starts): the chamber's FFT pass, with the room's spectrum
 // computed once (or received) and kept for every pass of the print, and the archive, each WAV
 // written and summed straight into its place in the ZIP.
-import { convolveStereo, convolutionScratch, impulseSpectrum } from '../audio/fft-convolve.js';
+import { convolveStereo, convolutionScratch, impulseSpectrum } from '../audio/chamber/fft-convolve.js';
 import { writeWav } from '../util/wav.js';
 import { planZip, crc32 } from '../util/zip.js';
 

@@ -4,10 +4,10 @@
 // platform's convolver node); (3) dry, chamber and echo → master → limiter. The signal is
 // the one the single graph gives; only the work is done another way.
 import { softClipCurve } from '../audio/curves.js';
-import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber.js';
+import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber/chamber.js';
 import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
 import { renderChecked } from './render-pilot.js';
-import { normalizationScale } from '../audio/fft-convolve.js';
+import { normalizationScale } from '../audio/chamber/fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;

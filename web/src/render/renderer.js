@@ -5,8 +5,8 @@ import {
   readRecipe, loopDuration, breathCurves, chordTimeline, bassFor, figureNotes, airNoise, passFrames,
   RENDER_RATE, RENDER_CHANNELS, STEM_NAMES, POOL_LEVELS,
 } from './render-plan.js';
-import { makeWaves, applyWave } from '../audio/waves.js';
-import { getImpulse } from '../audio/chamber-rooms.js';
+import { makeWaves, applyWave } from '../audio/voices/waves.js';
+import { getImpulse } from '../audio/chamber/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 import { renderConcurrency } from './render-queue.js';

@@ -2,7 +2,7 @@
 // feedback-delay space, over the room's bed, with a slow motion. Independent of the
 // instrument's engine; built from `compileRoom` on the first engage.
 import { COPPER_COAST, compileRoom, defaultHandleValues, normaliseRoom } from './room.js';
-import { decodeCompatibleAudio, bankUrl } from '../audio/audio-asset.js';
+import { decodeCompatibleAudio, bankUrl } from '../audio/material/audio-asset.js';
 
 const HADAMARD = Object.freeze([[1, 1, 1, 1], [1, -1, 1, -1], [1, 1, -1, -1], [1, -1, -1, 1]]);
 const LINE_PANS = Object.freeze([-0.82, 0.68, -0.34, 0.88]);

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { benchHarness, settle } from './controls-harness.js';
-import { AudioInputController } from '../../../../web/src/audio/audio-input.js';
+import { AudioInputController } from '../../../../web/src/audio/input/audio-input.js';
 import { noise } from '../../../support/seeded-noise.js';
 
 // The line-in controller over the engine, its platform answered by the test.

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../../web/src/audio/audio.js';
 import { SuiteEngine } from '../../../../web/src/composition/suite-engine.js';
-import { PlayController, PLAYED } from '../../../../web/src/audio/played.js';
+import { PlayController, PLAYED } from '../../../../web/src/audio/input/played.js';
 import { instrumentsForProfile, PROFILES } from '../../../../web/src/foundation/profile.js';
 import { mountSpine } from '../../../../web/src/controls/console/spine.js';
 import { FakeAudioContext } from '../../../support/fake-audio-context.js';

@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { AudioEngine } from '../../../../web/src/audio/audio.js';
 import { SuiteEngine } from '../../../../web/src/composition/suite-engine.js';
-import { PlayController, PLAYED } from '../../../../web/src/audio/played.js';
+import { PlayController, PLAYED } from '../../../../web/src/audio/input/played.js';
 import { SUITES } from '../../../../web/src/composition/suites.js';
 import { FakeAudioContext } from '../../../support/fake-audio-context.js';
-import { initMidi } from '../../../../web/src/audio/midi.js';
+import { initMidi } from '../../../../web/src/audio/input/midi.js';
 import {
   PLAY_KEYS, playLadder, rootNote, chordOffsetsOf, mountPerformance, midiReadout, isTypingTarget,
   createLoopPlayedArm, DESKTOP_ONLY_REASON,

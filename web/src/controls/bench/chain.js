@@ -1,5 +1,5 @@
 // The CHAIN page's TIMBRE section.
-import { CHAMBERS } from '../../audio/chamber.js';
+import { CHAMBERS } from '../../audio/chamber/chamber.js';
 import { quietly } from './dom.js';
 import { cutoffAt, cutoffPosition, cutoffText, echoLit } from './bench-math.js';
 

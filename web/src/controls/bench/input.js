@@ -7,8 +7,8 @@ import { meterReading } from './bench-math.js';
 import {
   CAPTURE, PLACEMENT, captureStateLine, heldBadgeLabel, HELD_CAPTURE_NOTE, POST_PLACEMENT_NOTE,
 } from '../feedback-states.js';
-import { CAPTURE_ENDED_ERROR } from '../../audio/line-in.js';
-import { PlacementRefused, sizeRefusal } from '../../audio/placement.js';
+import { CAPTURE_ENDED_ERROR } from '../../audio/input/line-in.js';
+import { PlacementRefused, sizeRefusal } from '../../audio/material/placement.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';

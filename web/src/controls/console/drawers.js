@@ -1,7 +1,7 @@
 // The contents of the PLAYED, PULSE, TUNE and MIX drawers. Each builder fills its drawer and
 // answers {sync, live}: `sync` re-reads everything from the engine (when a drawer opens),
 // `live` keeps what the engine owns true while the drawer stays open.
-import { PLAY_MODES } from '../../audio/played.js';
+import { PLAY_MODES } from '../../audio/input/played.js';
 import { button, row, note, value, slider, setRange } from './dom.js';
 import { setText, setLit } from '../../util/element.js';
 import { signed, tuneParts, tuneReadouts, balanceWord } from './readouts.js';

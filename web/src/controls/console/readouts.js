@@ -1,6 +1,6 @@
 // What the console's blocks and drawers say, as plain functions of engine values. A block's
 // readout is a list of forms, fullest first; the console shows the fullest one that fits.
-import { readoutFor } from '../../audio/played.js';
+import { readoutFor } from '../../audio/input/played.js';
 
 const INTERVAL_NAMES = Object.freeze([
   'UNISON', 'MINOR 2ND', 'MAJOR 2ND', 'MINOR 3RD', 'MAJOR 3RD', 'FOURTH',

@@ -1,7 +1,7 @@
 // The console along the bottom of the instrument page: what is set, as opposed to the masthead,
 // which measures. Each block but STATE opens a drawer upward, at most one at a time; the
 // blocks' readouts are rewritten from the engine, each only when its text or its cell changed.
-import { PLAYED } from '../../audio/played.js';
+import { PLAYED } from '../../audio/input/played.js';
 import { instrumentsForProfile } from '../../foundation/profile.js';
 import { fit, fitTranspose } from './fit.js';
 import { playedForms, pulseForms, transposeText, mixForms, captureState, captureForms, freezeStateText, cycleFill } from './readouts.js';

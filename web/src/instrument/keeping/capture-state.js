@@ -4,7 +4,7 @@
 // busy mark, its label, its taping look) and hears through `on` when the FREEZE controls, the
 // console and the CLEAR ALL button need redrawing.
 import { takeName, mixName, stemsName, receipt, savedName } from './capture-files.js';
-import { isSilentTake } from '../../audio/tape.js';
+import { isSilentTake } from '../../audio/loop/tape.js';
 
 export const CAPTURE_TEXT = Object.freeze({
   tape: 'TAPE',

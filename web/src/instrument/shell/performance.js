@@ -1,9 +1,9 @@
 // The instrument is also played: the computer keyboard once armed, MIDI notes from every input
 // and the console object's `play` member all reach the one PlayController. Every played note
 // is a real voice: it brings the instrument up from standby and pokes the lens.
-import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../../audio/played.js';
+import { PLAYED, PLAY_MODES, validateLoopPlayed } from '../../audio/input/played.js';
 import { SUITES } from '../../composition/suites.js';
-import { initMidi as platformMidi } from '../../audio/midi.js';
+import { initMidi as platformMidi } from '../../audio/input/midi.js';
 import { clamp } from '../../util/numbers.js';
 
 /** The letter rows of an AZERTY keyboard, lower row first: up on the keyboard is up in pitch. */
