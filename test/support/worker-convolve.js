@@ -1,5 +1,5 @@
-// A page check shared by the Chromium and the WebKitGTK tests: the chamber's FFT pass runs in
-// a worker (counted here) and prints exactly what the same pass gives on the page.
+// A page check shared by the Chromium and the WebKitGTK tests: a print's chamber pass runs in
+// its helper worker (counted here) and prints exactly what the same pass gives on the page.
 export async function workerConvolveCheck() {
   let made = 0;
   const Native = globalThis.Worker;
@@ -10,7 +10,8 @@ export async function workerConvolveCheck() {
     }
   };
   try {
-    const { convolveStereoAside, convolveStereo } = await import('/web/src/audio/chamber/fft-convolve.js');
+    const { convolveStereo } = await import('/web/src/audio/chamber/fft-convolve.js');
+    const { openPrintShop } = await import('/web/src/render/print-shop.js');
     const signal = (n, seed) => {
       const a = new Float32Array(n);
       let s = seed;
@@ -22,8 +23,14 @@ export async function workerConvolveCheck() {
     };
     const input = [signal(50000, 1), signal(50000, 2)];
     const impulse = [signal(3000, 3), signal(3000, 4)];
-    const aside = await convolveStereoAside(input, impulse, 0.01);
     const here = await convolveStereo(input, impulse, 0.01, { pause: async () => {} });
+    const shop = openPrintShop({ helpers: 1 });
+    let aside;
+    try {
+      aside = (await shop.convolve(input, impulse, 0.01)).wet;
+    } finally {
+      shop.close();
+    }
     let differ = 0;
     for (let c = 0; c < 2; c++) for (let i = 0; i < here[c].length; i++) if (aside[c][i] !== here[c][i]) differ += 1;
     return { made, differ, frames: aside[0].length };

@@ -214,34 +214,3 @@ export async function convolveStereo(input, impulse, scale, { pause = yieldToPag
   }
   return out;
 }
-
-// A worker of its own per pass where the runtime has module workers; here otherwise (also
-// when the worker cannot start), with the same arithmetic.
-function inWorker(input, impulse, scale) {
-  return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./fft-convolve-worker.js', import.meta.url), { type: 'module' });
-    const done = (fn, value) => { worker.terminate(); fn(value); };
-    worker.onmessage = ({ data }) => (data.error ? done(reject, new Error(data.error)) : done(resolve, data.out));
-    worker.onerror = (e) => { e.preventDefault?.(); done(reject, new Error(e.message || 'the convolution worker failed to start')); };
-    const copy = (list) => list.map((c) => Float32Array.from(c));
-    const sent = copy(input);
-    worker.postMessage({ input: sent, impulse: copy(impulse), scale }, sent.map((c) => c.buffer));
-  });
-}
-
-let workers = typeof Worker === 'function' ? 'untried' : 'none'; // → 'working' | 'none'
-
-/** `convolveStereo` off the page's thread when it can be, with the same result. */
-export async function convolveStereoAside(input, impulse, scale) {
-  if (workers !== 'none') {
-    try {
-      const out = await inWorker(input, impulse, scale);
-      workers = 'working';
-      return out;
-    } catch (e) {
-      if (workers === 'working') throw e;
-      workers = 'none';
-    }
-  }
-  return convolveStereo(input, impulse, scale);
-}
