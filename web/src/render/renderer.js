@@ -182,9 +182,9 @@ function addAir(ctx, out, curves, loop, play) {
  */
 export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
-// A pass spends a small part of its time in the chamber's FFT pass, so two helpers keep up with
-// three passes, and each helper holds the room's spectrum and its scratch (about 42 MB at the
-// longest loop).
+// Passes spend most of their time rendering, so two chamber helpers print three passes as fast
+// as three helpers do, and each helper holds the room's spectrum and its scratch (about 42 MB at
+// the longest loop).
 const helpersAtOnce = (passes) => Math.min(passes, 2);
 
 // The room of a print, decoded and shaped once for all its passes (an impulse buffer serves any
