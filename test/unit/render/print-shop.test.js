@@ -64,3 +64,20 @@ test('a pass gate lets at most its limit run, in the order they came, and passes
   assert.deepEqual(order, ['a', 'b', 'c', 'd', 'e']);
   assert.deepEqual(results.map((r) => r.value ?? r.reason.message), ['a', 'b', 'c', 'd', 'e']);
 });
+
+test('spare buffers are kept up to their limit, newest first, and no more', () => {
+  const shop = openPrintShop({ passes: 3 });
+  try {
+    const pairs = [1, 2, 3].map(() => [new Float32Array(1000), new Float32Array(1000)]);
+    for (const pair of pairs) shop.spare.keep('pair', pair, 1);
+    assert.equal(shop.spare.take('pair'), pairs[0]);
+    assert.equal(shop.spare.take('pair'), null);
+    assert.equal(pairs[0][0].byteLength, 4000, 'the kept pair is whole');
+    // Without a limit of its own, a kind keeps as many as passes may be under way.
+    const kept = [1, 2, 3, 4].map(() => ({}));
+    for (const b of kept) shop.spare.keep('finish', b);
+    assert.deepEqual([1, 2, 3, 4].map(() => shop.spare.take('finish')), [kept[2], kept[1], kept[0], null]);
+  } finally {
+    shop.close();
+  }
+});

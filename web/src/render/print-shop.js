@@ -65,8 +65,25 @@ export function passGate(limit) {
   };
 }
 
+/**
+ * Frees the memory of `arrays` now rather than at the collector's next pass (a print lets go of
+ * tens of megabytes at a time, faster than the collector comes by): each one's buffer is moved
+ * into an empty one. Only for arrays nothing reads again. It frees only what the array alone
+ * holds: an audio buffer's own channels stay with the buffer until it is collected.
+ */
+export function release(arrays) {
+  for (const a of arrays) {
+    if (a.byteLength === 0 || typeof a.buffer.transfer !== 'function') continue;
+    try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
+  }
+}
+
 /** The `spare` kind of a pair of channel arrays of `frames`. */
 export const pairKey = (frames) => `pair:${frames}`;
+
+// A pass gives back up to three pairs (its signal, its chamber, its printed channels from the
+// archive's helper) and takes one (for its chamber), so more kept would only pile up.
+export const PAIRS_KEPT = 1;
 
 let workersStart = typeof Worker === 'function'; // false once a worker failed to start here
 
@@ -135,14 +152,16 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
 
   // Buffers a pass has done with, for the next pass of the print to fill again: the page then
   // reuses them instead of leaving them to the collector, which may let them pile up. As many
-  // of a kind as passes can be under way; any more are let go.
+  // of a kind as `limit` (by default as many as passes can be under way); the rest are let go,
+  // the arrays of a pair at once (see release).
   const kept = new Map();
   const spare = {
     take: (key) => kept.get(key)?.pop() ?? null,
-    keep: (key, value) => {
+    keep: (key, value, limit = passes) => {
       if (!kept.has(key)) kept.set(key, []);
       const list = kept.get(key);
-      if (list.length < passes) list.push(value);
+      if (list.length < limit) list.push(value);
+      else if (Array.isArray(value)) release(value);
     },
   };
 
@@ -181,7 +200,7 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
         wav: async (index, channels, rate, { move = false } = {}) => {
           const sent = move ? movable(channels) : [];
           const answer = await h.call('pack-wav', { index, channels, rate }, sent);
-          if (sent.length > 0 && answer.channels !== channels) spare.keep(pairKey(channels[0].length), answer.channels);
+          if (sent.length > 0 && answer.channels !== channels) spare.keep(pairKey(answer.channels[0].length), answer.channels, PAIRS_KEPT);
         },
         file: (index, bytes) => h.call('pack-file', { index, bytes }),
         close: async () => (await h.call('pack-close')).bytes,

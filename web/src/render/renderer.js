@@ -10,7 +10,7 @@ import { getImpulse } from '../audio/chamber/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 import { renderConcurrency } from './render-queue.js';
-import { openPrintShop, pairKey, passGate } from './print-shop.js';
+import { openPrintShop, pairKey, passGate, PAIRS_KEPT } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -182,6 +182,11 @@ function addAir(ctx, out, curves, loop, play) {
  */
 export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
+// Passes spend most of their time rendering, so two chamber helpers print three passes as fast
+// as three helpers do, and each helper holds the room's spectrum and its scratch (about 42 MB at
+// the longest loop).
+const helpersAtOnce = (passes) => Math.min(passes, 2);
+
 // The room of a print, decoded and shaped once for all its passes (an impulse buffer serves any
 // context of the same rate, and every pass renders at one rate).
 const rooms = new WeakMap(); // shop → Map(id → Promise<AudioBuffer>)
@@ -234,7 +239,7 @@ export async function printPass(recipe, stems, { createContext = defaultContext,
   return shop.finishing(async () => {
     const frames = signal.dry[0].length;
     const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, shop.spare.take(finishKey(frames)));
-    for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair);
+    for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair, PAIRS_KEPT);
     signal = null;
     const rendered = await renderFinish(s, input, createContext);
     shop.spare.keep(finishKey(frames), input);
@@ -256,7 +261,7 @@ function stereoOf(rendered) {
 export async function withPrintShop(options, work) {
   if (options.shop) return work(options.shop);
   const passes = passesAtOnce();
-  const shop = openPrintShop({ passes, helpers: passes, finishing: Math.max(1, passes - 1) });
+  const shop = openPrintShop({ passes, helpers: helpersAtOnce(passes), finishing: Math.max(1, passes - 1) });
   try { return await work(shop); } finally { shop.close(); }
 }
 
