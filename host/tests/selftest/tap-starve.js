@@ -72,9 +72,10 @@ export async function starvedTake({ root = '', opened = 'loaded', busyMs = 450 }
     let jumps = 0;
     let firstJump = -1;
     for (let i = 1; i < L.length; i++) {
-      // WebKit plays the counter from a fraction of a frame and lets that fraction wander a
-      // little; a lost or repeated frame moves it by a whole step.
-      if (Math.abs(L[i] - L[i - 1] - 1) > 0.01) { jumps++; if (firstJump < 0) firstJump = i; }
+      // The counter may play from a fraction of a frame (WebKit lets it wander a little), which a
+      // float holds only to its precision (a quarter of a frame near 2^21); a lost or repeated
+      // frame moves it by a whole step, and only that counts.
+      if (Math.abs(L[i] - L[i - 1] - 1) > 0.5) { jumps++; if (firstJump < 0) firstJump = i; }
     }
     const k = 2 * Math.cos((2 * Math.PI * TONE_HZ) / rate);
     let residual = 0;
