@@ -206,7 +206,11 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   let impulse = null;
   const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0, whole: true };
   const front = await renderChecked(plan, async (ctx, { play, dest }) => {
-    impulse ??= await roomOf(shop, ctx, s.chamberIR);
+    if (!impulse) {
+      impulse = await roomOf(shop, ctx, s.chamberIR);
+      // The room is shaped on the page's thread: the graph is built in a task after it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
