@@ -7,9 +7,23 @@ import { startRendering, holdNodes } from './render-queue.js';
 
 const ATTEMPTS = 4;
 
-/** True when `pilot` holds ones over [0, end - 1): the last frame is left to the stop's rounding. */
-function pilotWhole(pilot, end) {
-  for (let i = 0; i < end - 1; i++) if (pilot[i] !== 1) return false;
+const PILOT_SLICE = 1 << 18; // frames read between yields (a few ms at most)
+
+/**
+ * True when `pilot` holds ones over [0, end - 1): the last frame is left to the stop's rounding.
+ * Read in slices, a task each: a whole loop's pilot held the page's thread for over 100 ms.
+ */
+async function pilotWhole(pilot, end) {
+  for (let from = 0; from < end - 1; from += PILOT_SLICE) {
+    if (from > 0) await new Promise((resolve) => setTimeout(resolve, 0));
+    const to = Math.min(end - 1, from + PILOT_SLICE);
+    for (let i = from; i < to; i++) if (pilot[i] !== 1) return false;
+  }
+  return true;
+}
+
+async function pilotsWhole(rendered, channels, played) {
+  for (const [k, p] of played.entries()) if (!(await pilotWhole(rendered.getChannelData(channels + k), p.end))) return false;
   return true;
 }
 
@@ -92,7 +106,7 @@ export async function renderChecked({ createContext, channels, frames, rate, pil
     await build(ctx, { play, dest });
     const rendered = await startRendering(ctx);
     if (pilots === 0) return rendered;
-    if (played.every((p, k) => pilotWhole(rendered.getChannelData(channels + k), p.end))) {
+    if (await pilotsWhole(rendered, channels, played)) {
       if (whole) return rendered;
       const out = ctx.createBuffer(channels, rendered.length, rendered.sampleRate);
       for (let c = 0; c < channels; c++) out.copyToChannel(rendered.getChannelData(c), c);

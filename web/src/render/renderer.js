@@ -184,8 +184,9 @@ export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
 // Passes spend most of their time rendering, so two chamber helpers print three passes as fast
 // as three helpers do, and each helper holds the room's spectrum and its scratch (about 42 MB at
-// the longest loop).
-const helpersAtOnce = (passes) => Math.min(passes, 2);
+// the longest loop). Where contexts render one at a time, one helper convolves a pass while the
+// next one renders.
+const helpersAtOnce = (passes) => (renderConcurrency() > 1 ? Math.min(passes, 2) : 1);
 
 // The room of a print, decoded and shaped once for all its passes (an impulse buffer serves any
 // context of the same rate, and every pass renders at one rate).
@@ -206,7 +207,11 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   let impulse = null;
   const plan = { createContext, channels: RENDER_CHANNELS, frames: passFrames(loop), rate: RENDER_RATE, pilots: want.has('air') ? 1 : 0, whole: true };
   const front = await renderChecked(plan, async (ctx, { play, dest }) => {
-    impulse ??= await roomOf(shop, ctx, s.chamberIR);
+    if (!impulse) {
+      impulse = await roomOf(shop, ctx, s.chamberIR);
+      // The room is shaped on the page's thread: the graph is built in a task after it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
