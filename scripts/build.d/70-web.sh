@@ -10,8 +10,8 @@ tmp=$(mktemp -d "$ULMA_ROOT/.dist-web.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 cp -al web/. "$tmp/" 2>/dev/null || { rm -rf "$tmp"; mkdir "$tmp"; cp -a web/. "$tmp/"; }
 rm -f "$tmp/serve.py"
-# New files, not edits through the hard links: web/ keeps its placeholder and its full-profile
-# pages, which the desktop window and the development server serve. Every page of the web build
+# New files, not edits through the hard links: web/ keeps public.js with its enquiry token and
+# its full-profile pages, which the desktop window and the development server serve. Every page of the web build
 # carries the public-demo stamp, so no address a visitor types opens the full instrument.
 enquiry=${ULMA_ENQUIRY:-}
 node -e '
