@@ -9,13 +9,32 @@ import { assertWholeTake } from '../support/whole-take.js';
 let page;
 sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
-// Opened once the module is in, or while it still loads (then a late line bridges the wait).
-for (const opened of ['loaded', 'loading']) {
-  test(`a tap opened with the worklet ${opened} keeps every frame on a starved page: counted, continuous, aligned to audio time`, async () => {
-    const r = await page.evaluate(async (o) => {
+// Opened once the module is in, or while it still loads (then a late line bridges the wait);
+// and with the page held up before each connection into the tap's processor, until the audio
+// clock has moved on, so the processor runs before it is wired in.
+for (const [opened, stalled] of [['loaded', false], ['loading', false], ['loaded', true], ['loading', true]]) {
+  const held = stalled ? ' whose page stalls while wiring it in' : '';
+  test(`a tap opened with the worklet ${opened}${held} keeps every frame on a starved page: counted, continuous, aligned to audio time`, async () => {
+    const r = await page.evaluate(async ([o, s]) => {
       const { starvedTake } = await import('/host/tests/selftest/tap-starve.js');
-      return starvedTake({ root: '/web', opened: o });
-    }, opened);
+      const connect = AudioNode.prototype.connect;
+      if (s) {
+        AudioNode.prototype.connect = function stalledConnect(to, ...rest) {
+          if (to instanceof AudioWorkletNode) {
+            const ctx = to.context;
+            const from = ctx.currentTime;
+            const began = performance.now();
+            while ((ctx.currentTime - from) * ctx.sampleRate < 3 * 128 && performance.now() - began < 20000) { /* held up */ }
+          }
+          return connect.call(this, to, ...rest);
+        };
+      }
+      try {
+        return await starvedTake({ root: '/web', opened: o });
+      } finally {
+        AudioNode.prototype.connect = connect;
+      }
+    }, [opened, stalled]);
     assertWholeTake(r, opened);
   });
 }

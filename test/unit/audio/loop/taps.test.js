@@ -6,19 +6,24 @@ import { FakeAudioContext } from '../../../support/fake-audio-context.js';
 
 // --- the processor's core, fed a signal whose every sample is its own audio frame ----------
 
-function runCore({ block = 512, lag = 0, opened = 0, startsAt = opened, quanta = 40, n = 128, connected = true }) {
+// `wired`: the frame from which the inputs are in (silent before it) and the arming mark is
+// up; null, a core that is not armed.
+function runCore({ block = 512, lag = 0, opened = 0, startsAt = opened, quanta = 40, n = 128, connected = true, wired = null }) {
   const chunks = [];
-  const core = new BlockTapCore({ block, lag }, (l, r) => chunks.push([l, r]));
+  const core = new BlockTapCore({ block, lag, armed: wired !== null }, (l, r) => chunks.push([l, r]));
+  const from = wired === null ? -Infinity : wired;
   const frames = (t0, shift) => {
     const l = new Float32Array(n);
-    for (let i = 0; i < n; i++) l[i] = t0 + i - shift >= opened ? t0 + i - shift : 0;
+    for (let i = 0; i < n; i++) l[i] = t0 + i - shift >= opened && t0 + i >= from ? t0 + i - shift : 0;
     return [l, l.map((v) => -v)];
   };
-  const mark = (t0) => [new Float32Array(n).map((_, i) => (t0 + i - lag >= opened ? 1 : 0))];
+  const mark = (t0) => [new Float32Array(n).map((_, i) => (t0 + i - lag >= opened && t0 + i >= from ? 1 : 0))];
+  const arm = (t0) => [new Float32Array(n).map((_, i) => (t0 + i >= from ? 1 : 0))];
   for (let q = 0; q < quanta; q++) {
     const t0 = startsAt + q * n;
-    core.quantum(connected ? frames(t0, 0) : null, lag ? frames(t0, lag) : null, lag ? mark(t0) : null, n);
+    core.quantum(connected ? frames(t0, 0) : null, lag ? frames(t0, lag) : null, lag ? mark(t0) : null, n, wired === null ? null : arm(t0));
   }
+  chunks.lead = core.lead;
   return chunks;
 }
 
@@ -34,18 +39,39 @@ test('the core posts whole chunks of both channels in order, silence when nothin
   assert.ok(idle.every(([l]) => l.every((v) => v === 0)));
 });
 
-// A tap opened at frame 5000 whose worklet began `late` frames later: the late copy fills the
-// wait, so the take is every frame from 5000 on, whatever the wait and however the lag falls on
-// the quanta.
-for (const [late, lag, n] of [[0, 1024, 128], [300, 1024, 128], [1000, 1024, 128], [90, 1000, 128], [700, 2000, 256]]) {
-  test(`a worklet ${late} frames late, lag ${lag}, quantum ${n}: the take runs on from where the tap opened`, () => {
-    const chunks = runCore({ block: 512, lag, n, opened: 5000, startsAt: 5000 + late, quanta: Math.ceil((3 * lag) / n) });
+// A tap opened at frame 5000 whose worklet began `late` frames later and was wired in `unwired`
+// frames after that: the late copy fills the wait, so the take is every frame from 5000 on,
+// whatever the wait and however the lag falls on the quanta.
+for (const [late, lag, n, unwired = null] of [[0, 1024, 128], [300, 1024, 128], [1000, 1024, 128], [90, 1000, 128], [700, 2000, 256], [300, 1024, 128, 0], [300, 1024, 128, 384], [90, 1000, 128, 200]]) {
+  const wiring = unwired === null ? '' : `, wired in ${unwired} frames after it began`;
+  test(`a worklet ${late} frames late, lag ${lag}, quantum ${n}${wiring}: the take runs on from where the tap opened`, () => {
+    const wired = unwired === null ? null : 5000 + late + unwired;
+    const chunks = runCore({ block: 512, lag, n, opened: 5000, startsAt: 5000 + late, quanta: Math.ceil((3 * lag) / n), wired });
     const left = chunks.flatMap(([l]) => [...l]);
     assert.ok(left.length >= 2 * lag, `${left.length} frames`);
     const bad = left.findIndex((v, i) => v !== 5000 + i);
     assert.equal(bad, -1, `frame ${bad} holds ${left[bad]}`);
   });
 }
+
+// A live tap whose processor ran before it was wired in: the take begins where it was wired,
+// and the lead says how far that is from the processor's first frame.
+for (const unwired of [0, 384, 200]) {
+  test(`a live worklet wired in ${unwired} frames after it began holds the signal from there`, () => {
+    const chunks = runCore({ startsAt: 1000, quanta: 12, wired: 1000 + unwired });
+    const left = chunks.flatMap(([l]) => [...l]);
+    assert.equal(chunks.lead, unwired);
+    assert.ok(left.length >= 1024);
+    const bad = left.findIndex((v, i) => v !== 1000 + unwired + i);
+    assert.equal(bad, -1, `frame ${bad} holds ${left[bad]}`);
+  });
+}
+
+test('an armed core whose mark never comes begins anyway, so its take is never stuck', () => {
+  const chunks = runCore({ startsAt: 0, quanta: (1 << 16) / 128 + 8, wired: Infinity });
+  assert.equal(chunks.lead, 1 << 16);
+  assert.deepEqual(chunks.map(([l]) => l.length), [512, 512]);
+});
 
 test('the core takes only sane options', () => {
   for (const options of [{ block: 7 }, { block: 1e9 }, { block: 'x', lag: -1 }, { lag: 1.5 }, null]) {
@@ -66,9 +92,9 @@ class FakeWorkletNode {
   connect(dest) { this.outputs.push(dest); return dest; }
   disconnect() { this.outputs = []; }
   // One chunk from the audio thread.
-  chunk(value) {
+  chunk(value, lead = 0) {
     const l = new Float32Array(4096).fill(value);
-    this.port.onmessage({ data: { left: l.buffer, right: l.slice().buffer } });
+    this.port.onmessage({ data: { left: l.buffer, right: l.slice().buffer, lead } });
   }
 }
 
@@ -118,11 +144,15 @@ test('a loaded module makes worklet taps: blocks arrive through the port, close 
     assert.equal(tap.kind, 'worklet');
     const [node] = ctx.nodesOf('worklet');
     assert.equal(node.name, 'block-tap');
-    assert.deepEqual(node.options.processorOptions, { block: 4096, lag: 0 });
+    assert.deepEqual(node.options.processorOptions, { block: 4096, lag: 0, armed: true });
     assert.ok(source.outputs.includes(node));
+    const [arm] = ctx.nodesOf('constant');
+    assert.ok(arm.started && arm.outputs.includes(node), 'the mark that the inputs are in');
     assert.equal(ctx.nodesOf('scriptProcessor').length, 0);
-    node.chunk(1);
-    node.chunk(2);
+    const opened = tap.start;
+    node.chunk(1, 480);
+    node.chunk(2, 960);
+    assert.equal(tap.start, opened + 480 / 48000, 'the take begins where the processor was wired in');
     node.port.onmessage({ data: { left: new ArrayBuffer(8), right: new ArrayBuffer(8) } });
     node.port.onmessage({ data: 'nonsense' });
     assert.deepEqual(seen, [4096, 8192], 'only whole blocks count');
@@ -130,6 +160,7 @@ test('a loaded module makes worklet taps: blocks arrive through the port, close 
     closeTap(tap);
     assert.deepEqual(node.port.sent, ['close']);
     assert.ok(!source.outputs.includes(node));
+    assert.ok(arm.stopped && !arm.outputs.length);
     onmessage({ data: { left: new Float32Array(4096).buffer, right: new Float32Array(4096).buffer } });
     assert.equal(tap.frames, 8192, 'a block in flight at the close is not taken');
     const buf = joinBlocks(ctx, tap, 4000, 4200);
@@ -181,10 +212,11 @@ test('a tap opened while the module loads hands over to a worklet fed the late l
         continue;
       }
       const [node] = nodes;
-      assert.deepEqual(node.options.processorOptions, { block: 4096, lag: 48000 });
-      assert.equal(node.options.numberOfInputs, 3);
+      assert.deepEqual(node.options.processorOptions, { block: 4096, lag: 48000, armed: true });
+      assert.equal(node.options.numberOfInputs, 4);
       assert.ok(source.outputs.includes(node) && line.outputs.includes(node) && markLine.outputs.includes(node));
-      node.chunk(5);
+      assert.ok(ctx.nodesOf('constant')[1].outputs.includes(node));
+      node.chunk(5, 640);
       assert.equal(tap.kind, 'worklet');
       assert.equal(tap.frames, 4096, "the worklet's first block replaces the script processor's take");
       assert.equal(tap.blocks[0][0][0], 5);

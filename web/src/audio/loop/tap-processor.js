@@ -9,17 +9,27 @@
 // For its first `lag` frames the processor takes the frames it missed from the late copy, from
 // where the mark rises, and holds the live ones back; then it hands them on and runs live, so
 // the take begins where the tap opened and runs on without a gap.
+//
+// The platform may run the processor before the page has wired its inputs in (a page held up
+// between making the node and connecting it), and those quanta hear silence, not the signal.
+// So a tap connects a mark (input 3) after all its other inputs, and an `armed` processor
+// counts nothing before the mark is in; `lead` says how many frames it let go by.
 
 const DEFAULT_BLOCK = 4096;
 const MAX_BLOCK = 1 << 16;
 const MAX_LAG = 1 << 20;
 const QUANTUM = 128;
+// An armed processor whose mark never comes begins anyway after this many frames, so a take
+// is never stuck waiting.
+const MAX_LEAD = 1 << 16;
 
 export class BlockTapCore {
   constructor(options, post) {
     const o = options || {};
     this.block = Number.isInteger(o.block) && o.block >= QUANTUM && o.block <= MAX_BLOCK ? o.block : DEFAULT_BLOCK;
     this.lag = Number.isInteger(o.lag) && o.lag > 0 && o.lag <= MAX_LAG ? o.lag : 0;
+    this.waiting = o.armed === true;
+    this.lead = 0;
     this.post = post;
     this.frame = 0;
     this.marked = false;
@@ -54,12 +64,22 @@ export class BlockTapCore {
     }
   }
 
-  // One render quantum of `n` frames: the live input, and the late copy with its mark.
-  quantum(live, late, mark, n) {
-    let i = 0;
+  // One render quantum of `n` frames: the live input, the late copy with its mark, and the
+  // mark that the inputs are in.
+  quantum(live, late, mark, n, arm = null) {
+    let s = 0;
+    if (this.waiting) {
+      const a = arm && arm[0];
+      while (s < n && !(a && a[s] > 0.5)) s++;
+      this.lead += s;
+      if (s === n && this.lead < MAX_LEAD) return;
+      this.waiting = false;
+      if (s === n) return;
+    }
+    let i = s;
     if (this.frame < this.lag) {
-      i = Math.min(n, this.lag - this.frame);
-      let from = 0;
+      i = Math.min(n, s + this.lag - this.frame);
+      let from = s;
       if (!this.marked) {
         const m = mark && mark[0];
         while (from < i && !(m && m[from] > 0.5)) from++;
@@ -67,7 +87,7 @@ export class BlockTapCore {
       }
       if (this.marked) this.append(late, from, i);
       const l = live && live[0];
-      this.held.push(l ? [Float32Array.from(l.subarray(0, i)), Float32Array.from((live[1] || l).subarray(0, i))] : i);
+      this.held.push(l ? [Float32Array.from(l.subarray(s, i)), Float32Array.from((live[1] || l).subarray(s, i))] : i - s);
     }
     if (i < n) {
       for (const h of this.held) {
@@ -77,7 +97,7 @@ export class BlockTapCore {
       this.held = [];
       this.append(live, i, n);
     }
-    this.frame += n;
+    this.frame += n - s;
   }
 }
 
@@ -86,7 +106,7 @@ if (typeof AudioWorkletProcessor === 'function') {
     constructor(options) {
       super();
       this.core = new BlockTapCore(options && options.processorOptions, (left, right) => {
-        this.port.postMessage({ left: left.buffer, right: right.buffer }, [left.buffer, right.buffer]);
+        this.port.postMessage({ left: left.buffer, right: right.buffer, lead: this.core.lead }, [left.buffer, right.buffer]);
       });
       this.open = true;
       this.port.onmessage = (e) => { if (e.data === 'close') this.open = false; };
@@ -98,7 +118,7 @@ if (typeof AudioWorkletProcessor === 'function') {
       const live = some(0);
       const out = outputs[0] && outputs[0][0];
       const n = live ? live[0].length : out ? out.length : QUANTUM;
-      this.core.quantum(live, some(1), some(2), n);
+      this.core.quantum(live, some(1), some(2), n, some(3));
       return true;
     }
   }

@@ -13,7 +13,8 @@
 // rendering it; nothing of it is heard.
 //
 // What a tap holds: `blocks` are whole blocks in order and without a gap, from the first frame
-// the tap heard (`start`, context seconds) on; `frames` counts them. `closeTap` keeps exactly
+// the tap heard (`start`, context seconds) on; `frames` counts them. (A worklet tap moves
+// `start` on by the frames its processor ran before it was wired in, with its first block.) `closeTap` keeps exactly
 // the blocks that reached the page before it; whatever was still on its way (the processor's
 // unfinished block, blocks queued behind a busy page) lies after all of them, so a take may end
 // early but never misses frames in its middle. A caller that needs the frames up to some time
@@ -91,6 +92,7 @@ function unplug(tap, part) {
   }
   for (const n of part.inputs) { try { tap.source.disconnect(n); } catch {} }
   for (const n of part.nodes) { try { n.disconnect(); } catch {} }
+  if (part.arm) { try { part.arm.stop(); } catch {} }
 }
 
 function scriptPart(ctx, tap, onBlock) {
@@ -107,18 +109,26 @@ function scriptPart(ctx, tap, onBlock) {
 }
 
 // `late`: the late line and mark of a tap opened while the module loaded, and their lag.
+// The processor may run before the page has wired it in (a page held up between the node and
+// its connections), hearing silence; so a mark connected after every other input tells it
+// when they are in, and it begins there (`lead` frames after its first quantum).
 function workletPart(ctx, tap, onBlock, late = null) {
+  const canArm = typeof ctx.createConstantSource === 'function';
   const processor = new globalThis.AudioWorkletNode(ctx, TAP_PROCESSOR, {
-    numberOfInputs: 3, numberOfOutputs: 1, outputChannelCount: [1],
+    numberOfInputs: 4, numberOfOutputs: 1, outputChannelCount: [1],
     channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers',
-    processorOptions: { block: TAP_BLOCK, lag: late ? late.frames : 0 },
+    processorOptions: { block: TAP_BLOCK, lag: late ? late.frames : 0, armed: canArm },
   });
+  let first = true;
   processor.port.onmessage = (e) => {
     const m = e.data;
     if (!tap.open || !m || !(m.left instanceof ArrayBuffer) || !(m.right instanceof ArrayBuffer)) return;
     const left = new Float32Array(m.left);
     const right = new Float32Array(m.right);
     if (left.length !== TAP_BLOCK || right.length !== TAP_BLOCK) return;
+    // A late take begins at the late mark, where the tap opened; a live one where it was armed.
+    if (first && !late && Number.isInteger(m.lead) && m.lead > 0) tap.start += m.lead / tap.sampleRate;
+    first = false;
     if (tap.kind !== 'worklet') {
       // The first block of a worklet that took over: the script processor's take goes.
       unplug(tap, tap.script);
@@ -136,7 +146,16 @@ function workletPart(ctx, tap, onBlock, late = null) {
     late.delay.connect(processor, 0, 1);
     late.markDelay.connect(processor, 0, 2);
   }
-  return { processor, inputs: [processor], nodes: [processor, silentSink(ctx, processor)] };
+  const nodes = [processor, silentSink(ctx, processor)];
+  let arm = null;
+  if (canArm) {
+    arm = ctx.createConstantSource();
+    arm.offset.value = 1;
+    arm.start();
+    arm.connect(processor, 0, 3);
+    nodes.push(arm);
+  }
+  return { processor, arm, inputs: [processor], nodes };
 }
 
 // The late copy for a tap opened while the module loads, and its mark (1 from the moment the
