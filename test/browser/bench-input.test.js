@@ -158,12 +158,17 @@ async function takeHoldsSound() {
   });
 }
 
-// Arms the input unless it is armed, and waits until it is.
+const settled = () => page.waitForFunction((sel) => !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
+const armed = () => page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
+  && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
+
+// Arms the input unless it is armed, and waits until it is. An arming under way is waited out
+// first: read during one, the line says NOT ARMED, and the ARM pressed then turns to DISARM.
 async function ensureArmed() {
+  await settled();
   const isArmed = () => page.evaluate((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent), section);
   if (!(await isArmed())) await page.locator(`${section} button`, { hasText: /^ARM$/ }).click();
-  await page.waitForFunction((sel) => / · ARMED$/.test(document.querySelector(`${sel} .bench-source`).textContent)
-    && !document.querySelector(`${sel} .bench-input-status`).textContent.startsWith('REQUESTING'), section);
+  await armed();
 }
 
 test('TAPE in the console is refused while the bench records, and the bench files its own take', async () => {
@@ -209,8 +214,9 @@ for (const [label, status, unplug] of REMOVALS) {
       const id = await page.evaluate((sel) => [...document.querySelectorAll(`${sel} select option`)].map((o) => o.value).find((v) => v && v !== 'default'), section);
       assert.ok(id, 'a second fake input to choose');
       await page.selectOption(`${section} select`, id);
+      // The choice re-arms by itself: its device opens before the controller says ARMED.
       await page.waitForFunction((want) => window.ULMA.audio.inputDeviceId === want, id);
-      await ensureArmed();
+      await armed();
     }
     await button('RECORD FIELD WAV').click();
     await takeHoldsSound();
