@@ -41,7 +41,9 @@ export async function chromiumPasses(loopS, passes) {
         const { runPass, benchRecipe } = await import(m);
         return runPass('/web', p, benchRecipe(rm, loop));
       }, [PASSES_MODULE, pass, room, loopS]);
-      rows.push({ pass, ...r, ...s.stop() });
+      const watched = s.stop();
+      const digest = await page.evaluate(async (m) => (await import(m)).lastDigest('/web'), PASSES_MODULE);
+      rows.push({ pass, ...r, ...digest, ...watched });
     }
     return { room, rows };
   } finally {

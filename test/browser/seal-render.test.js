@@ -168,3 +168,56 @@ test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a print ends each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const Native = globalThis.Worker;
+    const log = [];
+    let made = 0;
+    globalThis.Worker = class extends Native {
+      constructor(...args) {
+        super(...args);
+        this.n = made++;
+      }
+
+      postMessage(message, transfer) {
+        log.push([this.n, message.op]);
+        return super.postMessage(message, transfer);
+      }
+
+      terminate() {
+        log.push([this.n, 'end']);
+        return super.terminate();
+      }
+    };
+    const filePlate = async () => ({ plate: 'fixed' });
+    try {
+      const { stemsArchive } = await import('/web/src/render/stems-archive.js');
+      const { openPrintShop } = await import('/web/src/render/print-shop.js');
+      const ending = await stemsArchive(rec, { filePlate });
+      const events = log.splice(0);
+      const shop = openPrintShop({ helpers: 2, passes: 3, finishing: 2 });
+      let keeping;
+      try {
+        keeping = await stemsArchive(rec, { filePlate, render: { shop } });
+      } finally {
+        shop.close();
+      }
+      const kept = log.splice(0);
+      const lastWav = (list) => list.map(([, op]) => op).lastIndexOf('pack-wav');
+      // For each helper that convolved: whether it was ended before the last WAV went out.
+      const endedBefore = (list) => [...new Set(list.filter(([, op]) => op === 'convolve').map(([n]) => n))].map((n) => {
+        const end = list.findIndex(([m, op]) => m === n && op === 'end');
+        return end >= 0 && end < lastWav(list);
+      });
+      let differ = ending.length === keeping.length ? 0 : -1;
+      for (let i = 0; differ === 0 && i < ending.length; i++) if (ending[i] !== keeping[i]) differ = i + 1;
+      return { ended: endedBefore(events), keptEnded: endedBefore(kept), differ };
+    } finally {
+      globalThis.Worker = Native;
+    }
+  }, { ...withSuite, bpm: 180 });
+  assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper ends before the last WAV: ${r.ended}`);
+  assert.ok(r.keptEnded.every((e) => !e), 'a print told nothing of its passes keeps its helpers to the end');
+  assert.equal(r.differ, 0, 'the same bytes');
+});

@@ -78,31 +78,36 @@ function mainThreadWatch() {
 // comparable between engines and runs.
 const fixedPlate = async () => ({ plate: 'bench' });
 
-// One pass; answers its wall time in ms, the page thread's longest task and timer gap in ms (see
-// mainThreadWatch; `longest` is null where the engine reports no long tasks, 0 when none reached
-// 50 ms), and for an archive its size and the start of its SHA-256 (for a save, of the file as
-// the host filed it).
-
+// One pass; answers its wall time in ms and the page thread's longest task and timer gap in ms
+// (see mainThreadWatch; `longest` is null where the engine reports no long tasks, 0 when none
+// reached 50 ms). What it printed or filed waits for `lastDigest`, which a driver calls once it
+// has stopped watching the pass: the digest (a copy of the whole archive) is the bench's, not
+// the print's, in time and in memory.
 export async function runPass(root, pass, recipe) {
   const stop = mainThreadWatch();
   let out;
   try { out = await timedPass(root, pass, recipe); } finally { out = { ...out, ...stop() }; }
-  // Hashed once the watch has stopped: the digest is the bench's, not the print's.
-  if (out.zip) {
-    const { zip, ...rest } = out;
-    lastZip = zip;
-    return { ...rest, bytes: zip.length, sha: await sha256(zip) };
-  }
-  if (out.filed) {
-    const { filed, ...rest } = out;
-    const { readBinaryDocument } = await import(`${root}/src/foundation/platform/platform.js`);
-    return { ...rest, sha: await sha256(await readBinaryDocument(filed.path)) };
-  }
-  return out;
+  const { zip, filed, ...rest } = out;
+  if (zip) lastZip = zip;
+  last = zip ? { zip } : filed ? { filed } : null;
+  return rest;
 }
 
-// The archive of the last archive pass, for the save passes.
+// The archive of the last archive pass, for the save passes; what the last pass made.
 let lastZip = null;
+let last = null;
+
+/** The size and the start of the SHA-256 of what the last pass printed (an archive) or filed (a save, read back). */
+export async function lastDigest(root) {
+  const made = last;
+  last = null;
+  if (made?.zip) return { bytes: made.zip.length, sha: await sha256(made.zip) };
+  if (made?.filed) {
+    const { readBinaryDocument } = await import(`${root}/src/foundation/platform/platform.js`);
+    return { sha: await sha256(await readBinaryDocument(made.filed.path)) };
+  }
+  return {};
+}
 
 // From the archive in hand to the host's receipt, by either route.
 async function savePass(root, base64) {

@@ -2,7 +2,7 @@
 // framed by "bench: start <pass>" and "bench: end <pass>" lines, so the driver can sample the
 // window's memory while it runs.
 import { finish, query, report } from './bench-report.js';
-import { PASSES, benchRecipe, benchRoom, runPass } from './bench-render-passes.js';
+import { PASSES, benchRecipe, benchRoom, lastDigest, runPass } from './bench-render-passes.js';
 
 const LOOP_S = Number(query.get('loop') || 60);
 const only = query.get('passes');
@@ -16,7 +16,7 @@ finish(async () => {
     await report(`bench: start ${pass}`);
     const r = await runPass('', pass, recipe);
     await report(`bench: end ${pass}`);
-    rows.push({ pass, ...r });
+    rows.push({ pass, ...r, ...(await lastDigest('')) });
   }
   return { room, rows };
 });

@@ -116,17 +116,23 @@ function sameImpulse(a, b) {
 
 /**
  * The helpers of a print: `helpers` workers, `passes` passes under way at once (the `passes`
- * gate), `finishing` of them in their last stage (the `finishing` gate).
+ * gate), `finishing` of them in their last stage (the `finishing` gate). `chambers`: how many
+ * passes the print has; each calls `chamberDone()` once past its chamber, and once every one of
+ * them is convolved or convolving, a helper left with nothing to do is ended.
  * `convolve(input, impulse, scale)` answers {dry, wet}: the input (the same samples; its arrays
  * may have moved) and the two convolved channels. `spare` keeps buffers between passes.
  * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate,
  * { move })` (`move`: the channels may leave the page), `file(index, bytes)` and `close()` (its
  * bytes). `close()` ends every helper.
  */
-export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes } = {}) {
+export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes, chambers = Infinity } = {}) {
   const idle = [];
   const queue = [];
   let started = 0;
+  let asked = 0; // convolutions asked for and not yet answered
+  let done = 0; // passes past their chamber
+  let settingUp = 0; // of those asked, the ones whose helper may still need another's spectrum
+  const retired = new WeakSet();
   let room = null; // {impulse, scale, first: the helper that computed it, ready: the helpers that hold it}
   const all = [];
   let packer = null;
@@ -141,7 +147,24 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
     }
     return new Promise((resolve) => queue.push(resolve));
   };
-  const give = (h) => (queue.length > 0 ? queue.shift()(h) : idle.push(h));
+  // A helper's room and scratch are tens of megabytes that only ending it frees at once (garbage
+  // waits for the collector, which a print outpaces).
+  const retire = () => {
+    if (done + asked < chambers || settingUp > 0) return;
+    while (idle.length > 0) {
+      const h = idle.pop();
+      retired.add(h);
+      started -= 1;
+      h.close();
+    }
+  };
+  const give = (h) => {
+    if (queue.length > 0) queue.shift()(h);
+    else {
+      idle.push(h);
+      retire();
+    }
+  };
 
   const roomFor = (impulse, scale, h) => {
     if (!(room && room.scale === scale && sameImpulse(room.impulse, impulse))) {
@@ -170,16 +193,27 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
     passes: passGate(passes), // the passes of the print under way
     finishing: passGate(finishing), // of those, the ones past their first stage
     async convolve(input, impulse, scale) {
-      const h = await take();
+      asked += 1;
+      settingUp += 1;
+      let h = null;
       try {
+        h = await take();
         const r = roomFor(impulse, scale, h);
-        await r.made;
-        if (!r.ready.has(h)) {
-          // A second helper gets a copy of the first one's spectrum, not a transform of its own.
-          r.spectrum ??= r.first.call('spectrum').then((a) => a.spectrum);
-          await h.call('room', { impulse: r.impulse, scale, spectrum: await r.spectrum });
-          r.ready.add(h);
-          if (++r.copies === helpers - 1) r.spectrum = null; // every helper has its own now
+        try {
+          await r.made;
+          if (!r.ready.has(h)) {
+            // A second helper gets a copy of the first one's spectrum, not a transform of its own.
+            if (retired.has(r.first)) await h.call('room', { impulse: r.impulse, scale });
+            else {
+              r.spectrum ??= r.first.call('spectrum').then((a) => a.spectrum);
+              await h.call('room', { impulse: r.impulse, scale, spectrum: await r.spectrum });
+            }
+            r.ready.add(h);
+            if (++r.copies === helpers - 1) r.spectrum = null; // every helper has its own now
+          }
+        } finally {
+          settingUp -= 1;
+          retire();
         }
         // The signal moves to the helper and back when the platform lets it (else it is
         // copied), and the chamber's is written into a pair kept from an earlier pass.
@@ -188,8 +222,14 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
         const answer = await h.call('convolve', { input, into }, [...movable(input), ...into.map((c) => c.buffer)]);
         return { dry: answer.input, wet: answer.out };
       } finally {
-        give(h);
+        asked -= 1;
+        if (h) give(h);
+        retire();
       }
+    },
+    chamberDone() {
+      done += 1;
+      retire();
     },
     async pack(entries, stamp) {
       packer ??= startHelper().then((h) => { all.push(h); return h; });

@@ -174,11 +174,12 @@ function addAir(ctx, out, curves, loop, play) {
 
 /**
  * How many passes of one print may be under way at once. Each holds its signal a few times over
- * (about 140 MB at the longest loop while it finishes), so not all six of an archive at once:
+ * (about 120 MB at the longest loop while it finishes), so not all six of an archive at once:
  * where contexts render side by side, three (most of the speed of six, at half the memory; two
- * hold about 150 MB less at the longest loop but take a quarter to a third longer), one
- * fewer of them finishing at a time; where they render one at a time, two, so one pass's
- * chamber is convolved while the next one renders.
+ * hold less but take a quarter to a third longer); where they render one at a time, two, so one
+ * pass's chamber is convolved while the next one renders. Only one of them finishes at a time:
+ * the last stage is the shortest, and a second one finishing beside it held 120 MB more for
+ * no gain in speed.
  */
 export const passesAtOnce = () => (renderConcurrency() > 1 ? 3 : 2);
 
@@ -226,6 +227,7 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   const { dry, wet } = s.chamber > 0
     ? await convolve(frontChannels, RENDER_RATE, impulse, { createContext, shop }, chamber)
     : { dry: frontChannels, wet: frontChannels.map(() => new Float32Array(frontChannels[0].length)) };
+  shop.chamberDone();
   // Arrays that came back from a helper are the pass's own: a later pass may fill them again.
   return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
@@ -260,13 +262,13 @@ function stereoOf(rendered) {
 }
 
 /**
- * Runs `work(shop)` with the helpers of one print (`options.shop` when the caller has
- * them), and ends the helpers it opened.
+ * Runs `work(shop)` with the helpers of one print of `chambers` passes (`options.shop` when the
+ * caller has them), and ends the helpers it opened.
  */
-export async function withPrintShop(options, work) {
+export async function withPrintShop(options, chambers, work) {
   if (options.shop) return work(options.shop);
   const passes = passesAtOnce();
-  const shop = openPrintShop({ passes, helpers: helpersAtOnce(passes), finishing: Math.max(1, passes - 1) });
+  const shop = openPrintShop({ passes, helpers: helpersAtOnce(passes), finishing: 1, chambers });
   try { return await work(shop); } finally { shop.close(); }
 }
 
@@ -276,7 +278,7 @@ export async function withPrintShop(options, work) {
  * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`).
  */
 export function renderPass(recipe, stems = STEM_NAMES, options = {}) {
-  return withPrintShop(options, async (shop) => stereoOf(await printPass(recipe, stems, { ...options, shop })));
+  return withPrintShop(options, 1, async (shop) => stereoOf(await printPass(recipe, stems, { ...options, shop })));
 }
 
 /** One loop with all five stems. */
@@ -290,7 +292,7 @@ export function renderMix(recipe, options) {
  * one after another; the room's spectrum is computed once for all five.
  */
 export function renderStems(recipe, { parallel = true, ...options } = {}) {
-  return withPrintShop(options, async (shop) => {
+  return withPrintShop(options, STEM_NAMES.length, async (shop) => {
     const gate = parallel ? shop.passes : passGate(1);
     const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => stereoOf(await printPass(recipe, [name], { ...options, shop })))));
     return Object.fromEntries(STEM_NAMES.map((name, i) => [name, buffers[i]]));

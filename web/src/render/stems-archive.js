@@ -18,7 +18,7 @@ export async function stemsArchive(recipe, { filePlate = defaultFilePlate, rende
   const wav = wavSize(passFrames(loopDuration(recipe)), RENDER_CHANNELS);
   const names = entryNames();
   const entries = [...names.map((name) => ({ name, size: wav })), { name: 'plate.json', size: plateBytes.length }];
-  return withPrintShop(render, async (shop) => {
+  return withPrintShop(render, names.length, async (shop) => {
     const pack = await shop.pack(entries, FIXED_DOS_DATE);
     // The mix first (the longest pass, so the others fill in beside it), then the stems; each
     // pass's channels leave the page once the helper has them.

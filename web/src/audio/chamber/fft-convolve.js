@@ -105,8 +105,7 @@ export const spectrumSize = (taps) => nextPow2(2 * taps);
 export function convolutionScratch(taps) {
   const n = spectrumSize(taps);
   const overlap = taps - 1;
-  const pair = () => [new Float64Array(overlap), new Float64Array(overlap)];
-  return { n, re: new Float64Array(n), im: new Float64Array(n), carry: [pair(), pair()] };
+  return { n, re: new Float64Array(n), im: new Float64Array(n), carry: [new Float64Array(overlap), new Float64Array(overlap)] };
 }
 
 /**
@@ -156,7 +155,7 @@ export async function convolveStereo(input, impulse, scale, { pause = yieldToPag
   const overlap = n - block;
   const work = scratch?.n === n ? scratch : convolutionScratch(taps);
   const { re, im } = work;
-  let [carry, next] = work.carry;
+  const { carry } = work;
   carry[0].fill(0);
   carry[1].fill(0);
   for (let from = 0; from < frames; from += block) {
@@ -202,14 +201,14 @@ export async function convolveStereo(input, impulse, scale, { pause = yieldToPag
       out[0][from + i] = (c ? 0 + carry[0][i] : 0) + re[i] / n;
       out[1][from + i] = (c ? 0 + carry[1][i] : 0) + im[i] / n;
     }
-    next[0].fill(0);
-    next[1].fill(0);
+    // The earlier block's terms are all read: the carry takes this block's.
+    carry[0].fill(0);
+    carry[1].fill(0);
     for (let i = done; i < end; i++) {
       const c = i - block;
-      next[0][c] = 0 + re[i] / n;
-      next[1][c] = 0 + im[i] / n;
+      carry[0][c] = 0 + re[i] / n;
+      carry[1][c] = 0 + im[i] / n;
     }
-    [carry, next] = [next, carry];
     if (from + block < frames) await pause();
   }
   return out;
