@@ -306,8 +306,12 @@ test('wander: a chamber that cannot be loaded is told on the status line, and th
   const { page, context, errors } = await wander();
   await page.route('**/assets/chambers/**', (route) => route.abort());
   await page.keyboard.press('1');
+  // The first field is laid (its layer built the engine's graph) before the second is minted.
+  await page.waitForFunction(() => window.VORORUZ.field !== null && window.VORORUZ.audio.nodes);
+  const first = await page.evaluate(() => window.VORORUZ.field.seed);
   await page.evaluate(() => { Math.random = () => 0.77; });
   await page.keyboard.press('v');
+  await page.waitForFunction((seed) => window.VORORUZ.field.seed !== seed, first);
   const chamber = await page.evaluate(() => window.VORORUZ.field.chamber.toUpperCase());
   await page.waitForFunction(() => document.getElementById('wander-status').textContent !== '');
   assert.equal(await page.locator('#wander-status').textContent(), `CHAMBER ${chamber} COULD NOT BE LOADED — THE FIELD KEEPS THE ROOM IT HAD`);
