@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { sharePage } from '../support/browser.js';
 import { checkArchiveWithPeers } from '../unit/util/peers.js';
+import { processTree, rssMiB } from '../../bench/support/desktop-window.js';
 
 const withSuite = {
   v: 2,
@@ -181,7 +182,7 @@ test('a print ends each chamber helper once every pass is convolved, before its 
       }
 
       postMessage(message, transfer) {
-        log.push([this.n, message.op]);
+        log.push([this.n, message?.op]);
         return super.postMessage(message, transfer);
       }
 
@@ -220,4 +221,34 @@ test('a print ends each chamber helper once every pass is convolved, before its 
   assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper ends before the last WAV: ${r.ended}`);
   assert.ok(r.keptEnded.every((e) => !e), 'a print told nothing of its passes keeps its helpers to the end');
   assert.equal(r.differ, 0, 'the same bytes');
+});
+
+test('a spent audio buffer released by a print leaves the page at once: its channels move off it and the memory they held is freed before any collection', async () => {
+  const browserMiB = () => rssMiB(processTree(process.pid).filter((p) => p !== process.pid));
+  // Three channels of the longest loop, as a pass's rendered buffer: about 45 MiB.
+  const frames = 90 * 44100;
+  await page.evaluate(async (n) => {
+    const ctx = new OfflineAudioContext(3, n, 44100);
+    const o = ctx.createOscillator();
+    o.connect(ctx.destination);
+    o.start();
+    globalThis.spent = await ctx.startRendering();
+  }, frames);
+  const held = browserMiB();
+  const lengths = await page.evaluate(async () => {
+    const { release } = await import('/web/src/render/print-shop.js');
+    const channels = [0, 1, 2].map((c) => globalThis.spent.getChannelData(c));
+    release(channels);
+    return channels.map((c) => c.length);
+  });
+  assert.deepEqual(lengths, [0, 0, 0], 'the channels left the page');
+  // The buffer stays reachable from the page, so only the release can free its channels.
+  const size = (3 * frames * 4) / 1048576;
+  let fell = 0;
+  for (let i = 0; i < 600 && fell < 0.8 * size; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    fell = held - browserMiB();
+  }
+  assert.ok(fell >= 0.8 * size, `the memory fell by ${fell.toFixed(0)} MiB of ${size.toFixed(0)}`);
+  await page.evaluate(() => { globalThis.spent = null; });
 });

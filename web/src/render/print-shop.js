@@ -65,15 +65,41 @@ export function passGate(limit) {
   };
 }
 
+// Until a bin fails to start here: after that, buffers are moved into empty ones.
+let binsStart = typeof Worker === 'function';
+
 /**
  * Frees the memory of `arrays` now rather than at the collector's next pass (a print lets go of
- * tens of megabytes at a time, faster than the collector comes by): each one's buffer is moved
- * into an empty one. Only for arrays nothing reads again. It frees only what the array alone
- * holds: an audio buffer's own channels stay with the buffer until it is collected.
+ * tens of megabytes at a time, faster than the collector comes by). They move into a worker of
+ * their own, which is ended once it has them: ending a worker frees what it holds at once, and
+ * an audio buffer's channels are freed no other way before the collector comes. Where no such
+ * worker starts, each buffer is moved into an empty one (which frees an array the page made).
+ * Only for arrays nothing reads again: each is empty afterwards.
  */
 export function release(arrays) {
-  for (const a of arrays) {
-    if (a.byteLength === 0 || typeof a.buffer.transfer !== 'function') continue;
+  const live = arrays.filter((a) => a.byteLength > 0);
+  const buffers = movable(live);
+  if (binsStart && buffers.length > 0) {
+    let bin = null;
+    try {
+      bin = new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+    } catch {
+      binsStart = false;
+    }
+    if (bin) {
+      const end = () => bin.terminate();
+      bin.onmessage = end;
+      bin.onerror = (e) => { e.preventDefault?.(); end(); };
+      try {
+        bin.postMessage(null, buffers);
+        return;
+      } catch {
+        end(); // a buffer the platform will not move
+      }
+    }
+  }
+  for (const a of live) {
+    if (typeof a.buffer.transfer !== 'function') continue;
     try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
   }
 }
@@ -248,6 +274,11 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
     },
     close() {
       for (const h of all) h.close();
+      // What was kept for a next pass is spent now.
+      for (const list of kept.values()) {
+        for (const v of list) release(Array.isArray(v) ? v : Array.from({ length: v.numberOfChannels }, (_, c) => v.getChannelData(c)));
+      }
+      kept.clear();
     },
   };
 }

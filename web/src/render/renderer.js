@@ -10,7 +10,7 @@ import { getImpulse } from '../audio/chamber/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 import { renderConcurrency } from './render-queue.js';
-import { openPrintShop, pairKey, passGate, PAIRS_KEPT } from './print-shop.js';
+import { openPrintShop, pairKey, passGate, PAIRS_KEPT, release } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -228,6 +228,7 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
     ? await convolve(frontChannels, RENDER_RATE, impulse, { createContext, shop }, chamber)
     : { dry: frontChannels, wet: frontChannels.map(() => new Float32Array(frontChannels[0].length)) };
   shop.chamberDone();
+  release(channelsFrom(front, RENDER_CHANNELS)); // its pilot, read
   // Arrays that came back from a helper are the pass's own: a later pass may fill them again.
   return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
@@ -254,10 +255,14 @@ export async function printPass(recipe, stems, { createContext = defaultContext,
   });
 }
 
-// The print's first two channels as a buffer of their own.
+/** `buffer`'s channels from `first` on. */
+export const channelsFrom = (buffer, first = 0) => Array.from({ length: Math.max(0, buffer.numberOfChannels - first) }, (_, c) => buffer.getChannelData(first + c));
+
+// The print's first two channels as a buffer of their own; the rendered buffer is spent.
 function stereoOf(rendered) {
   const out = new AudioBuffer({ numberOfChannels: RENDER_CHANNELS, length: rendered.length, sampleRate: rendered.sampleRate });
   for (let c = 0; c < RENDER_CHANNELS; c++) out.copyToChannel(rendered.getChannelData(c), c);
+  release(channelsFrom(rendered));
   return out;
 }
 
