@@ -65,6 +65,9 @@ export function passGate(limit) {
   };
 }
 
+/** `buffer`'s channel arrays `from` to `to`. */
+export const channelsOf = (buffer, from = 0, to = buffer.numberOfChannels) => Array.from({ length: Math.max(0, to - from) }, (_, c) => buffer.getChannelData(from + c));
+
 // Until a bin fails to start here: after that, buffers are moved into empty ones.
 let binsStart = typeof Worker === 'function';
 
@@ -276,7 +279,7 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
       for (const h of all) h.close();
       // What was kept for a next pass is spent now.
       for (const list of kept.values()) {
-        for (const v of list) release(Array.isArray(v) ? v : Array.from({ length: v.numberOfChannels }, (_, c) => v.getChannelData(c)));
+        for (const v of list) release(Array.isArray(v) ? v : channelsOf(v));
       }
       kept.clear();
     },

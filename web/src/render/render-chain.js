@@ -7,6 +7,7 @@ import { softClipCurve } from '../audio/curves.js';
 import { CONVOLVER_NORMALIZE, roomConvolver } from '../audio/chamber/chamber.js';
 import { LIMITER, MASTER_ENGAGED } from '../audio/constants.js';
 import { renderChecked } from './render-pilot.js';
+import { channelsOf } from './print-shop.js';
 import { normalizationScale } from '../audio/chamber/fft-convolve.js';
 
 const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
@@ -63,7 +64,6 @@ function isSilent(channels) {
   return true;
 }
 
-const channelsOf = (buffer) => Array.from({ length: buffer.numberOfChannels }, (_, c) => buffer.getChannelData(c));
 
 // A stereo pair from a buffer of one or more channels (the convolver's up-mix of a mono one).
 const stereo = (list) => [list[0], list[Math.min(1, list.length - 1)]];

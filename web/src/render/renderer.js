@@ -10,7 +10,7 @@ import { getImpulse } from '../audio/chamber/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
 import { renderConcurrency } from './render-queue.js';
-import { openPrintShop, pairKey, passGate, PAIRS_KEPT, release } from './print-shop.js';
+import { channelsOf, openPrintShop, pairKey, passGate, PAIRS_KEPT, release } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
 
@@ -223,12 +223,12 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
     if (want.has('air')) addAir(ctx, sources, curves, loop, play);
     mixInto(ctx, sources, sum);
   });
-  const frontChannels = Array.from({ length: RENDER_CHANNELS }, (_, c) => front.getChannelData(c));
+  const frontChannels = channelsOf(front, 0, RENDER_CHANNELS);
   const { dry, wet } = s.chamber > 0
     ? await convolve(frontChannels, RENDER_RATE, impulse, { createContext, shop }, chamber)
     : { dry: frontChannels, wet: frontChannels.map(() => new Float32Array(frontChannels[0].length)) };
   shop.chamberDone();
-  release(channelsFrom(front, RENDER_CHANNELS)); // its pilot, read
+  release(channelsOf(front, RENDER_CHANNELS)); // its pilot, read
   // Arrays that came back from a helper are the pass's own: a later pass may fill them again.
   return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
@@ -236,8 +236,8 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
 const finishKey = (frames) => `finish:${frames}`;
 
 /**
- * One pass, as the rendered buffer of stage 3 (its first two channels are the print; a pilot
- * channel follows). Each stage's input is let go as soon as the next stage has it.
+ * One pass, as the rendered buffer of stage 3 (its first two channels are the print; its pilot
+ * channel follows, read and emptied). Each stage's input is let go as soon as the next stage has it.
  */
 export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
   // A task of its own for each pass's graph: passes that start together do not build in one.
@@ -251,18 +251,16 @@ export async function printPass(recipe, stems, { createContext = defaultContext,
     signal = null;
     const rendered = await renderFinish(s, input, createContext);
     shop.spare.keep(finishKey(frames), input);
+    release(channelsOf(rendered, RENDER_CHANNELS)); // its pilot, read
     return rendered;
   });
 }
-
-/** `buffer`'s channels from `first` on. */
-export const channelsFrom = (buffer, first = 0) => Array.from({ length: Math.max(0, buffer.numberOfChannels - first) }, (_, c) => buffer.getChannelData(first + c));
 
 // The print's first two channels as a buffer of their own; the rendered buffer is spent.
 function stereoOf(rendered) {
   const out = new AudioBuffer({ numberOfChannels: RENDER_CHANNELS, length: rendered.length, sampleRate: rendered.sampleRate });
   for (let c = 0; c < RENDER_CHANNELS; c++) out.copyToChannel(rendered.getChannelData(c), c);
-  release(channelsFrom(rendered));
+  release(channelsOf(rendered));
   return out;
 }
 

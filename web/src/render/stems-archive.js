@@ -3,8 +3,8 @@
 // comes), and each pass's WAV is written straight into its place in the archive on a helper
 // thread as soon as it is rendered, so the page holds no copy of the whole and never waits
 // on the encoding.
-import { printPass, withPrintShop, loopDuration, channelsFrom, STEM_NAMES } from './renderer.js';
-import { release } from './print-shop.js';
+import { printPass, withPrintShop, loopDuration, STEM_NAMES } from './renderer.js';
+import { channelsOf } from './print-shop.js';
 import { passFrames, RENDER_CHANNELS, RENDER_RATE } from './render-plan.js';
 import { wavSize } from '../util/wav.js';
 import { FIXED_DOS_DATE } from '../util/zip.js';
@@ -26,9 +26,7 @@ export async function stemsArchive(recipe, { filePlate = defaultFilePlate, rende
     const passes = [[0, STEM_NAMES], ...STEM_NAMES.map((name, i) => [i + 1, [name]])];
     const written = passes.map(([index, stems]) => shop.passes(async () => {
       const rendered = await printPass(recipe, stems, { ...render, shop });
-      const channels = Array.from({ length: RENDER_CHANNELS }, (_, c) => rendered.getChannelData(c));
-      release(channelsFrom(rendered, RENDER_CHANNELS)); // its pilot, read
-      await pack.wav(index, channels, RENDER_RATE, { move: true });
+      await pack.wav(index, channelsOf(rendered, 0, RENDER_CHANNELS), RENDER_RATE, { move: true });
     }));
     written.push(pack.file(names.length, plateBytes));
     await Promise.all(written);
