@@ -150,12 +150,9 @@ test('a capture that fails stops its countdown', async () => {
 
 test('placements of the held capture, one at a time; without a capture a file is asked for', async () => {
   await withBench(async ({ h, parts }) => {
-    h.audio.captureInput = async () => ({ duration: 3 });
-    const bed = deferred();
-    let beds = 0;
-    h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
-    h.audio.chamberFromBuffer = () => {};
-    h.audio.loadBed = async () => { throw new Error('cannot decode'); };
+    h.audio.captureInput = async () => heldTake(() => 0.5);
+    h.audio._build();
+    h.audio.ctx.decodeAudioData = async () => { throw new Error('cannot decode'); };
     h.build();
     let p = parts();
     // No capture: the chooser opens, and the chosen file's name comes back as text.
@@ -164,16 +161,25 @@ test('placements of the held capture, one at a time; without a capture a file is
     chooser.click = () => { opened += 1; };
     p.find('LOOP AS LAYER').click();
     assert.equal(opened, 1);
-    Object.defineProperty(chooser, 'files', { configurable: true, value: [{ name: '<b>noise</b>.wav', arrayBuffer: async () => new ArrayBuffer(8) }] });
+    Object.defineProperty(chooser, 'files', { configurable: true, value: [{ name: '<b>noise</b>.wav', arrayBuffer: async () => new ArrayBuffer(4800) }] });
     chooser.dispatchEvent(new h.win.Event('change'));
     await settle();
     assert.equal(p.status(), 'UNREADABLE RECORDING');
-    h.audio.loadBed = async () => true;
+    h.audio.ctx.decodeAudioData = async () => {
+      const b = h.audio.ctx.createBuffer(1, 48000, 48000);
+      b.getChannelData(0).set(Float32Array.from({ length: 48000 }, (_, i) => Math.sin(i / 9)));
+      return b;
+    };
     p.find('LOOP AS LAYER').click();
     chooser.dispatchEvent(new h.win.Event('change'));
     await settle();
     assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD · <b>noise</b>.wav');
     assert.equal(p.s.querySelector('.bench-input-status b'), null);
+    assert.deepEqual([h.audio.bedActive, h.audio.bedName], [true, '<b>noise</b>.wav']);
+    const bed = deferred();
+    let beds = 0;
+    h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
+    h.audio.chamberFromBuffer = () => {};
 
     // The engine's own fingerprint of the held capture: noise has no pitch, a held note does.
     const sculpt = h.audio.sculpt;
