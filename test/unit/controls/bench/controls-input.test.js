@@ -335,3 +335,24 @@ test('a file over the size limit is refused unread; one too short is refused; th
     assert.equal(field(), before);
   });
 });
+
+// The bed writes its seam fade into what it loops: the bench hands it a copy of the capture it
+// keeps, so the held capture can be placed again, another way, as it was.
+test('LOOP AS LAYER of the held capture leaves the capture as it was', async () => {
+  await withBench(async ({ h, parts }) => {
+    h.audio._build();
+    const held = h.audio.ctx.createBuffer(1, 3 * 48000, 48000);
+    held.getChannelData(0).fill(0.5);
+    h.audio.captureInput = async () => held;
+    h.build();
+    const p = parts();
+    p.capture().click();
+    await settle();
+    p.find('LOOP AS LAYER').click();
+    await settle();
+    assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD');
+    const looped = h.audio._bed.buffer.getChannelData(0);
+    assert.deepEqual([looped[0], looped[looped.length - 1]], [0, 0], 'the loop has its seam fade');
+    assert.ok(held.getChannelData(0).every((v) => v === 0.5), 'the held capture is untouched');
+  });
+});
