@@ -85,8 +85,8 @@ test('a one-frame file and one over the size limit are refused, and the field st
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), button(label).click()]);
     await chooser.setFiles(file);
   };
-  // Decoded at the page's rate, one frame at 48 kHz is one frame at 48 kHz and none at 44.1 kHz.
-  const frames = (await page.evaluate(() => window.ULMA.audio.ctx.sampleRate)) === RATE ? '1 FRAME' : '0 FRAMES';
+  // Read from its own header before any decode: one frame at the file's rate.
+  const frames = '1 FRAME';
   const CASES = [
     ['LOOP AS LAYER', one, `NOT PLACED · TOO SHORT TO LOOP AS LAYER: ${frames}, AT LEAST 0.5 s · one.wav`],
     ['USE AS SPACE', one, `NOT PLACED · TOO SHORT TO USE AS SPACE: ${frames}, AT LEAST 0.1 s · one.wav`],

@@ -9,7 +9,7 @@ before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
 
-test('a dropped session document opens; a broken one says so; an image does nothing', async () => {
+test('a dropped session document opens; a broken one says so', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const text = await page.evaluate(async () => {
@@ -29,11 +29,48 @@ test('a dropped session document opens; a broken one says so; an image does noth
   await page.locator('#desktop-status[data-kind="error"]').waitFor();
   assert.equal(await page.locator('#ro-carrier').textContent(), '220.00 Hz', 'the field is left as it was');
 
+  assert.deepEqual(errors.map(String), []);
+});
+
+// Whatever type a file claims, its bytes say whether it is a recording; every file not placed
+// is answered.
+test('a WAV typed as video is placed; text, an image and an empty recording are answered, the field as it was', async () => {
+  const { page, errors } = await browser.open('/web/index.html?path=create');
+  await page.waitForFunction(() => window.__rarareviBooted === true);
   const before = await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe()));
-  await drop(page, { text: 'not an image', name: 'picture.png', type: 'image/png' });
-  await page.waitForTimeout(200);
-  assert.equal(await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe())), before);
-  assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
+  const line = async (file) => {
+    await page.evaluate(() => { const s = document.getElementById('desktop-status'); s.textContent = ''; s.removeAttribute('data-kind'); });
+    await drop(page, file);
+    await page.locator('#desktop-status[data-kind="error"]').waitFor();
+    return page.locator('#desktop-status').textContent();
+  };
+  const CASES = [
+    [{ text: 'not an image', name: 'picture.png', type: 'image/png' }, 'NOT PLACED · NOT A RECORDING IT CAN PLACE · picture.png'],
+    [{ text: 'plain words, no sound', name: 'notes.txt', type: 'text/plain' }, 'NOT PLACED · NOT A RECORDING IT CAN PLACE · notes.txt'],
+    [{ text: '', name: 'take.wav', type: 'audio/wav' }, 'NOT PLACED · EMPTY FILE: 0 BYTES, NOTHING TO DECODE · take.wav'],
+    [{ text: `RIFF${'x'.repeat(100)}`, name: 'broken.wav', type: 'audio/wav' }, 'NOT PLACED · NOT A RECORDING IT CAN PLACE · broken.wav'],
+  ];
+  for (const [file, want] of CASES) {
+    assert.equal(await line(file), want, file.name);
+    assert.equal(await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe())), before, `${file.name}: the field as it was`);
+    assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
+  }
+  await page.evaluate(() => {
+    // One second of a 220 Hz tone, 16-bit mono PCM at 44.1 kHz, typed as a video.
+    const frames = 44100;
+    const b = new DataView(new ArrayBuffer(44 + 2 * frames));
+    const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
+    ascii(0, 'RIFF'); b.setUint32(4, 36 + 2 * frames, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
+    b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
+    b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
+    ascii(36, 'data'); b.setUint32(40, 2 * frames, true);
+    for (let i = 0; i < frames; i++) b.setInt16(44 + 2 * i, Math.round(8000 * Math.sin((2 * Math.PI * 220 * i) / 44100)), true);
+    const dt = new DataTransfer();
+    dt.items.add(new File([b.buffer], 'clip.webm', { type: 'video/webm' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.ULMA.audio.bedActive && window.ULMA.audio.engaged);
+  assert.equal(await page.evaluate(() => window.ULMA.audio.bedName), 'clip.webm');
   assert.deepEqual(errors.map(String), []);
 });
 

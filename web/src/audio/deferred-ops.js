@@ -20,13 +20,12 @@ async function decodeCopy(engine, bytes) {
   return engine.ctx.decodeAudioData(copy);
 }
 
-// The bed loops a copy of the recording with the freeze loop's edge fade, so its seam never
-// clicks and the recording itself (a held capture) stays as it was.
-function seamless(ctx, buf) {
-  const copy = ctx.createBuffer(buf.numberOfChannels, buf.length, buf.sampleRate);
-  for (let c = 0; c < buf.numberOfChannels; c++) copy.copyToChannel(buf.getChannelData(c), c);
-  softenLoopBoundary(copy);
-  return copy;
+// The bed loops the recording it is given with the freeze loop's edge fade written into it, so
+// its seam never clicks and no second whole copy is made of a long recording: a caller that
+// keeps its recording (the bench's held capture) hands the bed a copy.
+function seamless(_ctx, buf) {
+  softenLoopBoundary(buf);
+  return buf;
 }
 
 export function startBed(engine, buf, name) {

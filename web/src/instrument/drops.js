@@ -1,11 +1,14 @@
 // Files dropped on the window: a session document opens through the document service; a
-// recording (by its media type, or by its first bytes when it names none) becomes the bed and
-// the field comes up. The Player takes no drops here.
+// recording (known by its first bytes, whatever media type it claims) becomes the bed and the
+// field comes up. Every other file, and every recording that is not placed, is answered with
+// a line. The Player takes no drops here.
 import { PlacementRefused, sizeRefusal } from '../audio/material/placement.js';
+import { placeRecording } from '../audio/material/intake.js';
 
-// The bytes a recording's container opens with, for a file that names no media type.
+// The bytes a recording's container opens with.
 const SNIFF_BYTES = 12;
 const ascii = (b, at, text) => [...text].every((c, i) => b[at + i] === c.charCodeAt(0));
+const NOT_A_RECORDING = 'NOT PLACED · NOT A RECORDING IT CAN PLACE';
 
 /** Whether the first bytes of a file are those of a recording the page can decode. */
 export function looksLikeRecording(head) {
@@ -20,17 +23,16 @@ export function looksLikeRecording(head) {
   return b[0] === 0xff && (b[1] & 0xe0) === 0xe0;
 }
 
-// A file with no media type, or the generic one, is asked by its contents.
-const untyped = (file) => !file.type || file.type === 'application/octet-stream';
-
-async function isRecording(file) {
-  if (String(file.type).startsWith('audio')) return true;
-  if (!untyped(file)) return false;
+// What a dropped file is to the page: "recording" by its bytes; "audio" when its bytes are
+// none the page knows but its type says sound (the platform may decode more kinds than these,
+// and the decode is bounded in time); otherwise "other".
+export async function dropKind(file) {
+  let head = null;
   try {
-    return looksLikeRecording(new Uint8Array(await file.slice(0, SNIFF_BYTES).arrayBuffer()));
-  } catch {
-    return false;
-  }
+    head = new Uint8Array(await file.slice(0, SNIFF_BYTES).arrayBuffer());
+  } catch {}
+  if (head && looksLikeRecording(head)) return 'recording';
+  return String(file.type).startsWith('audio') ? 'audio' : 'other';
 }
 
 export function wireDrops({ win, audio, playerSurface, transport, rebuildControls, documents, statusLine }) {
@@ -55,25 +57,26 @@ export function wireDrops({ win, audio, playerSurface, transport, rebuildControl
       await openDroppedDocument(file);
       return;
     }
-    if (!(await isRecording(file))) {
-      // Typed as something else (an image) it is ignored; a file that names nothing is answered.
-      if (untyped(file)) statusLine.showError(`NOT PLACED · NOT A RECORDING IT CAN PLACE · ${file.name}`);
+    const name = String(file.name);
+    if ((await dropKind(file)) === 'other') {
+      statusLine.showError(`${NOT_A_RECORDING} · ${name}`);
       return;
     }
-    // A recording that cannot serve is refused in words before anything of the field changes.
-    const tooLarge = sizeRefusal(file.size);
-    if (tooLarge) {
-      statusLine.showError(`${tooLarge} · ${file.name}`);
+    // A recording that cannot serve is refused in words before anything of the field changes,
+    // one of the wrong size before its bytes are read.
+    const badSize = sizeRefusal(file.size);
+    if (badSize) {
+      statusLine.showError(`${badSize} · ${name}`);
       return;
     }
     try {
       const bytes = await file.arrayBuffer();
-      await audio.loadBed(bytes, file.name);
+      await placeRecording(audio, 'bed', bytes, file.name, { timers: win });
       if (!audio.engaged) transport.toggleEngage();
       rebuildControls();
     } catch (error) {
       const refused = error instanceof PlacementRefused;
-      statusLine.showError(refused ? `${error.message} · ${file.name}` : null, 'The dropped recording could not be read.');
+      statusLine.showError(refused ? `${error.message} · ${name}` : `${NOT_A_RECORDING} · ${name}`);
     }
   });
 }

@@ -65,22 +65,21 @@ test('a length within one frame of the limit is placed, and a refused one reads 
   assert.equal(lengthText(95999, 48000), '1.99 s');
 });
 
-// The bed loops a copy whose ends fade to 0: the seam is silent at both sides, and the
-// recording handed in (a held capture) is left as it was.
-test("a bed's loop has the edge fade at its seam; the recording itself is untouched", () => {
+// The bed loops the buffer it is given, its ends faded to 0 in place: the seam is silent at
+// both sides and no second whole copy of a long recording is made.
+test("a bed's loop has the edge fade at its seam, written into the buffer it loops", () => {
   const { engine } = rig(null);
   engine.engage();
-  const held = recording(48000, () => 0.5);
-  engine.bedFromBuffer(held, 'capture');
+  const given = recording(48000, () => 0.5);
+  engine.bedFromBuffer(given, 'file');
   const looped = engine._bed.buffer;
-  assert.notEqual(looped, held);
+  assert.equal(looped, given, 'no copy');
   for (let c = 0; c < 2; c++) {
     const d = looped.getChannelData(c);
     assert.deepEqual([d[0], d[d.length - 1]], [0, 0], 'both ends of the seam are 0');
     assert.ok(d[1] < 0.01 && d[d.length - 2] < 0.01, `the seam's neighbours fade: ${d[1]}, ${d[d.length - 2]}`);
     assert.equal(d[24000], 0.5, 'the middle stays');
   }
-  assert.ok(held.getChannelData(0).every((v) => v === 0.5), 'the held capture is untouched');
 });
 
 test('a one-frame file is refused as layer, space and instrument, and the field stays as it was', async () => {

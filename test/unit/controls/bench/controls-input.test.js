@@ -150,12 +150,9 @@ test('a capture that fails stops its countdown', async () => {
 
 test('placements of the held capture, one at a time; without a capture a file is asked for', async () => {
   await withBench(async ({ h, parts }) => {
-    h.audio.captureInput = async () => ({ duration: 3 });
-    const bed = deferred();
-    let beds = 0;
-    h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
-    h.audio.chamberFromBuffer = () => {};
-    h.audio.loadBed = async () => { throw new Error('cannot decode'); };
+    h.audio.captureInput = async () => heldTake(() => 0.5);
+    h.audio._build();
+    h.audio.ctx.decodeAudioData = async () => { throw new Error('cannot decode'); };
     h.build();
     let p = parts();
     // No capture: the chooser opens, and the chosen file's name comes back as text.
@@ -164,16 +161,25 @@ test('placements of the held capture, one at a time; without a capture a file is
     chooser.click = () => { opened += 1; };
     p.find('LOOP AS LAYER').click();
     assert.equal(opened, 1);
-    Object.defineProperty(chooser, 'files', { configurable: true, value: [{ name: '<b>noise</b>.wav', arrayBuffer: async () => new ArrayBuffer(8) }] });
+    Object.defineProperty(chooser, 'files', { configurable: true, value: [{ name: '<b>noise</b>.wav', arrayBuffer: async () => new ArrayBuffer(4800) }] });
     chooser.dispatchEvent(new h.win.Event('change'));
     await settle();
     assert.equal(p.status(), 'UNREADABLE RECORDING');
-    h.audio.loadBed = async () => true;
+    h.audio.ctx.decodeAudioData = async () => {
+      const b = h.audio.ctx.createBuffer(1, 48000, 48000);
+      b.getChannelData(0).set(Float32Array.from({ length: 48000 }, (_, i) => Math.sin(i / 9)));
+      return b;
+    };
     p.find('LOOP AS LAYER').click();
     chooser.dispatchEvent(new h.win.Event('change'));
     await settle();
     assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD · <b>noise</b>.wav');
     assert.equal(p.s.querySelector('.bench-input-status b'), null);
+    assert.deepEqual([h.audio.bedActive, h.audio.bedName], [true, '<b>noise</b>.wav']);
+    const bed = deferred();
+    let beds = 0;
+    h.audio.bedFromBuffer = () => { beds += 1; return bed.promise; };
+    h.audio.chamberFromBuffer = () => {};
 
     // The engine's own fingerprint of the held capture: noise has no pitch, a held note does.
     const sculpt = h.audio.sculpt;
@@ -327,5 +333,26 @@ test('a file over the size limit is refused unread; one too short is refused; th
       assert.equal(p.status(), line);
     }
     assert.equal(field(), before);
+  });
+});
+
+// The bed writes its seam fade into what it loops: the bench hands it a copy of the capture it
+// keeps, so the held capture can be placed again, another way, as it was.
+test('LOOP AS LAYER of the held capture leaves the capture as it was', async () => {
+  await withBench(async ({ h, parts }) => {
+    h.audio._build();
+    const held = h.audio.ctx.createBuffer(1, 3 * 48000, 48000);
+    held.getChannelData(0).fill(0.5);
+    h.audio.captureInput = async () => held;
+    h.build();
+    const p = parts();
+    p.capture().click();
+    await settle();
+    p.find('LOOP AS LAYER').click();
+    await settle();
+    assert.equal(p.status(), 'PLACED AS LAYER · SHAPING CONTINUES IN THE CURRENT FIELD');
+    const looped = h.audio._bed.buffer.getChannelData(0);
+    assert.deepEqual([looped[0], looped[looped.length - 1]], [0, 0], 'the loop has its seam fade');
+    assert.ok(held.getChannelData(0).every((v) => v === 0.5), 'the held capture is untouched');
   });
 });

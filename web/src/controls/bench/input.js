@@ -9,6 +9,7 @@ import {
 } from '../feedback-states.js';
 import { CAPTURE_ENDED_ERROR } from '../../audio/input/line-in.js';
 import { PlacementRefused, sizeRefusal } from '../../audio/material/placement.js';
+import { placeRecording, copyOfBuffer } from '../../audio/material/intake.js';
 
 export const INPUT_SECTION = 'INPUT · MATERIAL INTO THIS FIELD';
 const CAPTURE_LABEL = '● CAPTURE INPUT · 3s';
@@ -279,6 +280,8 @@ export function buildInput(c, body) {
   });
 
   // --- the placements ---
+  // A file is decoded once, bounded in size, length and time, then placed as a buffer.
+  const fromFile = (kind, bytes, name) => placeRecording(audio, kind, bytes, name, { timers });
   const PLACE = {
     INSTRUMENT: {
       async buffer(buf) {
@@ -286,17 +289,18 @@ export function buildInput(c, body) {
         return fp ? `${captureStateLine(CAPTURE.PLACED_INSTRUMENT)} · fundamental ${fp.freq} Hz` : 'NO STABLE PITCH — capture ONE held note, dry (no reverb)';
       },
       async file(bytes, name) {
-        const fp = await audio.waveFromRecording(bytes);
+        const fp = await fromFile('wave', bytes, name);
         return fp ? `${captureStateLine(CAPTURE.PLACED_INSTRUMENT)} · ${name} · fundamental ${fp.freq} Hz` : 'NO STABLE PITCH FOUND — hold one note when recording';
       },
     },
     LAYER: {
       async buffer(buf) {
-        await audio.bedFromBuffer(buf, 'capture');
+        // The bed writes its seam fade into what it loops: the held capture stays as it was.
+        await audio.bedFromBuffer(copyOfBuffer(audio, buf), 'capture');
         return captureStateLine(CAPTURE.PLACED_LAYER);
       },
       async file(bytes, name) {
-        await audio.loadBed(bytes, name);
+        await fromFile('bed', bytes, name);
         return `${captureStateLine(CAPTURE.PLACED_LAYER)} · ${name}`;
       },
     },
@@ -306,14 +310,16 @@ export function buildInput(c, body) {
         return captureStateLine(CAPTURE.PLACED_SPACE);
       },
       async file(bytes, name) {
-        await audio.chamberFromRecording(bytes);
+        await fromFile('chamber', bytes, name);
         return `${captureStateLine(CAPTURE.PLACED_SPACE)} · ${name}`;
       },
     },
   };
   let chosenKind = null;
-  // A file over the size limit is refused before its bytes are read; the engine refuses one
-  // too short (or silent) to serve as what it is placed as before anything changes.
+  // A file empty, too small or over the size limit is refused before its bytes are read; one
+  // too long or too short by its header before it is decoded, and one too short (or silent) to
+  // serve once decoded, before anything changes. A decode past its time limit fails with a
+  // line, so the section is never left placing.
   async function place(kind, file) {
     if (running.place) return;
     running.place = true;
