@@ -358,3 +358,32 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 800 
     await context.close();
   });
 }
+
+test('OPEN .ROOM reads at most 1 MiB: a larger browser file is refused unread, a larger host file by the host, each with the size in its line', async () => {
+  const padded = (bytes) => {
+    const text = JSON.stringify({ ...COPPER_COAST_JSON, id: 'big', name: 'big' });
+    return Buffer.from(text + ' '.repeat(bytes - Buffer.byteLength(text)));
+  };
+  const { page, context, errors } = await open('/web/mood.html', { flag: true });
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await choose(page, '#mood-open-room', { name: 'big.room', mimeType: 'application/json', buffer: padded(1048576 + 1) });
+  await statusIs(page, 'error', '^FILE IS 1.1 MB; A ROOM MAY BE AT MOST 1 MB$');
+  await choose(page, '#mood-open-room', { name: 'big.room', mimeType: 'application/json', buffer: padded(1048576) });
+  await statusIs(page, 'ready', '^ENTERED · BIG$');
+  await context.close();
+
+  // Over the fake desktop host: the path's read names the cap, and the host's refusal is the line.
+  const { installFakeHost } = await import('../support/fake-host.js');
+  const desk = await open('/web/enter.html');
+  const path = '/home/operator/Documents/ULMA/Room Prints/far.room';
+  await installFakeHost(desk.context, { files: { [path]: padded(3 * 1048576).toString() }, openDialog: [path], granted: [path] });
+  await desk.page.addInitScript(() => { window.__ULMA_FEATURES__ = { mood: true }; });
+  await desk.page.goto(`${server.origin}/web/mood.html`);
+  await desk.page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await desk.page.click('#mood-open-room');
+  await statusIs(desk.page, 'error', '^FILE IS 3 MB; A ROOM MAY BE AT MOST 1 MB$');
+  const read = await desk.page.evaluate(() => window.__ULMA_FAKE_HOST__.calls.find(([c]) => c === 'read_text_document'));
+  assert.equal(read[1].limit, 1048576);
+  assert.deepEqual([...errors, ...desk.errors], []);
+  await desk.context.close();
+});

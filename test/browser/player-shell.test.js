@@ -12,6 +12,7 @@ const withDuration = (seconds) => {
   doc.presentation = { ...doc.presentation, title: 'Ninety', duration: seconds };
   return JSON.stringify(doc);
 };
+const variant = (change) => JSON.stringify(change(JSON.parse(KESTRINE)));
 const SESSION = JSON.stringify({ format: 'ulma.session', version: 1, title: 'Work', state: { voices: [{ freq: 1 }] } });
 
 let browser;
@@ -310,7 +311,7 @@ test('one size cap on every way an edition is opened', async () => {
     assert.equal(await text(page, '.pl-title'), 'huge.ulma', way);
     assert.equal(await page.locator('.pl-engage').isDisabled(), true, way);
   }
-  const reads = await page.evaluate(() => window.harness.calls.filter((c) => c[0] === 'readTextDocument'));
+  const reads = await page.evaluate(() => window.harness.calls.filter((c) => c[0] === 'readBinaryDocument'));
   assert.ok(reads.length >= 2 && reads.every(([, , limit]) => limit === cap), JSON.stringify(reads));
   assert.equal(await page.evaluate(() => window.harness.applied.length), 1, 'only Kestrine was applied');
   await context.close();
@@ -344,6 +345,40 @@ test('a file that cannot be read says what happened, not that it may be damaged'
     assert.equal(await text(page, '.pl-title'), path.slice(6), path);
     assert.equal(await page.locator('.pl-engage').isDisabled(), true, path);
   }
+  await context.close();
+});
+
+test('bytes as the browser reads them: a byte-order mark and UTF-16 open from a path; bytes that are no text read as damaged', async () => {
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const marked = variant((doc) => ({ ...doc, presentation: { ...doc.presentation, title: 'Marked' } }));
+  const utf8 = [...Buffer.from(marked, 'utf8')];
+  const le = [0xff, 0xfe, ...Buffer.from(marked, 'utf16le')];
+  const latin1 = [...Buffer.from(marked.replace('Marked', 'Marqu\u00e9'), 'latin1')];
+  const cases = [
+    ['/docs/bom.ulma', [0xef, 0xbb, 0xbf, ...utf8], true],
+    ['/docs/utf16.ulma', le, true],
+    ['/docs/latin1.ulma', latin1, false],
+  ];
+  for (const [path, bytes, opens] of cases) {
+    await page.evaluate(([p, b]) => { window.harness.files[p] = b; }, [path, bytes]);
+    assert.equal(await page.evaluate((p) => window.harness.shell.openPath(p), path), opens, path);
+    assert.equal(await text(page, '.pl-title'), opens ? 'Marked' : path.slice(6), path);
+    assert.equal(await text(page, '.pl-status'), opens ? 'Ready. Press ENGAGE when you are.' : 'This Edition could not be opened safely. The file may be damaged.', path);
+  }
+  await context.close();
+});
+
+test('editions of no series and no author have a heading of their own under the series above them', async () => {
+  const { page, context } = await openPlayer('?launch=');
+  await page.waitForFunction(() => document.querySelector('.pl-title').textContent === 'Kestrine');
+  const recipe = openMoment(JSON.parse(KESTRINE).token, { strict: false });
+  const loose = variant((doc) => ({ ...doc, token: sealMoment({ ...recipe, lens: 0 }, { sealed: 1 }), presentation: { title: 'Loose' } }));
+  assert.equal(await page.evaluate((t) => window.harness.shell.openText(t, { filename: 'loose.ulma' }), loose), true);
+  await page.clock.runFor(1000);
+  assert.equal(await page.evaluate((t) => window.harness.shell.openText(t, { filename: 'Kestrine.ulma' }), KESTRINE), true);
+  const list = await page.$$eval('.pl-received-list > *', (els) => els.map((e) => (e.tagName === 'H3' ? `# ${e.textContent}` : e.querySelector('.pl-received-entry-title').textContent)));
+  assert.deepEqual(list, ['# Vesperine', 'Kestrine', '# NO SERIES · NO AUTHOR', 'Loose']);
   await context.close();
 });
 

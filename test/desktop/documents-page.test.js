@@ -184,7 +184,7 @@ test('SAVE FIELD writes Documents/ULMA/Sessions/Morning Field.ulma', { skip: SKI
   }
 });
 
-test('a run killed after a change offers its recovery copy at the next start', { skip: SKIP, timeout: 240000 }, async () => {
+test('a run killed after a change offers its recovery copy at the next start, when the copy holds another field than the one restored', { skip: SKIP, timeout: 240000 }, async () => {
   const studio = new Studio(bus);
   try {
     const first = studio.launch();
@@ -194,6 +194,12 @@ test('a run killed after a change offers its recovery copy at the next start', {
     await until('the recovery copy', () => fs.existsSync(copy));
     assert.deepEqual(JSON.parse(fs.readFileSync(copy, 'utf8')).metadata, { recovery: true });
     await studio.stop(first, 'SIGKILL');
+    // The web view kept its autosave this time, so the field comes back by itself; a copy equal
+    // to it would bring nothing back and is not offered. The copy holds more than the autosave
+    // when the killed web view lost its last local-storage writes: as here.
+    const kept = JSON.parse(fs.readFileSync(copy, 'utf8'));
+    kept.state.voices[0].freq = 151.5;
+    fs.writeFileSync(copy, JSON.stringify(kept, null, 2));
 
     const second = studio.launch();
     await studio.ready(second);

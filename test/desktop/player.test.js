@@ -103,3 +103,23 @@ test('an edition over the size cap is refused by the host before its bytes reach
   assert.equal(await run.waitFor(/^status: /), 'status: This file is too large to be a ULMA Edition.');
   killGroup(run.child);
 });
+
+test('editions read as a browser reads them: a byte-order mark and UTF-16 open; bytes that are no text read as damaged', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const titled = (title) => JSON.stringify({ ...JSON.parse(KESTRINE), presentation: { ...JSON.parse(KESTRINE).presentation, title } });
+  const cases = [
+    ['marked.ulma', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(titled('Marked'))]), 'title: Marked', 'status: Ready. Press ENGAGE when you are.'],
+    ['wide.ulma', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(titled('Wide'), 'utf16le')]), 'title: Wide', 'status: Ready. Press ENGAGE when you are.'],
+    ['latin.ulma', Buffer.from(titled('Marqu\u00e9'), 'latin1'), 'title: latin.ulma', 'status: This Edition could not be opened safely. The file may be damaged.'],
+  ];
+  for (const [name, bytes, title, status] of cases) {
+    await t.test(name, async () => {
+      const home = homeFolder();
+      fs.writeFileSync(path.join(home, name), bytes);
+      const run = launch({ home, bus: await sessionBus(), args: [name], page: '/index.html?noengage' });
+      const exactly = (line) => new RegExp(`^${line.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+      await run.waitFor(exactly(title));
+      await run.waitFor(exactly(status));
+      killGroup(run.child);
+    });
+  }
+});

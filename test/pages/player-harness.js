@@ -22,13 +22,15 @@ const platform = {
   isDesktop: () => true,
   getLaunchDocument: async () => params.get('launch'),
   listenForOpenDocument: (handler) => { listeners.push(handler); return () => {}; },
-  // As the host does: a file over the asked cap is refused before it is read.
-  readTextDocument: async (path, runtime, { limit } = {}) => {
-    calls.push(['readTextDocument', path, limit]);
+  // As the host does: a file over the asked cap is refused before it is read. A file is text
+  // (kept as UTF-8) or a list of byte values.
+  readBinaryDocument: async (path, runtime, { limit } = {}) => {
+    calls.push(['readBinaryDocument', path, limit]);
     if (path in readErrors) throw readErrors[path];
     if (!(path in files)) throw { code: 'denied', message: 'no such file' };
-    if (limit !== undefined && new TextEncoder().encode(files[path]).length > limit) throw { code: 'too-large', message: 'file is over the cap' };
-    return files[path];
+    const bytes = typeof files[path] === 'string' ? new TextEncoder().encode(files[path]) : Uint8Array.from(files[path]);
+    if (limit !== undefined && bytes.length > limit) throw { code: 'too-large', message: 'file is over the cap' };
+    return bytes.buffer;
   },
   openFileDialog: async () => window.harness.picks ?? [],
 };

@@ -13,8 +13,8 @@ export function fakePlatform({ desktop = true, answers = {}, files = {} } = {}) 
     files,
     isDesktop: () => desktop,
     async getUlmaDirectories() { record('getUlmaDirectories', []); return answer('getUlmaDirectories', { sessions: '/home/u/Documents/ULMA/Sessions' }); },
-    async readTextDocument(source) {
-      record('readTextDocument', [source]);
+    async readTextDocument(source, runtime, options) {
+      record('readTextDocument', options === undefined ? [source] : [source, options]);
       if (typeof source === 'object' && source && typeof source.text === 'function') return source.text();
       if (source in files) return files[source];
       throw { code: 'io', message: 'No such file or directory (os error 2)' };

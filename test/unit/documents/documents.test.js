@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   documentFilename, parseUlmaDocument, serializeUlmaDocument, migrateUlmaDocument,
-  LaunchDocumentDeduper, UlmaDocumentService, UlmaDocumentError,
+  LaunchDocumentDeduper, UlmaDocumentService, UlmaDocumentError, MAX_DOCUMENT_BYTES,
 } from '../../../web/src/documents/documents.js';
 import { RecentSessions } from '../../../web/src/documents/recent.js';
 import { fakePlatform, memoryStorage } from '../../support/fake-platform.js';
@@ -35,6 +35,10 @@ test('refusals carry their code and exact message', () => {
     assert.throws(() => parseUlmaDocument(text), (e) => e instanceof UlmaDocumentError
       && e.name === 'UlmaDocumentError' && e.code === code && e.message === message, text);
   }
+  // The voice bank's bounds, both sides: 1 and 32 voices read.
+  for (const n of [1, 32]) assert.equal(parseUlmaDocument(doc({ state: { voices: Array(n).fill({ freq: 1 }) } })).state.voices.length, n);
+  // A byte-order mark before the JSON is read past, as a browser's file reader does.
+  assert.equal(parseUlmaDocument(`\ufeff${doc({ title: 'marked' })}`).title, 'marked');
   // null converts to 0 and numeric text passes.
   assert.equal(parseUlmaDocument(doc({ state: { voices: [{ freq: null }, { freq: '2.5' }] } })).state.voices.length, 2);
   assert.throws(() => serializeUlmaDocument({ novoices: 1 }), { code: 'invalid-state', message: 'The current instrument state cannot be saved.' });
@@ -279,4 +283,23 @@ test('opening and saving are dated on the page clock; the last explicit save nev
   await svc.save();
   assert.equal(svc.lastExplicitSavedAt, saved);
   assert.equal(recent.list()[0].lastOpened, t);
+});
+
+test('reads are bounded: the host is asked for at most the cap, a larger file or answer is refused with a line', async () => {
+  const apply = async () => {};
+  const padded = (bytes) => { const base = doc({ title: 'big' }); return base + ' '.repeat(bytes - Buffer.byteLength(base)); };
+  const platform = fakePlatform({ files: { '/d/exact.ulma': padded(MAX_DOCUMENT_BYTES), '/d/over.ulma': padded(MAX_DOCUMENT_BYTES + 1) } });
+  const service = new UlmaDocumentService({ capture: () => STATE, apply, runtime: {}, platform });
+  assert.equal((await service.loadSource('/d/exact.ulma')).title, 'big', 'a document of exactly the cap is read');
+  assert.deepEqual(platform.calls.find((c) => c.name === 'readTextDocument').args, ['/d/exact.ulma', { limit: MAX_DOCUMENT_BYTES }]);
+  // A host that answers past the cap all the same (an older one) is held to it here.
+  await assert.rejects(service.loadSource('/d/over.ulma'), { code: 'too-large', message: 'file is 4.1 MB; a ULMA document may be at most 4 MB' });
+  // A file object is refused by its size before a byte of it is read.
+  let read = false;
+  const huge = { name: 'huge.ulma', size: 100 * 1048576, lastModified: 1, text: async () => { read = true; return ''; } };
+  await assert.rejects(service.loadSource(huge), { code: 'too-large', message: 'file is 100 MB; a ULMA document may be at most 4 MB' });
+  assert.equal(read, false);
+  const exact = { name: 'exact.ulma', size: MAX_DOCUMENT_BYTES, lastModified: 1, text: async () => padded(MAX_DOCUMENT_BYTES) };
+  assert.equal((await service.loadSource(exact)).title, 'big');
+  assert.equal(service.current.name, 'exact.ulma');
 });

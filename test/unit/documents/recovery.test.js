@@ -59,6 +59,11 @@ test('the decision table', () => {
     [c(300), undefined, false, 'offer-unclean'],
   ];
   for (const [cand, last, clean, want] of cases) assert.equal(recoveryDecision(cand, last, clean), want);
+  // A copy of a field the operator already has (showing, saved) is held, whatever its time.
+  const copy = { document: { state: { v: 2, voices: [{ freq: 138.1, on: true }] } }, modified: 300 };
+  assert.equal(recoveryDecision(copy, 200, false, [{ voices: [{ on: true, freq: 138.1 }], v: 2 }]), 'held');
+  assert.equal(recoveryDecision(copy, 200, true, [{ v: 2, voices: [{ freq: 138.11, on: true }] }, null]), 'offer-newer');
+  assert.equal(recoveryDecision({ ...copy, modified: 100 }, 200, false, [copy.document.state]), 'stale');
 });
 
 test('clean-exit flag and last save time survive refusals as their defaults', () => {

@@ -46,6 +46,12 @@ test('parse failures, in order, with their codes and messages', () => {
   assert.equal(parseEdition(doc({ v: '2' })).documentVersion, 1);
 });
 
+test('a leading byte-order mark is read past, as a browser reads the file', () => {
+  const text = JSON.stringify({ format: 'ulma.moment', token, name: 'Marked' });
+  assert.equal(parseEdition(`\ufeff${text}`).presentation.title, 'Marked');
+  assert.throws(() => parseEdition(`\ufeff\ufeff${text}`), { code: 'corrupt' }, 'one mark only');
+});
+
 test('presentation edge cases', () => {
   const title = (p, name, filename) => parseEdition(JSON.stringify({ format: 'ulma.moment', token, presentation: p, ...(name === undefined ? {} : { name }) }), { filename }).presentation.title;
   const table = [
@@ -60,6 +66,8 @@ test('presentation edge cases', () => {
     ['130 chars keep 120', title({ title: 'x'.repeat(130) }).length, 120],
     ['no split surrogate pair', title({ title: `${'x'.repeat(119)}😀tail` }), 'x'.repeat(119)],
     ['lone surrogates dropped', title({ title: 'a\ud800b\udc00c' }), 'abc'],
+    ['zero-width characters dropped, so no two titles look alike', title({ title: 'Ke\u200bst\u200dri\u2060ne\ufeff\u00ad' }), 'Kestrine'],
+    ['a title of zero-width spaces falls back', title({ title: '\u200b\u200c' }, 'Named'), 'Named'],
   ];
   for (const [label, got, want] of table) assert.equal(got, want, label);
 

@@ -34,9 +34,11 @@ function player({
   const platform = {
     listenForOpenDocument: () => () => {},
     getLaunchDocument: async () => launch,
-    readTextDocument: async (path) => {
+    readBinaryDocument: async (path, runtime, { limit } = {}) => {
       if (!(path in files)) throw { code: 'not-found', message: 'gone' };
-      return files[path];
+      const bytes = typeof files[path] === 'string' ? new TextEncoder().encode(files[path]) : files[path];
+      if (limit !== undefined && bytes.length > limit) throw { code: 'too-large', message: 'file is over the cap' };
+      return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
     },
     openFileDialog: async () => [],
   };
@@ -158,13 +160,13 @@ test('a refusal replaces the open edition, and a file over the cap is refused un
   await p.state.engage();
   p.advance(10000);
   let read = false;
-  const huge = { name: 'huge.ulma', size: 5 * 1024 * 1024, text: async () => { read = true; return ''; } };
+  const huge = { name: 'huge.ulma', size: 5 * 1024 * 1024, arrayBuffer: async () => { read = true; return new ArrayBuffer(0); } };
   assert.equal(await p.state.openFile(huge), false);
   assert.equal(read, false);
   assert.equal(p.state.current, null);
   assert.equal(p.state.status.text, 'This file is too large to be a ULMA Edition.');
   assert.equal(p.shown.clock[0], '00:00', 'the refused file has no time of its own');
-  const unreadable = { name: 'locked.ulma', size: 10, text: async () => { throw Object.assign(new Error('x'), { name: 'NotReadableError' }); } };
+  const unreadable = { name: 'locked.ulma', size: 10, arrayBuffer: async () => { throw Object.assign(new Error('x'), { name: 'NotReadableError' }); } };
   await p.state.openFile(unreadable);
   assert.equal(p.state.status.text, 'This Edition may not be read: access to the file was refused.');
 });
@@ -293,4 +295,60 @@ test('a fader eases to its target over frames, at once under reduced motion; an 
   still.state.setTarget('level', 0.2);
   assert.equal(still.state.runtimeState.applied.level, 0.2);
   assert.equal(still.shown.listening[0].level, 0.2);
+});
+
+test('an edition of exactly the size cap opens by every way; one byte more is refused', async (t) => {
+  const CAP = 4 * 1024 * 1024;
+  const sized = (bytes) => KESTRINE + ' '.repeat(bytes - Buffer.byteLength(KESTRINE));
+  const asFile = (text) => { const b = new TextEncoder().encode(text); return { name: 'cap.ulma', size: b.length, arrayBuffer: async () => b.buffer }; };
+  const ways = {
+    'text handed in': (p, text) => p.state.openText(text, { filename: 'cap.ulma' }),
+    'a file': (p, text) => p.state.openFile(asFile(text)),
+    'a path': (p, text, files) => { files['/cap.ulma'] = text; return p.state.openPath('/cap.ulma'); },
+  };
+  for (const [way, open] of Object.entries(ways)) {
+    await t.test(way, async () => {
+      const files = {};
+      const p = player({ files, builtIn: async () => { throw new Error('none'); } });
+      await p.state.start();
+      assert.equal(await open(p, sized(CAP), files), true, 'exactly the cap');
+      assert.equal(p.state.current.presentation.title, 'Kestrine');
+      assert.equal(await open(p, sized(CAP + 1), files), false, 'one byte over');
+      assert.equal(p.state.status.text, 'This file is too large to be a ULMA Edition.');
+    });
+  }
+});
+
+test('the bytes of an edition are read as a browser reads them: a byte-order mark, UTF-16 by its mark; other bytes are damaged', async (t) => {
+  const utf16 = (text, bigEndian) => {
+    const out = new Uint8Array(2 + text.length * 2);
+    out.set(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]);
+    for (let i = 0; i < text.length; i += 1) {
+      const u = text.charCodeAt(i);
+      out[2 + i * 2 + (bigEndian ? 1 : 0)] = u & 0xff;
+      out[2 + i * 2 + (bigEndian ? 0 : 1)] = u >> 8;
+    }
+    return out;
+  };
+  const utf8 = new TextEncoder().encode(KESTRINE);
+  const cases = [
+    ['UTF-8 with a byte-order mark', Uint8Array.from([0xef, 0xbb, 0xbf, ...utf8]), true],
+    ['UTF-16LE by its mark', utf16(KESTRINE, false), true],
+    ['UTF-16BE by its mark', utf16(KESTRINE, true), true],
+    ['Latin-1 bytes in the title', new TextEncoder().encode(KESTRINE.replace('"Kestrine"', '"Kestr\u0000ne"')).map((b) => (b === 0 ? 0xe9 : b)), false],
+  ];
+  for (const [name, bytes, opens] of cases) {
+    await t.test(name, async () => {
+      const files = { '/e.ulma': bytes };
+      const p = player({ files, builtIn: async () => { throw new Error('none'); } });
+      await p.state.start();
+      assert.equal(await p.state.openPath('/e.ulma'), opens);
+      if (opens) assert.equal(p.state.current.presentation.title, 'Kestrine');
+      else assert.equal(p.state.status.text, 'This Edition could not be opened safely. The file may be damaged.');
+      // The same bytes as a browser file open or fail alike.
+      const q = player({ builtIn: async () => { throw new Error('none'); } });
+      await q.state.start();
+      assert.equal(await q.state.openFile({ name: 'e.ulma', size: bytes.length, arrayBuffer: async () => bytes.slice().buffer }), opens);
+    });
+  }
 });

@@ -2,12 +2,42 @@
 // service the instrument page opens and saves through.
 import * as nativePlatform from '../foundation/platform/platform.js';
 import { withinDepth } from '../util/bounded-json.js';
+import { tooLarge } from '../foundation/platform/read-limit.js';
 
 const ULMA_FORMAT = 'ulma.session';
 const ULMA_VERSION = 1;
 const ULMA_FILTERS = Object.freeze([Object.freeze({ name: 'ULMA document', extensions: Object.freeze(['ulma']) })]);
 const MAX_VOICES = 32;
 const NAME_UNITS = 90;
+// A session document is one recipe of a few KiB; this leaves room for any the page can write and
+// refuses, before its bytes reach the page, a file that cannot be one.
+export const MAX_DOCUMENT_BYTES = 4 * 1024 * 1024;
+
+/** True when `text` holds more than `cap` bytes of UTF-8 (encoded only when it could). */
+export function textOverBytes(text, cap) {
+  if (typeof text !== 'string' || text.length * 3 <= cap) return false;
+  if (text.length > cap) return true;
+  return new TextEncoder().encode(text).length > cap;
+}
+
+/**
+ * The text of a document the page reads, at most `limit` bytes: a path through the host, which
+ * refuses a larger file before reading it; a file object refused by its size before it is read.
+ * What comes back is held to the same bound, whichever host answered.
+ */
+export async function readBoundedText(source, { platform = nativePlatform, runtime, limit = MAX_DOCUMENT_BYTES } = {}) {
+  const name = typeof source === 'string' ? source : String(source?.name ?? '');
+  let text;
+  if (typeof source === 'string' || typeof source?.text !== 'function') {
+    text = await platform.readTextDocument(source, runtime, { limit });
+  } else {
+    const size = Number(source.size);
+    if (Number.isFinite(size) && size > limit) throw tooLarge(size, limit, name);
+    text = await source.text();
+  }
+  if (textOverBytes(text, limit)) throw tooLarge(new TextEncoder().encode(text).length, limit, name);
+  return text;
+}
 
 export class UlmaDocumentError extends Error {
   constructor(code, message) {
@@ -103,7 +133,8 @@ function validateUlmaDocument(input) {
 export function parseUlmaDocument(text) {
   let parsed;
   try {
-    parsed = JSON.parse(text);
+    // A byte-order mark is no part of the JSON: a browser's file reader drops it, so does this.
+    parsed = JSON.parse(typeof text === 'string' && text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
   } catch {
     throw new UlmaDocumentError('invalid-document', 'The ULMA document is not valid JSON.');
   }
@@ -207,9 +238,7 @@ export class UlmaDocumentService {
   async loadSource(source, { shelf = false } = {}) {
     const { runtime, apply, recent } = this.options;
     // A file object (a drop) is read from its own contents on the desktop too: only a path goes to the host.
-    const text = typeof source === 'string' || typeof source?.text !== 'function'
-      ? await this.platform.readTextDocument(source, runtime)
-      : await source.text();
+    const text = await readBoundedText(source, { platform: this.platform, runtime });
     const doc = parseUlmaDocument(text);
     await apply(deepCopy(doc.state), doc);
     const reference = typeof source === 'string' ? source : null;

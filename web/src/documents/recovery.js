@@ -1,7 +1,7 @@
 // The recovery copy of the live state: written a while after the last change and when the page
 // hides or closes, offered at the next start when it is newer than the last explicit save.
 import * as nativePlatform from '../foundation/platform/platform.js';
-import { parseUlmaDocument, serializeUlmaDocument } from './documents.js';
+import { parseUlmaDocument, serializeUlmaDocument, readBoundedText } from './documents.js';
 import { pageStorage } from '../foundation/page-storage.js';
 
 export const CLEAN_KEY = 'rararevi.desktop.clean-exit.v1';
@@ -52,9 +52,31 @@ export class DebouncedRecovery {
   }
 }
 
-export function recoveryDecision(candidate, lastSavedAt = 0, wasClean = false) {
+// Key order is the writer's, not the field's: two states are the same when every member is.
+function canonical(value) {
+  if (Array.isArray(value)) return value.map(canonical);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(Object.keys(value).sort().map((k) => [k, canonical(value[k])]));
+}
+
+/** Whether two recipes hold the same field (member by member, whatever the key order). */
+export function sameState(a, b) {
+  if (a === null || typeof a !== 'object' || b === null || typeof b !== 'object') return false;
+  try {
+    return JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * `held`: the fields the operator already has (the one showing, the document saved). A copy
+ * equal to one of them brings nothing back, so it is "held" and not offered, however new.
+ */
+export function recoveryDecision(candidate, lastSavedAt = 0, wasClean = false, held = []) {
   if (!candidate || !candidate.document) return 'none';
   if ((candidate.modified || 0) <= (lastSavedAt || 0)) return 'stale';
+  if (held.some((state) => sameState(candidate.document.state, state))) return 'held';
   return wasClean ? 'offer-newer' : 'offer-unclean';
 }
 
@@ -128,7 +150,14 @@ export class RecoveryService {
       const entries = await this.platform.listRecentDocuments('recovery', 1, this.runtime);
       if (!Array.isArray(entries) || entries.length === 0) return null;
       const entry = entries[0];
-      const text = await this.platform.readTextDocument(entry.path, this.runtime);
+      let text;
+      try {
+        text = await readBoundedText(entry.path, { platform: this.platform, runtime: this.runtime });
+      } catch (error) {
+        const { code, message } = nativePlatform.normaliseNativeError(error, '');
+        if (code !== 'too-large') throw error;
+        throw { code, message: `The recovery copy ${entry.path} is not read: ${message}.` };
+      }
       const modified = Number.isFinite(entry.modified) ? entry.modified : 0;
       return { document: parseUlmaDocument(text), modified, reference: entry.path };
     }

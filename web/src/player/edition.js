@@ -56,13 +56,17 @@ export const NEUTRAL_CLIMATE = freezeDeep({
 // (removed too: they would reorder what the listener reads around them).
 // eslint-disable-next-line no-control-regex -- removing controls is the point
 const CONTROLS = /[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/gu;
+// Characters that draw nothing (zero-width spaces and joiners, the word joiner and invisible
+// operators, the soft hyphen, the byte-order mark, the directional marks, the Hangul fillers):
+// kept, they would let two different titles look the same.
+const INVISIBLE = /\u034f|[\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u2060-\u2064\u3164\ufeff\uffa0]/gu;
 const LONE_SURROGATES = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
 /** The text rule: NFKC, controls out, white space folded, cut to `limit` code units on a character boundary. */
 export function cleanText(value, limit) {
   if (typeof value !== 'string') return '';
   let s = value.replace(LONE_SURROGATES, '').normalize('NFKC');
-  s = s.replace(CONTROLS, '').replace(/\s+/gu, ' ').trim();
+  s = s.replace(CONTROLS, '').replace(INVISIBLE, '').replace(/\s+/gu, ' ').trim();
   if (s.length > limit) {
     s = s.slice(0, limit);
     const last = s.charCodeAt(s.length - 1);
@@ -175,7 +179,8 @@ function readEngineClaim(engine) {
 export function parseEdition(rawText, { filename = '' } = {}) {
   let doc;
   try {
-    doc = JSON.parse(String(rawText));
+    // A leading byte-order mark is no part of the JSON; a browser's file reader drops it too.
+    doc = JSON.parse(String(rawText).replace(/^\ufeff/, ''));
   } catch {
     doc = null;
   }

@@ -11,6 +11,24 @@ export function textOverCap(text, cap = MAX_EDITION_BYTES) {
   return new TextEncoder().encode(text).length > cap;
 }
 
+/**
+ * An edition file's text, read as a browser's file reader reads it: a byte-order mark chooses
+ * UTF-8 or UTF-16 and is dropped; without one the bytes must be UTF-8. Null when they are not text.
+ */
+export function decodeEditionBytes(data) {
+  const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+  let encoding = 'utf-8';
+  let skip = 0;
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) skip = 3;
+  else if (bytes[0] === 0xff && bytes[1] === 0xfe) { encoding = 'utf-16le'; skip = 2; }
+  else if (bytes[0] === 0xfe && bytes[1] === 0xff) { encoding = 'utf-16be'; skip = 2; }
+  try {
+    return new TextDecoder(encoding, { fatal: true, ignoreBOM: true }).decode(bytes.subarray(skip));
+  } catch {
+    return null;
+  }
+}
+
 // mm:ss with at least two minute digits, both truncated, then " / " and the duration if any.
 export function formatClock(seconds, duration = 0) {
   const mmss = (s) => {

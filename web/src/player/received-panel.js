@@ -2,6 +2,8 @@
 // sealed token. Entries are shown as plain text only.
 import { el } from '../util/element.js';
 
+const UNNAMED_GROUP = 'NO SERIES · NO AUTHOR';
+
 export function buildReceivedPanel({ library, onOpen, onChooseFile }) {
   const root = el(document, 'section', { className: 'pl-received' });
   const head = el(document, 'div', { className: 'pl-received-head' });
@@ -21,7 +23,10 @@ export function buildReceivedPanel({ library, onOpen, onChooseFile }) {
       return;
     }
     for (const group of groups) {
-      if (group.name) list.append(el(document, 'h3', { className: 'pl-received-group' }, group.name));
+      // Editions of no series and no author get a heading too, or they read as the group above.
+      const heading = el(document, 'h3', { className: 'pl-received-group' }, group.name || UNNAMED_GROUP);
+      if (!group.name) heading.dataset.unnamed = 'true';
+      list.append(heading);
       for (const entry of group.items) {
         const row = el(document, 'div', { className: 'pl-received-row' });
         const openRow = el(document, 'button', { className: 'pl-received-entry' });

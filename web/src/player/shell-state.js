@@ -9,7 +9,7 @@ import { describeMismatch } from '../seal/moment.js';
 import { createPlayerRuntimeState, pushToEngine, authoredSnapshot } from './runtime-state.js';
 import { createClimateVisualContext } from './climate-visual-context.js';
 import { ReceivedLibrary, wrapperFromEntry } from './library.js';
-import { formatClock, lastPathSegment, MAX_EDITION_BYTES, textOverCap, readFailureText } from './player-format.js';
+import { formatClock, lastPathSegment, MAX_EDITION_BYTES, textOverCap, readFailureText, decodeEditionBytes } from './player-format.js';
 
 export const DAYLIGHT_KEY = 'ulma.player.daylight.v1';
 const EDITION_FILTERS = Object.freeze([{ name: 'KV-07 Edition', extensions: ['ulma'] }]);
@@ -281,12 +281,19 @@ export function createPlayerShellState({
     renderClock();
   }
 
-  async function openText(text, { filename = '', path = null } = {}) {
+  // Text handed in (the received list, the built-in edition, a caller) is held to the cap here;
+  // a file was held to it by its bytes before it was decoded.
+  function openText(text, options = {}) {
+    return openChecked(text, options, textOverCap(text));
+  }
+
+  async function openChecked(text, { filename = '', path = null } = {}, overCap = false) {
     standby();
     let edition;
     let recipe;
     try {
-      if (textOverCap(text)) throw TOO_LARGE_ERROR;
+      if (overCap) throw TOO_LARGE_ERROR;
+      if (text === null) throw new EditionError('corrupt', 'This file is not text in UTF-8 or UTF-16.');
       // Everything is read before anything is applied, so a refusal leaves the engine as it was;
       // while the apply runs, the edition shown until now can no longer be started.
       edition = parseEdition(text, { filename });
@@ -318,28 +325,29 @@ export function createPlayerShellState({
     return false;
   }
 
+  // Both read the file's bytes and decode them alike, so the desktop opens what a browser opens.
   async function openPath(path) {
     const filename = lastPathSegment(String(path));
-    let text;
+    let bytes;
     try {
       // The host refuses a file over the cap before its bytes reach the page.
-      text = await platform.readTextDocument(path, globalThis, { limit: MAX_EDITION_BYTES });
+      bytes = await platform.readBinaryDocument(path, globalThis, { limit: MAX_EDITION_BYTES });
     } catch (error) {
       return refuse(error?.code === 'too-large' ? TOO_LARGE_ERROR : new EditionError('unreadable', readFailureText(error)), filename);
     }
-    return openText(text, { filename, path });
+    return openChecked(decodeEditionBytes(bytes), { filename, path }, bytes.byteLength > MAX_EDITION_BYTES);
   }
 
   async function openFile(file) {
-    if (!file || typeof file.text !== 'function') return false;
+    if (!file || typeof file.arrayBuffer !== 'function') return false;
     if (file.size > MAX_EDITION_BYTES) return refuse(TOO_LARGE_ERROR, file.name);
-    let text;
+    let bytes;
     try {
-      text = await file.text();
+      bytes = await file.arrayBuffer();
     } catch (error) {
       return refuse(new EditionError('unreadable', readFailureText(error)), file.name);
     }
-    return openText(text, { filename: file.name });
+    return openChecked(decodeEditionBytes(bytes), { filename: file.name }, bytes.byteLength > MAX_EDITION_BYTES);
   }
 
   async function restart() {

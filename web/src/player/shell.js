@@ -10,6 +10,12 @@ import { linkStyleSheet } from '../util/style-sheet.js';
 import { isEditionFileName } from './player-format.js';
 
 
+// A long title is set smaller, so that with the description it leaves the transport in view.
+function titleLength(text) {
+  const n = [...text].length;
+  return n > 48 ? 'longer' : n > 20 ? 'long' : 'short';
+}
+
 function button(className, text) {
   const b = el(document, 'button', { className }, text);
   b.type = 'button';
@@ -145,6 +151,7 @@ export function mountPlayerShell({
     present: (p) => {
       title.textContent = p.title;
       delete title.dataset.kind;
+      title.dataset.length = titleLength(p.title);
       title.removeAttribute('title');
       author.textContent = p.author;
       credit.textContent = p.credit;
@@ -152,6 +159,12 @@ export function mountPlayerShell({
       eyebrow.hidden = !p.series;
       description.textContent = p.description;
       description.hidden = !p.description;
+      description.scrollTop = 0;
+      // A description that scrolls can be reached and scrolled from the keyboard too.
+      requestAnimationFrame(() => {
+        if (description.scrollHeight > description.clientHeight + 1) description.tabIndex = 0;
+        else description.removeAttribute('tabindex');
+      });
       artwork.hidden = !p.artwork;
       if (p.artwork) artwork.src = p.artwork; else artwork.removeAttribute('src');
       provenance.textContent = p.provenance;
@@ -162,6 +175,7 @@ export function mountPlayerShell({
       // A file name is no title: set smaller, on one line, whole in the tooltip.
       title.textContent = filename || 'Could not open';
       title.dataset.kind = filename ? 'file' : 'none';
+      delete title.dataset.length;
       title.title = filename || '';
       author.textContent = '';
       provenance.textContent = '';

@@ -138,8 +138,10 @@ async function openRoom() {
       status('NO ROOM CHOSEN', 'neutral', 1800);
       return;
     }
-    if (typeof pick !== 'string' && Number(pick.size) > MAX_ROOM_BYTES) throw new Error('This file is too large to be a ULMA room.');
-    const text = await readTextDocument(pick);
+    // Bounded both ways: the host refuses a larger file before reading it, a browser file is
+    // refused by its size, and each says so in the host's words ("file is … MB; a room may be …").
+    const text = await readTextDocument(pick, globalThis, { limit: MAX_ROOM_BYTES });
+    if (typeof text === 'string' && text.length > MAX_ROOM_BYTES) throw new Error('This file is too large to be a ULMA room.');
     const room = parseRoom(typeof text === 'string' ? text : text && text.contents);
     try {
       await mood.replaceRoom(room);

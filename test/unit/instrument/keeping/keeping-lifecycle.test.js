@@ -70,17 +70,29 @@ test('a launch document that fails to open leaves the offer to be decided as if 
   assert.equal(t.$('recovery-offer').hidden, false);
 });
 
-test('the offer: the decision table, shown only on the create pathway', async () => {
+test('the offer: the decision table, and never a copy of the field showing or of the document saved', async () => {
+  const SAVED = '/home/u/Documents/ULMA/Sessions/first evening.ulma';
+  const copy = (title, state) => ({
+    answers: { listRecentDocuments: [{ path: RECOVERY_PATH, name: 'current.ulma', modified: 3000 }] },
+    files: { [RECOVERY_PATH]: sessionText(title, state), [SAVED]: sessionText('first evening', { v: 2, voices: [{ freq: 138.1 }] }) },
+  });
+  const recents = JSON.stringify([{ title: 'first evening', reference: SAVED, name: 'first evening.ulma', lastOpened: 1 }]);
   const cases = [
     { name: 'no copy', shelf: { answers: { listRecentDocuments: [] } }, clean: '1', lastSave: null, offered: false },
     { name: 'older than the last save', shelf: recoveryShelf(1000), clean: '0', lastSave: '2000', offered: false },
     { name: 'newer, unclean', shelf: recoveryShelf(3000), clean: '0', lastSave: '2000', offered: true },
-    { name: 'newer, clean (the autosave already restored it)', shelf: recoveryShelf(3000), clean: '1', lastSave: '2000', offered: false },
+    { name: 'newer, clean, another field than the one restored', shelf: recoveryShelf(3000), clean: '1', lastSave: '2000', autosave: RECIPE, offered: true },
+    { name: 'newer, clean, the field the autosave restored', shelf: recoveryShelf(3000), clean: '1', lastSave: '2000', autosave: { v: 2, voices: [{ freq: 99 }] }, offered: false },
+    { name: 'newer, unclean, the field showing (keys in another order)', shelf: copy('Recovery', { voices: [{ freq: 136.1, on: true }], lens: 3, v: 2 }), clean: '0', offered: false },
+    { name: 'newer, unclean, the document saved under its title', shelf: copy('first evening', { v: 2, voices: [{ freq: 138.1 }] }), clean: '0', recents, offered: false },
+    { name: 'newer, unclean, its title saved with another field', shelf: copy('first evening', { v: 2, voices: [{ freq: 140 }] }), clean: '0', recents, offered: true },
   ];
   for (const c of cases) {
     const storage = memoryStorage();
     storage.setItem(CLEAN_KEY, c.clean);
     if (c.lastSave) storage.setItem(LAST_SAVE_KEY, c.lastSave);
+    if (c.autosave) storage.setItem(AUTOSAVE_KEY, JSON.stringify(c.autosave));
+    if (c.recents) storage.setItem('rararevi.desktop.recents.v1', c.recents);
     const t = mount({ storage, ...c.shelf });
     assert.equal(storage.getItem(CLEAN_KEY), '0', 'the run is under way');
     await t.keeping.startLifecycle();
@@ -100,7 +112,7 @@ test('the offer: the decision table, shown only on the create pathway', async ()
   assert.equal(t.$('recovery-dismiss').textContent, 'START FRESH');
 });
 
-test('RESUME WORKSPACE applies the copy and withdraws the offer; START FRESH only forgets it', async () => {
+test('RESUME WORKSPACE applies the copy and withdraws the offer; START FRESH returns the field to the instrument as built', async () => {
   const resume = mount(recoveryShelf(3000));
   await resume.keeping.startLifecycle();
   resume.$('recovery-restore').click();
@@ -116,8 +128,9 @@ test('RESUME WORKSPACE applies the copy and withdraws the offer; START FRESH onl
   const fresh = mount(recoveryShelf(3000));
   await fresh.keeping.startLifecycle();
   fresh.$('recovery-dismiss').click();
+  await settle();
   assert.deepEqual(fresh.status, [['info', 'STARTING FRESH']]);
-  assert.deepEqual(fresh.applied, []);
+  assert.deepEqual(fresh.applied, [RECIPE], 'the field captured before anything was restored');
   assert.equal(fresh.$('recovery-offer').hidden, true);
   assert.ok(fresh.platform.files[RECOVERY_PATH], 'the stored copy is left in place');
 

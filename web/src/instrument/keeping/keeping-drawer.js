@@ -43,6 +43,12 @@ export function buildSessionDrawer(doc, parent) {
   return { drawer, panel, name, save, saveAs, open, reveal, cancel, recent, status };
 }
 
+/** An entry's title; where another entry has the same title, its file name too. */
+export function recentLabel(entry, entries) {
+  const repeated = entries.some((other) => other !== entry && other.title === entry.title);
+  return repeated && entry.name && entry.name !== entry.title ? `${entry.title} · ${entry.name}` : entry.title;
+}
+
 /**
  * Renders the recent entries into `list`: one row per entry, its title as a button; a missing
  * entry reads "… · MISSING" and has FORGET, which asks for CONFIRM before it calls `onForget`.
@@ -52,7 +58,8 @@ export function renderRecentList(list, entries, { onOpen, onForget }) {
   list.replaceChildren();
   for (const entry of entries) {
     const row = el(doc, 'div', { className: 'recent-session', 'data-missing': entry.missing ? 'true' : 'false' });
-    const open = el(doc, 'button', { type: 'button', className: 'recent-session-open' }, entry.missing ? entry.title + DRAWER_TEXT.missing : entry.title);
+    const label = recentLabel(entry, entries);
+    const open = el(doc, 'button', { type: 'button', className: 'recent-session-open' }, entry.missing ? label + DRAWER_TEXT.missing : label);
     if (entry.name && entry.name !== entry.title) open.title = entry.name;
     open.addEventListener('click', () => onOpen(entry));
     row.appendChild(open);

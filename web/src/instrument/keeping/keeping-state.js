@@ -5,12 +5,12 @@
 // and the offer needing a redraw, and the offer's own status line.
 import * as nativePlatform from '../../foundation/platform/platform.js';
 import { normaliseNativeError } from '../../foundation/platform/platform.js';
-import { UlmaDocumentService, LaunchDocumentDeduper } from '../../documents/documents.js';
+import { UlmaDocumentService, LaunchDocumentDeduper, readBoundedText, parseUlmaDocument } from '../../documents/documents.js';
 import { RecentSessions } from '../../documents/recent.js';
 import { RecoveryService, recoveryDecision } from '../../documents/recovery.js';
 import * as nativeLibrary from '../../catalogue/library.js';
 import { pageStorage } from '../../foundation/page-storage.js';
-import { createAutosave } from './autosave.js';
+import { createAutosave, AUTOSAVE_KEY } from './autosave.js';
 
 export const KEEPING_TEXT = Object.freeze({
   needsName: 'a session needs a name',
@@ -35,12 +35,12 @@ const KEEPING_FAILURES = Object.freeze({
   recoveryWrite: 'Recovery could not be written.',
   recoveryStart: 'Desktop document recovery could not start.',
   recoveryRestore: 'Recovery could not be restored.',
+  fresh: 'The field could not be started fresh.',
 });
 
 export const LIBRARY_PREFIX = 'library:';
-// Only a run that did not end cleanly leaves work the page has not got back: after a clean
-// exit the autosave has already restored the same state, so offering it again only repeats it.
-const OFFER_DECISIONS = new Set(['offer-unclean']);
+// A copy equal to the field showing or to the document saved is "held" and never offered.
+const OFFER_DECISIONS = new Set(['offer-newer', 'offer-unclean']);
 const notFound = (message) => ({ code: 'not-found', message });
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
 const quiet = () => {};
@@ -88,6 +88,10 @@ export function createKeepingState({
     onError: (error) => statusLine.showError(error, KEEPING_FAILURES.recoveryWrite),
   });
   const wasClean = recovery.startSession();
+  // The instrument as the page built it, before any autosave, document or field: START FRESH
+  // returns the field to it.
+  let freshField = null;
+  try { freshField = deepCopy(captureRecipe()); } catch { freshField = null; }
   if (!complete) recovery = null; // the Player writes nothing to disk
   // The Player keeps nothing of the field: the autosave belongs to the instrument alone.
   const autosaver = !complete ? { schedule() {}, saveNow() {} }
@@ -267,9 +271,47 @@ export function createKeepingState({
     }
   }
 
-  function startFresh() {
+  async function startFresh() {
     withdrawOffer();
     statusLine.show(KEEPING_TEXT.fresh, 'info');
+    if (!freshField) return;
+    try {
+      await applyRecipe(deepCopy(freshField));
+    } catch (error) {
+      statusLine.showError(error, KEEPING_FAILURES.fresh);
+    }
+  }
+
+  // ---- what the operator already has, beside the copy ------------------------------------
+  function autosavedField() {
+    try {
+      const recipe = JSON.parse(storage?.getItem(AUTOSAVE_KEY));
+      return recipe && typeof recipe === 'object' ? recipe : null;
+    } catch {
+      return null;
+    }
+  }
+
+  // The document the copy was kept for: the newest recent entry of its title, read as saved.
+  async function savedField(title) {
+    const entry = recent.list().find((e) => e.title === title && e.reference);
+    if (!entry) return null;
+    try {
+      if (entry.reference.startsWith(LIBRARY_PREFIX)) {
+        return library.getSession(entry.reference.slice(LIBRARY_PREFIX.length), storage)?.recipe ?? null;
+      }
+      if (!desktop()) return null;
+      return parseUlmaDocument(await readBoundedText(entry.reference, { platform, runtime })).state;
+    } catch {
+      return null; // a saved file that cannot be read holds nothing the copy could repeat
+    }
+  }
+
+  async function heldFields(candidate) {
+    const held = [autosavedField()];
+    try { held.push(captureRecipe()); } catch {}
+    if (candidate?.document) held.push(await savedField(candidate.document.title));
+    return held.filter(Boolean);
   }
 
   /** The complete instrument's document lifecycle; resolves once the offer is decided. */
@@ -284,7 +326,7 @@ export function createKeepingState({
       }
       if (opened) return;
       const candidate = await recovery.candidate();
-      const decision = recoveryDecision(candidate, recovery.lastSavedAt(), wasClean);
+      const decision = recoveryDecision(candidate, recovery.lastSavedAt(), wasClean, await heldFields(candidate));
       offer.candidate = OFFER_DECISIONS.has(decision) ? candidate : null;
       offer.available = OFFER_DECISIONS.has(decision);
       hear.offer();
