@@ -239,3 +239,17 @@ test('EXPORT PLATE: two quick clicks file one plate named by its issue time, its
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a print whose recorded room cannot be fetched says the rendered file was not delivered, in words of its own', async () => {
+  const { page, context } = await openPage();
+  await context.route('**/assets/chambers/**', (route) => route.abort('failed'));
+  await page.evaluate(() => {
+    const r = window.ULMA.captureRecipe();
+    window.ULMA.applyRecipe({ ...r, suite: { id: 'noct-2', clock: 'bpm', chord: 0 }, bpm: 180, chamber: 0.5, chamberIR: 'deep' });
+  });
+  await openDrawer(page);
+  await page.click('#save-mix');
+  await page.waitForFunction(() => document.getElementById('save-mix').textContent === 'FAILED');
+  assert.equal(await statusText(page), 'The rendered file could not be delivered.');
+  await context.close();
+});

@@ -133,6 +133,28 @@ test('without a suite: 16 s, and the field, bass and figure stems are silent', a
   assert.ok(r.pedal.peak > 0.05 && r.air.peak > 0);
 });
 
+test('complexity adds the bass at 2 and the figure at 3, in the stems and nowhere below', async () => {
+  const peaks = await page.evaluate(async (rec) => {
+    const { renderStems } = await import('/web/src/render/renderer.js');
+    const out = {};
+    for (const complexity of [1, 2, 3]) {
+      const stems = await renderStems({ ...rec, complexity });
+      out[complexity] = {};
+      for (const name of ['bass', 'figure']) {
+        let peak = 0;
+        const buf = stems[name];
+        for (let c = 0; c < buf.numberOfChannels; c++) for (const x of buf.getChannelData(c)) peak = Math.max(peak, Math.abs(x));
+        out[complexity][name] = peak;
+      }
+    }
+    return out;
+  }, { ...withSuite, bpm: 180 });
+  for (const [complexity, bass, figure] of [[1, false, false], [2, true, false], [3, true, true]]) {
+    assert.equal(peaks[complexity].bass > 0.01, bass, `bass at complexity ${complexity}: ${peaks[complexity].bass}`);
+    assert.equal(peaks[complexity].figure > 0.01, figure, `figure at complexity ${complexity}: ${peaks[complexity].figure}`);
+  }
+});
+
 test('a recipe full of wrong values still renders finite sound', async () => {
   const r = await page.evaluate(async () => {
     const { renderMix } = await import('/web/src/render/renderer.js');

@@ -24,7 +24,11 @@ void put_u16(Bytes& b, uint16_t v) {
   b.push_back(v & 0xff);
   b.push_back(v >> 8);
 }
-void put_str(Bytes& b, const char* s) { b.insert(b.end(), s, s + 4); }
+// A four-character tag, byte by byte: a range insert into the empty vector trips a false
+// -Wstringop-overflow in GCC 12.
+void put_str(Bytes& b, const char* s) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i]));
+}
 }  // namespace
 
 Bytes wav_bytes(const Audio& a) {

@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { fileStamp, takeName, mixName, stemsName, plateName, receipt } from '../../../../web/src/instrument/keeping/capture-files.js';
-import { createRenderLock, RENDER_LABELS, RENDER_REST_MS } from '../../../../web/src/instrument/keeping/render-lock.js';
+import { createRenderLock, renderFailureLine, RENDER_FAILURE, RENDER_LABELS, RENDER_REST_MS } from '../../../../web/src/instrument/keeping/render-lock.js';
 
 test('file names carry the UTC stamp cut to 19 characters; a plate is named by its issue time', () => {
   const at = Date.UTC(2026, 2, 1, 9, 31, 5, 123);
@@ -67,4 +67,17 @@ test('the render lock on failure: FAILED, the error handed on, the label back', 
   assert.equal(console.error.mock.calls[0].arguments[0], 'render failed:');
   c.run();
   assert.equal(btn.textContent, 'SAVE');
+});
+
+test('a failed print says the rendered file was not delivered, and what the host said where it said it', () => {
+  for (const [what, error, line] of [
+    ['a room that cannot be fetched', new TypeError('Failed to fetch'), RENDER_FAILURE],
+    ['an offline context refused', new DOMException('Rendering failed', 'InvalidStateError'), RENDER_FAILURE],
+    ['a thrown string', 'boom', RENDER_FAILURE],
+    ['nothing', undefined, RENDER_FAILURE],
+    ['an unknown record', { code: 'unknown', message: 'Command x not found' }, RENDER_FAILURE],
+    ['a full disk', { code: 'io', message: 'No space left on device' }, `${RENDER_FAILURE} No space left on device`],
+    ['a denied path', { code: 'denied', message: 'not a granted path' }, `${RENDER_FAILURE} not a granted path`],
+    ['a host record with no words', { code: 'io', message: ' ' }, RENDER_FAILURE],
+  ]) assert.equal(renderFailureLine(error), line, what);
 });

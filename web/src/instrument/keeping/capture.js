@@ -4,7 +4,7 @@
 // frozen is the capture state's; the drawer's contents are built by the capture drawer module;
 // this module wires the page's buttons and keys to the state.
 import { buildCaptureDrawer } from '../../controls/capture/capture-drawer.js';
-import { createRenderLock, RENDER_FAILURE } from './render-lock.js';
+import { createRenderLock, renderFailureLine } from './render-lock.js';
 import { createCaptureState, footswitchAct, releasesClearHold } from './capture-state.js';
 import { linkStyleSheet } from '../../util/style-sheet.js';
 import { isTextTarget } from '../shell/keys.js';
@@ -33,7 +33,7 @@ export function mountCapture(deps) {
   const clearTimer = deps.clearTimer || ((t) => win.clearTimeout(t));
   const closeDrawer = () => { if (deps.closeDrawer) deps.closeDrawer(); };
   const withRenderLock = createRenderLock({
-    setTimer, onError: (error) => status.showError(error, RENDER_FAILURE), changed: () => { if (deps.changed) deps.changed(); },
+    setTimer, onError: (error) => status.showError(renderFailureLine(error)), changed: () => { if (deps.changed) deps.changed(); },
   });
   let drawer = null;
 

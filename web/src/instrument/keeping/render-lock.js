@@ -5,6 +5,18 @@
 export const RENDER_LABELS = Object.freeze({ busy: 'PRINTING…', done: 'PRINTED', failed: 'FAILED' });
 export const RENDER_REST_MS = 2200;
 export const RENDER_FAILURE = 'The rendered file could not be delivered.';
+// The host's error records name what failed on disk in words of their own; anything else that
+// stops a print (a room that cannot be fetched, a decode, the audio context) is the browser's
+// wording ("Failed to fetch"), which tells the operator nothing.
+const HOST_ERROR_CODES = new Set(['io', 'not-found', 'denied', 'bad-path', 'no-data-root', 'bad-request',
+  'too-large', 'bad-base64']);
+
+/** The error line a failed print shows. */
+export function renderFailureLine(error) {
+  const hostSays = error !== null && typeof error === 'object' && HOST_ERROR_CODES.has(error.code)
+    && typeof error.message === 'string' && error.message.trim() !== '';
+  return hostSays ? `${RENDER_FAILURE} ${error.message}` : RENDER_FAILURE;
+}
 
 /**
  * Makes `withRenderLock(btn, fn)`. deps: {setTimer, onError(error), changed() (told when a print
