@@ -8,6 +8,20 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
+// Drops one second of a 220 Hz tone, 16-bit mono PCM at 44.1 kHz, as `name` typed `type`.
+const dropTone = (page, name, type) => page.evaluate(([fileName, fileType]) => {
+  const frames = 44100;
+  const b = new DataView(new ArrayBuffer(44 + 2 * frames));
+  const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
+  ascii(0, 'RIFF'); b.setUint32(4, 36 + 2 * frames, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
+  b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
+  b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
+  ascii(36, 'data'); b.setUint32(40, 2 * frames, true);
+  for (let i = 0; i < frames; i++) b.setInt16(44 + 2 * i, Math.round(8000 * Math.sin((2 * Math.PI * 220 * i) / 44100)), true);
+  const dt = new DataTransfer();
+  dt.items.add(new File([b.buffer], fileName, { type: fileType }));
+  window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+}, [name, type]);
 
 test('a dropped session document opens; a broken one says so', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
@@ -55,20 +69,7 @@ test('a WAV typed as video is placed; text, an image and an empty recording are 
     assert.equal(await page.evaluate(() => JSON.stringify(window.ULMA.captureRecipe())), before, `${file.name}: the field as it was`);
     assert.equal(await page.locator('#engage-label').textContent(), 'STANDBY');
   }
-  await page.evaluate(() => {
-    // One second of a 220 Hz tone, 16-bit mono PCM at 44.1 kHz, typed as a video.
-    const frames = 44100;
-    const b = new DataView(new ArrayBuffer(44 + 2 * frames));
-    const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
-    ascii(0, 'RIFF'); b.setUint32(4, 36 + 2 * frames, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
-    b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
-    b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
-    ascii(36, 'data'); b.setUint32(40, 2 * frames, true);
-    for (let i = 0; i < frames; i++) b.setInt16(44 + 2 * i, Math.round(8000 * Math.sin((2 * Math.PI * 220 * i) / 44100)), true);
-    const dt = new DataTransfer();
-    dt.items.add(new File([b.buffer], 'clip.webm', { type: 'video/webm' }));
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
-  });
+  await dropTone(page, 'clip.webm', 'video/webm');
   await page.waitForFunction(() => window.ULMA.audio.bedActive && window.ULMA.audio.engaged);
   assert.equal(await page.evaluate(() => window.ULMA.audio.bedName), 'clip.webm');
   assert.deepEqual(errors.map(String), []);
@@ -102,20 +103,7 @@ test('a dropped recording too short to loop is refused in words and leaves the f
 test('a WAV dropped with no extension and no media type becomes the bed; an untyped text file is answered', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create');
   await page.waitForFunction(() => window.__rarareviBooted === true);
-  await page.evaluate(() => {
-    // One second of a 220 Hz tone, 16-bit mono PCM at 44.1 kHz.
-    const frames = 44100;
-    const b = new DataView(new ArrayBuffer(44 + 2 * frames));
-    const ascii = (at, s) => [...s].forEach((c, i) => b.setUint8(at + i, c.charCodeAt(0)));
-    ascii(0, 'RIFF'); b.setUint32(4, 36 + 2 * frames, true); ascii(8, 'WAVE'); ascii(12, 'fmt ');
-    b.setUint32(16, 16, true); b.setUint16(20, 1, true); b.setUint16(22, 1, true);
-    b.setUint32(24, 44100, true); b.setUint32(28, 88200, true); b.setUint16(32, 2, true); b.setUint16(34, 16, true);
-    ascii(36, 'data'); b.setUint32(40, 2 * frames, true);
-    for (let i = 0; i < frames; i++) b.setInt16(44 + 2 * i, Math.round(8000 * Math.sin((2 * Math.PI * 220 * i) / 44100)), true);
-    const dt = new DataTransfer();
-    dt.items.add(new File([b.buffer], 'take', { type: '' }));
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
-  });
+  await dropTone(page, 'take', '');
   await page.waitForFunction(() => window.ULMA.audio.bedActive);
   assert.equal(await page.evaluate(() => window.ULMA.audio.bedName), 'take');
   await page.waitForFunction(() => window.ULMA.audio.engaged);
