@@ -169,6 +169,35 @@ test('a second launch hands its document to the running window and exits', { ski
   assert.equal(await withTimeout(first.exited, 60000, 'the window closes on SIGTERM'), 0);
 });
 
+const sessionDoc = (title, freq) => JSON.stringify({
+  format: 'ulma.session', version: 1, title, createdAt: '2020-01-01T00:00:00.000Z', savedAt: '2020-01-01T00:00:00.000Z',
+  instrument: { product: 'ULMA Studio', engine: null }, state: { v: 2, voices: [{ on: true, freq, wave: 'sine', level: 0.5, pan: 0 }] }, metadata: {},
+});
+
+// Two files opened at once from the file manager while the instrument starts: the window is
+// still making its page when both second launches arrive. Each opens, once, in the order sent.
+test('documents of second launches made while the window starts are held for the page and each opens once, in order', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const docs = path.join(home, 'docs');
+  fs.mkdirSync(docs);
+  for (const [name, freq] of [['Dawn', 220], ['Dusk', 330]]) fs.writeFileSync(path.join(docs, `${name}.ulma`), sessionDoc(name, freq));
+  const first = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+  await new Promise((r) => setTimeout(r, 300));
+  for (const name of ['Dawn', 'Dusk']) {
+    const second = launch({ home, bus, disp, args: [path.join(docs, `${name}.ulma`)] });
+    assert.equal(await withTimeout(second.exited, 60000, 'the second launch exits'), 0);
+  }
+  assert.ok(!first.lines.includes('booted'), 'the page had not booted when the documents came');
+  await first.waitFor(/^status OPENED · Dusk$/);
+  const recent = JSON.parse((await first.waitFor(/^recent \[.+,.+\]$/)).slice('recent '.length));
+  assert.deepEqual(recent, [path.join(docs, 'Dusk.ulma'), path.join(docs, 'Dawn.ulma')]);
+  const opened = first.lines.filter((l) => /^status OPENED · /.test(l));
+  assert.deepEqual(opened, ['status OPENED · Dawn', 'status OPENED · Dusk']);
+  first.child.kill('SIGTERM');
+  assert.equal(await withTimeout(first.exited, 60000, 'the window closes'), 0);
+  assert.doesNotMatch(first.stderr, /web process ended/);
+});
+
 test('a data folder that cannot be prepared is reported and the window still opens', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   fs.mkdirSync(path.join(home, 'Documents'));
