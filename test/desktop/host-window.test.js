@@ -65,7 +65,7 @@ function homeFolder() {
 
 // One run of the test build. `lines` collects stdout; `waitFor(re)` resolves with the first
 // line that matches; `exited` resolves with the exit code.
-function launch({ home, bus, disp, page, probe, args = [], cwd = home }) {
+function launch({ home, bus, disp, page, probe, args = [], cwd = home, exe = SELFTEST }) {
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
@@ -76,7 +76,7 @@ function launch({ home, bus, disp, page, probe, args = [], cwd = home }) {
   else delete env.ULMA_SELFTEST_PAGE;
   if (probe) env.ULMA_SELFTEST_PROBE = probe;
   else delete env.ULMA_SELFTEST_PROBE;
-  const child = spawn(SELFTEST, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const child = spawn(exe, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   cleanups.push(() => killGroup(child));
   const run = { child, lines: [], stderr: '', waiters: [] };
   eachLine(child.stdout, (line) => {
@@ -196,6 +196,16 @@ test('documents of second launches made while the window starts are held for the
   first.child.kill('SIGTERM');
   assert.equal(await withTimeout(first.exited, 60000, 'the window closes'), 0);
   assert.doesNotMatch(first.stderr, /web process ended/);
+});
+
+test('the Player, which writes nothing, makes no folders on its first launch', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, exe: path.join(BUILD, 'host', 'ulma-selftest-player'),
+    page: '/__selftest/index.html?phase=write&token=x&close=1' });
+  assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+  assert.deepEqual(fs.readdirSync(home).filter((n) => !n.startsWith('.')), []);
+  assert.doesNotMatch(run.stderr, /^ULMA: /m);  // a clean end says nothing
 });
 
 test('a data folder that cannot be prepared is reported and the window still opens', { skip: SKIP, timeout: 240000 }, async (t) => {
