@@ -75,6 +75,8 @@ void destroy_window(App& app) {
 // its own) and the host exits. What the page keeps is already on disk.
 [[noreturn]] void end_without_page(App& app) {
   app.ending = true;
+  std::cerr << "ULMA: the page did not answer the close in time; the window ended without it"
+            << std::endl;
   if (app.view) app.view->end_web_process();
   std::fflush(nullptr);
   ::_exit(0);

@@ -349,8 +349,66 @@ test('a frozen page does not hold the window after SIGTERM, to the host or to it
     process.kill(to === 'host' ? run.child.pid : -run.child.pid, 'SIGTERM');
     assert.equal(await withTimeout(run.exited, 8000, `the host exits (SIGTERM to the ${to})`), 0);
     t.diagnostic(`SIGTERM to the ${to}: the host was gone after ${Math.round(performance.now() - start)} ms`);
+    if (to === 'host') assert.match(run.stderr, /^ULMA: the page did not answer the close in time/m);
     await waitUntil('the group is gone', () => groupMembers(run.child.pid).length === 0);
   }
+});
+
+// A page that cannot answer the close, whose process then dies: the host ends at once on that
+// death, never by the close's grace (which says so on its way out).
+test('a web process that dies during a close ends the window at once, not by the grace', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+  await run.waitFor(/^booted$/);
+  const web = spawnSync('pgrep', ['-P', String(run.child.pid), 'WebKitWebProces'], { encoding: 'utf8' }).stdout.trim();
+  assert.ok(web, 'the web process runs');
+  process.kill(Number(web), 'SIGSTOP');
+  run.child.kill('SIGTERM');
+  // Only which branch runs depends on this pause (the death before or after the close was
+  // asked); each must end without the grace.
+  await new Promise((r) => setTimeout(r, 200));
+  process.kill(Number(web), 'SIGKILL');
+  assert.equal(await withTimeout(run.exited, 60000, 'the host exits'), 0);
+  assert.doesNotMatch(run.stderr, /^ULMA: the page did not answer/m);
+  assert.doesNotMatch(run.stderr, /^ULMA: the web process ended/m);
+});
+
+// The close waits for the website data store to commit what the page wrote: while another
+// writer holds the store's write lock, the host (its window already gone) stays.
+test('the close waits for an open write of the local-storage database', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/__selftest/index.html?phase=write&token=w' });
+  assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
+  const data = path.join(home, '.local/share');
+  const found = await waitUntil('the local-storage database', () => {
+    const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+      const p = path.join(dir, e.name);
+      return e.isDirectory() ? walk(p) : (e.name.endsWith('-shm') && fs.existsSync(p.slice(0, -4)) ? [p.slice(0, -4)] : []);
+    });
+    return walk(data)[0];
+  });
+  const writer = spawn('python3', ['-c', `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=0)
+db.execute('BEGIN IMMEDIATE')
+print('writing', flush=True); sys.stdin.readline()
+db.execute('COMMIT')
+print('committed', flush=True)
+`, found], { stdio: ['pipe', 'pipe', 'inherit'] });
+  cleanups.push(() => writer.kill('SIGKILL'));
+  const said = [];
+  eachLine(writer.stdout, (l) => said.push(l));
+  await waitUntil('the writer holds the lock', () => said.includes('writing'));
+  run.child.kill('SIGTERM');
+  await waitUntil('the window hidden', () => !windowOf(disp));
+  // Well past the close's grace: the host still waits for the store.
+  let gone = false;
+  run.exited.then(() => { gone = true; });
+  await new Promise((r) => setTimeout(r, 2500));
+  assert.equal(gone, false, 'the host ended while the store was still writing');
+  writer.stdin.write('\n');
+  assert.equal(await withTimeout(run.exited, 60000, 'the host exits once the store has written'), 0);
+  assert.doesNotMatch(run.stderr, /^ULMA: /m);
 });
 
 function windowOf(disp) {
