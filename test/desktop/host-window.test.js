@@ -389,7 +389,7 @@ test('the close waits for an open write of the local-storage database', { skip: 
   });
   const writer = spawn('python3', ['-c', `
 import sqlite3, sys
-db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=0)
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
 db.execute('BEGIN IMMEDIATE')
 print('writing', flush=True); sys.stdin.readline()
 db.execute('COMMIT')
