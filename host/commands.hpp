@@ -87,6 +87,8 @@ struct HostContext {
   DialogService& dialogs;
   RevealService& reveal;
   Worker* worker = nullptr;
+  // False for the Player, which writes nothing: its dialogs do not start in the ULMA folder.
+  bool keeps_documents = true;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -10,13 +10,13 @@ namespace ulma {
 
 const Flavour& studio_flavour() {
   static const Flavour f{"studio", "ULMA Studio", "ulma-studio", "io.quietmere.UlmaStudio",
-                         "0.2.0"};
+                         "0.2.0", true};
   return f;
 }
 
 const Flavour& player_flavour() {
   static const Flavour f{"player", "VASK Player", "vask-player", "io.quietmere.VaskPlayer",
-                         "0.2.0"};
+                         "0.2.0", false};
   return f;
 }
 
@@ -72,13 +72,16 @@ std::optional<fs::path> launch_document(const std::vector<std::string>& args, co
 }
 
 void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
-                const fs::path& cwd, const std::function<void(const std::string&)>& warn) {
-  if (auto made = ensure_directories(env); !made) {
-    warn("ULMA: could not prepare the data folders: " + made.error().message);
-  }
-  // Saves killed between write and rename leave their temporaries; nothing else removes them.
-  if (auto root = ulma_root(env)) {
-    store::remove_stale_temporaries(root.value(), std::chrono::system_clock::now());
+                const fs::path& cwd, const std::function<void(const std::string&)>& warn,
+                bool keeps_documents) {
+  if (keeps_documents) {
+    if (auto made = ensure_directories(env); !made) {
+      warn("ULMA: could not prepare the data folders: " + made.error().message);
+    }
+    // Saves killed between write and rename leave their temporaries; nothing else removes them.
+    if (auto root = ulma_root(env)) {
+      store::remove_stale_temporaries(root.value(), std::chrono::system_clock::now());
+    }
   }
   if (auto doc = launch_document(args, cwd)) {
     state.grant(*doc);

@@ -17,6 +17,7 @@ struct Flavour {
   std::string_view binary_name;     // "ulma-studio" / "vask-player"
   std::string_view application_id;  // reverse-domain identifier
   std::string_view version;
+  bool keeps_documents;  // the Studio files into the ULMA folder; the Player writes nothing
 };
 const Flavour& studio_flavour();
 const Flavour& player_flavour();
@@ -60,9 +61,11 @@ std::optional<fs::path> launch_document(const std::vector<std::string>& args, co
 
 // The setup hook's work: prepare the shelves (a failure goes to `warn` as one line), clear the
 // stale temporaries of killed saves from them, and take the launch document from the process's
-// own arguments, granting it first.
+// own arguments, granting it first. A flavour that keeps no documents only takes the launch
+// document: it makes no folder and removes nothing.
 void setup_hook(UlmaState& state, const Environment& env, const std::vector<std::string>& args,
-                const fs::path& cwd, const std::function<void(const std::string&)>& warn);
+                const fs::path& cwd, const std::function<void(const std::string&)>& warn,
+                bool keeps_documents = true);
 
 // A second launch (or a drop): the document it names, as `launch_document` resolves it against
 // the second launch's own working directory, granted and returned for the open-document event.

@@ -162,9 +162,11 @@ Json UlmaDirectories::to_json() const {
 
 namespace {
 
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted value, "$HOME/…" or an absolute path. A value
-// that is the home folder itself means the folder is switched off, as xdg-user-dirs defines it.
-std::optional<fs::path> documents_from_user_dirs(const Environment& env, const fs::path& home) {
+// A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR, …): a quoted value, "$HOME/…" or an absolute
+// path. A value that is the home folder itself means the folder is switched off, as
+// xdg-user-dirs defines it.
+std::optional<fs::path> from_user_dirs(const Environment& env, const fs::path& home,
+                                       std::string_view key) {
   fs::path config;
   if (auto x = env.variable("XDG_CONFIG_HOME"); x && !x->empty() && x->front() == '/') {
     config = *x;
@@ -180,7 +182,6 @@ std::optional<fs::path> documents_from_user_dirs(const Environment& env, const f
   while (std::getline(in, line)) {
     std::string_view l(line);
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-    constexpr std::string_view key = "XDG_DOCUMENTS_DIR";
     if (!l.starts_with(key)) continue;
     l.remove_prefix(key.size());
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
@@ -219,12 +220,28 @@ std::optional<fs::path> documents_from_user_dirs(const Environment& env, const f
   return found;
 }
 
+fs::path home_of(const Environment& env) {
+  if (auto h = env.variable("HOME"); h && !h->empty() && h->front() == '/') return *h;
+  return {};
+}
+
 }  // namespace
 
+fs::path reading_start_folder(const Environment& env) {
+  const fs::path home = home_of(env);
+  std::error_code ec;
+  for (const auto& [key, fallback] : {std::pair{"XDG_DOWNLOAD_DIR", "Downloads"},
+                                      std::pair{"XDG_DOCUMENTS_DIR", "Documents"}}) {
+    std::optional<fs::path> folder = from_user_dirs(env, home, key);
+    if (!folder && !home.empty()) folder = home / fallback;
+    if (folder && fs::is_directory(*folder, ec)) return *folder;
+  }
+  return fs::is_directory(home, ec) ? home : fs::path();
+}
+
 Result<fs::path> ulma_root(const Environment& env) {
-  fs::path home;
-  if (auto h = env.variable("HOME"); h && !h->empty() && h->front() == '/') home = *h;
-  if (auto docs = documents_from_user_dirs(env, home)) return *docs / "ULMA";
+  const fs::path home = home_of(env);
+  if (auto docs = from_user_dirs(env, home, "XDG_DOCUMENTS_DIR")) return *docs / "ULMA";
   if (!home.empty()) return home / "Documents" / "ULMA";
   fs::path data;
   if (auto x = env.variable("XDG_DATA_HOME"); x && !x->empty() && x->front() == '/') {

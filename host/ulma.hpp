@@ -106,6 +106,10 @@ struct UlmaDirectories {
 // each joined with "ULMA"; else `no-data-root` "unknown path". Looked up afresh on every call.
 Result<fs::path> ulma_root(const Environment& env);
 fs::path shelf_folder(const fs::path& root, UlmaDir d);
+// Where a flavour that keeps no documents of its own starts its open dialog: the downloads
+// folder, where a received file lands, else the documents folder, else home (each as
+// user-dirs.dirs names it, else under $HOME); empty when none of them is there.
+fs::path reading_start_folder(const Environment& env);
 Result<UlmaDirectories> directories(const Environment& env);
 // Creates the six shelves (with the root) in order, stopping at the first failure.
 Result<UlmaDirectories> ensure_directories(const Environment& env);

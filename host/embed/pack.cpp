@@ -186,10 +186,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     folders.push_back(fs::absolute(root));
-    auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink,
-                                               ec);
+    // What is in the tree, and only that: a link is not followed (a link to a folder could lead
+    // anywhere, /etc or back up into a loop; a link to a file could put any file of the machine
+    // into the program), so it is left out and named.
+    auto it = fs::recursive_directory_iterator(root, fs::directory_options::none, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       const std::string name = it->path().filename().string();
+      std::error_code link_ec;
+      if (it->is_symlink(link_ec)) {
+        std::cerr << "ulma-pack: left out " << it->path().string() << ": a link is not followed\n";
+        continue;
+      }
       // Hidden files and leftovers of interrupted writes are never part of the front end.
       if (name.starts_with(".") || name.ends_with(".tmp") || name.ends_with(".part")) {
         if (it->is_directory()) it.disable_recursion_pending();

@@ -75,6 +75,8 @@ void destroy_window(App& app) {
 // its own) and the host exits. What the page keeps is already on disk.
 [[noreturn]] void end_without_page(App& app) {
   app.ending = true;
+  std::cerr << "ULMA: the page did not answer the close in time; the window ended without it"
+            << std::endl;
   if (app.view) app.view->end_web_process();
   std::fflush(nullptr);
   ::_exit(0);
@@ -116,6 +118,9 @@ void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
     destroy_window(app);
     return;
   }
+  std::cerr << "ULMA: the web process ended unexpectedly ("
+            << (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "it crashed or was killed")
+            << ")" << std::endl;
   if (!app.view || !app.notice) return;
   const std::string cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                 ? "The instrument's page ran out of memory and was stopped."
@@ -259,12 +264,14 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
   app.dialogs = make_native_dialog_service(win);
   app.reveal = make_native_reveal_service();
   app.ctx =
-      std::make_unique<HostContext>(HostContext{app.state, app.env, *app.dialogs, *app.reveal, app.worker.get()});
+      std::make_unique<HostContext>(HostContext{app.state, app.env, *app.dialogs, *app.reveal,
+                                                app.worker.get(), f.keeps_documents});
 
   // The setup hook runs before the page exists, so the launch document is in place before the
   // page's first command.
-  setup_hook(app.state, app.env, args, cwd,
-             [](const std::string& line) { std::cerr << line << std::endl; });
+  setup_hook(
+      app.state, app.env, args, cwd, [](const std::string& line) { std::cerr << line << std::endl; },
+      f.keeps_documents);
 
   ViewConfig config;
   config.flavour = &f;
@@ -300,7 +307,7 @@ void open_window(App& app, GtkApplication* gtk, const std::vector<std::string>& 
 
 void second_launch(App& app, const std::vector<std::string>& args, const std::string& cwd) {
   if (auto doc = second_launch_document(app.state, args, cwd)) {
-    if (app.view) app.view->emit("ulma://open-document", Json(*doc));
+    if (app.view) app.view->forward_document(*doc);
   }
   if (app.window) gtk_window_present(GTK_WINDOW(app.window));
 }

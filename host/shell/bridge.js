@@ -10,11 +10,13 @@
 //   flavour: "studio" or "player", the build flavour of this window.
 // The host delivers events through the hidden `emit(event, payloadJson)`.
 // `channel(command, argsJson, contents, done)` sends one invocation (`contents`: a string, a
-// Uint8Array or undefined); `done(envelopeJson, buffer)` settles it, `buffer` being the
-// ArrayBuffer of a binary answer.
+// Uint8Array or undefined); `done(envelopeJson, beside)` settles it, `beside` being the
+// ArrayBuffer of a binary answer or the string of a text answer (never escaped into JSON).
+// `listening(event)` tells the host that the page listens for an event, once per event: the host
+// holds a document it is handed until then.
 
 // eslint-disable-next-line no-unused-vars
-function installUlmaBridge(window, config, channel) {
+function installUlmaBridge(window, config, channel, listening) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__ULMA_HOST__')) return window.__ULMA_HOST__;
   if (typeof channel !== 'function' || window.location.origin !== config.origin) return undefined;
@@ -56,13 +58,18 @@ function installUlmaBridge(window, config, channel) {
     return msg;
   }
 
-  // A binary answer comes beside the envelope as an ArrayBuffer the channel made.
-  async function settle([replyText, buffer]) {
+  // A binary answer comes beside the envelope as an ArrayBuffer the channel made, a text answer
+  // as the string itself.
+  async function settle([replyText, beside]) {
     const envelope = JSON.parse(replyText);
     if (!envelope.ok) throw envelope.error;
     if (envelope.binary === true) {
-      if (!(buffer instanceof ArrayBuffer)) throw { code: 'io', message: 'the binary answer did not arrive' };
-      return buffer;
+      if (!(beside instanceof ArrayBuffer)) throw { code: 'io', message: 'the binary answer did not arrive' };
+      return beside;
+    }
+    if (envelope.text === true) {
+      if (typeof beside !== 'string') throw { code: 'io', message: 'the text answer did not arrive' };
+      return beside;
     }
     return envelope.value;
   }
@@ -74,13 +81,22 @@ function installUlmaBridge(window, config, channel) {
     } catch (error) {
       return Promise.reject(`invalid args for command \`${String(command)}\`: ${error.message}`);
     }
-    return new Promise((done) => channel(msg.command, msg.args, msg.contents, (text, buffer) => done([text, buffer]))).then(settle);
+    return new Promise((done) => channel(msg.command, msg.args, msg.contents, (text, beside) => done([text, beside]))).then(settle);
   }
 
   function listen(event, handler) {
     if (typeof handler !== 'function') throw new TypeError('listen needs a handler function');
     const key = String(event);
-    if (!listeners.has(key)) listeners.set(key, new Set());
+    if (!listeners.has(key)) {
+      listeners.set(key, new Set());
+      if (typeof listening === 'function') {
+        try {
+          listening(key);
+        } catch (error) {
+          window.console.error('ULMA: the host was not told of a listener', error);
+        }
+      }
+    }
     const entry = (payload) => handler(payload);
     listeners.get(key).add(entry);
     return () => {

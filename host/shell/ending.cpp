@@ -92,7 +92,7 @@ void HostView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
                                          gpointer self) {
   auto* v = static_cast<HostView*>(self);
   v->web_process_gone_ = true;
-  std::cerr << "ULMA: the web process ended (" << static_cast<int>(reason) << ")" << std::endl;
+  v->documents_heard_ = false;
   // A page being left for the close has nothing more to do. The rest runs once WebKit is done
   // with this signal, since it may destroy the view.
   std::shared_ptr<bool> alive = v->alive_;

@@ -22,6 +22,8 @@ extern const char kBridgeScript[];
 
 namespace {
 
+constexpr const char kTextEnvelope[] = R"({"ok":true,"text":true})";
+
 std::string envelope_text(const Outcome& o) {
   Json env = Json::object();
   if (o.is_value()) {
@@ -38,6 +40,18 @@ std::string envelope_text(const Outcome& o) {
     env["error"] = o.refusal_text();
   }
   return env.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A text answer travels as its own bytes beside a small envelope: escaped into JSON, a control
+// character would take six.
+void reply_with_text(WebKitUserMessage* message, std::string text) {
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GVariant* beside = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new("ulma-reply", g_variant_new("(s@ay)", kTextEnvelope, beside)));
 }
 
 void reply_text(WebKitUserMessage* message, const std::string& text) {
@@ -80,6 +94,8 @@ void reply_binary(WebKitUserMessage* message, int fd, std::size_t size) {
 }
 
 constexpr const char kInvoke[] = "ulma-invoke";
+// The page listens for a host event: (origin, event).
+constexpr const char kListening[] = "ulma-listening";
 // The same with the bytes of `contents` beside it, in a sealed memory file.
 constexpr const char kInvokeBytes[] = "ulma-invoke-bytes";
 
@@ -95,8 +111,9 @@ std::string bridge_source(const Flavour& f) {
   Json config = Json::object();
   config["flavour"] = std::string(f.id);
   config["origin"] = kOrigin;
-  return std::string("(function (channel) {\n") + kBridgeScript +
-         "\nreturn installUlmaBridge(window, " + config.dump(-1, ' ', true) + ", channel);\n})";
+  return std::string("(function (channel, listening) {\n") + kBridgeScript +
+         "\nreturn installUlmaBridge(window, " + config.dump(-1, ' ', true) +
+         ", channel, listening);\n})";
 }
 
 std::string page_channel_folder() {
@@ -126,6 +143,11 @@ class PendingReply {
     sent_ = true;
     reply_text(message_, t);
   }
+  void text_answer(std::string t) {
+    if (sent_) return;
+    sent_ = true;
+    reply_with_text(message_, std::move(t));
+  }
   void binary(int fd, std::size_t size) {
     if (sent_) {
       ::close(fd);
@@ -146,6 +168,10 @@ class PendingReply {
 
 gboolean HostView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
   const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, kListening) == 0) {
+    static_cast<HostView*>(self)->handle_listening(message);
+    return TRUE;
+  }
   if (g_strcmp0(name, kInvoke) != 0 && g_strcmp0(name, kInvokeBytes) != 0) return FALSE;
   auto pending = std::make_shared<PendingReply>(message);
   // Nothing may unwind into WebKit, and nothing may leave the page's promise unsettled.
@@ -217,6 +243,10 @@ void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
   }
   std::shared_ptr<bool> alive = alive_;
   Reply settle = [pending, alive](Outcome o) {
+    if (o.is_value() && o.json().is_string()) {
+      pending->text_answer(std::move(o.json().get_ref<std::string&>()));
+      return;
+    }
     if (!o.is_bytes()) {
       pending->text(envelope_text(o));
       return;
@@ -245,17 +275,66 @@ void HostView::handle_invoke(const std::shared_ptr<PendingReply>& pending) {
   dispatch(ctx_, command, args, std::move(settle));
 }
 
-void HostView::emit(const std::string& event, const Json& payload) {
+void HostView::handle_listening(WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) return;
+  const char* origin = nullptr;
+  const char* event = nullptr;
+  g_variant_get(params, "(&s&s)", &origin, &event);
+  if (std::string_view(origin) != kOrigin || !is_our_page()) return;
+  if (std::string_view(event) != kOpenDocument) return;
+  documents_heard_ = true;
+  deliver_held();
+}
+
+void HostView::forward_document(const std::string& path) {
+  held_.push_back(path);
+  deliver_held();
+}
+
+namespace {
+
+struct Delivery {
+  HostView* view;
+  std::shared_ptr<bool> alive;
+};
+
+}  // namespace
+
+// One held document at a time, in order: it leaves the queue only once a listener of the page
+// took it. A page that turns out not to listen (it is being left, or its process ended) keeps
+// the rest waiting for the next page that does.
+void HostView::deliver_held() {
+  if (!documents_heard_ || delivering_ || held_.empty() || web_process_gone_) return;
+  delivering_ = true;
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(event.c_str()));
-  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(kOpenDocument));
+  const std::string text = Json(held_.front()).dump(-1, ' ', false, Json::error_handler_t::replace);
   g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(text.c_str()));
-  // A page without the bridge, or without a listener, drops the event.
   static const char kBody[] =
-      "const h = window.__ULMA_HOST__; return h ? h.emit(event, payload) : false;";
-  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&b),
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+      "const h = window.__ULMA_HOST__; return h ? h.emit(event, payload) === true : false;";
+  webkit_web_view_call_async_javascript_function(
+      view_, kBody, -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Delivery> d(static_cast<Delivery*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        const bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        g_clear_error(&error);
+        if (!*d->alive) return;
+        HostView* v = d->view;
+        v->delivering_ = false;
+        if (taken) {
+          if (!v->held_.empty()) v->held_.pop_front();
+        } else {
+          v->documents_heard_ = false;
+        }
+        v->deliver_held();
+      },
+      new Delivery{this, alive_});
 }
 
 }  // namespace ulma

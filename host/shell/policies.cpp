@@ -80,7 +80,7 @@ void HostView::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, Gtk
   // Only the first file counts, as for a drop on the page; the launch scan picks it.
   if (args.size() > 2) args.resize(2);
   if (auto doc = second_launch_document(v->ctx_.state, args, fs::path("/"))) {
-    v->emit("ulma://open-document", Json(*doc));
+    v->forward_document(*doc);
   }
 }
 

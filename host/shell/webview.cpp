@@ -131,9 +131,10 @@ HostView::HostView(const ViewConfig& config, HostContext& ctx) : config_(config)
                    G_CALLBACK(&HostView::on_web_process_terminated), this);
   g_signal_connect(view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) {
-                       static_cast<HostView*>(self)->loaded_at_ = std::chrono::steady_clock::now();
-                     }
+                     auto* v = static_cast<HostView*>(self);
+                     // A new page listens for nothing until it says so.
+                     if (event == WEBKIT_LOAD_STARTED) v->documents_heard_ = false;
+                     if (event == WEBKIT_LOAD_FINISHED) v->loaded_at_ = std::chrono::steady_clock::now();
                    }),
                    this);
 }

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ namespace ulma {
 
 inline constexpr const char* kScheme = "ulma";
 inline constexpr const char* kOrigin = "ulma://localhost";
+inline constexpr const char* kOpenDocument = "ulma://open-document";
 
 class PendingReply;  // one invocation's answer (page_channel.cpp)
 
@@ -45,8 +47,9 @@ class HostView {
 
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
   void load_start_page();
-  // Sends a host event to the page: the payload is handed over as a JSON text argument.
-  void emit(const std::string& event, const Json& payload);
+  // Hands the page a document to open, as the event "ulma://open-document": held until a page
+  // listens for it (a second launch while the window starts), then delivered once, in order.
+  void forward_document(const std::string& path);
   // Asks the page to close; the view's "close" signal follows when it agrees.
   void try_close();
   // Ends the web process at once (a kill, not a request): a page that no longer answers.
@@ -74,6 +77,8 @@ class HostView {
   // page_channel.cpp
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   void handle_invoke(const std::shared_ptr<PendingReply>& pending);
+  void handle_listening(WebKitUserMessage* message);
+  void deliver_held();
   // policies.cpp
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -101,6 +106,9 @@ class HostView {
   std::function<void()> left_;
   std::function<void(WebKitWebProcessTerminationReason)> on_gone_;
   std::optional<std::chrono::steady_clock::time_point> loaded_at_;
+  std::deque<std::string> held_;  // documents the page has not taken yet, oldest first
+  bool documents_heard_ = false;  // the page now showing listens for them
+  bool delivering_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -14,6 +15,10 @@
 namespace ulma::store {
 
 namespace {
+
+std::atomic<SyncCall> sync_call{&::fsync};
+
+int sync(int fd) { return sync_call.load()(fd); }
 
 std::uint64_t now_nanoseconds() {
   timespec ts{};
@@ -59,6 +64,8 @@ Result<std::filesystem::path> followed_links(const std::filesystem::path& target
 
 }  // namespace
 
+SyncCall exchange_sync_call(SyncCall call) { return sync_call.exchange(call ? call : &::fsync); }
+
 Result<TargetParts> split_target(const std::filesystem::path& target) {
   std::string text = target.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -87,7 +94,9 @@ Result<PendingFile> PendingFile::write(const std::filesystem::path& folder, cons
       ::fchmod(file.get(), st.st_mode & 07777);
   }
   int err = write_all(file.get(), bytes);
-  if (err == 0 && ::fsync(file.get()) != 0) err = errno;
+  // On the disk before it can take the target's name: a crash then leaves the old file or the
+  // new one, never a new name over bytes the disk never got.
+  if (err == 0 && sync(file.get()) != 0) err = errno;
   if (err == 0 && file.close_checked() != 0) err = errno;
   if (err != 0) return UlmaError::io_errno(err);  // the destructor removes the temporary file
   return pending;
@@ -102,7 +111,7 @@ void PendingFile::discard() {
 
 Status PendingFile::sync_folder() {
   // Some file systems cannot flush a folder; the rename itself has then happened all the same.
-  if (::fsync(dir_.get()) != 0 && errno != EINVAL) return UlmaError::io_errno(errno);
+  if (sync(dir_.get()) != 0 && errno != EINVAL) return UlmaError::io_errno(errno);
   return Unit{};
 }
 

@@ -54,6 +54,12 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// The call that puts a file's or a folder's state on the disk (fsync). A seam for tests, which
+// count the syncs (a killed process leaves the page cache, so no crash test can see one
+// missing); answers the call it replaces.
+using SyncCall = int (*)(int fd);
+SyncCall exchange_sync_call(SyncCall call);
+
 // Creates the parent folders, then writes `bytes` to `target` through a temporary sibling,
 // keeping the permission bits of a file it replaces. A target that is a symbolic link keeps
 // it: the write happens where the link leads.

@@ -10,9 +10,11 @@ std::vector<DialogFilter> resolved(const std::optional<std::vector<DialogFilter>
   return filters ? *filters : std::vector<DialogFilter>{ulma_filter()};
 }
 
-// Where both dialogs start: the ULMA folder when it is there, else the system's choice.
-fs::path start_folder(const Environment& env) {
-  Result<fs::path> root = ulma_root(env);
+// Where both dialogs start: the ULMA folder when it is there, else the system's choice. A
+// flavour that keeps no documents opens what the operator received instead.
+fs::path start_folder(const HostContext& ctx) {
+  if (!ctx.keeps_documents) return reading_start_folder(ctx.env);
+  Result<fs::path> root = ulma_root(ctx.env);
   std::error_code ec;
   return root.ok() && fs::is_directory(root.value(), ec) ? root.value() : fs::path();
 }
@@ -37,7 +39,7 @@ auto guarded(const char* command, Reply reply, Done done) {
 void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;  // lives for the process, unlike ctx
   ctx.dialogs.open_files(
-      resolved(args.filters), args.multiple.value_or(false), start_folder(ctx.env),
+      resolved(args.filters), args.multiple.value_or(false), start_folder(ctx),
       guarded("open_file_dialog", reply, [state, reply](Result<std::vector<fs::path>> picked) {
         if (!picked.ok()) return reply(Outcome::error(std::move(picked.error())));
         Json paths = Json::array();
@@ -55,7 +57,7 @@ void open_file_dialog(HostContext& ctx, const OpenFileDialogArgs& args, Reply re
 void save_file_dialog(HostContext& ctx, const SaveFileDialogArgs& args, Reply reply) {
   UlmaState* state = &ctx.state;
   ctx.dialogs.save_file(resolved(args.filters), args.default_name.value_or("untitled.ulma"),
-                        start_folder(ctx.env),
+                        start_folder(ctx),
                         guarded("save_file_dialog", reply, [state, reply](Result<std::optional<SaveChoice>> chosen) {
                           if (!chosen.ok()) return reply(Outcome::error(std::move(chosen.error())));
                           if (!chosen.value()) return reply(Outcome::value(nullptr));

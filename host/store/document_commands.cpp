@@ -4,6 +4,7 @@
 #include "../commands.hpp"
 #include "base64.hpp"
 #include "documents.hpp"
+#include "leftovers.hpp"
 #include "reading.hpp"
 #include "sealed_bytes.hpp"
 
@@ -22,8 +23,8 @@ Outcome saved(Result<store::SavedDocument> r) {
   return Outcome::value(r.value().to_json());
 }
 
-std::uint64_t read_limit(const std::optional<std::uint64_t>& asked) {
-  return asked ? std::min(*asked, store::kReadLimitBytes) : store::kReadLimitBytes;
+std::uint64_t read_limit(const std::optional<std::uint64_t>& asked, std::uint64_t cap) {
+  return asked ? std::min(*asked, cap) : cap;
 }
 
 }  // namespace
@@ -55,8 +56,10 @@ Outcome save_binary_bytes(HostContext& ctx, const SaveBinaryBytesArgs& args) {
 Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
   Result<fs::path> canonical = guard_read(ctx.state, ctx.env, ctx.state.named_by(args.path));
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
-  // Capped like the binary read: one request never pulls an unbounded file into memory.
-  Result<std::string> text = store::read_text_capped(canonical.value(), read_limit(args.limit));
+  store::remove_own_temporaries(canonical.value(), std::chrono::system_clock::now());
+  // Capped at what a page can use as text: one request never pulls an unbounded file into memory.
+  Result<std::string> text =
+      store::read_text_capped(canonical.value(), read_limit(args.limit, store::kTextReadLimitBytes));
   if (!text.ok()) return Outcome::error(std::move(text.error()));
   return Outcome::value(Json(std::move(text.value())));
 }
@@ -64,7 +67,8 @@ Outcome read_text_document(HostContext& ctx, const ReadTextDocumentArgs& args) {
 Outcome read_binary_document(HostContext& ctx, const ReadBinaryDocumentArgs& args) {
   Result<fs::path> canonical = guard_read(ctx.state, ctx.env, ctx.state.named_by(args.path));
   if (!canonical.ok()) return Outcome::error(std::move(canonical.error()));
-  Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value(), read_limit(args.limit));
+  store::remove_own_temporaries(canonical.value(), std::chrono::system_clock::now());
+  Result<std::vector<std::uint8_t>> bytes = store::read_capped(canonical.value(), read_limit(args.limit, store::kReadLimitBytes));
   if (!bytes.ok()) return Outcome::error(std::move(bytes.error()));
   return Outcome::bytes(std::move(bytes.value()));
 }

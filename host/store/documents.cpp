@@ -1,5 +1,6 @@
 #include "documents.hpp"
 
+#include "leftovers.hpp"
 #include "names.hpp"
 #include "saving.hpp"
 #include "utf8.hpp"
@@ -59,6 +60,8 @@ Result<SavedDocument> write_to_target(const UlmaState& state, const Environment&
     const fs::path path = state.named_by(*target.path);
     if (!state.is_granted(path)) return UlmaError::make("denied", std::string(kNotGrantedMessage));
     Status written = write_atomic(path, bytes);
+    // What earlier saves of this document left when they were killed goes with this one.
+    remove_own_temporaries(path, std::chrono::system_clock::now());
     if (!written.ok()) return written.error();
     return SavedDocument{path_text(path), answered_name(path.native()), state.take_renamed(path)};
   }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../ulma.hpp"
@@ -45,12 +47,59 @@ bool is_temporary_name(std::string_view name) {
   return stamp == "0" || ((stamp.size() == 19 || stamp.size() == 20) && stamp.front() != '0');
 }
 
+namespace {
+
+long long nanoseconds_before(std::chrono::system_clock::time_point now, std::chrono::seconds age) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>((now - age).time_since_epoch()).count();
+}
+
+// Removes the regular file `name` of the folder `dfd` when it was last modified by `cutoff`.
+bool remove_if_old(int dfd, const char* name, long long cutoff) {
+  struct stat st {};
+  if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  const long long modified =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+  return modified <= cutoff && ::unlinkat(dfd, name, 0) == 0;
+}
+
+// The clock reading a temporary name carries, when it is one `temporary_name` can give.
+std::optional<std::uint64_t> stamp_of(std::string_view name) {
+  if (!is_temporary_name(name)) return std::nullopt;
+  const std::string_view middle = name.substr(0, name.size() - 4);
+  const std::string_view stamp = middle.substr(middle.rfind(kTemporaryMark) + kTemporaryMark.size());
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), value);
+  if (ec != std::errc() || end != stamp.data() + stamp.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::size_t remove_own_temporaries(const fs::path& document,
+                                   std::chrono::system_clock::time_point now,
+                                   std::chrono::seconds min_age) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(document, ec);
+  if (ec || !real.has_parent_path()) return 0;
+  const std::string own = real.filename().native();
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(real.parent_path().c_str()));
+  if (!dir) return 0;
+  const long long cutoff = nanoseconds_before(now, min_age);
+  const int dfd = ::dirfd(dir.get());
+  std::size_t removed = 0;
+  while (const dirent* e = ::readdir(dir.get())) {
+    // Exactly the name a save of this document gave its temporary at that stamp.
+    const std::optional<std::uint64_t> stamp = stamp_of(e->d_name);
+    if (!stamp || temporary_name(own, *stamp) != e->d_name) continue;
+    if (remove_if_old(dfd, e->d_name, cutoff)) ++removed;
+  }
+  return removed;
+}
+
 std::size_t remove_stale_temporaries(const std::filesystem::path& root,
                                      std::chrono::system_clock::time_point now,
                                      std::chrono::seconds min_age) {
-  const auto cutoff =
-      std::chrono::duration_cast<std::chrono::nanoseconds>((now - min_age).time_since_epoch())
-          .count();
+  const long long cutoff = nanoseconds_before(now, min_age);
   std::size_t removed = 0;
   // Save As starts in the root, so a killed save can leave its temporary file there too.
   std::vector<fs::path> folders{root};
@@ -60,14 +109,7 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& root,
     if (!dir) continue;
     const int dfd = ::dirfd(dir.get());
     while (const dirent* e = ::readdir(dir.get())) {
-      if (!is_temporary_name(e->d_name)) continue;
-      struct stat st {};
-      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        continue;
-      const long long modified =
-          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
-      if (modified > cutoff) continue;
-      if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+      if (is_temporary_name(e->d_name) && remove_if_old(dfd, e->d_name, cutoff)) ++removed;
     }
   }
   return removed;

@@ -1,4 +1,4 @@
-// Temporary files that a save killed between its write and its rename left in the data folder.
+// Temporary files that a save killed between its write and its rename left behind.
 #pragma once
 
 #include <chrono>
@@ -22,5 +22,12 @@ bool is_temporary_name(std::string_view name);
 std::size_t remove_stale_temporaries(const std::filesystem::path& root,
                                      std::chrono::system_clock::time_point now,
                                      std::chrono::seconds min_age = kStaleTemporaryAge);
+
+// Beside a document outside those folders (one opened or saved through a grant): removes the
+// temporaries that the store's own saves of that one document name, by the same rule and age,
+// from the folder that holds it (links followed, as a save follows them). Nothing else goes.
+std::size_t remove_own_temporaries(const std::filesystem::path& document,
+                                   std::chrono::system_clock::time_point now,
+                                   std::chrono::seconds min_age = kStaleTemporaryAge);
 
 }  // namespace ulma::store

@@ -100,6 +100,17 @@ std::string sanitize_filename(std::string_view input) {
   name.resize(end);
   // 4. leading white space
   name.erase(0, std::min(lead_end, name.size()));
+  // A name that opens with "." is hidden from the file manager and the shelf listing: the
+  // user's name stays visible without its leading dots (and the white space beside them).
+  while (!name.empty() && name.front() == '.') {
+    std::size_t i = 0;
+    while (i < name.size() && name[i] == '.') ++i;
+    for (std::size_t n; i < name.size() && (n = utf8_sequence_length(name, i)) != 0 &&
+                        is_white_space(utf8_decode(name, i, n));) {
+      i += n;
+    }
+    name.erase(0, i);
+  }
   // 5.
   if (name.empty()) return std::string(kUntitled);
   // 6. device names stay usable on every system the file may travel to

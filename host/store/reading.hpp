@@ -13,6 +13,10 @@
 namespace ulma::store {
 
 inline constexpr std::uint64_t kReadLimitBytes = 512ull * 1048576ull;
+// The most a text read carries to the page. Every text the page opens by path is far smaller
+// (an edition may be 4 MiB, a room 1 MiB, a session document less): past this a file is no
+// document of ours, and reading it would only fill both processes.
+inline constexpr std::uint64_t kTextReadLimitBytes = 8ull * 1048576ull;
 
 // What a refusal calls the file, by its extension: "a ULMA document", "a room", "a recording",
 // else "a document".

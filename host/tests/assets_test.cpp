@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sys/wait.h>
 
 #include "assets.hpp"
+#include "store_tmpdir.hpp"
 
 namespace ulma {
 namespace {
@@ -190,6 +193,33 @@ TEST_F(PackedFrontEnd, ScriptHashesAreSourceExpressions) {
     EXPECT_TRUE(h.starts_with("'sha256-")) << h;
     EXPECT_TRUE(h.ends_with("='")) << h;  // 32 bytes: one padding character
   }
+}
+
+
+// The packer packs what is in the tree: a link to a folder outside it (/etc), a loop back up
+// and a link to a file elsewhere are left out, and the table is still made.
+TEST(Packer, FollowsNoLink) {
+  namespace fs = std::filesystem;
+  testing::TempDir tmp;
+  const fs::path web = tmp / "web";
+  fs::create_directories(web / "sub");
+  std::ofstream(web / "a.txt") << "a";
+  std::ofstream(web / "sub" / "b.txt") << "b";
+  fs::create_directory_symlink("/etc", web / "etc");
+  fs::create_directory_symlink("..", web / "sub" / "loop");
+  fs::create_symlink("/etc/hostname", web / "hostname");
+  const fs::path out = tmp / "table.bin";
+  const std::string cmd = std::string(ULMA_TEST_PACK) + " --out " + out.string() + " --depfile " +
+                          (tmp / "table.d").string() + " " + web.string() + "=/ 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+  std::ifstream in(out, std::ios::binary);
+  const std::string blob{std::istreambuf_iterator<char>(in), {}};
+  const AssetTable table =
+      AssetTable::parse(std::span(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
+  std::set<std::string> keys;
+  for (const AssetEntry& e : table.entries()) keys.emplace(e.key);
+  EXPECT_EQ(keys, (std::set<std::string>{"/a.txt", "/sub/b.txt"}));
 }
 
 }  // namespace

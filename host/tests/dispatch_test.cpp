@@ -70,6 +70,8 @@ TEST_F(Dispatch, RefusesWithTheShellsOwnText) {
       {"save_text_document", R"({"target":{"name":5},"contents":""})", "target"},
       {"save_text_document", R"({"target":"sessions/a","contents":""})", "target"},
       {"save_text_document", R"({"target":["sessions","a"],"contents":""})", "target"},
+      {"save_text_document", R"({"target":["sessions","a",null,true,1],"contents":""})", "target"},
+      {"save_text_document", R"({"target":["sessions","a",null,null],"contents":""})", "target"},
       {"save_binary_document", R"({"target":{"path":"/x"},"contents":12})", "contents"},
       {"open_file_dialog", R"({"filters":[{"name":"x"}]})", "filters"},
       {"open_file_dialog", R"({"filters":[{"name":"x","extensions":"ulma"}]})", "filters"},

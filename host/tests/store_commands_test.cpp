@@ -3,10 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "../store/base64.hpp"
 #include "../store/fd.hpp"
+#include "../store/names.hpp"
+#include "../store/reading.hpp"
 #include "store_fakes.hpp"
 
 namespace ulma {
@@ -72,6 +75,81 @@ TEST(DocumentCommands, AReadMayAskForASmallerCapButNeverALargerOne) {
     if (!c.read) {
       EXPECT_EQ(text.err().code, "too-large");
       EXPECT_EQ(text.err().message.substr(0, 33), "file is 0.1 MB; a ULMA document m");
+    }
+  }
+}
+
+// A text read stops at the text cap (a 100 MB file of zeros is valid UTF-8, and would travel to
+// the page whole); the same file still reads as bytes.
+TEST(DocumentCommands, TextReadsStopAtTheTextCap) {
+  Machine m;
+  fs::create_directories(m.root() / "Sessions");
+  const fs::path file = m.root() / "Sessions" / "zeros.ulma";
+  for (const std::uint64_t size : {store::kTextReadLimitBytes, store::kTextReadLimitBytes + 1}) {
+    SCOPED_TRACE(size);
+    spit(file, "");
+    fs::resize_file(file, size);  // sparse: zero bytes
+    Outcome text = read_text_document(m.ctx, {file.string()});
+    if (size == store::kTextReadLimitBytes) {
+      ASSERT_TRUE(text.is_value());
+      EXPECT_EQ(text.json().get_ref<const std::string&>().size(), size);
+    } else {
+      expect_error(text, "too-large", "file is 8.1 MB; a ULMA document may be at most 8 MB");
+      EXPECT_TRUE(read_binary_document(m.ctx, {file.string()}).is_bytes());
+    }
+  }
+}
+
+void age(const fs::path& p, std::chrono::seconds by) {
+  const auto when = std::chrono::system_clock::now() - by;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// A save killed beside a document outside the data folder leaves its temporary there; the next
+// open or save of that document clears what its own saves left, and nothing else.
+TEST(DocumentCommands, ADocumentsOwnLeftoversGoWhenItIsOpenedOrSavedAgain) {
+  using namespace std::chrono_literals;
+  const std::string longest(250, 'd');  // its temporaries carry a cut name
+  for (const std::string& name : {std::string("dusk.ulma"), longest + ".ulma"}) {
+    for (const bool by_save : {false, true}) {
+      SCOPED_TRACE(name.substr(0, 12) + (by_save ? " saved" : " opened"));
+      Machine m;
+      const fs::path docs = m.outside() / "docs";
+      const fs::path doc = docs / name;
+      fs::create_directories(docs);
+      spit(doc, "{}");
+      m.state.grant(doc);
+      const auto temp = [&](std::string_view of, std::uint64_t stamp) {
+        return docs / store::temporary_name(of, stamp);
+      };
+      // Names like it that no save of this document gives, kept within the component limit.
+      const std::string near = name.substr(0, 200);
+      struct Case {
+        fs::path file;
+        std::chrono::seconds old;
+        bool goes;
+      };
+      const Case cases[] = {
+          {temp(name, 1766000000000000000ull), 2h, true},
+          {temp(name, 0), 61s, true},
+          {temp(name, 1766000000000000001ull), 1s, false},  // a save under way
+          {temp("dawn.ulma", 1766000000000000002ull), 2h, false},  // another document's
+          {docs / ("." + near + ".1766000000000000003.tmp"), 2h, false},
+          {docs / ("." + near + ":ulma-save:42.tmp"), 2h, false},
+          // The same name cut elsewhere is another document's (when it is not this one).
+          {docs / ("." + near + ":ulma-save:1766000000000000004.tmp"), 2h, name == near},
+      };
+      for (const Case& c : cases) {
+        spit(c.file, "x");
+        age(c.file, c.old);
+      }
+      Outcome o = by_save ? save_text_document(m.ctx, {at(doc.string()), "{\"v\":2}"})
+                          : read_text_document(m.ctx, {doc.string()});
+      ASSERT_FALSE(o.is_error()) << o.err().message;
+      for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.goes) << c.file;
     }
   }
 }

@@ -180,6 +180,31 @@ TEST(DialogCommands, BothDialogsStartInTheUlmaFolder) {
   EXPECT_EQ(m.dialogs.save_folders, std::vector<fs::path>{m.root()});
 }
 
+// The Player keeps no documents: its open dialog starts where a received edition lands, never
+// in the ULMA folder, even when the Studio made one.
+TEST(DialogCommands, AFlavourThatKeepsNoDocumentsOpensFromTheDownloadsFolder) {
+  Machine m;
+  m.ctx.keeps_documents = false;
+  fs::create_directories(m.root());
+  const auto started = [&] {
+    Captured c;
+    open_file_dialog(m.ctx, {}, c.reply());
+    return m.dialogs.open_folders.back();
+  };
+  EXPECT_EQ(started(), m.home / "Documents");
+  fs::create_directories(m.home / "Downloads");
+  EXPECT_EQ(started(), m.home / "Downloads");
+  // Folders named in user-dirs.dirs win over the usual names.
+  fs::create_directories(m.home / "In");
+  fs::create_directories(m.home / ".config");
+  std::ofstream(m.home / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/In\"\n";
+  EXPECT_EQ(started(), m.home / "In");
+  fs::remove_all(m.home / "In");
+  fs::remove_all(m.home / "Downloads");
+  fs::remove_all(m.home / "Documents");
+  EXPECT_EQ(started(), m.home);
+}
+
 TEST(DialogCommands, AChosenNameTheDialogHadToNumberIsAnsweredAsRenamedOnItsFirstSave) {
   Machine m;
   fs::create_directories(m.outside() / "out");

@@ -29,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"\u00e9t\u00e9.ulma", "\u00e9t\u00e9.ulma"},
                       CleanCase{"con.ulma", "_con.ulma"}, CleanCase{"Lpt9", "_Lpt9"}, CleanCase{"nul", "_nul"},
                       CleanCase{"COM0.ulma", "COM0.ulma"}, CleanCase{"console.ulma", "console.ulma"},
-                      CleanCase{".hidden", ".hidden"}));
+                      // A leading "." would hide the file: the dots (and white space beside them) go.
+                      CleanCase{".hidden", "hidden"}, CleanCase{"~/.bashrc", "bashrc"},
+                      CleanCase{"..ulma.ulma", "ulma.ulma"}, CleanCase{". . notes.ulma", "notes.ulma"},
+                      CleanCase{".ulma", "ulma"}, CleanCase{"\xC2\xA0.\xE3\x80\x80x", "x"},
+                      CleanCase{". .", "untitled"}));
 
 TEST(SanitizeFilename, ShortensLongAsciiNamesToTheByteLimit) {
   const std::string stem(200, 's');

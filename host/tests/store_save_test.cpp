@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "../store/atomic_write.hpp"
 #include "../store/saving.hpp"
@@ -31,6 +32,47 @@ mode_t mode_of(const fs::path& p) {
   struct stat st{};
   ::stat(p.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// What each sync saw: the temporary file while it still held its own name (never the target's),
+// then the folder after the rename.
+struct SyncLog {
+  static inline fs::path target;
+  static inline std::vector<std::string> seen;
+  static int record(int fd) {
+    struct stat st{}, at{};
+    ::fstat(fd, &st);
+    if (S_ISDIR(st.st_mode)) {
+      seen.push_back("folder");
+    } else {
+      const bool named = ::lstat(target.c_str(), &at) == 0 && at.st_ino == st.st_ino;
+      seen.push_back(named ? "file after the rename" : "file");
+    }
+    return ::fsync(fd);
+  }
+};
+
+// A killed process leaves the page cache, so no crash test sees a missing sync: the syncs are
+// counted instead, for a write over an old file, a first write and a shelf save.
+TEST(WriteAtomic, SyncsTheFileBeforeItTakesTheNameThenTheFolder) {
+  TempDir tmp;
+  const SyncCall before = exchange_sync_call(&SyncLog::record);
+  SyncLog::target = tmp / "field.ulma";
+  spit(SyncLog::target, "old");
+  const std::vector<std::string> once{"file", "folder"};
+  SyncLog::seen.clear();
+  ASSERT_TRUE(write_atomic(SyncLog::target, view("new")).ok());
+  EXPECT_EQ(SyncLog::seen, once);
+  SyncLog::target = tmp / "first.ulma";
+  SyncLog::seen.clear();
+  ASSERT_TRUE(write_atomic(SyncLog::target, view("first")).ok());
+  EXPECT_EQ(SyncLog::seen, once);
+  SyncLog::target = tmp / "Sessions" / "shelved.ulma";
+  SyncLog::seen.clear();
+  ASSERT_TRUE(save_into_folder(tmp / "Sessions", "shelved.ulma", view("x"), false).ok());
+  EXPECT_EQ(SyncLog::seen, once);
+  exchange_sync_call(before);
+  EXPECT_EQ(slurp(tmp / "field.ulma"), "new");
 }
 
 TEST(SaveIntoFolder, NumbersTakenNamesAndSaysSo) {

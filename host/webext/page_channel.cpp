@@ -25,6 +25,7 @@ WebKitWebExtension* extension = nullptr;
 
 constexpr const char kInvoke[] = "ulma-invoke";
 constexpr const char kInvokeBytes[] = "ulma-invoke-bytes";
+constexpr const char kListening[] = "ulma-listening";
 // The most the host takes in one save. Past it nothing is copied: the host is told the size
 // alone, and answers with its own refusal.
 constexpr gsize kMaxBytes = 512u << 20;
@@ -74,8 +75,9 @@ struct Pending {
   JSCValue* done;  // the bridge's settle function: done(envelopeText)
 };
 
-void settle(Pending* p, const char* envelope, JSCValue* buffer = nullptr) {
-  JSCValue* r = buffer ? jsc_value_function_call(p->done, G_TYPE_STRING, envelope, JSC_TYPE_VALUE, buffer, G_TYPE_NONE)
+// `beside`: the ArrayBuffer of a binary answer, or the string of a text answer.
+void settle(Pending* p, const char* envelope, JSCValue* beside = nullptr) {
+  JSCValue* r = beside ? jsc_value_function_call(p->done, G_TYPE_STRING, envelope, JSC_TYPE_VALUE, beside, G_TYPE_NONE)
                        : jsc_value_function_call(p->done, G_TYPE_STRING, envelope, G_TYPE_NONE);
   if (r) g_object_unref(r);
   g_object_unref(p->done);
@@ -159,6 +161,21 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     g_variant_get(params, "(&st)", &envelope, &size);
     if (!start_filling(p, envelope, reply, static_cast<gsize>(size))) {
       settle(p, R"({"ok":false,"error":{"code":"io","message":"the binary answer could not be received"}})");
+    }
+  } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(say)"))) {
+    // A text answer: its UTF-8 bytes become the page's string as they are (U+0000 included).
+    const char* envelope = nullptr;
+    GVariant* text = nullptr;
+    g_variant_get(params, "(&s@ay)", &envelope, &text);
+    GBytes* bytes = g_variant_get_data_as_bytes(text);
+    JSCValue* string = jsc_value_new_string_from_bytes(jsc_value_get_context(p->done), bytes);
+    g_bytes_unref(bytes);
+    g_variant_unref(text);
+    if (string) {
+      settle(p, envelope, string);
+      g_object_unref(string);
+    } else {
+      settle(p, R"({"ok":false,"error":{"code":"io","message":"the text answer could not be received"}})");
     }
   } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
     settle(p, g_variant_get_string(params, nullptr));
@@ -299,6 +316,25 @@ void invoke(GPtrArray* argv, gpointer data) {
                                        on_reply, p);
 }
 
+// listening(event): the page listens for a host event. No answer: the host holds what it has for
+// that event until it hears this from a page of ours.
+struct Listening {
+  guint64 page_id;
+  std::string origin;
+};
+
+void listening(GPtrArray* argv, gpointer data) {
+  auto* l = static_cast<Listening*>(data);
+  if (argv->len < 1 || !jsc_value_is_string(static_cast<JSCValue*>(argv->pdata[0]))) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(extension, l->page_id);
+  if (!page) return;
+  gchar* event = jsc_value_to_string(static_cast<JSCValue*>(argv->pdata[0]));
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kListening, g_variant_new("(ss)", l->origin.c_str(), event)),
+      nullptr, nullptr, nullptr);
+  g_free(event);
+}
+
 void free_channel(gpointer data) {
   auto* c = static_cast<Channel*>(data);
   g_object_unref(c->length_of);
@@ -324,16 +360,20 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                         jsc_context_evaluate(js, "(s) => s.length", -1)};
   JSCValue* channel = jsc_value_new_function_variadic(js, nullptr, G_CALLBACK(invoke), c,
                                                       free_channel, G_TYPE_NONE);
+  JSCValue* heard = jsc_value_new_function_variadic(
+      js, nullptr, G_CALLBACK(listening), new Listening{webkit_web_page_get_id(page), config->origin},
+      [](gpointer data) { delete static_cast<Listening*>(data); }, G_TYPE_NONE);
   JSCValue* install = jsc_context_evaluate(js, config->bridge.c_str(), -1);
   if (install && jsc_value_is_function(install)) {
-    JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, channel, G_TYPE_NONE);
+    JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, channel, JSC_TYPE_VALUE, heard,
+                                          G_TYPE_NONE);
     if (r) g_object_unref(r);
   }
   if (JSCException* e = jsc_context_get_exception(js)) {
     g_printerr("ULMA: the page bridge failed: %s\n", jsc_exception_get_message(e));
     jsc_context_clear_exception(js);
   }
-  for (JSCValue* v : {install, channel}) {
+  for (JSCValue* v : {install, channel, heard}) {
     if (v) g_object_unref(v);
   }
   g_object_unref(js);

@@ -71,6 +71,8 @@ test('settles with exactly what the host answered', async () => {
       { ok: false, error: { code: 'not-found', message: 'no file at /x' } },
       [{ ok: true, binary: true }, bytes.buffer],
       { ok: true, binary: true },
+      [{ ok: true, text: true }, 'a\u0000b\u00e9'],
+      { ok: true, text: true },
     ],
   });
   const host = installUlmaBridge(win, CONFIG, channel);
@@ -82,6 +84,9 @@ test('settles with exactly what the host answered', async () => {
   assert.ok(buffer instanceof ArrayBuffer);
   assert.deepEqual([...new Uint8Array(buffer)], [0, 1, 255]);
   await assert.rejects(host.invoke('read_binary_document', { path: '/y' }), (e) => e.code === 'io');
+  // A text answer comes beside its envelope, as the string itself.
+  assert.equal(await host.invoke('read_text_document', { path: '/t' }), 'a\u0000b\u00e9');
+  await assert.rejects(host.invoke('read_text_document', { path: '/u' }), (e) => e.code === 'io');
 });
 
 test('arguments that cannot be sent reject with a plain string', async () => {
@@ -106,6 +111,22 @@ test('delivers events to listeners until they unlisten', () => {
   assert.equal(errors.length, 2);  // the broken handler did not stop the others
   assert.equal(host.emit('other-event', '1'), false);
   assert.throws(() => host.listen('x', 'not a function'), TypeError);
+});
+
+test('tells the host once per event that the page listens, before any event can be missed', () => {
+  const { win, errors, channel } = fakeWindow();
+  const heard = [];
+  const host = installUlmaBridge(win, CONFIG, channel, (event) => heard.push(event));
+  const stop = host.listen('ulma://open-document', () => {});
+  host.listen('ulma://open-document', () => {});
+  stop();
+  host.listen('ulma://open-document', () => {});
+  host.listen('other', () => {});
+  assert.deepEqual(heard, ['ulma://open-document', 'other']);
+  // A host that cannot be told does not break the page's listen.
+  const broken = installUlmaBridge(fakeWindow().win, CONFIG, channel, () => { throw new Error('gone'); });
+  assert.equal(typeof broken.listen('ulma://open-document', () => {}), 'function');
+  assert.equal(errors.length, 0);
 });
 
 test('installs one frozen global, only on our own origin and with a channel', () => {

@@ -65,7 +65,7 @@ function homeFolder() {
 
 // One run of the test build. `lines` collects stdout; `waitFor(re)` resolves with the first
 // line that matches; `exited` resolves with the exit code.
-function launch({ home, bus, disp, page, probe, args = [], cwd = home }) {
+function launch({ home, bus, disp, page, probe, args = [], cwd = home, exe = SELFTEST }) {
   const env = {
     ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
@@ -76,7 +76,7 @@ function launch({ home, bus, disp, page, probe, args = [], cwd = home }) {
   else delete env.ULMA_SELFTEST_PAGE;
   if (probe) env.ULMA_SELFTEST_PROBE = probe;
   else delete env.ULMA_SELFTEST_PROBE;
-  const child = spawn(SELFTEST, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const child = spawn(exe, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   cleanups.push(() => killGroup(child));
   const run = { child, lines: [], stderr: '', waiters: [] };
   eachLine(child.stdout, (line) => {
@@ -167,6 +167,45 @@ test('a second launch hands its document to the running window and exits', { ski
   assert.equal(windows.stdout.trim().split('\n').filter(Boolean).length, 1, windows.stdout);
   first.child.kill('SIGTERM');
   assert.equal(await withTimeout(first.exited, 60000, 'the window closes on SIGTERM'), 0);
+});
+
+const sessionDoc = (title, freq) => JSON.stringify({
+  format: 'ulma.session', version: 1, title, createdAt: '2020-01-01T00:00:00.000Z', savedAt: '2020-01-01T00:00:00.000Z',
+  instrument: { product: 'ULMA Studio', engine: null }, state: { v: 2, voices: [{ on: true, freq, wave: 'sine', level: 0.5, pan: 0 }] }, metadata: {},
+});
+
+// Two files opened at once from the file manager while the instrument starts: the window is
+// still making its page when both second launches arrive. Each opens, once, in the order sent.
+test('documents of second launches made while the window starts are held for the page and each opens once, in order', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const docs = path.join(home, 'docs');
+  fs.mkdirSync(docs);
+  for (const [name, freq] of [['Dawn', 220], ['Dusk', 330]]) fs.writeFileSync(path.join(docs, `${name}.ulma`), sessionDoc(name, freq));
+  const first = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+  await new Promise((r) => setTimeout(r, 300));
+  for (const name of ['Dawn', 'Dusk']) {
+    const second = launch({ home, bus, disp, args: [path.join(docs, `${name}.ulma`)] });
+    assert.equal(await withTimeout(second.exited, 60000, 'the second launch exits'), 0);
+  }
+  assert.ok(!first.lines.includes('booted'), 'the page had not booted when the documents came');
+  await first.waitFor(/^status OPENED · Dusk$/);
+  const recent = JSON.parse((await first.waitFor(/^recent \[.+,.+\]$/)).slice('recent '.length));
+  assert.deepEqual(recent, [path.join(docs, 'Dusk.ulma'), path.join(docs, 'Dawn.ulma')]);
+  const opened = first.lines.filter((l) => /^status OPENED · /.test(l));
+  assert.deepEqual(opened, ['status OPENED · Dawn', 'status OPENED · Dusk']);
+  first.child.kill('SIGTERM');
+  assert.equal(await withTimeout(first.exited, 60000, 'the window closes'), 0);
+  assert.doesNotMatch(first.stderr, /web process ended/);
+});
+
+test('the Player, which writes nothing, makes no folders on its first launch', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, exe: path.join(BUILD, 'host', 'ulma-selftest-player'),
+    page: '/__selftest/index.html?phase=write&token=x&close=1' });
+  assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
+  assert.equal(await withTimeout(run.exited, 60000, 'the window closes'), 0);
+  assert.deepEqual(fs.readdirSync(home).filter((n) => !n.startsWith('.')), []);
+  assert.doesNotMatch(run.stderr, /^ULMA: /m);  // a clean end says nothing
 });
 
 test('a data folder that cannot be prepared is reported and the window still opens', { skip: SKIP, timeout: 240000 }, async (t) => {
@@ -310,8 +349,66 @@ test('a frozen page does not hold the window after SIGTERM, to the host or to it
     process.kill(to === 'host' ? run.child.pid : -run.child.pid, 'SIGTERM');
     assert.equal(await withTimeout(run.exited, 8000, `the host exits (SIGTERM to the ${to})`), 0);
     t.diagnostic(`SIGTERM to the ${to}: the host was gone after ${Math.round(performance.now() - start)} ms`);
+    if (to === 'host') assert.match(run.stderr, /^ULMA: the page did not answer the close in time/m);
     await waitUntil('the group is gone', () => groupMembers(run.child.pid).length === 0);
   }
+});
+
+// A page that cannot answer the close, whose process then dies: the host ends at once on that
+// death, never by the close's grace (which says so on its way out).
+test('a web process that dies during a close ends the window at once, not by the grace', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
+  await run.waitFor(/^booted$/);
+  const web = spawnSync('pgrep', ['-P', String(run.child.pid), 'WebKitWebProces'], { encoding: 'utf8' }).stdout.trim();
+  assert.ok(web, 'the web process runs');
+  process.kill(Number(web), 'SIGSTOP');
+  run.child.kill('SIGTERM');
+  // Only which branch runs depends on this pause (the death before or after the close was
+  // asked); each must end without the grace.
+  await new Promise((r) => setTimeout(r, 200));
+  process.kill(Number(web), 'SIGKILL');
+  assert.equal(await withTimeout(run.exited, 60000, 'the host exits'), 0);
+  assert.doesNotMatch(run.stderr, /^ULMA: the page did not answer/m);
+  assert.doesNotMatch(run.stderr, /^ULMA: the web process ended/m);
+});
+
+// The close waits for the website data store to commit what the page wrote: while another
+// writer holds the store's write lock, the host (its window already gone) stays.
+test('the close waits for an open write of the local-storage database', { skip: SKIP, timeout: 240000 }, async (t) => {
+  const { disp, bus, home } = await environment(t);
+  const run = launch({ home, bus, disp, page: '/__selftest/index.html?phase=write&token=w' });
+  assert.equal(await run.waitFor(SUMMARY), '1 passed, 0 failed');
+  const data = path.join(home, '.local/share');
+  const found = await waitUntil('the local-storage database', () => {
+    const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+      const p = path.join(dir, e.name);
+      return e.isDirectory() ? walk(p) : (e.name.endsWith('-shm') && fs.existsSync(p.slice(0, -4)) ? [p.slice(0, -4)] : []);
+    });
+    return walk(data)[0];
+  });
+  const writer = spawn('python3', ['-c', `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
+db.execute('BEGIN IMMEDIATE')
+print('writing', flush=True); sys.stdin.readline()
+db.execute('COMMIT')
+print('committed', flush=True)
+`, found], { stdio: ['pipe', 'pipe', 'inherit'] });
+  cleanups.push(() => writer.kill('SIGKILL'));
+  const said = [];
+  eachLine(writer.stdout, (l) => said.push(l));
+  await waitUntil('the writer holds the lock', () => said.includes('writing'));
+  run.child.kill('SIGTERM');
+  await waitUntil('the window hidden', () => !windowOf(disp));
+  // Well past the close's grace: the host still waits for the store.
+  let gone = false;
+  run.exited.then(() => { gone = true; });
+  await new Promise((r) => setTimeout(r, 2500));
+  assert.equal(gone, false, 'the host ended while the store was still writing');
+  writer.stdin.write('\n');
+  assert.equal(await withTimeout(run.exited, 60000, 'the host exits once the store has written'), 0);
+  assert.doesNotMatch(run.stderr, /^ULMA: /m);
 });
 
 function windowOf(disp) {
