@@ -58,7 +58,7 @@ test('search, facets, one match, no match and full categories', async () => {
   assert.equal(await page.inputValue('#library-search'), '');
   assert.equal(await text(page, '#lib-results-count'), '53 FIELDS SHOWN');
 
-  await page.locator('#library-search').fill('SOL-235');
+  await page.locator('#library-search').fill('Mars · imagined');
   assert.equal(await text(page, '#lib-results-count'), '1 FIELD SHOWN');
   await page.locator('#library-search').fill('');
   await page.locator('.library-filters-box summary').click();

@@ -233,3 +233,70 @@ test('READ ROOM on the instrument page over a still room whose light dims gives 
   assert.ok(vector.respConfidence < 0.25, `confidence ${vector.respConfidence}`);
   assert.deepEqual(errors.map(String), []);
 });
+
+// The camera unplugged: every video track ends, as the system ends it ('ended' is fired only
+// for an end the page did not ask for).
+const UNPLUG_HOOK = () => {
+  const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+  window.__cameraStreams = [];
+  navigator.mediaDevices.getUserMedia = async (c) => {
+    const stream = await open(c);
+    window.__cameraStreams.push(stream);
+    return stream;
+  };
+  window.__unplugCamera = () => {
+    for (const s of window.__cameraStreams) {
+      for (const t of s.getVideoTracks()) {
+        t.stop();
+        t.dispatchEvent(new Event('ended'));
+      }
+    }
+  };
+};
+
+async function instrumentOver(video) {
+  const browser = await launchBrowser({ args: [`--use-file-for-fake-video-capture=${video}`] });
+  browsers.push(browser);
+  const { page, errors } = await browser.open(null);
+  await page.addInitScript(UNPLUG_HOOK);
+  await page.goto(`${browser.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  return { page, errors };
+}
+const statusIs = (page, re) => page.waitForFunction((src) => new RegExp(src).test(document.getElementById('scan-status').textContent), re.source, { timeout: 90000 });
+
+test('a camera unplugged 5 s into READ ROOM fails with a true line and keeps the earlier reading', async () => {
+  const { page, errors } = await instrumentOver(breathing);
+  const earlier = { motility: 0.2, lux: 0.4, warmth: 0, respiration: 9.5, respConfidence: 0.7, hour: 10, takenAt: '2026-03-01T09:00:00.000Z' };
+  await page.evaluate((v) => { window.ULMA.seanceCtl.state.vector = v; }, earlier);
+  await page.click('.bench-page[data-page="play"]');
+  await page.locator('#controls [data-section="seance"] button').filter({ hasText: /^READ ROOM$/ }).first().click();
+  await statusIs(page, /^OBSERVING · (19|1[0-8]|\d)s · /);
+  await page.evaluate(() => window.__unplugCamera());
+  await statusIs(page, /^CAMERA LOST — /);
+  assert.match(await page.textContent('#scan-status'),
+    /^CAMERA LOST — it went away during the reading; the séance will run on the earlier reading \(READ \d\d:\d\d · MOT 0\.20 · LUX 0\.40 · RESP 9\.5\/min\)$/);
+  await page.waitForSelector('#scan-drawer', { state: 'hidden' });
+  assert.deepEqual(await page.evaluate(() => window.ULMA.seanceCtl.state.vector), earlier, 'the earlier reading is held as it was');
+  assert.deepEqual(errors.map(String), []);
+});
+
+test('a camera unplugged under ADAPTIVE is a lost sensor: field-only confidence, no steering breath, and it says so', async () => {
+  const { page, errors } = await instrumentOver(breathing);
+  await page.click('#engage');
+  if (await page.isHidden('#adaptive')) await page.click('#spine-capture');
+  await page.click('#adaptive');
+  // Sensing for real first: the camera's share lifts the confidence over the field's own 25 %.
+  await page.waitForFunction(() => /^STATE ENGINE · listening/.test(document.getElementById('ro-state').title), null, { timeout: 90000 });
+  await page.waitForFunction(() => window.ULMA.seanceCtl.stateDesk.sensing && parseInt(document.getElementById('ro-state').textContent, 10) > 40, null, { timeout: 90000 });
+  await page.evaluate(() => window.__unplugCamera());
+  await page.waitForFunction(() => document.getElementById('ro-state').title === 'camera lost — sensing from the field only', null, { timeout: 90000 });
+  await page.waitForFunction(() => document.getElementById('ro-state').textContent === '25%', null, { timeout: 90000 });
+  const after = await page.evaluate(() => {
+    const { stateEngine } = window.ULMA;
+    return { sensing: window.ULMA.seanceCtl.stateDesk.sensing, engine: stateEngine.sensing, resp: stateEngine.features.respiration, target: stateEngine.bias().targetCycle, mode: stateEngine.mode, live: window.__cameraStreams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length };
+  });
+  assert.deepEqual(after, { sensing: false, engine: false, resp: null, target: null, mode: 'adaptive', live: 0 });
+  assert.equal(await page.textContent('#adaptive'), 'ADAPTIVE · ADAPTIVE', 'the mode is the operator\'s: a lost camera does not change it');
+  assert.deepEqual(errors.map(String), []);
+});

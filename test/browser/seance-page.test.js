@@ -80,7 +80,7 @@ test('the reading drawer opens on READ ROOM; DISMISS keeps the earlier vector an
   assert.equal(await page.evaluate(() => window.ULMA.seanceCtl.stateDesk.sensing), false);
 });
 
-test('a refused camera and a machine with no camera are told apart', async () => {
+test('a refused camera, a machine with no camera and a camera in use elsewhere are told apart', async () => {
   const rows = [
     [() => { navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('denied', 'NotAllowedError')); },
       /^CAMERA REFUSED — the séance will run on the neutral vector$/, 'camera refused — sensing from the field only'],
@@ -89,6 +89,9 @@ test('a refused camera and a machine with no camera are told apart', async () =>
       navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('no device', 'OverconstrainedError'));
       navigator.mediaDevices.enumerateDevices = async () => [];
     }, /^NO CAMERA FOUND — the séance will run on the neutral vector$/, 'no camera found — sensing from the field only'],
+    // A camera another program holds: nobody refused anything.
+    [() => { navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Could not start video source', 'NotReadableError')); },
+      /^CAMERA BUSY — another program is using it; the séance will run on the neutral vector$/, 'camera busy — another program is using it; sensing from the field only'],
   ];
   for (const [init, line, tip] of rows) {
     const { page } = await instrument(init);

@@ -16,9 +16,9 @@ test('"glass" finds the GLASS ROOM entries through their spec sheet', () => {
   assert.ok(found.includes('cf-aube'));
 });
 
-test('a tier\'s own words find its entries: "hydrophone" and "synthesised biome" are in no other field', () => {
+test('a tier\'s own words find its entries: "modelled sea" and "analogue-style pad model" are in no other field', () => {
   // [query, the entries whose tier alone holds it]
-  const rows = [['hydrophone', ['cf-abysse']], ['synthesised biome', ['cf-aube', 'cf-orage']]];
+  const rows = [['modelled sea', ['cf-abysse']], ['analogue-style pad model', ['ins-prophet-c', 'ins-prophet-choir', 'ins-prophet-528']]];
   for (const [q, want] of rows) {
     const others = BUILTIN_SESSIONS.filter((e) => searchableText({ ...e, tier: '' }).includes(q.toUpperCase()));
     assert.deepEqual(ids(others), [], `${q} outside the tiers`);
@@ -37,13 +37,13 @@ test('facets narrow; an untagged entry disappears as soon as any facet is set', 
 
 test('the query is plain text, never a pattern', () => {
   // [query, expected: every entry whose searchable text contains it literally]
-  for (const q of ['(', '.*', '\\', '[', '?', '+', '$', '^', '|', 'DRIFT (scored)']) {
+  for (const q of ['(', '.*', '\\', '[', '?', '+', '$', '^', '|', '(GENUS LINEAGE)']) {
     const want = ids(BUILTIN_SESSIONS.filter((e) => searchableText(e).includes(q.toUpperCase())));
     assert.deepEqual(find(q), want, q);
   }
   assert.deepEqual(find('.*'), []);
   assert.deepEqual(find('\\'), []);
-  assert.ok(find('(').includes('se-descente'));
+  assert.ok(find('(').includes('se-sommeil'));
   const odd = [{ id: 'usr-1', name: 'a.*b (x) \\ y', discover: null }];
   assert.equal(filterCatalogue(odd, '.*B (X) \\', emptyFilters()).length, 1);
 });

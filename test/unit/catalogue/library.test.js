@@ -6,6 +6,7 @@ import {
   recentFields, rememberField, savedMoments, specFromCompose,
 } from '../../../web/src/catalogue/library.js';
 import { EXPERIENCES } from '../../../web/src/catalogue/experiences.js';
+import { LAYER_FILES, LAYER_LABELS } from '../../../web/src/catalogue/library-builtins.js';
 import { suiteById } from '../../../web/src/composition/suites.js';
 import { memoryStorage } from '../../support/fake-platform.js';
 import fs from 'node:fs';
@@ -72,7 +73,7 @@ test('every built-in has the shape its kind launches from', () => {
       assert.equal(e.kind, 'seance');
       assert.equal(e.id, `se-${e.ref}`);
       assert.equal(e.minutes, 20);
-      assert.deepEqual({ ...e.spec }, { DURATION: '20:00', 'ACOUSTIC FIELD': 'ADAPTIVE', CARRIER: 'DRIFT (scored)', BREATH: 'GUIDED ARC' });
+      assert.deepEqual({ ...e.spec }, { DURATION: '20:00', 'ACOUSTIC FIELD': 'ADAPTIVE', CARRIER: 'HELD · the bank voices as they stand', BREATH: 'GUIDED ARC' });
     }
   }
   assert.deepEqual(BUILTIN_SESSIONS.filter((e) => e.kind === 'seance').map((e) => `${e.code} ${e.name}`),
@@ -93,12 +94,34 @@ test('LF TACTILE is on a held carrier of 40 Hz and below, never above it nor wit
   }
 });
 
+test('every tier, meta and subtitle says what the field library\'s manifest says our layers are', () => {
+  const manifest = JSON.parse(fs.readFileSync(new URL('../../../web/assets/bank/manifest.json', import.meta.url), 'utf8'));
+  const origin = new Map(manifest.layers.map((l) => [l.id, l.origin.replace(/^synthesised · ULMA · /, '')]));
+  for (const l of manifest.layers) if (l.id in LAYER_LABELS) assert.equal(LAYER_LABELS[l.id], l.label, l.id);
+  assert.deepEqual(Object.keys(LAYER_LABELS), Object.keys(LAYER_FILES));
+  assert.ok([...origin.values()].every((o) => !/^synthesised/.test(o)), 'every layer of the manifest is ours, synthesised');
+  // Where a tier names what its layers are, it names the manifest's kind of its first layer that
+  // is not a plain noise floor, and says synthesised.
+  for (const e of BUILTIN_SESSIONS.filter((x) => ['NATURAL FIELDS', 'EXPEDITIONS', 'INSTRUMENTS'].includes(x.category))) {
+    const kinds = e.config.ambience.map((l) => origin.get(l.id)).filter((k) => k !== 'spectral noise');
+    assert.ok(e.tier.includes(kinds[0]), `${e.id}: "${e.tier}" against "${kinds[0]}"`);
+    if (e.category !== 'INSTRUMENTS') assert.match(e.tier, /^synthesised · /, e.id);
+  }
+  // No text of ours claims a recording, data, a mission or a place a layer was taken from.
+  const claims = /record|\bdata\b|hydrophone|juno|jwst|insight|nasa|sol-\d|yellowstone|atlantic|measured|facts only/i;
+  for (const e of BUILTIN_SESSIONS.filter((x) => x.kind === 'compose')) {
+    for (const key of ['meta', 'tier', 'note']) assert.doesNotMatch(e[key], claims, `${e.id}.${key}`);
+    for (const v of Object.values(e.spec)) assert.doesNotMatch(v, claims, `${e.id} spec`);
+  }
+  for (const c of CATEGORIES) assert.doesNotMatch(c.subtitle, claims, c.title);
+});
+
 test('spec sheets print the launch values', () => {
-  assert.deepEqual(byId('ri-copper-dome').spec, { CARRIER: '— (field only)', MODE: 'CONTINUOUS', ENVIRONMENT: 'GLASS ROOM', FIELD: 'DAWN CHORUS · WIND TREES' });
+  assert.deepEqual(byId('ri-copper-dome').spec, { CARRIER: '— (field only)', MODE: 'CONTINUOUS', ENVIRONMENT: 'GLASS ROOM', FIELD: 'DAWN CHORUS · WIND' });
   assert.equal(byId('cf-sub').spec['LF TACTILE'], 'ENABLED · wants a transducer');
   assert.equal(byId('cf-signal40').spec.MODE, 'ISOCHRONIC · gated · 40 Hz');
   assert.equal(byId('dr-stone').spec.CARRIER, '68.05 Hz · root');
-  assert.equal(byId('dr-stone').spec.VOICE, 'PROPHET-5 · measured fingerprint');
+  assert.equal(byId('dr-stone').spec.VOICE, 'PROPHET · analogue-style partials');
   assert.equal(byId('cf-masque').spec.CARRIER, '136.1 Hz');
   assert.deepEqual(Object.keys(byId('cf-aube').spec), ['CARRIER', 'PROGRESSION', 'CLOCK', 'MODE', 'ENVIRONMENT', 'FIELD']);
   assert.deepEqual(specFromCompose({ chamber: 'nowhere', wave: 'sculpt_x-y' }), { CARRIER: '136.1 Hz', VOICE: 'SCULPT X Y', MODE: 'CONTINUOUS', ENVIRONMENT: 'SYNTHETIC' });

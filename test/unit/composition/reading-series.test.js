@@ -265,3 +265,14 @@ test('a take of a still, evenly lit scene reads motility 0, no respiration and t
   assert.equal(f.warmth, -1);
   assert.ok(Math.abs(f.respiration - 12) <= 0.5, 'the stream rebases its window before estimating');
 });
+
+test('warmth is the mean of R − B over 48, inside the range as at its ends', () => {
+  // [the samples' warmths, the take's warmth, the stream's (the latest sample alone)]
+  const rows = [[[12, 24, 36], 0.5, 0.75], [[-6, -18], -0.25, -0.375], [[0, 0], 0, 0], [[30, 90], 1, 1]];
+  const motion = Array.from({ length: 40 }, (_, i) => ({ t: i * 0.08, diff: 0 }));
+  for (const [warmths, take, stream] of rows) {
+    const samples = warmths.map((w) => ({ meanLuma: 100, meanWarmth: w }));
+    assert.equal(readingVector(samples, motion, new Date(0)).warmth, take, `take ${warmths}`);
+    assert.equal(streamFeatures(motion, samples.at(-1)).warmth, stream, `stream ${warmths}`);
+  }
+});

@@ -98,7 +98,8 @@ test('a stored reading out of range is brought to the nearest end before it comp
     // A time is kept only as the ISO text a take writes: the reading line reads its characters.
     ['takenAt', '2026-01-02T10:15:00.000Z', '2026-01-02T10:15:00.000Z'], ['takenAt', '2026-01-02T10:15Z', '2026-01-02T10:15Z'],
     ['takenAt', 12, null], ['takenAt', 'not a date', null], ['takenAt', '2026-13-45T99:99:00.000Z', null],
-    ['takenAt', '2026-01-02', null], ['takenAt', ' 2026-01-02T10:15:00.000Z', null], ['takenAt', '2026-01-02T10:15:00+02:00', null],
+    ['takenAt', '2026-01-02', null], ['takenAt', '2026-02-31T10:00:00Z', null], ['takenAt', '2026-02-28T24:00:00Z', null],
+    ['takenAt', '2024-02-29T23:59:59.999Z', '2024-02-29T23:59:59.999Z'], ['takenAt', '2026-02-29T10:00:00Z', null], ['takenAt', ' 2026-01-02T10:15:00.000Z', null], ['takenAt', '2026-01-02T10:15:00+02:00', null],
   ];
   for (const [key, stored, held] of rows) assert.equal(checkReading({ ...UNREAD, [key]: stored })[key], held, `${key} ${stored}`);
   // Members a reading does not have are not carried on, whatever they hold.

@@ -15,9 +15,11 @@ test('the kept field files the exact field at the current intention', () => {
   assert.equal(e.tier, 'orientation · seeded field, reproducible');
   assert.equal(e.note, `${BANKS.derive.note} — ${d.progression} · intention 55`);
   assert.deepEqual(e.config, {
-    carrier: 174, drone: false, suiteWave: 'prophet', suiteId: d.suiteId, chamber: 'glass', spread: 0.65, cutoff: 2371,
-    ambience: [{ id: 'singing-ice', file: 'singing_ice.ogg', level: 0.43 }],
+    carrier: 174, drone: false, wave: 'prophet', suiteWave: 'prophet', suiteId: d.suiteId, clock: 10.8, chamber: 'glass', spread: 0.65, cutoff: 2371,
+    droneLevel: 0, ambience: [{ id: 'singing-ice', file: 'singing_ice.ogg', level: 0.43 }],
   });
+  // Above the top third of presence the root pedal is kept with the rest.
+  assert.equal(keptField(d, 90).config.droneLevel, 0.15);
 });
 
 test('the kept intention rounds halves toward +∞, and every carrier keeps its two decimals', () => {

@@ -82,6 +82,13 @@ test('each refusal says what really differs; only a newer seal says updating hel
       'This Edition was sealed on KV-07 2.2.1 (aaaa0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
     ['newer engine', withSeal(v2, { name: 'KV-07', version: '2.10.0', hash: 'bbbb0000' }), MISMATCH.engineHash,
       'This Edition was sealed on a newer instrument (KV-07 2.10.0); this one is KV-07 2.4.0. Updating ULMA will let it play exactly as its author intended.', true],
+    // Versions of another number of parts compare part by part, a missing part as 0.
+    ['newer engine, one part more', withSeal(v2, { name: 'KV-07', version: '2.4.0.1', hash: 'bbbb0001' }), MISMATCH.engineHash,
+      'This Edition was sealed on a newer instrument (KV-07 2.4.0.1); this one is KV-07 2.4.0. Updating ULMA will let it play exactly as its author intended.', true],
+    ['older engine, one part more', withSeal(v2, { name: 'KV-07', version: '2.3.9.9', hash: 'aaaa0001' }), MISMATCH.engineHash,
+      'This Edition was sealed on KV-07 2.3.9.9 (aaaa0001); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
+    ['this version, one part fewer', withSeal(v2, { name: 'KV-07', version: '2.4', hash: '101c9e3f' }), MISMATCH.engineHash,
+      "This Edition was sealed on KV-07 2.4 with a different suite library (101c9e3f); this instrument's is 101c9e3e, so it cannot be reproduced exactly here.", false],
     ['another engine at a higher version', withSeal(v2, { name: 'ZZ-01', version: '9.0.0', hash: 'cccc0000' }), MISMATCH.engineHash,
       'This Edition was sealed on ZZ-01 9.0.0 (cccc0000); this instrument is KV-07 2.4.0 (101c9e3e) and cannot reproduce it exactly.', false],
     ['another engine at this version', withSeal(v2, { name: 'ZZ-01', version: '2.4.0', hash: 'dddd0000' }), MISMATCH.engineHash,
@@ -112,6 +119,25 @@ test('the instrument page refuses a foreign room in its fixed words, the sealed 
     try { openMoment(withSeal(v2, engine)); } catch (e) { error = e; }
     assert.ok(error instanceof EngineMismatch, label);
     assert.equal(roomRefusalText(error), `This room was sealed on a different instrument (${shown}${tail}`, label);
+  }
+});
+
+test('a foreign room at this very version says what differs instead of naming 2.4.0 twice', () => {
+  const rest = ' Ask the author to re-seal — or open it on the bench, where it may differ.';
+  // [label, sealed engine, the line]
+  const cases = [
+    ['another suite library', { name: 'KV-07', version: '2.4.0', hash: 'cafebabe' },
+      'This room was sealed on a different instrument (2.4.0, suite library cafebabe) and cannot be reproduced exactly here (2.4.0, suite library 101c9e3e).'],
+    ['another engine', { name: 'ZZ-01', version: '2.4.0', hash: 'dddd0000' },
+      'This room was sealed on a different instrument (ZZ-01 2.4.0) and cannot be reproduced exactly here (KV-07 2.4.0).'],
+    ['no hash', { name: 'KV-07', version: '2.4.0' },
+      'This room was sealed on a different instrument (2.4.0, suite library ?) and cannot be reproduced exactly here (2.4.0, suite library 101c9e3e).'],
+  ];
+  for (const [label, engine, line] of cases) {
+    let error = null;
+    try { openMoment(withSeal(v2, engine)); } catch (e) { error = e; }
+    assert.ok(error instanceof EngineMismatch, label);
+    assert.equal(roomRefusalText(error), line + rest, label);
   }
 });
 

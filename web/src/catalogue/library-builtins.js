@@ -26,23 +26,48 @@ export const LAYER_FILES = Object.freeze({
   'prophet-aigu': 'prophet_aigu.ogg',
 });
 
+// The manifest's own labels of those layers, for the spec sheets.
+export const LAYER_LABELS = Object.freeze({
+  'pink-soft': 'PINK',
+  'brown-smooth': 'BROWN',
+  'white-flat': 'WHITE',
+  'pulse-40': 'PULSE 40',
+  'breath-swell': 'SWELL 6',
+  'dawn-chorus': 'DAWN CHORUS',
+  'lake-lapping': 'LAKE',
+  'water-trickle': 'TRICKLE',
+  'wind-trees': 'WIND',
+  'thunder-rain': 'ORAGE',
+  'singing-ice': 'SINGING ICE',
+  'blue-whale': 'BLUE WHALE',
+  'whales-dolphins': 'POD',
+  'mars-wind': 'MARS WIND',
+  marsquake: 'MARSQUAKE',
+  ganymede: 'GANYMEDE',
+  'jwst-carina': 'CARINA',
+  'prophet-sub': 'PRO · C1',
+  'prophet-grave': 'PRO · C2',
+  'prophet-bas': 'PRO · C3',
+  'prophet-aigu': 'PRO · C5',
+});
+
 // [id, code, name, meta, rev, tier, config, note]; `layers` is [[id, level], …].
 const C = (id, code, name, meta, rev, tier, config, note) => ({ id, code, name, meta, rev, tier, config, note });
 const P = { drone: false, suiteWave: 'prophet' };
 
-// Every layer we ship is made by our own generator, so the tiers name a synthesised field where
-// a recording would otherwise be implied.
+// Every layer we ship is made by our own generator: a tier names what its layers are (the field
+// library's manifest), a meta names what is modelled, never a place or a mission it was taken from.
 export const NATURAL = [
-  C('cf-mars', 'NF-01', 'MARS', 'SOL-235', '1.2', 'synthesised field · another planet',
+  C('cf-mars', 'NF-01', 'MARS', 'Mars · imagined', '1.2', 'synthesised · imagined sonification · another planet',
     { carrier: 68.05, chamber: 'deep', lens: 1, layers: [['mars-wind', 0.6], ['marsquake', 0.5]] },
     'A thin, dark wind and the slow thumps of a quake under a low drone at 68.05 Hz. Both layers are synthesised.'),
-  C('cf-abysse', 'NF-02', 'ABYSS', 'Atlantic', '1.1', 'synthesised field · hydrophone model',
+  C('cf-abysse', 'NF-02', 'ABYSS', 'deep sea · modelled', '1.1', 'synthesised · modelled sea',
     { carrier: 96.22, suiteId: 'berc-1', chamber: 'deep', lens: 6, layers: [['blue-whale', 0.6], ['whales-dolphins', 0.35]] },
     'Long whale calls and distant clicks in deep water, with a rocking cradle-song harmony below.'),
-  C('cf-aube', 'NF-03', 'AURORA', 'Yellowstone', '1.0', 'synthesised biome',
+  C('cf-aube', 'NF-03', 'AURORA', 'dawn · modelled', '1.0', 'synthesised · modelled landscape',
     { carrier: 141.27, suiteId: 'prel-3', chamber: 'glass', lens: 4, layers: [['dawn-chorus', 0.55], ['water-trickle', 0.4]] },
     'A dawn chorus of birds over a trickle of water, a prelude turning slowly beneath them.'),
-  C('cf-orage', 'NF-04', 'STORM', 'Yellowstone', '1.0', 'synthesised biome',
+  C('cf-orage', 'NF-04', 'STORM', 'storm · modelled', '1.0', 'synthesised · modelled landscape',
     { carrier: 110, suiteId: 'noct-2', chamber: 'deep', lens: 5, layers: [['thunder-rain', 0.6], ['brown-smooth', 0.3]] },
     'Rain and rolling thunder over a low brown-noise floor and a minor night piece.'),
 ];
@@ -65,7 +90,7 @@ export const ROOMS = [
     'Rain and thunder with birds still singing, heard through a glass room.'),
   C('ri-mars-observatory', 'RI-06', 'MARS OBSERVATORY', 'mars wind · moon · grain', '1.0', 'room intention · field + chamber',
     { drone: false, chamber: 'grain', lens: 1, layers: [['mars-wind', 0.55], ['ganymede', 0.35]] },
-    'A thin planetary wind and a moon sonification in a grainy room.'),
+    'A thin planetary wind and an imagined moon sonification in a grainy room.'),
 ];
 
 export const MASKS = [
@@ -93,22 +118,22 @@ export const RESEARCH = [
 ];
 
 export const EXPEDITIONS = [
-  C('cf-observatoire', 'EXP-01', 'JUPITER', 'Juno · JWST', '1.1', 'data sonification',
+  C('cf-observatoire', 'EXP-01', 'JUPITER', 'Ganymede · Carina · imagined', '1.1', 'synthesised · imagined sonification',
     { carrier: 136.10, suiteId: 'organ-1', chamber: 'grain', lens: 2, layers: [['ganymede', 0.55], ['jwst-carina', 0.4]] },
-    'Two synthesised sonifications, a moon and a nebula, over an open-fifth organum.'),
-  C('cf-glace', 'EXP-02', 'ICE', 'lake ice', '1.0', 'synthesised field',
+    'Two imagined sonifications, synthesised here, of a moon and a nebula, over an open-fifth organum.'),
+  C('cf-glace', 'EXP-02', 'ICE', 'lake ice · modelled', '1.0', 'synthesised · modelled landscape',
     { carrier: 172.06, suiteId: 'organ-9', chamber: 'glass', lens: 7, layers: [['singing-ice', 0.6]] },
     'The pinging, falling tones of lake ice over a bright two-chord organum.'),
 ];
 
 export const INSTRUMENTS = [
-  C('ins-prophet-c', 'INS-01', 'PROPHÈTE', 'C · 130.8 Hz', '1.0', 'instrument · fingerprint + synthesised pad',
+  C('ins-prophet-c', 'INS-01', 'PROPHÈTE', 'C · 130.8 Hz', '1.0', 'instrument · analogue-style pad model + the bank in its timbre',
     { carrier: 130.81, wave: 'prophet', chamber: 'glass', lens: 2, layers: [['prophet-grave', 0.5]] },
     'The bank voices in the analogue-pad timbre on C, over a low pad layer of the same voice.'),
-  C('ins-prophet-choir', 'INS-02', 'CHŒUR', 'C1 · C2 · C3', '1.0', 'instrument · synthesised pad layers, played',
+  C('ins-prophet-choir', 'INS-02', 'CHŒUR', 'C1 · C2 · C3', '1.0', 'instrument · analogue-style pad model, three layers, played',
     { drone: false, chamber: 'deep', lens: 6, layers: [['prophet-sub', 0.5], ['prophet-grave', 0.45], ['prophet-bas', 0.4]] },
     'Three pad layers on C across three octaves, a choir with no bank voice.'),
-  C('ins-prophet-528', 'INS-03', 'MI · PROPHÈTE', '528 Hz', '1.0', 'instrument · fingerprint · the tone is tradition, the timbre is measured',
+  C('ins-prophet-528', 'INS-03', 'MI · PROPHÈTE', '528 Hz', '1.0', 'instrument · analogue-style pad model · the tone is tradition',
     { carrier: 528, wave: 'prophet', chamber: 'shimmer', lens: 4, layers: [['prophet-aigu', 0.3]] },
     'The pad timbre held at 528 Hz with a high pad layer, through the shimmer room.'),
 ];

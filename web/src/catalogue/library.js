@@ -9,7 +9,7 @@ import { runtimeProfile, sessionAllowedForProfile } from '../foundation/profile.
 import { pageStorage } from '../foundation/page-storage.js';
 import { recentFieldEntries, rememberRecentField, RECENT_FIELDS_KEY } from './catalogue-history.js';
 import {
-  LAYER_FILES, NATURAL, ROOMS, MASKS, RESEARCH, EXPEDITIONS, INSTRUMENTS, DRIFTS, NAPPES,
+  LAYER_FILES, LAYER_LABELS, NATURAL, ROOMS, MASKS, RESEARCH, EXPEDITIONS, INSTRUMENTS, DRIFTS, NAPPES,
   EXPERIENCE_TONES, EXPERIENCE_RESEARCH, COMPOSITION_PROTOCOLS, SOURCES, LAUNCH_DISCOVERY,
 } from './library-builtins.js';
 
@@ -23,11 +23,11 @@ export const LIBRARY_RESET_NOTICE = 'The saved fields could not be read; they ar
 
 const category = (title, subtitle) => Object.freeze({ title, subtitle });
 export const CATEGORIES = Object.freeze([
-  category('NATURAL FIELDS', 'synthesised fields · facts only — where and what, no adjectives'),
+  category('NATURAL FIELDS', 'synthesised fields · what each one models, no adjectives'),
   category('ROOM INTENTIONS', 'atmospheres poured into a room · the field library, curved through a chosen space'),
   category('SIGNALS', 'engineered tones and broadband masks · a parameter, not a promise'),
   category('RESEARCH', 'protocols with a literature · tap SOURCES for the papers'),
-  category('EXPEDITIONS', 'data made audible · the far places, where beauty is allowed'),
+  category('EXPEDITIONS', 'imagined sonifications, synthesised · the far places, where beauty is allowed'),
   category('INSTRUMENTS', 'instrument voices synthesised here, played · the machine’s own voice, two ways'),
   category('DRIFTS', 'ambient chord fields · a progression turning on the breath, voiced by the instrument'),
   category('NAPPES', 'five-voice fields · one harmonic organism — the voices hold, move few at a time, and bloom in turn'),
@@ -61,14 +61,14 @@ export function specFromCompose(config = {}) {
   if (c.drone === false) spec.CARRIER = c.suiteId ? `${num(carrier)} Hz · root` : '— (field only)';
   else spec.CARRIER = `${num(carrier)} Hz`;
   const voice = c.wave || c.suiteWave;
-  if (voice) spec.VOICE = voice === 'prophet' ? 'PROPHET-5 · measured fingerprint' : cleanId(voice);
+  if (voice) spec.VOICE = voice === 'prophet' ? 'PROPHET · analogue-style partials' : cleanId(voice);
   if (suite) {
     spec.PROGRESSION = suite.chords.map((ch) => ch.label).join(' · ');
     spec.CLOCK = 'BREATH';
   }
   spec.MODE = c.beat ? `${MODE_LABELS[c.beatMode ?? 'binaural'] ?? 'BINAURAL'} · ${num(c.beat)} Hz` : 'CONTINUOUS';
   spec.ENVIRONMENT = chamberLabel(c.chamber);
-  if (Array.isArray(c.ambience) && c.ambience.length) spec.FIELD = c.ambience.map((l) => cleanId(l.id)).join(' · ');
+  if (Array.isArray(c.ambience) && c.ambience.length) spec.FIELD = c.ambience.map((l) => LAYER_LABELS[l.id] ?? cleanId(l.id)).join(' · ');
   if (carrier <= 40 && c.drone !== false) spec['LF TACTILE'] = 'ENABLED · wants a transducer';
   return spec;
 }
@@ -80,7 +80,8 @@ export function specFromExperience(exp) {
 }
 
 export function specFromProtocol() {
-  return { DURATION: '20:00', 'ACOUSTIC FIELD': 'ADAPTIVE', CARRIER: 'DRIFT (scored)', BREATH: 'GUIDED ARC' };
+  // The score moves beat, aperture, chamber, tempo and breath; the carrier is never scored.
+  return { DURATION: '20:00', 'ACOUSTIC FIELD': 'ADAPTIVE', CARRIER: 'HELD · the bank voices as they stand', BREATH: 'GUIDED ARC' };
 }
 
 function discoverOf(id) {

@@ -6,7 +6,21 @@ import { drawObservation } from './reading-observation.js';
 
 const CAMERA_CONSTRAINTS = Object.freeze({ video: { width: { ideal: 320 }, facingMode: 'user' }, audio: false });
 export const CANCELLED = 'reading cancelled';
+export const CAMERA_LOST = 'camera lost';
 const STREAM_MIN_ENTRIES = 30;
+// A camera that delivers no new frame (or stays muted) this long has gone away: what the video
+// shows then is its last or a black frame, never the room. The sample count keeps a page that
+// was only held up (its frame callbacks not yet run) from counting as a lost camera.
+const LOST_AFTER_MS = 4000;
+const LOST_AFTER_SAMPLES = 10;
+
+/** The camera ended or stopped delivering frames while it was read. */
+export class CameraLostError extends Error {
+  constructor(why) {
+    super(why ? `${CAMERA_LOST}: ${why}` : CAMERA_LOST);
+    this.name = 'CameraLostError';
+  }
+}
 
 const defaults = () => ({
   media: globalThis.navigator && globalThis.navigator.mediaDevices,
@@ -54,6 +68,65 @@ export function createSampler(doc) {
   return sampler;
 }
 
+/**
+ * Watches the open camera: its video tracks' state ('ended', 'mute') and the frames the video
+ * receives. `lost()` gives the reason once the camera has gone away, else null.
+ */
+export function watchCamera(stream, video, now) {
+  const tracks = stream.getVideoTracks ? stream.getVideoTracks() : stream.getTracks();
+  let ended = false;
+  let mutedSince = null;
+  let frames = 0;
+  let framesSeen = 0;
+  let lastFrameAt = now();
+  let staleSamples = 0;
+  const onEnded = () => { ended = true; };
+  const onMute = () => { if (mutedSince === null) mutedSince = now(); };
+  const onUnmute = () => { mutedSince = null; };
+  for (const t of tracks) {
+    t.addEventListener('ended', onEnded);
+    t.addEventListener('mute', onMute);
+    t.addEventListener('unmute', onUnmute);
+    if (t.muted) onMute();
+  }
+  // Counting frames needs the video's frame callback; without it only the tracks' state is watched.
+  const counts = typeof video.requestVideoFrameCallback === 'function';
+  let callback = 0;
+  let watching = true;
+  const onFrame = () => {
+    if (!watching) return;
+    frames += 1;
+    callback = video.requestVideoFrameCallback(onFrame);
+  };
+  if (counts) callback = video.requestVideoFrameCallback(onFrame);
+  return {
+    lost() {
+      if (ended || (tracks.length > 0 && tracks.every((t) => t.readyState === 'ended'))) return 'the camera ended';
+      if (mutedSince !== null && now() - mutedSince >= LOST_AFTER_MS) return 'the camera stopped delivering frames';
+      if (!counts || frames === 0) return null;
+      if (frames !== framesSeen) {
+        framesSeen = frames;
+        lastFrameAt = now();
+        staleSamples = 0;
+        return null;
+      }
+      staleSamples += 1;
+      return staleSamples >= LOST_AFTER_SAMPLES && now() - lastFrameAt >= LOST_AFTER_MS ? 'the camera stopped delivering frames' : null;
+    },
+    stop() {
+      watching = false;
+      if (counts && typeof video.cancelVideoFrameCallback === 'function') {
+        try { video.cancelVideoFrameCallback(callback); } catch {}
+      }
+      for (const t of tracks) {
+        t.removeEventListener('ended', onEnded);
+        t.removeEventListener('mute', onMute);
+        t.removeEventListener('unmute', onUnmute);
+      }
+    },
+  };
+}
+
 export class Reading {
   /** Every outside thing is injectable: the media devices, the document, the clocks. */
   constructor(options = {}) {
@@ -61,6 +134,7 @@ export class Reading {
     this._stream = null;
     this._video = null;
     this._sampler = null;
+    this._watch = null;
   }
 
   /** True while the camera is open. */
@@ -78,6 +152,7 @@ export class Reading {
       await video.play();
       this._video = video;
       this._sampler = createSampler(this.doc);
+      this._watch = watchCamera(stream, video, this.now);
     } catch (error) {
       this.close();
       throw error;
@@ -86,6 +161,8 @@ export class Reading {
 
   /** Stops every camera track and lets the video go. Safe to call at any time. */
   close() {
+    if (this._watch) this._watch.stop();
+    this._watch = null;
     stopTracks(this._stream);
     this._stream = null;
     if (this._video) {
@@ -97,8 +174,13 @@ export class Reading {
     this._video = null;
   }
 
-  // One sample of the working image: {meanLuma, meanWarmth, diff}.
-  _sample() { return this._sampler.sample(this._video); }
+  // One sample of the working image: {meanLuma, meanWarmth, diff}. A camera that has gone away
+  // is not sampled: its black or frozen frame is not the room.
+  _sample() {
+    const why = this._watch ? this._watch.lost() : null;
+    if (why) throw new CameraLostError(why);
+    return this._sampler.sample(this._video);
+  }
 
   /** A take of `seconds`: the reading vector. Throws the camera's error, or "reading cancelled". */
   async take({ canvas = null, seconds = 24, onStatus = null, isCancelled = () => false } = {}) {
@@ -128,8 +210,11 @@ export class Reading {
     return readingVector(samples, motion, this.date());
   }
 
-  /** A continuous stream: the handle {stop()} once sampling has started. */
-  async stream({ window = 14, everyMs = 1000, onFeatures = null, onStatus = null, isCancelled = () => false } = {}) {
+  /**
+   * A continuous stream: the handle {stop()} once sampling has started. A camera that ends or
+   * stops delivering frames closes the stream and is reported once to `onLost(error)`.
+   */
+  async stream({ window = 14, everyMs = 1000, onFeatures = null, onStatus = null, onLost = null, isCancelled = () => false } = {}) {
     await this._open();
     let stopped = false;
     const handle = { stop: () => { stopped = true; } };
@@ -156,7 +241,9 @@ export class Reading {
           await this.wait(SAMPLE_GAP_MS);
         }
       } catch (error) {
-        if (onStatus) onStatus(`STATE ENGINE · the camera stopped: ${error && error.message}`);
+        this.close();
+        if (onStatus) onStatus(`STATE ENGINE · ${error && error.message}`);
+        if (onLost) onLost(error);
       } finally {
         this.close();
       }

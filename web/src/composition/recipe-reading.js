@@ -13,8 +13,16 @@ const MAX_RESPIRATION = 30;
 
 // A take's time as it writes it (ISO 8601 UTC): the reading line reads its hour and minute
 // from characters 12 to 16, so any other text or number is no time.
-const ISO_TIME = /^\d{4}-\d\d-\d\dT\d\d:\d\d(:\d\d(\.\d{1,3})?)?Z$/;
-const isoTime = (v) => typeof v === 'string' && ISO_TIME.test(v) && Number.isFinite(Date.parse(v));
+const ISO_TIME = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d)(?:\.\d{1,3})?)?Z$/;
+// A date that does not exist (31 February, hour 24) is no time: the parser would roll it over.
+function isoTime(v) {
+  const m = typeof v === 'string' ? ISO_TIME.exec(v) : null;
+  if (!m) return false;
+  const [y, mo, d, h, mi, sec = 0] = m.slice(1).map((x) => (x === undefined ? undefined : Number(x)));
+  const at = new Date(Date.UTC(y, mo - 1, d, h, mi, sec));
+  return at.getUTCFullYear() === y && at.getUTCMonth() === mo - 1 && at.getUTCDate() === d
+    && at.getUTCHours() === h && at.getUTCMinutes() === mi && at.getUTCSeconds() === sec;
+}
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 

@@ -18,14 +18,19 @@ export function keptField(d, intent) {
     rev: '1.0',
     tier: 'orientation · seeded field, reproducible',
     note: `${b.note} — ${d.progression} · intention ${roundHalfUp(intent)}`,
+    // `clock` (the suite's seconds clock) and `droneLevel` (the root pedal on the first voice)
+    // make the field return the same; a reader that knows neither still sounds it without them.
     config: {
       carrier: roundTo(r.carrier, 2),
       drone: false,
+      wave: 'prophet',
       suiteWave: 'prophet',
       suiteId: r.suiteId,
+      clock: r.clock,
       chamber: r.chamber,
       spread: r.spread,
       cutoff: r.cutoff,
+      droneLevel: r.droneLevel,
       ambience: [{ id: r.layer.id, file: r.layer.file, level: r.layerLevel }],
     },
   };

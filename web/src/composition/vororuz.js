@@ -77,7 +77,7 @@ export const BANKS = Object.freeze({
   }),
   vaste: bank({
     label: 'VASTE',
-    note: 'the far places — sonification under a slow field',
+    note: 'the far places — imagined sonification under a slow field',
     carriers: [68.05, 136.1, 172.06, 183.58],
     families: ['chrom', 'organ', 'noct'],
     chambers: ['grain', 'deep', 'glass'],

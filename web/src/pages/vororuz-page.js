@@ -7,7 +7,7 @@ import { SuiteEngine } from '../composition/suite-engine.js';
 import { BANKS, BANK_ORDER, derive, mintSeed, resolve } from '../composition/vororuz.js';
 import { keptField, layField, tuneField, loadFailureLine } from '../composition/vororuz-field.js';
 import { saveSession } from '../catalogue/library.js';
-import { materialAllowedForProfile, runtimeProfile } from '../foundation/profile.js';
+import { materialAllowedForProfile, runtimeProfile, PROFILE_IDS } from '../foundation/profile.js';
 import { PIG, wash } from '../lenses/common.js';
 import {
   growTerrain, intentionAt, horizonY, isFlick, bankPigment, readingRows,
@@ -23,6 +23,10 @@ const engageButton = doc.getElementById('wander-engage');
 const strip = doc.querySelector('.strip');
 const profile = runtimeProfile();
 const materialAllowed = (id) => materialAllowedForProfile(id, { profile });
+// The public demo lists no kept fields (its catalogue has no library): it says where the field is.
+const KEPT_WHERE = profile.id === PROFILE_IDS.WEB_DEMO
+  ? 'kept on this device — the demo lists no kept fields; OPEN AS ROOM plays it'
+  : 'filed in the library, reproducible by its seed';
 
 const audio = new AudioEngine();
 const breath = new BreathClock();
@@ -109,7 +113,7 @@ function keep() {
     setStatus(`NOT KEPT · ${String(e && e.message ? e.message : e).slice(0, 120)}`);
     return null;
   }
-  setStatus(`KEPT · ${entry.code} — filed in the library, reproducible by its seed`, 3600);
+  setStatus(`KEPT · ${entry.code} — ${KEPT_WHERE}`, 3600);
   return entry;
 }
 

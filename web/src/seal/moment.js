@@ -181,12 +181,26 @@ export function describeMismatch(error, subject = 'This moment') {
 
 /**
  * The instrument page's refusal of a foreign room, in its own fixed words: the sealed version
- * ("?" when the seal names none) and this engine's.
+ * ("?" when the seal names none) and this engine's; at one version, the engines or libraries.
  */
 export function roomRefusalText(error) {
   const sealed = isRecord(error?.sealed) ? error.sealed : null;
   const version = typeof sealed?.version === 'string' && sealed.version ? boundedText(sealed.version, 64) : '?';
-  return `This room was sealed on a different instrument (${version}) and cannot be reproduced exactly here (${ENGINE.version}). `
+  let there = version;
+  let here = ENGINE.version;
+  // The same version on both sides: what differs is the engine, or else its suite library.
+  if (version === ENGINE.version) {
+    const name = typeof sealed?.name === 'string' && sealed.name ? boundedText(sealed.name, 64) : null;
+    if (name && name !== ENGINE.name) {
+      there = `${name} ${version}`;
+      here = `${ENGINE.name} ${ENGINE.version}`;
+    } else {
+      const hash = typeof sealed?.hash === 'string' && sealed.hash ? boundedText(sealed.hash, 64) : '?';
+      there = `${version}, suite library ${hash}`;
+      here = `${ENGINE.version}, suite library ${ENGINE.hash}`;
+    }
+  }
+  return `This room was sealed on a different instrument (${there}) and cannot be reproduced exactly here (${here}). `
     + 'Ask the author to re-seal — or open it on the bench, where it may differ.';
 }
 

@@ -69,3 +69,41 @@ test('a breath practice sets its ratio and its field with the bank voices silent
   assert.equal(d.suite.suite.id, 'nappe-1');
   assert.equal(d.audio.cutoff, 2800);
 });
+
+test('a kept seeded field opened from the catalogue sounds what the wander sounded: its clock, its pedal, its layer', async () => {
+  const { derive } = await import('../../../../web/src/composition/vororuz.js');
+  const { keptField, layField } = await import('../../../../web/src/composition/vororuz-field.js');
+  const heard = (d) => ({
+    voices: d.audio.voices.map((v) => (v.on ? [v.freq, v.wave, v.level] : 'off')),
+    clock: d.suite.clockMode, suite: d.suite.suite && d.suite.suite.id, pitch: d.suite.pitch,
+    wave: d.audio.suiteWave, cutoff: d.audio.cutoff, spread: d.audio.suiteSpread, chamber: d.audio.chamberIR,
+    layers: d.layers.map((l) => [l.id, l.url, l.level]),
+  });
+  // Below and above the pedal's threshold, in two banks.
+  for (const [bank, seed, intent] of [['repos', 0, 40], ['vaste', 3735928559, 85], ['clarte', 7, 100]]) {
+    const f = derive(bank, seed);
+    const wander = rig();
+    // The wander's engine before the field: the suite's breath clock and a plain bank.
+    wander.suite.setClock('breath');
+    await layField({ audio: wander.audio, suite: wander.suite, d: f, intent }).loading;
+    const kept = rig();
+    kept.suite.setClock('breath');
+    applyComposeConfig(kept, JSON.parse(JSON.stringify(keptField(f, intent).config)));
+    assert.deepEqual(heard(kept), heard(wander), `${bank} ${seed} at ${intent}`);
+    assert.equal(typeof heard(kept).clock, 'number', 'a seconds clock, not the breath');
+  }
+});
+
+test('a seeded field kept before the clock and the pedal were kept still opens as it did', () => {
+  const d = rig();
+  applyComposeConfig(d, {
+    carrier: 98, drone: false, suiteWave: 'prophet', suiteId: 'drift-1', chamber: 'deep', spread: 0.46, cutoff: 1546,
+    ambience: [{ id: 'pink-soft', file: 'pink_noise_soft.ogg', level: 0.36 }],
+  });
+  assert.equal(d.suite.clockMode, 'breath');
+  assert.deepEqual(d.audio.voices.map((v) => v.on), [false, false, false]);
+  // A pedal level that is no number, or a clock that is text, is not taken.
+  applyComposeConfig(d, { carrier: 98, drone: false, droneLevel: 'loud', clock: '12' });
+  assert.equal(d.suite.clockMode, 'breath');
+  assert.deepEqual(d.audio.voices.map((v) => v.on), [false, false, false]);
+});

@@ -25,7 +25,8 @@ function fakeCamera() {
   cam.make = () => ({
     close() {},
     take: () => new Promise((resolve, reject) => { cam.pending.push({ resolve, reject }); }),
-    stream: () => {
+    stream: (opts) => {
+      cam.opts = opts;
       if (cam.refuse) return Promise.reject(cam.refuse === true ? new Error('NotAllowedError') : Object.assign(new Error('camera'), cam.refuse));
       cam.streams += 1;
       return new Promise((resolve) => { cam.pending.push({ resolve: () => resolve({ stop: () => { cam.stopped += 1; } }) }); });
@@ -98,6 +99,29 @@ test('a stream that arrives after the engine was switched off is stopped at once
   assert.equal(q.stateEngine.mode, 'adaptive', 'the mode is not changed');
 });
 
+test('a stream whose camera goes away is a lost sensor: no camera confidence, no held breath, and the tip says so', async () => {
+  const p = page();
+  p.$('adaptive').click();
+  p.cam.pending.shift().resolve();
+  await p.flush();
+  assert.equal(p.ctl.stateDesk.sensing, true);
+  for (let i = 0; i < 8; i += 1) p.cam.opts.onFeatures({ motility: 0.1, lux: 0.5, warmth: 0, respiration: 12, respConfidence: 0.9 });
+  p.ctl.stateDesk.drive(0.1);
+  assert.ok(p.stateEngine.confidence > 0.9);
+  assert.equal(p.stateEngine.bias().targetCycle, 6);
+  p.cam.opts.onLost(Object.assign(new Error('camera lost: the camera ended'), { name: 'CameraLostError' }));
+  await p.flush();
+  p.ctl.stateDesk.drive(0.1);
+  assert.equal(p.ctl.stateDesk.sensing, false);
+  assert.equal(p.stateEngine.confidence, 0.25, 'the field\'s own share alone (engaged)');
+  assert.equal(p.stateEngine.bias().targetCycle, null);
+  assert.equal(p.$('ro-state').title, 'camera lost — sensing from the field only');
+  // Features or lines the lost stream still sends are not taken.
+  p.cam.opts.onStatus('STATE ENGINE · listening · MOT 0.00');
+  assert.equal(p.$('ro-state').title, 'camera lost — sensing from the field only');
+  assert.equal(p.stateEngine.mode, 'adaptive');
+});
+
 test('no camera at all is told apart from a refusal, for the reading and for the state engine', async () => {
   // A failure over an earlier reading: the séance runs on that one, and the desk keeps it.
   const held = { motility: 0.12, lux: 0.4, warmth: 0, respiration: 15, respConfidence: 0.62, hour: 9.5, takenAt: null };
@@ -109,6 +133,8 @@ test('no camera at all is told apart from a refusal, for the reading and for the
     [{ name: 'NotFoundError' }, [], null, 'NO CAMERA FOUND — the séance will run on the neutral vector', 'no camera found — sensing from the field only'],
     [{ name: 'NotAllowedError' }, [{ kind: 'videoinput' }], held, `CAMERA REFUSED — ${onHeld}`, 'camera refused — sensing from the field only'],
     [{ name: 'NotFoundError' }, [], held, `NO CAMERA FOUND — ${onHeld}`, 'no camera found — sensing from the field only'],
+    [{ name: 'NotReadableError' }, [{ kind: 'videoinput' }], held, `CAMERA BUSY — another program is using it; ${onHeld}`, 'camera busy — another program is using it; sensing from the field only'],
+    [{ name: 'CameraLostError' }, [{ kind: 'videoinput' }], null, 'CAMERA LOST — it went away during the reading; the séance will run on the neutral vector', 'camera lost — sensing from the field only'],
   ];
   for (const [failure, devices, before, readLine, tip] of rows) {
     const p = page({ media: { enumerateDevices: async () => devices } });

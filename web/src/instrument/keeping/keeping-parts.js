@@ -22,14 +22,17 @@ export function mountKeepingParts({
     if (named) return typeof named.name === 'string' && named.name ? named.name : 'FIELD';
     return (suite.suite && suite.suite.name) || 'FIELD';
   };
+  // A recalled moment or a reproduced plate replaces the field as an opened document does.
+  const fieldReplaced = (title) => { if (parts.catalogue) parts.catalogue.documentOpened(title); };
   const moments = guard('moment bank', () => mountBank({
     doc, win, storage, captureRecipe, applyRecipe, audio, fieldName: currentFieldName, status: statusLine, platform, engine: ENGINE,
     canFile: () => profile.id !== PROFILE_IDS.WEB_DEMO,
     pathway: pathway.current,
     sessionElapsed,
+    fieldReplaced,
   })) || null;
   if (moments) guard('observe marks', () => moments.wireObserveBar());
-  const plates = guard('plates', () => mountPlates({ doc, win, captureRecipe, applyRecipe, filePlate, status: statusLine, platform })) || null;
+  const plates = guard('plates', () => mountPlates({ doc, win, captureRecipe, applyRecipe, filePlate, status: statusLine, platform, fieldReplaced })) || null;
   const capturing = guard('capture', () => {
     linkCaptureSheet(doc);
     const root = captureDrawerRoot(doc);

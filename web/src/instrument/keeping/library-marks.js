@@ -41,7 +41,8 @@ function sessionSummary(count) {
 
 /**
  * deps: {doc, win, storage, captureRecipe, applyRecipe, audio, fieldName(), status {show, showError},
- * platform {deliver}, engine, canFile(), pathway(), sessionElapsed() → ms, now, setTimer}.
+ * platform {deliver}, engine, canFile(), pathway(), sessionElapsed() → ms, now, setTimer,
+ * fieldReplaced(name) (a recalled moment is now the field, as an opened document is)}.
  */
 export function mountBank(deps) {
   const { doc, win, audio, status, platform } = deps;
@@ -97,16 +98,20 @@ export function mountBank(deps) {
 
   // An entry kept from before the bank's door checked it gets its true reason here too.
   function recallMoment(token) {
+    let recipe = null;
     try {
-      deps.applyRecipe(openMoment(token));
-      closeBank();
-      return true;
+      recipe = openMoment(token);
+      deps.applyRecipe(recipe);
     } catch (error) {
       let reason = null;
       try { reason = momentRefusal(openMoment(token, { strict: false }), { door: false }); } catch { /* unreadable */ }
       setStatus(reason || (error instanceof EngineMismatch ? BANK_TEXT.mismatch : BANK_TEXT.unreadableTrack));
       return false;
     }
+    // What was recalled is what sounds: a running séance or a named field no longer holds it.
+    if (deps.fieldReplaced) deps.fieldReplaced(typeof recipe.name === 'string' ? recipe.name : null);
+    closeBank();
+    return true;
   }
 
   async function exportUlma(entry) {

@@ -19,7 +19,7 @@ function plateToken(text) {
 
 /**
  * deps: {doc, win, captureRecipe, applyRecipe, filePlate, status {showError}, platform {deliver},
- * setTimer}.
+ * setTimer, fieldReplaced(name) (the reproduced state is now the field, as an opened document is)}.
  */
 export function mountPlates(deps) {
   const { doc, win, platform } = deps;
@@ -64,15 +64,18 @@ export function mountPlates(deps) {
 
   /** Reproduces the recipe only: neither the engine contract nor a signature is checked. */
   function reproduce() {
+    let recipe = null;
     try {
-      const recipe = decodeToken(plateToken(ui.input.value));
+      recipe = decodeToken(plateToken(ui.input.value));
       deps.applyRecipe(recipe);
-      close();
-      return true;
     } catch {
       ui.status.textContent = PLATE_TEXT.refused;
       return false;
     }
+    // The reproduced state is what sounds: a running séance or a named field no longer holds it.
+    if (deps.fieldReplaced) deps.fieldReplaced(typeof recipe.name === 'string' ? recipe.name : null);
+    close();
+    return true;
   }
 
   ui.reproduce.addEventListener('click', () => reproduce());

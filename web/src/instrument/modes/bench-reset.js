@@ -1,7 +1,7 @@
 // The deterministic bench every preset starts from, and the appliers of a composed field, a
 // generated field and a breath practice. They drive the engine objects given in `d`
 // {audio, suite, arranger, cycle, breath, materialAllowed, onLayerError}.
-import { BANK_PREFIX, DEFAULT_CARRIER } from '../recipe.js';
+import { BANK_PREFIX, DEFAULT_CARRIER, suiteClock } from '../recipe.js';
 
 const hz = (x) => Math.round(x * 100) / 100;
 const STEM_RESET = Object.freeze({ pedal: 1, field: 1, bass: 0.85, figure: 0.8, air: 1 });
@@ -44,11 +44,15 @@ export function applyComposeConfig(d, c) {
   resetBench(d, Number(c.carrier) || DEFAULT_CARRIER);
   if (typeof c.wave === 'string') for (let i = 0; i < 3; i++) audio.setVoice(i, { wave: c.wave });
   if (c.drone === false) for (let i = 0; i < 3; i++) audio.setVoice(i, { on: false });
+  // A kept seeded field's root pedal: the first voice alone, at its level (at most 0.2).
+  const pedal = Number(c.droneLevel);
+  if (c.drone === false && Number.isFinite(pedal) && pedal > 0) audio.setVoice(0, { on: true, level: Math.min(0.2, pedal) });
   audio.setBeatMode(c.beatMode || 'binaural');
   audio.setBeat(Number(c.beat) || 0);
   audio.setShimmer(0);
   suite.setPitch(Number(c.pitch) || 0);
-  suite.setClock('breath');
+  // A field kept with a seconds clock keeps it; every other field turns on the breath.
+  suite.setClock(typeof c.clock === 'number' ? suiteClock(c.clock) : 'breath');
   suite.select(typeof c.suiteId === 'string' ? c.suiteId : null);
   if (typeof c.suiteWave === 'string') audio.setSuiteWave(c.suiteWave);
   if (Number(c.cutoff)) audio.setCutoff(Number(c.cutoff));

@@ -203,6 +203,7 @@ export function createModes(deps) {
     const name = typeof session.name === 'string' ? session.name : '';
     const ro = deps.doc.getElementById('ro-session');
     if (ro) ro.textContent = name;
+    if (session.kind === 'seance' && deps.startSeance) deps.startSeance(session.ref, seanceMinutes(session.minutes), { staged: () => pending === session && takeEngage() });
     const p = deps.pathway();
     if (p === 'play' || p === 'guide') deps.observe.showFieldReady(session);
     else showArrival(name);

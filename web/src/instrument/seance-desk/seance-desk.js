@@ -8,6 +8,7 @@
 //   seanceCtl.takeReading()   the reading (asynchronous; resolves when the drawer is done)
 //   seanceCtl.toggle()        begin the composed séance, or end the running one
 //   seanceCtl.start(id, m)    a catalogue séance: the desk takes protocol and minutes, the engine begins
+//   seanceCtl.start(id, m, {staged})   a staged one: the desk shows it, and BEGIN launches it by `staged()`
 //   seanceCtl.setProtocol(id), seanceCtl.setMinutes(m)   checked setters for the controls
 //   seanceCtl.compose()   the plan the desk would begin now
 //   seanceCtl.readingLine()   the reading as the bench shows it
@@ -16,7 +17,7 @@
 // so a séance that ends by itself also hands the transport back.
 import { composeSeance, UNREAD, PROTOCOLS } from '../../composition/seance.js';
 import { Reading, CANCELLED } from '../../composition/reading.js';
-import { cameraMissing } from '../../util/camera-devices.js';
+import { cameraTrouble } from './camera-trouble.js';
 import { SEANCE_MINUTES } from '../recipe.js';
 import { mountStateDesk } from './state-engine-desk.js';
 import { seanceReadingLine } from '../../controls/bench/bench-math.js';
@@ -30,6 +31,8 @@ const SCAN_TEXT = Object.freeze({
   dismissed: 'READING DISMISSED',
   refused: 'CAMERA REFUSED — the séance will run on the neutral vector',
   missing: 'NO CAMERA FOUND — the séance will run on the neutral vector',
+  busy: 'CAMERA BUSY — another program is using it; the séance will run on the neutral vector',
+  lost: 'CAMERA LOST — it went away during the reading; the séance will run on the neutral vector',
   dismiss: 'DISMISS',
 });
 const NEUTRAL_TAIL = 'the séance will run on the neutral vector';
@@ -91,6 +94,7 @@ export function createSeanceDesk(deps) {
   let pending = null;
   let runs = 0; // the reading that owns the drawer; a dismissed one only finishes its own work
   let wasActive = false;
+  let launchStaged = null; // a staged catalogue séance's launch, while it is staged
 
   const ctl = {
     state: { protocolId: PROTOCOLS[0].id, minutes: 20, vector: null },
@@ -112,8 +116,13 @@ export function createSeanceDesk(deps) {
     readingLine() { return readingLine(ctl.state.vector); },
 
     toggle() {
+      // A staged composition the desk still shows begins as its own ENGAGE would, so it is the
+      // field that is named; a protocol or duration chosen since is the operator's own séance.
+      const staged = launchStaged && launchStaged.protocolId === ctl.state.protocolId
+        && launchStaged.minutes === ctl.state.minutes ? launchStaged.launch : null;
+      launchStaged = null;
       if (engine.active) engine.end();
-      else {
+      else if (!(staged && staged())) {
         engine.begin(ctl.compose());
         if (deps.markSessionStart) deps.markSessionStart();
       }
@@ -121,10 +130,21 @@ export function createSeanceDesk(deps) {
       if (deps.onTransport) deps.onTransport();
     },
 
-    /** A catalogue séance: the desk takes its protocol and minutes and the engine begins the plan. */
-    start(protocolId, minutes) {
+    /**
+     * A catalogue séance: the desk takes its protocol and minutes and the engine begins the plan.
+     * Staged (`staged`: its launch, true when it launched), the desk shows it and waits.
+     */
+    start(protocolId, minutes, { staged = null } = {}) {
+      if (typeof staged === 'function') {
+        ctl.setProtocol(protocolId);
+        ctl.setMinutes(minutes);
+        launchStaged = { protocolId: ctl.state.protocolId, minutes: ctl.state.minutes, launch: staged };
+        if (deps.rebuild) deps.rebuild();
+        return;
+      }
       ctl.state.protocolId = protocolId;
       ctl.state.minutes = minutes;
+      launchStaged = null;
       engine.begin(ctl.compose());
     },
 
@@ -189,7 +209,7 @@ export function createSeanceDesk(deps) {
     } catch (error) {
       const cancelled = dismissed || !mine() || drawer.hidden || (error && error.message === CANCELLED);
       let text = SCAN_TEXT.dismissed;
-      if (!cancelled) text = failureLine((await cameraMissing(error, media())) ? SCAN_TEXT.missing : SCAN_TEXT.refused, ctl.state.vector);
+      if (!cancelled) text = failureLine(SCAN_TEXT[await cameraTrouble(error, media())], ctl.state.vector);
       if (mine()) status.textContent = text;
       await new Promise((resolve) => { setTimer(resolve, CLOSE_AFTER_FAIL_MS); });
       close();

@@ -1,12 +1,16 @@
 // The state engine on the page: the ADAPTIVE control cycles its mode, the camera stream runs
 // exactly while it is on, every frame feeds it the field's own amplitude and coherence, and
 // in the adaptive mode only its bias steers the room. The state strip shows its readout.
-import { cameraMissing } from '../../util/camera-devices.js';
+import { cameraTrouble } from './camera-trouble.js';
 import { el } from '../../util/element.js';
 
 const STRIP_KEY = 'rararevi.stateStripPos';
-const REFUSED_TIP = 'camera refused — sensing from the field only';
-const MISSING_TIP = 'no camera found — sensing from the field only';
+const TIPS = Object.freeze({
+  refused: 'camera refused — sensing from the field only',
+  missing: 'no camera found — sensing from the field only',
+  busy: 'camera busy — another program is using it; sensing from the field only',
+  lost: 'camera lost — sensing from the field only',
+});
 const NUDGE_EVERY = 3;
 const READOUT_EVERY = 6;
 const READOUTS = [['DEPTH', 'ro-depth'], ['DRIFT', 'ro-drift'], ['CONFIDENCE', 'ro-state'], ['STEER', 'ro-steer']];
@@ -133,22 +137,37 @@ export function mountStateDesk(deps) {
     if (!stateEngine.adapting) release();
   }
 
+  const media = () => deps.media || (globalThis.navigator && globalThis.navigator.mediaDevices);
+
   async function startSensor() {
     if (handle || requesting) return;
     requesting = true;
+    let h = null;
+    let lost = null;
+    // A camera that goes away is a lost sensor: the confidence falls back to the field's own.
+    const onLost = async (error) => {
+      lost = error;
+      if (h === null || handle !== h) return;
+      handle = null;
+      stateEngine.sensorLost();
+      tip(TIPS[await cameraTrouble(error, media())]);
+    };
     try {
       const reading = deps.makeReading();
-      const h = await reading.stream({
+      h = await reading.stream({
         window: 14, everyMs: 1000,
-        onFeatures: (f) => stateEngine.pushSensor(f),
-        onStatus: (line) => tip(line),
+        onFeatures: (f) => { if (handle === h) stateEngine.pushSensor(f); },
+        onStatus: (line) => { if (handle === h) tip(line); },
+        onLost,
       });
       if (!stateEngine.on) h.stop();
-      else handle = h;
+      else if (lost) {
+        stateEngine.sensorLost();
+        tip(TIPS[await cameraTrouble(lost, media())]);
+      } else handle = h;
     } catch (error) {
       stateEngine.sensorLost();
-      const media = deps.media || (globalThis.navigator && globalThis.navigator.mediaDevices);
-      tip((await cameraMissing(error, media)) ? MISSING_TIP : REFUSED_TIP);
+      tip(TIPS[await cameraTrouble(error, media())]);
     } finally {
       requesting = false;
     }
