@@ -6,6 +6,7 @@ import { stepFrequency, cutoffAt, cutoffText, seanceReadingLine, meterReading } 
 import { derive, resolve, BANKS } from '../../../../web/src/composition/vororuz.js';
 import { LIB_KEY } from '../../../../web/src/catalogue/library.js';
 import { WEB_DEMO_MATERIAL_ALLOWLIST } from '../../../../web/src/foundation/profile.js';
+import { keptLine } from '../../../../web/src/controls/bench/play.js';
 
 const run = async (opts, fn) => {
   const h = benchHarness(opts);
@@ -257,6 +258,11 @@ test('KEEP files the field as a saved session; a refused write shows the failure
     h.button('vororuz', 'KEEP').click();
     assert.equal(readout.textContent, 'COULD NOT SAVE — LOCAL STORAGE UNAVAILABLE');
   });
+});
+
+test('KEEP in the public demo says the field is kept on this device, since the demo lists no kept fields', () => {
+  assert.equal(keptLine('PAN-CLARTE-0A1B2C3D', 'web-demo'), 'KEPT · PAN-CLARTE-0A1B2C3D — kept on this device; the demo lists no kept fields');
+  for (const id of ['full', 'player']) assert.equal(keptLine('X', id), 'KEPT · X — filed in the library under SAVED', id);
 });
 
 test('VORORUZ: a chamber that fails to load is told in the readout, unless another field has been laid down since', async () => {

@@ -4,6 +4,7 @@ import { BREATH_RATIOS } from '../../catalogue/presets.js';
 import { BANKS, BANK_ORDER, derive, mintSeed } from '../../composition/vororuz.js';
 import { keptField, layField, tuneField, loadFailureLine } from '../../composition/vororuz-field.js';
 import { saveSession } from '../../catalogue/library.js';
+import { PROFILE_IDS, runtimeProfile } from '../../foundation/profile.js';
 import { PROTOCOLS } from '../../composition/seance.js';
 import { setText } from './dom.js';
 import { seanceReadingLine } from './bench-math.js';
@@ -176,7 +177,7 @@ export function buildVororuz(c, body) {
     const entry = keptField(field, intention);
     try {
       c.saveSession(entry);
-      readout.textContent = `KEPT · ${entry.code} — filed in the library under SAVED`;
+      readout.textContent = keptLine(entry.code, runtimeProfile().id);
     } catch {
       readout.textContent = SAVE_FAILURE_LINE;
     }
@@ -184,6 +185,11 @@ export function buildVororuz(c, body) {
 }
 
 export const defaultSave = (entry) => saveSession(entry);
+
+/** What KEEP says: the public demo's catalogue has no library, so there it says where the field is. */
+export const keptLine = (code, profileId) => (profileId === PROFILE_IDS.WEB_DEMO
+  ? `KEPT · ${code} — kept on this device; the demo lists no kept fields`
+  : `KEPT · ${code} — filed in the library under SAVED`);
 
 export function buildBreathClock(c, body) {
   const { el, button, grid, lit } = c.kit;
