@@ -43,7 +43,7 @@ function rememberBar(engine, barLen) {
 const nowOf = (engine) => (engine.ctx ? engine.ctx.currentTime : 0);
 const tapeRate = (engine) => 2 ** (engine.freezeTapeSemitones / 12);
 // The earliest audio time a player can be sure to meet.
-const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
+export const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
 
 /** Frames a freeze take may hold at this rate: the engine's limit, never past the cap. */
 function loopFrameLimit(limitSeconds, rate) {
