@@ -175,7 +175,7 @@ test('a module that fails to load warns once and leaves script processors', asyn
     const onError = (m) => warnings.push(m);
     assert.deepEqual(await Promise.all([loadTapWorklet(ctx, { onError }), loadTapWorklet(ctx, { onError })]), [false, false]);
     assert.equal(warnings.length, 1);
-    assert.match(warnings[0], /tap worklet did not load.*404/);
+    assert.match(warnings[0], /^the tap worklet did not load, taps use a script processor: ./);
     const tap = openTap(ctx, source, () => {});
     assert.equal(tap.kind, 'script');
     assert.equal(ctx.nodesOf('delay').length, 0, 'no late line once the module failed');

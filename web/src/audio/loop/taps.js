@@ -53,6 +53,7 @@ export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = addWorkl
       return true;
     }, (e) => {
       entry.failed = true;
+      if (e && e.cancelled) return false;
       try { onError(`the tap worklet did not load, taps use a script processor: ${e && e.message}`); } catch {}
       return false;
     });
