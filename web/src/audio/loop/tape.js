@@ -1,4 +1,4 @@
-// The tape: a take of exactly what leaves the limiter, joined at the stop into one stereo
+// The tape: a take of exactly what leaves the limiter and its ceiling, joined at the stop into one stereo
 // buffer. The head holds one take at a time. It is capped well below what a 16-bit stereo WAV
 // can hold and what a page can keep in memory: at the cap it stops catching, keeps the take
 // and says why (`tapeNotice`, and `onTapeFull(notice)` once).
@@ -32,7 +32,7 @@ export function startTape(engine, owner = null) {
   const limit = tapeFrameLimit(engine.tapeLimitSeconds, ctx.sampleRate);
   const tape = { tap: null, limit, full: false, channels: 2, sampleRate: ctx.sampleRate, owner: typeof owner === 'string' ? owner : null, stopFrame: null, settle: null };
   engine.tapeNotice = null;
-  tape.tap = openTap(ctx, nodes.limiter, (tap) => {
+  tape.tap = openTap(ctx, nodes.ceiling, (tap) => {
     if (tape.settle && tap.frames >= tape.stopFrame) {
       stopTape(engine);
       return;
