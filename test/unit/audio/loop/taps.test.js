@@ -77,8 +77,8 @@ for (const unwired of [0, 384, 200]) {
 }
 
 test('an armed core whose mark never comes begins anyway, so its take is never stuck', () => {
-  const chunks = runCore({ startsAt: 0, quanta: (1 << 16) / 128 + 8, wired: Infinity });
-  assert.equal(chunks.lead, 1 << 16);
+  const chunks = runCore({ startsAt: 0, quanta: (1 << 20) / 128 + 8, wired: Infinity });
+  assert.equal(chunks.lead, 1 << 20);
   assert.deepEqual(chunks.map(([l]) => l.length), [512, 512]);
 });
 

@@ -20,9 +20,11 @@ const DEFAULT_BLOCK = 4096;
 const MAX_BLOCK = 1 << 16;
 const MAX_LAG = 1 << 20;
 const QUANTUM = 128;
-// An armed processor whose mark never comes begins anyway after this many frames, so a take
-// is never stuck waiting.
-const MAX_LEAD = 1 << 16;
+// An armed processor whose mark never comes begins anyway after this many frames (about 22 s),
+// so a take is never stuck waiting. It is long: a starved page can be held up for more than a
+// second between making the node and wiring it in, and a processor that began before then
+// would count silence where the take begins.
+const MAX_LEAD = 1 << 20;
 
 export class BlockTapCore {
   constructor(options, post) {
