@@ -115,3 +115,34 @@ test("the bed's seam holds a sustained drone's level and does not click", async 
     assert.ok(s.step < 1.2, `${rate}: the largest step at a seam ${s.step.toFixed(2)}× the drone's`);
   }
 });
+
+// A bed stopped and another placed before the first has gone: the first does not come back
+// under the second's rising level, and it leaves without a click.
+test('a bed placed while a stopped bed still fades leaves the stopped one gone', async () => {
+  const r = await rp.page.evaluate(async () => {
+    const M = await import('/test/support/offline-render.js');
+    const { AudioEngine } = await import('/web/src/audio/audio.js');
+    const R = 48000;
+    let engine = null;
+    const buf = await M.renderEngine(AudioEngine, { seconds: 3, sampleRate: R }, (e, at, ctx) => {
+      engine = e;
+      window.bedOnly(e);
+      e.engage(0.01);
+      e.bedFromBuffer(window.recording(ctx, 0.9, (t) => 0.6 * Math.sin(2 * Math.PI * 440 * t)), 'first');
+      at(1.0, () => e.stopBed());
+      at(1.3, () => e.bedFromBuffer(window.recording(ctx, 0.8, (t) => 0.6 * Math.sin(2 * Math.PI * 275 * t)), 'second'));
+    });
+    const x = buf.getChannelData(0);
+    const f = (t) => Math.round(t * R);
+    return {
+      first: M.goertzel(x, R, 440, f(2.0), f(2.9)),
+      second: M.goertzel(x, R, 275, f(2.0), f(2.9)),
+      players: engine._bedPlayers.length,
+      step: window.maxStep(x, f(1.3) - 2, f(1.4)) / window.maxStep(x, f(2.0), f(2.9)),
+    };
+  });
+  assert.ok(r.second > 0.05, `the second bed sounds: ${JSON.stringify(r)}`);
+  assert.ok(r.first < 0.001, `the first bed is gone: ${JSON.stringify(r)}`);
+  assert.equal(r.players, 1);
+  assert.ok(r.step <= 1.2, `no click where the second comes in: ${r.step.toFixed(2)}×`);
+});
