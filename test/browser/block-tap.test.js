@@ -11,20 +11,27 @@ sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
 // Opened once the module is in, or while it still loads (then a late line bridges the wait);
 // and with the page held up before each connection into the tap's processor, until the audio
-// clock has moved on, so the processor runs before it is wired in.
-for (const [opened, stalled] of [['loaded', false], ['loading', false], ['loaded', true], ['loading', true]]) {
-  const held = stalled ? ' whose page stalls while wiring it in' : '';
+// clock has moved on, so the processor runs before it is wired in; or held up once for longer
+// than a second of audio, as a starved machine can hold a page. A failure names what the jump in
+// the counter shows (see whyJumped): silence where the processor counted before its inputs were
+// in, whole blocks lost on the page's side, or a run that outlasted the counter.
+const STALL_FRAMES = { short: 3 * 128 };
+for (const [opened, stalled] of [['loaded', false], ['loading', false], ['loaded', 'short'], ['loading', 'short'], ['loaded', 'long']]) {
+  const held = stalled === 'short' ? ' whose page stalls while wiring it in' : stalled === 'long' ? ' whose page is held up for 1.6 s of audio while wiring it in' : '';
   test(`a tap opened with the worklet ${opened}${held} keeps every frame on a starved page: counted, continuous, aligned to audio time`, async () => {
-    const r = await page.evaluate(async ([o, s]) => {
+    const r = await page.evaluate(async ([o, s, short]) => {
       const { starvedTake } = await import('/host/tests/selftest/tap-starve.js');
       const connect = AudioNode.prototype.connect;
       if (s) {
+        let first = true;
         AudioNode.prototype.connect = function stalledConnect(to, ...rest) {
-          if (to instanceof AudioWorkletNode) {
+          if (to instanceof AudioWorkletNode && (s === 'short' || first)) {
+            first = false;
             const ctx = to.context;
             const from = ctx.currentTime;
+            const frames = s === 'short' ? short : 1.6 * ctx.sampleRate;
             const began = performance.now();
-            while ((ctx.currentTime - from) * ctx.sampleRate < 3 * 128 && performance.now() - began < 20000) { /* held up */ }
+            while ((ctx.currentTime - from) * ctx.sampleRate < frames && performance.now() - began < 20000) { /* held up */ }
           }
           return connect.call(this, to, ...rest);
         };
@@ -34,7 +41,7 @@ for (const [opened, stalled] of [['loaded', false], ['loading', false], ['loaded
       } finally {
         AudioNode.prototype.connect = connect;
       }
-    }, [opened, stalled]);
+    }, [opened, stalled, STALL_FRAMES.short]);
     assertWholeTake(r, opened);
   });
 }

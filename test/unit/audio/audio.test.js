@@ -314,3 +314,31 @@ test('the looper, tape, line-in and played-voice operations that need no sound a
   assert.equal(hooked, 1);
   assert.equal(engine.nodes, null); // none of these needed sound
 });
+
+// Each press of TUNE derives the voices from their untransposed frequencies, so no rounding
+// carries into the next.
+test('setMasterTune never drifts: every step is taken from the untransposed frequency', () => {
+  const { engine } = makeEngine();
+  engine.setVoice(0, { freq: 1000 });
+  for (let st = 1; st <= 12; st++) engine.setMasterTune(st);
+  assert.equal(engine.voices[0].freq, 2000);
+  engine.setMasterTune(0);
+  assert.equal(engine.voices[0].freq, 1000);
+  for (let k = 0; k < 20; k++) for (const st of [1, 1.05, 0.05, 0]) engine.setMasterTune(st);
+  assert.equal(engine.voices[1].freq, 204.15);
+  // A voice held at the engine's edge comes back where it was.
+  engine.setVoice(2, { freq: 25 });
+  engine.setMasterTune(-12);
+  assert.equal(engine.voices[2].freq, 20);
+  engine.setMasterTune(0);
+  assert.equal(engine.voices[2].freq, 25);
+  // A voice set under a tune, and a tune value stored as a recipe does, are the new bases.
+  engine.setMasterTune(12);
+  engine.setVoice(0, { freq: 3000 });
+  engine.setMasterTune(0);
+  assert.equal(engine.voices[0].freq, 1500);
+  engine.setVoice(1, { freq: 880 });
+  engine.masterTune = 12;
+  engine.setMasterTune(0);
+  assert.equal(engine.voices[1].freq, 440);
+});

@@ -30,3 +30,23 @@ test('the shimmer register sits at 16, 24, 32, 48 × carrier, within 1500..7200 
 test('waveform makeup trims the bright shapes only', () => {
   assert.deepEqual(['sine', 'triangle', 'sawtooth', 'square', 'glass', 'nonsense'].map(waveMakeup), [1, 0.92, 0.62, 0.5, 1, 1]);
 });
+
+test('the ceiling passes what the limiter holds and bends overs under full scale', async () => {
+  const { ceilingCurve, CEILING } = await import('../../../web/src/audio/curves.js');
+  const curve = ceilingCurve();
+  // The shaper's reading of input x (after the gain of 1 / span), as the platform interpolates it.
+  const shape = (x) => {
+    const u = Math.max(-1, Math.min(1, x / CEILING.span));
+    const pos = ((u + 1) / 2) * (curve.length - 1);
+    const i = Math.min(curve.length - 2, Math.floor(pos));
+    return curve[i] + (curve[i + 1] - curve[i]) * (pos - i);
+  };
+  for (const x of [0, 0.1, -0.5, 0.8, -0.89]) assert.ok(Math.abs(shape(x) - x) < 1e-6, `${x} passes as ${shape(x)}`);
+  let last = 0;
+  for (let x = 0; x <= 6; x += 0.01) {
+    const y = shape(x);
+    assert.ok(y >= last - 1e-7 && y < 1 && Math.abs(shape(-x) + y) < 1e-6, `${x} gives ${y}`);
+    last = y;
+  }
+  assert.ok(shape(1.3) > 0.95, 'an over stays near the top');
+});

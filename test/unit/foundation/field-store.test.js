@@ -194,3 +194,15 @@ test('any intent: nothing throws, and the engine only ever receives finite numbe
     for (const v of engine.voices) assert.ok(Number.isFinite(v.freq) && v.freq >= 29 && v.freq <= 2010, String(v.freq));
   }), { numRuns: 300, seed: 11 });
 });
+
+// The store holds a voice to the voices' range under the engine's tune, as the engine sounds it.
+test('a voice frequency is held to the range the transpose moves it to', () => {
+  const cases = [[0, 3000, 2000], [0, 10, 30], [12, 3000, 3000], [12, 5000, 4000], [12, 40, 60], [-12, 15, 20], [-12, 1500, 1000]];
+  for (const [tune, sent, held] of cases) {
+    const { store, engine, send } = rig();
+    engine.masterTune = tune;
+    send('carrier', 'freqHz', sent);
+    send('voice:B', 'freqHz', sent);
+    assert.deepEqual([store.state.carrier.freqHz, engine.voices[0].freq, engine.voices[1].freq], [held, held, held], `${sent} Hz at ${tune}`);
+  }
+});

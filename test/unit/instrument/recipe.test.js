@@ -75,6 +75,27 @@ test('apply: voice values fall back and clamp', () => {
   }
 });
 
+// A transposed bank is captured as it sounds; applied, it sounds the same chord again, and the
+// tune taken back to 0 returns the bank as it was set. A recipe at 0 keeps its range.
+test('apply: a transposed bank comes back as it sounded', () => {
+  const cases = [[12, [1000, 1500], [2000, 3000]], [-12, [40, 60], [20, 30]], [24, [2000, 1999], [8000, 7996]]];
+  for (const [tune, set, sounded] of cases) {
+    const a = instrument();
+    set.forEach((freq, i) => a.deps.audio.setVoice(i, { freq }));
+    a.deps.audio.setMasterTune(tune);
+    const captured = captureRecipe(a.deps);
+    assert.deepEqual(captured.voices.slice(0, 2).map((v) => v.freq), sounded, `captured at ${tune}`);
+    const b = instrument();
+    applyRecipe(b.deps, JSON.parse(JSON.stringify(captured)));
+    assert.deepEqual(b.deps.audio.voices.slice(0, 2).map((v) => v.freq), sounded, `applied at ${tune}`);
+    b.deps.audio.setMasterTune(0);
+    assert.deepEqual(b.deps.audio.voices.slice(0, 2).map((v) => v.freq), set, `returned from ${tune}`);
+  }
+  const c = instrument();
+  applyRecipe(c.deps, { v: 2, masterTune: 0, voices: [{ on: true, freq: 3000 }, { on: true, freq: 20 }] });
+  assert.deepEqual(c.deps.audio.voices.slice(0, 2).map((v) => v.freq), [2000, 30]);
+});
+
 test('apply: absent keys that are always set take their resting values', () => {
   const a = instrument();
   a.deps.audio.setBeat(7);

@@ -39,7 +39,7 @@ import { loadTapWorklet } from './loop/taps.js';
 import { isOffline } from './worklet-modules.js';
 import { IdleBranches } from './idle-branches.js';
 import { honourPending, applyFilter, applyPlayRouting, rampMaster } from './laws.js';
-import { cleanPatch, moveVoice, applyDetune, transposed, cleanSculpt, applySculpt } from './voices/voices.js';
+import { cleanPatch, moveVoice, applyDetune, transposed, untransposed, cleanSculpt, applySculpt } from './voices/voices.js';
 import {
   glideChord, applySuiteRamp, applySuiteSpread, applySuiteWave, applyBass, applyStem,
   playFigureNote, playClick,
@@ -396,10 +396,11 @@ export class AudioEngine {
     const n = this._num('setMasterTune', st);
     if (n === null) return;
     const next = clamp(n, -24, 24);
-    const shift = next - this.masterTune;
+    if (next === this.masterTune) return;
+    const bases = untransposed(this);
     this.masterTune = next;
-    if (shift === 0) return;
-    this.voices.forEach((v, i) => this.setVoice(i, { freq: transposed(v.freq, shift) }));
+    bases.forEach((base, i) => this.setVoice(i, { freq: transposed(base, next) }));
+    this._tuneBase = { tune: next, voices: bases.map((base, i) => ({ base, freq: this.voices[i].freq })) };
   }
 
   setChamberIR(...a) { return material.setChamberIR(this, ...a); }

@@ -24,3 +24,22 @@ export function softClipCurve(drive, n = 1024) {
 export function waveMakeup(wave) {
   return Object.prototype.hasOwnProperty.call(WAVE_MAKEUP, wave) ? WAVE_MAKEUP[wave] : 1.0;
 }
+
+// The output's ceiling, after the limiter: the compressor lets an onset through within its
+// attack and a loud sum past its ratio, and a take or the device would clip there. Below
+// CEILING.knee the curve is the identity (so a level the limiter holds is untouched); above it
+// bends smoothly toward CEILING.top, never reaching full scale. The shaper reads −1..1, so a
+// gain of 1 / CEILING.span before it gives the curve room for overs up to that span.
+export const CEILING = Object.freeze({ knee: 0.891, top: 0.98, span: 4 });
+
+export function ceilingCurve(n = 16385) {
+  const { knee, top, span } = CEILING;
+  const curve = new Float32Array(n);
+  for (let i = 0; i < n; i++) {
+    const x = ((i / (n - 1)) * 2 - 1) * span;
+    const a = Math.abs(x);
+    const y = a <= knee ? a : knee + (top - knee) * Math.tanh((a - knee) / (top - knee));
+    curve[i] = Math.sign(x) * y;
+  }
+  return curve;
+}

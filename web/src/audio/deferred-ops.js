@@ -5,7 +5,8 @@ import { shapeImpulse } from './chamber/chamber.js';
 import { toFinite } from './param-guard.js';
 import { extractPartials } from './material/sample.js';
 import { PlacementRefused, sizeRefusal, refuseUnfit } from './material/placement.js';
-import { softenLoopBoundary } from './loop/loop-boundary.js';
+import { softenLoopBoundary, overlapSeam } from './loop/loop-boundary.js';
+import { aheadOf, TAPE_CROSSFADE_SECONDS } from './loop/looper.js';
 import { clamp } from '../util/numbers.js';
 
 const PLAY_MODE_IDS = Object.freeze(['solo', 'field', 'chords']);
@@ -28,29 +29,52 @@ function seamless(_ctx, buf) {
   return buf;
 }
 
+// A bed placed over a sounding one takes over with the tape pitch's crossfade; the first rises
+// with bedGain. The loop starts past the copy's faded start and overlaps its end into it.
 export function startBed(engine, buf, name) {
   refuseUnfit('bed', buf);
   engine._build();
-  stopBedSource(engine, 0);
+  const ctx = engine.ctx;
   const n = engine.nodes;
-  const src = engine.ctx.createBufferSource();
-  src.buffer = seamless(engine.ctx, buf);
+  const at = aheadOf(ctx);
+  for (const player of engine._bedPlayers) retireBed(engine, player, at + TAPE_CROSSFADE_SECONDS);
+  const src = ctx.createBufferSource();
+  src.buffer = seamless(ctx, buf);
+  const seam = overlapSeam(src.buffer);
   src.loop = true;
-  src.connect(n.bedGain);
-  src.start();
+  src.loopStart = seam.start / src.buffer.sampleRate;
+  src.loopEnd = seam.end / src.buffer.sampleRate;
+  const fade = ctx.createGain();
+  src.connect(fade);
+  fade.connect(n.bedGain);
+  const player = { source: src, fade, fadeEnd: at + TAPE_CROSSFADE_SECONDS, stopAt: Infinity };
+  engine.params.set(fade.gain, 0, at, 'bed.fade');
+  engine.params.linear(fade.gain, 1, player.fadeEnd, 'bed.fade');
+  src.onended = () => {
+    src.disconnect();
+    fade.disconnect();
+    engine._bedPlayers = engine._bedPlayers.filter((p) => p !== player);
+  };
+  src.start(at, src.loopStart);
+  engine._bedPlayers = [...engine._bedPlayers, player];
   engine._bed = src;
   engine.bedActive = true;
   engine.bedName = name;
-  engine.params.to(n.bedGain.gain, engine.bedLevel * 0.8, engine.ctx.currentTime, 0.4, 'bed');
+  engine.params.to(n.bedGain.gain, engine.bedLevel * 0.8, ctx.currentTime, 0.4, 'bed');
   return buf;
 }
 
-function stopBedSource(engine, afterMs) {
-  const src = engine._bed;
-  if (!src) return;
-  engine._bed = null;
-  const stop = () => { try { src.stop(); } catch {} src.disconnect(); };
-  if (afterMs > 0) setTimeout(stop, afterMs); else stop();
+// A bed player fades out over the crossfade ending at `end` and stops there, unless it stops
+// sooner already. One still fading in finishes that first.
+function retireBed(engine, player, end) {
+  const X = TAPE_CROSSFADE_SECONDS;
+  const from = Math.max(end - X, player.fadeEnd);
+  if (player.stopAt <= from + X) return;
+  if (Number.isFinite(player.stopAt)) engine.params.cancel(player.fade.gain, player.stopAt - X);
+  engine.params.set(player.fade.gain, 1, from, 'bed.fade');
+  engine.params.linear(player.fade.gain, 0, from + X, 'bed.fade');
+  player.stopAt = from + X;
+  try { player.source.stop(player.stopAt); } catch {}
 }
 
 export async function loadBed(engine, bytes, name) {
@@ -61,8 +85,12 @@ export async function loadBed(engine, bytes, name) {
 export function stopBed(engine) {
   engine.bedActive = false;
   engine.bedName = null;
-  if (engine.nodes) engine.params.to(engine.nodes.bedGain.gain, 0, engine.ctx.currentTime, 0.3, 'bed');
-  stopBedSource(engine, 1200);
+  engine._bed = null;
+  if (!engine.nodes) return;
+  const now = engine.ctx.currentTime;
+  engine.params.to(engine.nodes.bedGain.gain, 0, now, 0.3, 'bed');
+  // What is left of the level 1200 ms on fades out before the source stops.
+  for (const player of engine._bedPlayers) retireBed(engine, player, now + 1.2);
 }
 
 export function setBedLevel(engine, v) {

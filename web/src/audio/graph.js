@@ -2,7 +2,7 @@
 // Every value read here went through a setter's check, but fields are public, so each is read
 // through `pick`, which falls back to the default for anything non-finite.
 import { LIMITER, POOL_SIZE } from './constants.js';
-import { softClipCurve, dryGainFor, wetGain, shimmerHz } from './curves.js';
+import { softClipCurve, dryGainFor, wetGain, shimmerHz, ceilingCurve, CEILING } from './curves.js';
 import { makeWaves } from './voices/waves.js';
 import { buildStack, gainNode, oscillator, panner, lfo, kRate } from './voices/stack.js';
 import { routingTargets, routingStateOf } from './routing.js';
@@ -132,7 +132,13 @@ export function buildGraph(engine, ctx) {
   n.analyser.connect(n.adaptiveGain);
   n.adaptiveGain.connect(n.masterOut);
   n.masterOut.connect(n.limiter);
-  n.limiter.connect(ctx.destination);
+  // The limiter's overs bend under full scale on their way out (and into every take).
+  n.ceilingIn = gainNode(ctx, 1 / CEILING.span);
+  n.ceiling = ctx.createWaveShaper();
+  n.ceiling.curve = ceilingCurve();
+  n.limiter.connect(n.ceilingIn);
+  n.ceilingIn.connect(n.ceiling);
+  n.ceiling.connect(ctx.destination);
 
   // The bank: voice A is the carrier.
   const stackOpts = { waves, detune, beat };

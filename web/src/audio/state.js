@@ -57,6 +57,8 @@ export function engineState() {
     _perfDrive: null,
     _pad: null,
     _bed: null,
+    _tuneBase: null,
+    _bedPlayers: [],
     _preview: null,
     _capture: null,
     _layers: [],

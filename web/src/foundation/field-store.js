@@ -2,6 +2,7 @@
 // writes, announces `field/updated` and only then drives the engine, all inside the publish call.
 import { bus, WRITERS } from './event-bus.js';
 import { roundTo } from '../util/seeded.js';
+import { BANK_HZ, clampVoiceHz } from '../audio/voices/voice-range.js';
 
 export const WAVEFORMS = Object.freeze(['sine', 'triangle', 'sawtooth', 'square', 'harmonic', 'glass', 'vox', 'prophet', 'sculpt']);
 
@@ -25,7 +26,7 @@ const hz = (v) => roundTo(v, 2);
 
 /** address → {default, min, max} or {bool}, the state path it writes and the engine call. */
 const PARAMS = new Map([
-  ['carrier.freqHz', { def: 136.10, min: 30, max: 2000, path: ['carrier', 'freqHz'], drive: (e, v) => e.setVoice(0, { freq: hz(v) }) }],
+  ['carrier.freqHz', { def: 136.10, min: BANK_HZ.min, max: BANK_HZ.max, voiceHz: true, path: ['carrier', 'freqHz'], drive: (e, v) => e.setVoice(0, { freq: hz(v) }) }],
   ['carrier.amplitude', { def: 0.5, min: 0, max: 1, path: ['carrier', 'amplitude'], drive: (e, v) => e.setVoice(0, { level: v }) }],
   ['chain.filterHz', { def: 2600, min: 200, max: 8000, path: ['chain', 'filterHz'], drive: (e, v) => e.setCutoff(v) }],
   ['chain.q', { def: 0.8, min: 0.5, max: 10, path: ['chain', 'q'], drive: (e, v) => e.setResonance(v) }],
@@ -41,7 +42,7 @@ const PARAMS = new Map([
 const VOICE_PARAMS = new Map([
   ['level', { def: 0, min: 0, max: 1, patch: (v) => ({ level: v }) }],
   ['pan', { def: 0, min: -1, max: 1, patch: (v) => ({ pan: v }) }],
-  ['freqHz', { def: 136.10, min: 30, max: 2000, patch: (v) => ({ freq: v }) }],
+  ['freqHz', { def: 136.10, min: BANK_HZ.min, max: BANK_HZ.max, voiceHz: true, patch: (v) => ({ freq: v }) }],
   ['muted', { bool: true, patch: (v) => ({ on: !v }) }],
   ['waveform', { wave: true, patch: (v) => ({ wave: v }) }],
 ]);
@@ -54,10 +55,13 @@ function toFinite(value) {
   return Number.isFinite(n) ? n : null;
 }
 
-function convert(entry, value) {
+// A voice's frequency is held to the voices' range under the engine's tune (`tune`): the bank's
+// range moved by the transpose, as the engine sounds it.
+function convert(entry, value, tune) {
   if (entry.bool) return Boolean(value);
   if (entry.wave) return WAVEFORMS.includes(value) ? value : 'sine';
   const n = toFinite(value);
+  if (entry.voiceHz) return clampVoiceHz(n === null ? entry.def : n, tune);
   return Math.min(entry.max, Math.max(entry.min, n === null ? entry.def : n));
 }
 
@@ -106,7 +110,7 @@ export class FieldStore {
     const address = `${target}.${param}`;
     const entry = PARAMS.get(address);
     if (!entry) return this.warn(`[store] unknown intent param "${address}" — rejected`);
-    const v = convert(entry, value);
+    const v = convert(entry, value, this.audio?.masterTune);
     writePath(this.state, entry.path, v);
     this.announce(address);
     if (this.audio && entry.drive) entry.drive(this.audio, v);
@@ -119,7 +123,7 @@ export class FieldStore {
     if (!entry) return this.warn(`[store] unknown voice param "${param}" — rejected`);
     const index = this.voiceIndex(id);
     if (index < 0) return this.warn(`[store] unknown voice "${id}" — rejected`);
-    const v = convert(entry, value);
+    const v = convert(entry, value, this.audio?.masterTune);
     if (!this.state.voices[index]) this.state.voices[index] = { id };
     this.state.voices[index][param] = v;
     this.announce(`voice:${id}.${param}`);

@@ -13,6 +13,7 @@
 import { WAVEFORMS } from '../foundation/field-store.js';
 import { checkReading } from '../composition/recipe-reading.js';
 import { clamp } from '../util/numbers.js';
+import { clampVoiceHz } from '../audio/voices/voice-range.js';
 
 const RECIPE_VERSION = 2;
 const MATERIAL_INSTRUMENTS = Object.freeze(['prophet1', 'prophet2', 'steinway']);
@@ -105,11 +106,14 @@ export function captureRecipe(deps) {
   };
 }
 
-/** A voice entry of a recipe as the engine patch it gives. */
-function voicePatch(entry) {
+/**
+ * A voice entry of a recipe as the engine patch it gives. Its frequency sounded under the
+ * recipe's tune, and is held to the voices' range there.
+ */
+function voicePatch(entry, tune) {
   return {
     on: Boolean(entry.on),
-    freq: isFiniteNum(entry.freq) && entry.freq !== 0 ? clamp(entry.freq, 30, 2000) : DEFAULT_CARRIER,
+    freq: isFiniteNum(entry.freq) && entry.freq !== 0 ? clampVoiceHz(entry.freq, tune) : DEFAULT_CARRIER,
     wave: WAVEFORMS.includes(entry.wave) ? entry.wave : 'sine',
     level: isFiniteNum(entry.level) ? clamp(entry.level, 0, 1) : 0,
     pan: isFiniteNum(entry.pan) ? clamp(entry.pan, -1, 1) : 0,
@@ -280,7 +284,8 @@ export function applyRecipe(deps, recipe) {
   const r = applyVersion(deps, recipe);
   checkShape(r);
   const { audio } = deps;
-  r.voices.slice(0, 3).forEach((entry, i) => audio.setVoice(i, voicePatch(entry)));
+  const tune = isFiniteNum(r.masterTune) ? clamp(r.masterTune, -24, 24) : audio.masterTune;
+  r.voices.slice(0, 3).forEach((entry, i) => audio.setVoice(i, voicePatch(entry, tune)));
   applyEngineFields(audio, r);
   applyLayers(deps, r);
   applyLater(deps, r);

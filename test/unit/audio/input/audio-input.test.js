@@ -247,3 +247,32 @@ test('RECORD at standby brings the field up through the page; a take of pure sil
   assert.equal(ctl.status, 'TAPE FULL AT 0.1 S · TAKE KEPT · THE TAKE WAS SILENT · NOTHING FILED');
   assert.equal(filed.length, 1);
 });
+
+// A refused permission says nothing about the device: the chosen one is kept, stored, and asked
+// for once; the user is not asked again for the default.
+test('a permission denied with a chosen device keeps the choice and asks once', async () => {
+  const r = rig({ stored: { [INPUT_DEVICE_KEY]: 'usb-1' } });
+  r.md.denied = true;
+  await assert.rejects(r.ctl.arm(), /Permission denied/);
+  assert.deepEqual([r.ctl.status, r.ctl.armed], [S.DENIED, false]);
+  assert.equal(r.ctl.selectedDeviceId, 'usb-1');
+  assert.equal(r.storage.getItem(INPUT_DEVICE_KEY), 'usb-1');
+  assert.deepEqual(r.md.asks.map((c) => c.audio.deviceId), [{ exact: 'usb-1' }]);
+  r.md.denied = false;
+  await r.ctl.arm();
+  assert.equal(r.md.tracks[0].deviceId, 'usb-1', 'granted, the chosen device opens');
+});
+
+// The controller holds its own monitor level to 0..1.5, whether or not the engine's setter runs.
+test('the monitor level is held to 0..1.5 by the controller itself', async () => {
+  const r = rig();
+  for (const [given, held] of [[3, 1.5], [1.5, 1.5], [1.2, 1.2], [-1, 0], ['x', 0]]) {
+    assert.equal(r.ctl.setMonitorLevel(given), held, `${given} at rest`);
+    assert.equal(r.engine.inputLevel, held, `${given}: the engine records it`);
+  }
+  await r.ctl.arm();
+  r.ctl.toggleMonitor();
+  assert.equal(r.ctl.setMonitorLevel(9), 1.5);
+  assert.equal(r.ctl.monitorLevel, 1.5);
+  assert.equal(targetOf(r.engine.nodes.inputGain.gain), 1.5);
+});

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { softenLoopBoundary, FREEZE_EDGE_FADE_SECONDS } from '../../../../web/src/audio/loop/loop-boundary.js';
+import { softenLoopBoundary, overlapSeam, FREEZE_EDGE_FADE_SECONDS } from '../../../../web/src/audio/loop/loop-boundary.js';
 import { FakeAudioBuffer } from '../../../support/fake-audio-context.js';
 
 const ones = (length, rate) => {
@@ -34,4 +34,46 @@ test('equal-power edges with both end samples exactly 0; the middle untouched', 
   const one = ones(10, 48000);
   softenLoopBoundary(one, 0);
   assert.deepEqual(Array.from(one.getChannelData(0)), [0, 1, 1, 1, 1, 1, 1, 1, 1, 0]);
+});
+
+// The loop as it plays: its start to its end, twice, and the steps and level across the seam.
+function acrossSeam(fn, seconds, rate) {
+  const b = new FakeAudioBuffer(2, Math.round(seconds * rate), rate);
+  for (let c = 0; c < 2; c++) b.getChannelData(c).forEach((_, i, d) => { d[i] = fn(i / rate, c); });
+  softenLoopBoundary(b);
+  const { start, end } = overlapSeam(b);
+  const d = b.getChannelData(0);
+  const loop = [...d.subarray(start, end), ...d.subarray(start, end)];
+  let step = 0;
+  for (let i = 1; i < loop.length; i++) step = Math.max(step, Math.abs(loop[i] - loop[i - 1]));
+  const period = Math.round(rate / 100);
+  let low = Infinity;
+  for (let i = 0; i + period < loop.length; i += 16) {
+    let s = 0;
+    for (let j = i; j < i + period; j++) s += loop[j] * loop[j];
+    low = Math.min(low, Math.sqrt(s / period));
+  }
+  return { start, end, step, low };
+}
+
+// A drone whose length is no whole number of its periods, and an unrelated pair of tones (left
+// and right), at both page rates: the loop never steps further than the sound itself and keeps
+// its level within a few per cent across the seam.
+test("a bed's seam overlaps the end into the start and holds the level", () => {
+  const cases = [
+    ['drone', (t) => 0.5 * Math.sin(2 * Math.PI * 100 * t)],
+    ['two tones', (t, c) => 0.5 * Math.sin(2 * Math.PI * (c ? 173 : 100) * t)],
+  ];
+  for (const rate of [44100, 48000]) {
+    for (const [name, fn] of cases) {
+      const r = acrossSeam(fn, 0.7513, rate);
+      const sineStep = 0.5 * 2 * Math.sin(Math.PI * 100 / rate);
+      assert.equal(r.start, Math.round(0.008 * rate), `${name} at ${rate}: the loop starts past the faded start`);
+      assert.ok(r.end < Math.round(0.7513 * rate) - r.start, `${name} at ${rate}: it ends before the faded end`);
+      assert.ok(r.step <= 1.1 * sineStep, `${name} at ${rate}: step ${r.step} against the tone's ${sineStep}`);
+      assert.ok(r.low > 0.95 * 0.5 * Math.SQRT1_2, `${name} at ${rate}: level ${r.low} at the seam`);
+    }
+  }
+  const short = ones(10, 48000);
+  assert.deepEqual(overlapSeam(short), { start: 0, end: 10 }, 'too short to overlap: the whole buffer');
 });

@@ -270,6 +270,23 @@ test('LOOP PLAYED: exactly 4 or 8 bars of the played bus, and the frozen monitor
   assert.equal(targetOf(engine.nodes.liveBus.gain), 0, 'frozen monitor with a layer');
 });
 
+// Both lengths LOOP PLAYED offers, each with its own bar and start: the take is exactly the bars.
+test('LOOP PLAYED takes 4 and 8 bars to the frame and refuses any other count', () => {
+  for (const [barLen, bars, delay, startAt] of [[2, 4, 0.5, 1.5], [0.5, 8, undefined, 1.5], [1.25, 8, 0, 1]]) {
+    const label = `${bars} bars of ${barLen} s`;
+    const { ctx, engine, until } = rig();
+    for (const other of [0, 3, 6, 16, '8']) assert.equal(engine.looperArmPlayed(barLen, other), false, `${other} bars`);
+    ctx.currentTime = 1;
+    assert.equal(engine.looperArmPlayed(barLen, bars, delay), true, label);
+    assert.deepEqual([engine._capture.startAt, engine._capture.stopAt], [startAt, startAt + bars * barLen], label);
+    until(() => !engine.looperRecording);
+    const layer = engine._layers[0];
+    assert.equal(layer.buffer.length, bars * barLen * 48000, label);
+    assert.equal(layer.bars, bars, label);
+    assert.equal(layer.source, 'played', label);
+  }
+});
+
 // The cap ends a take to the frame, wherever the block that crosses it falls.
 test('a forgotten capture closes itself at its limit, to the frame, and keeps what it caught', () => {
   for (const [mode, limit] of [['free', 3], ['lock', 3], ['free', 2.5]]) {

@@ -20,14 +20,14 @@ function rig(options = {}) {
   return { ctx, engine, blocks };
 }
 
-test('the tape taps the limiter, holds one take, and joins every caught frame in both channels', () => {
+test('the tape taps what leaves the limiter and its ceiling, holds one take, and joins every caught frame in both channels', () => {
   const { ctx, engine, blocks } = rig();
   assert.equal(engine.stopTape(), null);
   assert.equal(engine.startTape(), true);
   assert.equal(engine.startTape(), false);
   assert.equal(engine.taping, true);
   const [proc] = ctx.nodesOf('scriptProcessor');
-  assert.ok(engine.nodes.limiter.outputs.includes(proc));
+  assert.ok(engine.nodes.ceiling.outputs.includes(proc));
   assert.equal(proc.bufferSize, 4096);
   blocks(3);
   const buf = engine.stopTape();
@@ -36,7 +36,7 @@ test('the tape taps the limiter, holds one take, and joins every caught frame in
   assert.equal(buf.length, 3 * 4096);
   assert.equal(buf.getChannelData(0)[5000], 5000);
   assert.equal(buf.getChannelData(1)[5000], -1);
-  assert.ok(!engine.nodes.limiter.outputs.includes(proc), 'the tap is detached');
+  assert.ok(!engine.nodes.ceiling.outputs.includes(proc), 'the tap is detached');
   assert.equal(engine.startTape(), true);
   assert.equal(engine.stopTape(), null, 'nothing caught: null');
 });

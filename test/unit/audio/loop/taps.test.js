@@ -24,6 +24,7 @@ function runCore({ block = 512, lag = 0, opened = 0, startsAt = opened, quanta =
     core.quantum(connected ? frames(t0, 0) : null, lag ? frames(t0, lag) : null, lag ? mark(t0) : null, n, wired === null ? null : arm(t0));
   }
   chunks.lead = core.lead;
+  chunks.bridged = core.bridged;
   return chunks;
 }
 
@@ -51,8 +52,16 @@ for (const [late, lag, n, unwired = null] of [[0, 1024, 128], [300, 1024, 128], 
     assert.ok(left.length >= 2 * lag, `${left.length} frames`);
     const bad = left.findIndex((v, i) => v !== 5000 + i);
     assert.equal(bad, -1, `frame ${bad} holds ${left[bad]}`);
+    assert.equal(chunks.bridged, true);
   });
 }
+
+// Begun after its late copy had passed the tap's opening: the core says its take is not whole.
+test('a worklet later than its lag says it did not reach back to where the tap opened', () => {
+  const chunks = runCore({ block: 512, lag: 1024, opened: 5000, startsAt: 5000 + 1500, quanta: 30 });
+  assert.equal(chunks.bridged, false);
+  assert.equal(runCore({ quanta: 8 }).bridged, true, 'a live tap has nothing to bridge');
+});
 
 // A live tap whose processor ran before it was wired in: the take begins where it was wired,
 // and the lead says how far that is from the processor's first frame.
@@ -68,8 +77,8 @@ for (const unwired of [0, 384, 200]) {
 }
 
 test('an armed core whose mark never comes begins anyway, so its take is never stuck', () => {
-  const chunks = runCore({ startsAt: 0, quanta: (1 << 16) / 128 + 8, wired: Infinity });
-  assert.equal(chunks.lead, 1 << 16);
+  const chunks = runCore({ startsAt: 0, quanta: (1 << 20) / 128 + 8, wired: Infinity });
+  assert.equal(chunks.lead, 1 << 20);
   assert.deepEqual(chunks.map(([l]) => l.length), [512, 512]);
 });
 
@@ -92,9 +101,9 @@ class FakeWorkletNode {
   connect(dest) { this.outputs.push(dest); return dest; }
   disconnect() { this.outputs = []; }
   // One chunk from the audio thread.
-  chunk(value, lead = 0) {
+  chunk(value, lead = 0, bridged = true) {
     const l = new Float32Array(4096).fill(value);
-    this.port.onmessage({ data: { left: l.buffer, right: l.slice().buffer, lead } });
+    this.port.onmessage({ data: { left: l.buffer, right: l.slice().buffer, lead, bridged } });
   }
 }
 
@@ -175,28 +184,33 @@ test('a module that fails to load warns once and leaves script processors', asyn
     const onError = (m) => warnings.push(m);
     assert.deepEqual(await Promise.all([loadTapWorklet(ctx, { onError }), loadTapWorklet(ctx, { onError })]), [false, false]);
     assert.equal(warnings.length, 1);
-    assert.match(warnings[0], /tap worklet did not load.*404/);
+    assert.match(warnings[0], /^the tap worklet did not load, taps use a script processor: ./);
     const tap = openTap(ctx, source, () => {});
     assert.equal(tap.kind, 'script');
     assert.equal(ctx.nodesOf('delay').length, 0, 'no late line once the module failed');
   });
 });
 
+// Until the bridge settles the script processor's blocks are held aside, uncounted: no caller
+// closes a take on them. [module arrives after (s), the processor reached back to the tap's start]
 test('a tap opened while the module loads hands over to a worklet fed the late line, or keeps its script take', async () => {
   await withWorklets(async () => {
-    for (const arrivesAfter of [0.1, LAG_SECONDS * 0.75]) {
+    for (const [arrivesAfter, bridged] of [[0.1, true], [1.5, true], [LAG_SECONDS - 0.2, true], [0.3, false]]) {
+      const label = `arriving after ${arrivesAfter} s${bridged ? '' : ', begun too late'}`;
       let loaded;
       const { ctx, source } = liveContext({ load: () => new Promise((resolve) => { loaded = resolve; }) });
       ctx.currentTime = 2;
       const loading = loadTapWorklet(ctx);
-      const tap = openTap(ctx, source, () => {});
+      const seen = [];
+      const tap = openTap(ctx, source, (t) => seen.push(t.frames));
       assert.equal(tap.kind, 'script');
       const [proc] = ctx.nodesOf('scriptProcessor');
       proc.deliver(new Float32Array(4096).fill(9));
-      assert.equal(tap.frames, 4096);
+      assert.deepEqual([tap.frames, seen], [0, []], `${label}: held aside while the bridge may come`);
       const [line, markLine] = ctx.nodesOf('delay');
       assert.ok(source.outputs.includes(line));
-      assert.equal(line.delayTime.value, 48000 / 48000);
+      const lag = Math.ceil((LAG_SECONDS * 48000) / 128) * 128;
+      assert.equal(line.delayTime.value, lag / 48000);
       assert.equal(ctx.nodesOf('constant')[0].started, true);
       await new Promise((r) => setImmediate(r)); // the module is asked for
       ctx.currentTime += arrivesAfter;
@@ -204,21 +218,30 @@ test('a tap opened while the module loads hands over to a worklet fed the late l
       await loading;
       await Promise.resolve();
       const nodes = ctx.nodesOf('worklet');
-      if (arrivesAfter >= LAG_SECONDS / 2) {
-        assert.equal(nodes.length, 0, 'too late to bridge: the script processor keeps the take');
+      if (arrivesAfter > LAG_SECONDS - 0.5) {
+        assert.equal(nodes.length, 0, `${label}: too late to bridge`);
         assert.ok(!source.outputs.includes(line));
+        assert.deepEqual([tap.frames, seen], [4096, [4096]], `${label}: the script processor's take is the take`);
         proc.deliver(new Float32Array(4096).fill(8));
         assert.equal(tap.frames, 8192);
         continue;
       }
       const [node] = nodes;
-      assert.deepEqual(node.options.processorOptions, { block: 4096, lag: 48000, armed: true });
+      assert.deepEqual(node.options.processorOptions, { block: 4096, lag, armed: true });
       assert.equal(node.options.numberOfInputs, 4);
       assert.ok(source.outputs.includes(node) && line.outputs.includes(node) && markLine.outputs.includes(node));
       assert.ok(ctx.nodesOf('constant')[1].outputs.includes(node));
-      node.chunk(5, 640);
+      proc.deliver(new Float32Array(4096).fill(7));
+      assert.equal(tap.frames, 0, `${label}: still held while the worklet catches up`);
+      node.chunk(5, 640, bridged);
+      if (!bridged) {
+        assert.equal(tap.kind, 'script', `${label}: the script processor keeps the take`);
+        assert.deepEqual([tap.frames, tap.blocks[0].map((b) => b[0])], [8192, [9, 7]]);
+        assert.ok(!source.outputs.includes(node) && !source.outputs.includes(line));
+        continue;
+      }
       assert.equal(tap.kind, 'worklet');
-      assert.equal(tap.frames, 4096, "the worklet's first block replaces the script processor's take");
+      assert.equal(tap.frames, 4096, `${label}: the worklet's first block is the take's first`);
       assert.equal(tap.blocks[0][0][0], 5);
       assert.equal(tap.start, 2, 'the take still begins where the tap opened');
       assert.equal(proc.onaudioprocess, null);
@@ -228,5 +251,17 @@ test('a tap opened while the module loads hands over to a worklet fed the late l
       assert.ok(!source.outputs.includes(line) && !source.outputs.includes(node));
       assert.equal(ctx.nodesOf('constant')[0].stopped, true);
     }
+  });
+});
+
+test('a tap closed before its bridge settles keeps what the script processor caught', async () => {
+  await withWorklets(async () => {
+    const { ctx, source } = liveContext({ load: () => new Promise(() => {}) });
+    loadTapWorklet(ctx);
+    const tap = openTap(ctx, source, () => {});
+    const [proc] = ctx.nodesOf('scriptProcessor');
+    proc.deliver(new Float32Array(4096).fill(3));
+    closeTap(tap);
+    assert.deepEqual([tap.frames, tap.blocks[0].length, tap.blocks[0][0][0]], [4096, 1, 3]);
   });
 });

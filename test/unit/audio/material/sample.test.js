@@ -57,3 +57,38 @@ test('refusals: too short, silence, noise', () => {
   assert.equal(extractPartials(buffer(1, 48000, noise)), null);
   assert.equal(extractPartials(null), null);
 });
+
+// A recording as a 16-bit file holds it: the low tones' correlation then carries rounding bumps
+// next to lag 0, higher than the correlation there.
+function wav16(seconds, rate, fn) {
+  return buffer(seconds, rate, (t) => Math.round(Math.max(-1, Math.min(1, fn(t))) * 32767) / 32768);
+}
+
+// Across the search (50 Hz to 1 kHz), inside its boundary lags, at four starting phases.
+test('pure and harmonic 16-bit tones across the search read within 1 % at every phase', () => {
+  const tones = { pure: [1], harmonic: [1, 0.5, 0.33, 0.25] };
+  const misread = [];
+  for (const rate of [44100, 48000]) {
+    const low = rate / (Math.min(Math.floor(rate / 50), Math.floor(0.5 * rate) - 2) - 3);
+    const high = rate / (Math.floor(rate / 1000) + 3);
+    for (const hz of [low * 1.002, 51, 55, 61.7, 73.42, 82.41, 98, 110, 220, 440, 880, high * 0.998]) {
+      for (const [name, levels] of Object.entries(tones)) {
+        for (let k = 0; k < 4; k++) {
+          const ph = (k * Math.PI) / 2 + 0.3;
+          const r = extractPartials(wav16(1, rate, (t) => 0.5 * levels.reduce((s, a, j) => s + a * Math.sin(2 * Math.PI * hz * (j + 1) * t + ph), 0) / levels.length));
+          if (!r || Math.abs(r.freq / hz - 1) > 0.01 || r.partials[0] !== 1) misread.push(`${name} ${hz.toFixed(2)} Hz phase ${k} at ${rate}: ${r && r.freq}`);
+        }
+      }
+    }
+  }
+  assert.deepEqual(misread, []);
+});
+
+// The search stops at its boundary lags: 50 Hz sits on the longest, a 1 kHz pluck's best lag on
+// the shortest (its correlation falls with each period).
+test('tones on the boundary lags are refused', () => {
+  for (const rate of [44100, 48000]) {
+    assert.equal(extractPartials(wav16(1, rate, (t) => 0.5 * Math.sin(2 * Math.PI * 50 * t))), null, `50 Hz at ${rate}`);
+    assert.equal(extractPartials(wav16(1, rate, (t) => 0.8 * Math.exp(-t * 6) * Math.sin(2 * Math.PI * 1000 * t))), null, `1 kHz pluck at ${rate}`);
+  }
+});

@@ -101,7 +101,7 @@ export class LiveChamber {
         this.workletIn = true;
         return true;
       }, (e) => {
-        this.onError(`the chamber worklet did not load: ${e && e.message}`);
+        if (!(e && e.cancelled)) this.onError(`the chamber worklet did not load: ${e && e.message}`);
         return false;
       });
     }

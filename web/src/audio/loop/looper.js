@@ -7,7 +7,7 @@
 // little ahead of the time the page reads), so what it plays there is where the timeline is.
 // A change of tape pitch hands over from the old player to the new one with a short crossfade
 // at one such time; changes that follow quickly wait for the one before to finish.
-import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
+import { openTap, closeTap, closeTapAt, joinBlocks, TAP_LATE_MS } from './taps.js';
 import { softenLoopBoundary } from './loop-boundary.js';
 import { toFinite } from '../param-guard.js';
 import { isOffline } from '../worklet-modules.js';
@@ -25,8 +25,9 @@ export const LOOP_CAPTURE_MAX_SECONDS = 300;
 export const PLAYER_LEAD_SECONDS = 0.05;
 // The tape pitch's hand-over from the old player to the new.
 export const TAPE_CROSSFADE_SECONDS = 0.015;
-// A free close waits for the frames up to the press; a tap that stops delivering closes anyway.
-const CLOSE_WAIT_MS = 3000;
+// A free close waits for the frames up to the press (a bridged tap's come up to its lag late); a
+// tap that stops delivering closes anyway.
+const CLOSE_WAIT_MS = 3000 + TAP_LATE_MS;
 
 const wrap01 = (x) => (Number.isFinite(x) ? x - Math.floor(x) : 0);
 
@@ -43,7 +44,7 @@ function rememberBar(engine, barLen) {
 const nowOf = (engine) => (engine.ctx ? engine.ctx.currentTime : 0);
 const tapeRate = (engine) => 2 ** (engine.freezeTapeSemitones / 12);
 // The earliest audio time a player can be sure to meet.
-const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
+export const aheadOf = (ctx) => ctx.currentTime + (isOffline(ctx) ? 0 : PLAYER_LEAD_SECONDS);
 
 /** Frames a freeze take may hold at this rate: the engine's limit, never past the cap. */
 function loopFrameLimit(limitSeconds, rate) {

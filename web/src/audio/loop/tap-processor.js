@@ -8,7 +8,8 @@
 // the live one: the tapped signal (input 1) and a mark (input 2) that rose when the tap opened.
 // For its first `lag` frames the processor takes the frames it missed from the late copy, from
 // where the mark rises, and holds the live ones back; then it hands them on and runs live, so
-// the take begins where the tap opened and runs on without a gap.
+// the take begins where the tap opened and runs on without a gap. Every block says whether it
+// did (`bridged`): a processor that began after the mark had risen holds a take begun too late.
 //
 // The platform may run the processor before the page has wired its inputs in (a page held up
 // between making the node and connecting it), and those quanta hear silence, not the signal.
@@ -19,9 +20,11 @@ const DEFAULT_BLOCK = 4096;
 const MAX_BLOCK = 1 << 16;
 const MAX_LAG = 1 << 20;
 const QUANTUM = 128;
-// An armed processor whose mark never comes begins anyway after this many frames, so a take
-// is never stuck waiting.
-const MAX_LEAD = 1 << 16;
+// An armed processor whose mark never comes begins anyway after this many frames (about 22 s),
+// so a take is never stuck waiting. It is long: a starved page can be held up for more than a
+// second between making the node and wiring it in, and a processor that began before then
+// would count silence where the take begins.
+const MAX_LEAD = 1 << 20;
 
 export class BlockTapCore {
   constructor(options, post) {
@@ -33,6 +36,8 @@ export class BlockTapCore {
     this.post = post;
     this.frame = 0;
     this.marked = false;
+    // Whether a late take holds every frame from where the tap opened: unknown until its first frame.
+    this.bridged = this.lag > 0 ? null : true;
     this.held = [];
     this.fresh();
   }
@@ -82,6 +87,8 @@ export class BlockTapCore {
       let from = s;
       if (!this.marked) {
         const m = mark && mark[0];
+        // The late copy reaches back to where the tap opened only if its mark is still low here.
+        if (this.bridged === null) this.bridged = Boolean(m) && !(m[s] > 0.5);
         while (from < i && !(m && m[from] > 0.5)) from++;
         this.marked = from < i;
       }
@@ -106,7 +113,7 @@ if (typeof AudioWorkletProcessor === 'function') {
     constructor(options) {
       super();
       this.core = new BlockTapCore(options && options.processorOptions, (left, right) => {
-        this.port.postMessage({ left: left.buffer, right: right.buffer, lead: this.core.lead }, [left.buffer, right.buffer]);
+        this.port.postMessage({ left: left.buffer, right: right.buffer, lead: this.core.lead, bridged: this.core.bridged === true }, [left.buffer, right.buffer]);
       });
       this.open = true;
       this.port.onmessage = (e) => { if (e.data === 'close') this.open = false; };

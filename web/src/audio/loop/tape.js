@@ -1,13 +1,14 @@
-// The tape: a take of exactly what leaves the limiter, joined at the stop into one stereo
+// The tape: a take of exactly what leaves the limiter and its ceiling, joined at the stop into one stereo
 // buffer. The head holds one take at a time. It is capped well below what a 16-bit stereo WAV
 // can hold and what a page can keep in memory: at the cap it stops catching, keeps the take
 // and says why (`tapeNotice`, and `onTapeFull(notice)` once).
-import { openTap, closeTap, closeTapAt, joinBlocks } from './taps.js';
+import { openTap, closeTap, closeTapAt, joinBlocks, TAP_LATE_MS } from './taps.js';
 import { WAV_MAX_DATA_BYTES, sampleToInt16 } from '../../util/wav.js';
 
 export const TAPE_MAX_SECONDS = 30 * 60;
-// How long `endTape` waits for the frames up to the press before it files what has arrived.
-export const TAPE_END_WAIT_MS = 3000;
+// How long `endTape` waits for the frames up to the press before it files what has arrived (a
+// bridged tap's arrive up to its lag late).
+export const TAPE_END_WAIT_MS = 3000 + TAP_LATE_MS;
 
 /** A limit as the status line names it: "30 MIN", "0.2 S". */
 export function limitLabel(seconds) {
@@ -32,7 +33,7 @@ export function startTape(engine, owner = null) {
   const limit = tapeFrameLimit(engine.tapeLimitSeconds, ctx.sampleRate);
   const tape = { tap: null, limit, full: false, channels: 2, sampleRate: ctx.sampleRate, owner: typeof owner === 'string' ? owner : null, stopFrame: null, settle: null };
   engine.tapeNotice = null;
-  tape.tap = openTap(ctx, nodes.limiter, (tap) => {
+  tape.tap = openTap(ctx, nodes.ceiling, (tap) => {
     if (tape.settle && tap.frames >= tape.stopFrame) {
       stopTape(engine);
       return;

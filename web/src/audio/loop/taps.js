@@ -5,10 +5,13 @@
 // - the script processor (offline contexts, no worklet support, a module that did not load):
 //   the platform hands it blocks on the page's thread and drops those the page is too late for.
 // A tap opened while the module still loads starts as a script processor and also feeds a
-// delay line of LAG_SECONDS; once the module is in, a worklet hears that late copy, catches up
-// to the live signal, and its first block replaces everything the script processor caught, so
-// the take is a worklet take from the moment the tap opened (a module that arrives late in the
-// lag, or fails, leaves the script processor's take).
+// delay line of LAG_SECONDS; once the module is in (any time well inside the lag), a worklet
+// hears that late copy, catches up to the live signal, and its first block replaces everything
+// the script processor caught, so the take is a worklet take from the moment the tap opened.
+// Until that bridge settles the script processor's blocks are held aside, uncounted, so no
+// caller closes on them; they become the take only if the bridge cannot be made (a module that
+// fails, or arrives too late in the lag, or a processor that began after the late copy had
+// passed the tap's start), or if the tap closes before it settles.
 // Every node's output runs into a gain of 0 at the destination only so the platform keeps
 // rendering it; nothing of it is heard.
 //
@@ -28,7 +31,12 @@ import { stereoLag } from '../voices/stack.js';
 
 export const TAP_BLOCK = 4096;
 export const TAP_PROCESSOR = 'block-tap';
-export const LAG_SECONDS = 1;
+export const LAG_SECONDS = 2.5;
+// A worklet made this close to the end of the lag might begin after the late copy has passed the
+// tap's start (a page held up in between); its processor tells, but then the bridge is lost.
+const BRIDGE_MARGIN_SECONDS = 0.5;
+// How long a caller may wait for a tap's blocks beyond its own time: the lag of a bridged take.
+export const TAP_LATE_MS = LAG_SECONDS * 1000;
 const QUANTUM = 128;
 // The analysers' window of an offline tap: more than the unfinished block can hold.
 const TAIL_FRAMES = 2 * TAP_BLOCK;
@@ -53,6 +61,7 @@ export function loadTapWorklet(ctx, { onError = () => {}, loadWorklet = addWorkl
       return true;
     }, (e) => {
       entry.failed = true;
+      if (e && e.cancelled) return false;
       try { onError(`the tap worklet did not load, taps use a script processor: ${e && e.message}`); } catch {}
       return false;
     });
@@ -102,7 +111,10 @@ function scriptPart(ctx, tap, onBlock) {
     const input = e.inputBuffer;
     const left = input.getChannelData(0);
     const right = input.numberOfChannels > 1 ? input.getChannelData(1) : left;
-    append(tap, Float32Array.from(left), Float32Array.from(right), onBlock);
+    const l = Float32Array.from(left);
+    const r = Float32Array.from(right);
+    if (tap.aside) tap.aside.push([l, r]);
+    else append(tap, l, r, onBlock);
   };
   tap.source.connect(processor);
   return { processor, inputs: [processor], nodes: [processor, silentSink(ctx, processor)] };
@@ -128,6 +140,14 @@ function workletPart(ctx, tap, onBlock, late = null) {
     if (left.length !== TAP_BLOCK || right.length !== TAP_BLOCK) return;
     // A late take begins at the late mark, where the tap opened; a live one where it was armed.
     if (first && !late && Number.isInteger(m.lead) && m.lead > 0) tap.start += m.lead / tap.sampleRate;
+    if (first && late && m.bridged !== true) {
+      // Begun after the late copy had passed the tap's start: the script processor's take stays.
+      first = false;
+      unplug(tap, tap.worklet);
+      tap.worklet = null;
+      keepScript(tap, onBlock);
+      return;
+    }
     first = false;
     if (tap.kind !== 'worklet') {
       // The first block of a worklet that took over: the script processor's take goes.
@@ -136,6 +156,7 @@ function workletPart(ctx, tap, onBlock, late = null) {
       // The worklet pulls the delay line now; it stays until the close, for the catch-up.
       if (tap.early) { try { tap.early.sink.disconnect(); } catch {} }
       tap.kind = 'worklet';
+      tap.aside = null;
       tap.blocks = [[], []];
       tap.frames = 0;
     }
@@ -202,9 +223,23 @@ function tailPart(ctx, tap) {
   return { processor: null, analysers, inputs: [stereo], nodes: [stereo, split, ...analysers, sink] };
 }
 
+// The bridge will not be made: the script processor's held blocks become the take, and it
+// runs on as the tap.
+function keepScript(tap, onBlock) {
+  const held = tap.aside || [];
+  tap.aside = null;
+  if (tap.early) { unplug(tap, tap.early); try { tap.early.mark.stop(); } catch {} tap.early = null; }
+  for (const [l, r] of held) {
+    tap.blocks[0].push(l);
+    tap.blocks[1].push(r);
+    tap.frames += l.length;
+  }
+  if (held.length && tap.open) onBlock(tap);
+}
+
 /** Taps `node`: `onBlock(tap)` runs after each block is appended. Synchronous. */
 export function openTap(ctx, node, onBlock) {
-  const tap = { kind: 'script', blocks: [[], []], frames: 0, sampleRate: ctx.sampleRate, start: ctx.currentTime, open: true, source: node, script: null, worklet: null, early: null, tail: null, ctx };
+  const tap = { kind: 'script', blocks: [[], []], aside: null, frames: 0, sampleRate: ctx.sampleRate, start: ctx.currentTime, open: true, source: node, script: null, worklet: null, early: null, tail: null, ctx };
   const entry = worklets.get(ctx);
   if (tapWorkletReady(ctx)) {
     try {
@@ -217,15 +252,15 @@ export function openTap(ctx, node, onBlock) {
   if (isOffline(ctx)) tap.tail = tailPart(ctx, tap);
   if (entry && !entry.ready && !entry.failed && runsWorklets(ctx) && typeof ctx.createConstantSource === 'function') {
     tap.early = earlyPart(ctx, tap);
+    tap.aside = [];
     entry.promise.then((ok) => {
       if (!tap.open || !tap.early) return;
-      // Only a worklet that arrives well inside the lag can bridge the wait; a later one would
-      // begin the take after the tap opened, so the script processor keeps it.
-      if (ok && ctx.currentTime - tap.start < LAG_SECONDS / 2) {
+      // A worklet that arrives inside the lag bridges the wait; a later one would begin the take
+      // after the tap opened, so the script processor keeps it.
+      if (ok && ctx.currentTime - tap.start < LAG_SECONDS - BRIDGE_MARGIN_SECONDS) {
         try { tap.worklet = workletPart(ctx, tap, onBlock, tap.early); return; } catch {}
       }
-      unplug(tap, tap.early);
-      tap.early = null;
+      keepScript(tap, onBlock);
     });
   }
   return tap;
@@ -234,6 +269,8 @@ export function openTap(ctx, node, onBlock) {
 export function closeTap(tap) {
   if (!tap || !tap.open) return;
   tap.open = false;
+  // Closed before its bridge settled: what the script processor caught is the take.
+  if (tap.aside) keepScript(tap, () => {});
   for (const part of [tap.worklet, tap.script, tap.early, tap.tail]) unplug(tap, part);
   if (tap.early) { try { tap.early.mark.stop(); } catch {} }
 }

@@ -72,9 +72,13 @@ function findPeriod(x, start, W, R) {
   if (best === 0 || best <= minLag + 2 || best >= maxLag - 2 || corr[best] < 0.5) return null;
   // The period: the shortest lag whose peak is about as high as the best one's, below the
   // search too (a pitch above it, whose best lag is a multiple of its period).
+  // It lies past the correlation's fall from lag 0: a low tone's correlation stays near 1 over
+  // the first lags, where a rounding bump would pass for a peak.
   const top = vertex(corr, best).value;
+  let fallen = 1;
+  while (fallen < best && corr[fallen] >= PEAK_SHARE * top) fallen++;
   let first = best;
-  for (let lag = 2; lag < best; lag++) {
+  for (let lag = Math.max(2, fallen); lag < best; lag++) {
     if (isPeak(corr, lag) && vertex(corr, lag).value >= PEAK_SHARE * top) {
       first = lag;
       break;

@@ -4,6 +4,7 @@ import { waveMakeup, shimmerHz } from '../curves.js';
 import { stackOscillators } from './stack.js';
 import { beatOffset } from './beat.js';
 import { toFinite } from '../param-guard.js';
+import { SOUNDING_HZ } from './voice-range.js';
 
 const NUMERIC_KEYS = ['freq', 'level', 'pan'];
 
@@ -67,10 +68,26 @@ export function applyDetune(engine) {
   }
 }
 
-// New frequency of a voice after a transpose by `semis`: rounded to 0.01 Hz, held to 20..12000.
-export function transposed(freq, semis) {
-  const f = Math.round(freq * 2 ** (semis / 12) * 100) / 100;
-  return Math.min(12000, Math.max(20, f));
+// A voice's frequency under the tune `semis`, from its untransposed frequency: rounded to
+// 0.01 Hz, held to what the engine sounds. Each is derived from the untransposed one, so steps
+// of the tune never round onto earlier roundings.
+export function transposed(base, semis) {
+  const f = Math.round(base * 2 ** (semis / 12) * 100) / 100;
+  return Math.min(SOUNDING_HZ.max, Math.max(SOUNDING_HZ.min, f));
+}
+
+/**
+ * The untransposed frequency of each voice, before the tune moves from `engine.masterTune`: the
+ * one remembered at the last transpose while the voice still sounds what that gave, else its
+ * frequency taken back through the tune (it was set since, or the tune value was stored).
+ */
+export function untransposed(engine) {
+  const memo = engine._tuneBase;
+  return engine.voices.map((v, i) => {
+    const m = memo && memo.tune === engine.masterTune ? memo.voices[i] : null;
+    if (m && m.freq === v.freq) return m.base;
+    return v.freq / 2 ** (engine.masterTune / 12);
+  });
 }
 
 export function cleanSculpt(partials) {
