@@ -327,3 +327,15 @@ test('at every aperture width the tabs lie inside it, the header clear of the la
     for (const t of [detail, status]) assert.ok(t.left >= 0 && t.right <= w && t.y === h - 51 - (t === detail ? 52 : 66), `${w} × ${h}: ${JSON.stringify(t)}`);
   }
 });
+
+test('the status line shows the inference only while a hand is read; a waiting sensor says so on its lamp and onset', () => {
+  const withHand = (p) => { p.ingest([hand('open', { palm: [0.4, 0.6] })], 1000); p.confidence = 0.29; };
+  const line = (status, setup) => draw({ status, setup }).find((s) => s.startsWith(`${status} · `));
+  assert.match(line('OBSERVING', withHand), / · INFERENCE 29%$/);
+  for (const status of ['INFERENCE FAILED', 'WAITING', 'IDLE']) {
+    assert.match(line(status, (p) => { withHand(p); p.resetPresence(); }), / · INFERENCE --$/, status);
+  }
+  const waiting = draw({ status: 'WAITING' });
+  for (const s of ['SENSOR · WAITING', 'WAITING FOR THE HAND ENGINE']) assert.ok(waiting.includes(s), s);
+  assert.ok(!waiting.includes('COPY DIAGNOSTIC'));
+});

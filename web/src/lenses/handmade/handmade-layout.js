@@ -159,7 +159,7 @@ export function crumbPath(protocol, ui = {}) {
 }
 export const crumbHasBack = (protocol, ui) => crumbPath(protocol, ui).length > 1;
 
-const WORKING = ['IDLE', 'CALIBRATING', 'OBSERVING'];
+const WORKING = ['IDLE', 'CALIBRATING', 'OBSERVING', 'WAITING'];
 /** True for a status that names a failed stage. */
 export function isFailedStatus(status) {
   const s = String(status || '');
