@@ -220,10 +220,15 @@ test('the sensor onset at HOME stays off the NODES station, in every state and a
       assert.deepEqual(onRing, [], `${w} × ${h} ${status}`);
     }
   }
-  // At (w/2 − 75, 0.44 h + 0.13 min(w, h) + 84); on a shorter aperture no lower than the
-  // footer's readout (h − 26 − 102) leaves room for.
-  assert.deepEqual(diagButtonRect(1012, 772), { x: 431, y: 0.44 * 772 + 0.13 * 772 + 84, w: 150, h: 22 });
-  assert.deepEqual(diagButtonRect(736, 532), { x: 293, y: 532 - 26 - 102 - 12 - 22, w: 150, h: 22 });
+  // Under the iris's lines and clear of the NODES station's tap area: a tap on NODES never copies.
+  for (const [w, h] of [[1012, 772], [736, 532], [1100, 660], [900, 600]]) {
+    const r = diagButtonRect(w, h);
+    const reach = w >= 650 ? 50 : 44;
+    assert.ok(r.y + r.h <= 0.68 * h - reach, `${w} × ${h}: the button ${JSON.stringify(r)} reaches NODES`);
+    const sub = drawn({ w, h, status: 'MODEL LOAD FAILED' }).texts.find((t) => t.s === 'TAP TO TRY AGAIN');
+    assert.ok(r.y > sub.y, `${w} × ${h}: the button above the iris's lines`);
+    assert.equal(r.x, w / 2 - 75);
+  }
 });
 
 test('the tutor says it needs a camera where there is none, and the onset does not dim or cross its plate', () => {
