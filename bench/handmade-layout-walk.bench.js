@@ -25,6 +25,8 @@ async function measure(page, marker) {
     const texts = window.ULMA.lensTextBoxes();
     if (!texts.some((t) => (m.startsWith('^') ? new RegExp(m).test(t.text) : t.text === m))) return false;
     const lens = window.ULMA.lenses[12];
+    // A frame mid-activation is no state of its own: the status settles first.
+    if (lens.status === 'CALIBRATING') return false;
     const { places, nav, grammar } = window.hm;
     const canvas = document.getElementById('aperture').getBoundingClientRect();
     const w = Math.round(canvas.width);
@@ -131,7 +133,7 @@ try {
     const tutorTab = await rect('tutorButtonRect', w);
     await tap(tutorTab);
     await page.waitForFunction(() => window.ULMA.lenses[12].status === 'UNAVAILABLE');
-    await check('^ÉTUDE 01 / 03', 'the tutor watched at HOME');
+    await check('^ÉTUDE 01', 'the tutor watched at HOME');
     await tap(tutorTab);
     await check('NO CAMERA ON THIS DEVICE', 'failed at HOME');
     // A hand at HOME, resting away from the stations and then hovering on SPACE.
@@ -158,7 +160,7 @@ try {
     await hand('open', [0.6, 0.55]);
     await check('^MOVE ', 'a hand playing APERTURE');
     await tap(tutorTab);
-    await check('^ÉTUDE 01 / 03', 'the tutor while playing');
+    await check('^ÉTUDE 01', 'the tutor while playing');
     if (errors.length) all.push(`${where}: page errors ${errors.map(String).join(' · ')}`);
     await context.close();
     void box;

@@ -32,7 +32,8 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
   }
-  let pw = Math.min(w - 120, 560);
+  // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
+  let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
   let px = (w - pw) / 2;
   if (playing) {
     // While playing, the HOME mark's hint stands under it, left of the plate.
