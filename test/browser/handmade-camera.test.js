@@ -138,10 +138,14 @@ test('a worker that crashes or goes silent is started again and the hand comes b
   await handSeen();
   assert.equal(await restarts(), 2);
   await kill('close');
+  // A worker gone silent: the lens says it waits and holds no hand until the worker counts as lost.
   await page.waitForFunction(() => window.ULMA.lenses[12].status !== 'OBSERVING', null, { timeout: 120000 });
+  const silent = await page.evaluate(() => ({ status: window.ULMA.lenses[12].status, hands: window.grammar.observed.length }));
+  assert.deepEqual(silent, { status: 'WAITING', hands: 0 });
+  await page.waitForFunction(() => !['OBSERVING', 'WAITING'].includes(window.ULMA.lenses[12].status), null, { timeout: 120000 });
   const after = await page.evaluate(() => ({ status: window.ULMA.lenses[12].status, detail: window.ULMA.lenses[12].detail, hands: window.grammar.observed.length, active: window.ULMA.lenses[12].active, report: window.report.report() }));
   assert.deepEqual([after.status, after.detail, after.hands, after.active], ['INFERENCE FAILED', 'THE HAND ENGINE KEEPS REFUSING FRAMES - PRESS TO RETRY', 0, false]);
-  assert.match(after.report, /FAIL INFERENCE FAILED · WorkerLost: no answer from the worker/);
+  assert.match(after.report, /FAIL INFERENCE FAILED · WorkerLost: the hand engine worker died 3 times: no answer from the worker/);
   // The page offers the diagnosis, and a press starts a new worker that finds the hand again.
   await page.waitForFunction(() => window.ULMA.lensTextBoxes().some((t) => t.text === 'COPY DIAGNOSTIC'));
   await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.3);

@@ -101,15 +101,21 @@ test('the report: header lines, extras, dropped frames, one line per stage', () 
   assert.match(bare.report(), /^platform: unknown$/m);
 });
 
-test('the console hears every note and failure in full, under [HANDMADE]', () => {
+test('the console hears every note and failure in full, as one line under [HANDMADE]', () => {
   const heard = [];
   const log = { info: (...a) => heard.push(['info', ...a]), warn: (...a) => heard.push(['warn', ...a]) };
   const d = createHandDiagnostics({ log, environment: () => ({}) });
   const err = new Error('boom');
-  d.note('A', { k: 1 });
-  d.fail('B', err);
-  assert.deepEqual(heard.map((h) => [h[0], h[1], h[2]]), [['info', '[HANDMADE]', 'A'], ['warn', '[HANDMADE]', 'B']]);
-  assert.equal(heard[1][3], err, 'the full error, stack included');
+  d.note('CAMERA DEVICES LISTED', { videoinputs: 0, label: 'cam in /home/ana/x' });
+  d.note('A');
+  d.fail('B', err, { failures: 30 });
+  assert.deepEqual(heard.map((h) => h.length), [2, 2, 2], 'one text per line');
+  assert.equal(heard[0][1], '[HANDMADE] CAMERA DEVICES LISTED videoinputs=0 label=cam in [path]');
+  assert.equal(heard[1][1], '[HANDMADE] A');
+  assert.equal(heard[2][0], 'warn');
+  assert.ok(heard[2][1].startsWith('[HANDMADE] B Error: boom\n'), 'the full error, stack included');
+  assert.ok(heard[2][1].endsWith(' failures=30'));
+  assert.doesNotMatch(heard.map((h) => h[1]).join('\n'), /\[object Object\]/);
   assert.equal(typeof handDiagnostics.report, 'function');
 });
 

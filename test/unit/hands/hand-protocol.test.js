@@ -69,6 +69,21 @@ test('gestures → the protocol\'s phase sequence', () => {
       [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.3 + 1.30 * 0.3, 0.6], 10 / 30)], ['aperture']],
     ['a pass at 1.40 widths a second is a swipe', 0,
       [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.3 + 1.40 * 0.3, 0.6], 10 / 30)], ['aperture', 'space (NEXT - SPACE)']],
+    // A swipe's own swing back is no swipe; once the hand has rested a move back is one.
+    ['a swipe right and its return stroke move one station', 0,
+      [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.8, 0.6], 0.3), still(at('open', 0.8, 0.6), 0.25),
+        moving('open', [0.8, 0.6], [0.3, 0.6], 0.35), still(at('open', 0.3, 0.6), 0.5)],
+      ['aperture', 'space (NEXT - SPACE)']],
+    ['a swipe right, a rest, then a swipe left come back', 0,
+      [still(at('open', 0.3, 0.6), 0.3), moving('open', [0.3, 0.6], [0.6, 0.6], 0.15), still(at('open', 0.6, 0.6), 0.9),
+        moving('open', [0.6, 0.6], [0.3, 0.6], 0.15), still(at('open', 0.3, 0.6), 0.3)],
+      ['aperture', 'space (NEXT - SPACE)', 'aperture (PREVIOUS - APERTURE)']],
+    ['a quick open hand from SPECTRUM to the HOME corner goes home without a swipe', 2,
+      [still(at('open', 0.75, 0.36), 0.3), moving('open', [0.75, 0.36], [0.1, 0.1], 0.3), still(at('open', 0.1, 0.1), 0.9)],
+      ['spectrum', 'home (RELEASE - HOME)']],
+    ['a quick swipe left at the height of the stations is still a swipe', 2,
+      [still(at('open', 0.75, 0.5), 0.3), moving('open', [0.75, 0.5], [0.3, 0.4], 0.2), still(at('open', 0.3, 0.4), 0.3)],
+      ['spectrum', 'space (PREVIOUS - SPACE)']],
     ['pinky to thumb returns HOME', 2,
       [still(at('open', 0.5, 0.6), 0.3), still(at('open', 0.5, 0.6, { touch: { finger: 'pinky', gap: 0.1 } }), 0.2)],
       ['spectrum', 'home (RETURN - HOME)']],
@@ -326,4 +341,48 @@ test('any landmarks a camera frame can hold, however odd, reach the engine only 
     h[index][key] = value;
     return p.ingest([h], 1000) === false && engine.calls.length === 0;
   }), { numRuns: 200 });
+});
+
+// Frames 30 a second of `spec`, every third one empty (the detector missing the hand).
+function flickering(p, spec, seconds, startMs, { every = 3 } = {}) {
+  const lm = poseHand(spec);
+  const n = Math.round(seconds * 30);
+  for (let i = 0; i < n; i++) p.ingest(i % every === every - 1 ? [] : [lm], startMs + (i * 1000) / 30);
+  return startMs + (n * 1000) / 30;
+}
+
+test('a hand the detector misses one frame in three still enters on a hover and marks on a fist; gone, it resets', () => {
+  const A = STATIONS[0];
+  const p = new HandProtocol();
+  let t = flickering(p, at('open', A.x, A.y), 3, 1000);
+  assert.equal(p.station?.id, 'aperture', 'the 3 s hover entered APERTURE');
+  assert.equal(p.intention.startsWith('HOLD - APERTURE') || p.phase === 'playing', true);
+  t = flickering(p, at('fist', A.x, A.y), 2, t);
+  assert.equal(p.marks.length, 1, 'the 2 s fist filed one mark');
+  assert.equal(p.held, true);
+  // Gone for three frames: the hand has left, and the grammar says so.
+  for (let i = 0; i < 3; i++) p.ingest([], t + (i * 1000) / 30);
+  assert.deepEqual([p.present, p.held, p.observed.length, p.readout()], [false, false, 0, 'NO HAND — THE LAST STATE HOLDS']);
+  assert.equal(p.phase, 'playing', 'the station stays');
+});
+
+test('a dropout holds for at most two frames and a quarter of a second', () => {
+  const A = STATIONS[0];
+  const rows = [
+    // [label, gap between frames in ms, empty frames, present after]
+    ['two missed frames at 30 fps', 1000 / 30, 2, true],
+    ['three missed frames at 30 fps', 1000 / 30, 3, false],
+    ['one missed frame at 8 fps', 125, 1, true],
+    ['one missed frame 0.3 s after the hand', 300, 1, false],
+  ];
+  for (const [label, gap, empty, present] of rows) {
+    const p = new HandProtocol();
+    let t = 1000;
+    const lm = poseHand(at('open', A.x, A.y));
+    for (let i = 0; i < 6; i++, t += gap) p.ingest([lm], t);
+    const hover = p.hoverIndex;
+    for (let i = 0; i < empty; i++, t += gap) p.ingest([], t);
+    assert.equal(p.present, present, label);
+    assert.equal(p.hoverIndex, present ? hover : -1, label);
+  }
 });

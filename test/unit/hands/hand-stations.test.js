@@ -181,3 +181,20 @@ test('without an engine the station values still change', () => {
   play(p, [{ hands: [pinched(0.9, 0.5)], seconds: 0.3 }]);
   assert.equal(p.values.aperture.resonance > 5, true);
 });
+
+test('a bound partner keeps within two octaves of the primary: its ratio is clamped to 0.25…4', () => {
+  const rows = [
+    // [label, primary (first seen), partner fist, ratio]: the partner's scale note over the primary's.
+    ['a partner far below', at('thumb', 0.9, 0.5), at('fist', 0.1, 0.5), 0.25],
+    ['a partner far above', at('open', 0.1, 0.5), at('fist', 0.9, 0.5), 4],
+  ];
+  for (const [label, primary, partner, ratio] of rows) {
+    const { p, engine } = inStation(3);
+    play(p, [{ hands: [primary], seconds: 0.3 }]);
+    play(p, [{ hands: [primary, partner], seconds: 0.5 }], { startMs: 2000 });
+    assert.equal(p.relation, 'BIND', label);
+    assert.equal(p.bindRatio, ratio, label);
+    const last = engine.calls.filter((c) => c[0] === 'setVoice' && c[1] === 2).pop()[2];
+    assert.equal(last.freq, Math.round(p.note.freq * ratio * 100) / 100, label);
+  }
+});

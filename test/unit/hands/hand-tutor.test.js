@@ -99,3 +99,22 @@ test('start, stop and toggle; the études are frozen', () => {
   tutor.toggle();
   assert.deepEqual([tutor.active, tutor.stage, tutor.progress, tutor.etude], [false, 'idle', 0, null]);
 });
+
+test('the FIST étude at HOME asks for a station first, and counts the mark a fist files there', () => {
+  const tutor = new HandTutor();
+  const p = new HandProtocol();
+  const run = drive(tutor, p);
+  tutor.start(1);
+  tutor.index = 1;
+  run([{ hands: [], seconds: 5.1 }]);
+  assert.equal(run([{ hands: [at('fist', 0.9, 0.9)], seconds: 0.4 }]).stage, 'exercise');
+  // Held for 8 s at HOME a fist files nothing: the tutor says where it can.
+  assert.equal(run([{ hands: [at('fist', 0.9, 0.9)], seconds: 8 }]).stage, 'exercise');
+  assert.equal(p.marks.length, 0);
+  assert.equal(tutor.instruction, 'ENTER A STATION, THEN CLOSE A FIST TO FILE A MARK');
+  p.enterStation(0, 'DIRECT');
+  run([{ hands: [at('open', 0.5, 0.6)], seconds: 0.3 }]);
+  assert.equal(tutor.instruction, 'KEEP THE FIST CLOSED TO FILE A MARK');
+  assert.deepEqual(run([{ hands: [at('fist', 0.5, 0.6)], seconds: 1 }]), { stage: 'done', etude: 'FIST' });
+  assert.equal(p.marks.length, 1);
+});

@@ -69,8 +69,14 @@ export function createHandDiagnostics({
 
   const clean = (v) => cleanDiagnosticText(v, homes);
   const stamp = () => Math.round(Number(now()) || 0);
-  const write = (method, ...args) => {
-    try { (log?.[method] || log?.log)?.call(log, '[HANDMADE]', ...args); } catch {}
+  // One line of text: a console that prints an object as "[object Object]" still shows what it holds.
+  const write = (method, stage, error, details) => {
+    const parts = ['[HANDMADE]', String(stage)];
+    if (error !== undefined) parts.push(error && typeof error === 'object' ? (error.stack || `${errorName(error)}: ${errorMessage(error)}`) : String(error));
+    const fields = cleanDetails(details);
+    const keys = Object.keys(fields);
+    if (keys.length) parts.push(keys.map((k) => `${k}=${fields[k]}`).join(' '));
+    try { (log?.[method] || log?.log)?.call(log, parts.join(' ')); } catch {}
   };
 
   function cleanDetails(details) {
@@ -108,12 +114,12 @@ export function createHandDiagnostics({
     },
 
     note(stage, details) {
-      write('info', stage, details ?? '');
+      write('info', stage, undefined, details);
       return push({ t: stamp(), stage: clean(stage), ok: true, details: cleanDetails(details) });
     },
 
     fail(stage, error, details) {
-      write('warn', stage, error, details ?? '');
+      write('warn', stage, error ?? null, details);
       return push({
         t: stamp(), stage: clean(stage), ok: false,
         name: clean(errorName(error)), message: clean(errorMessage(error)), details: cleanDetails(details),

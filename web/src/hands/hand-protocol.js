@@ -60,6 +60,19 @@ const GRIP_OFF = 0.55;
 const SWIPE_GAP = 0.75;
 const SWIPE_SPEED = 1.35;
 const NOTICE_GAP = 0.12;
+// The detector misses a still hand now and then (a frame in three for some hands): a dropout of
+// up to two sensed frames, and no longer than this, is the same hand, not one gone and back.
+export const DROPOUT_FRAMES = 2;
+export const DROPOUT_SECONDS = 0.25;
+// A swipe's own return stroke: the hand swings back the other way before it comes to rest. A move
+// the other way counts again once the hand has been slow this long after its last fast frame.
+export const SWIPE_REST = 0.35;
+const SWIPE_MOVING = SWIPE_SPEED / 2;
+// An open hand heading for the HOME corner is going home, not swiping: a move that would reach
+// the corner's column at a height this near its box is no swipe.
+const CORNER_X = 0.17;
+const CORNER_Y = 0.18;
+const CORNER_AIM = 0.1;
 
 // The gestures whose readout names the station's object and parameter.
 const STATION_GESTURES = Object.freeze(['MOVE', 'PINCH', 'HOLD']);
@@ -110,6 +123,10 @@ export class HandProtocol {
     this.fistMarked = false;
     this.fistInscribed = false;
     this.lastSwipe = -Infinity;
+    this.swipeDir = 0;
+    this.lastFastMove = -Infinity;
+    this.missedFrames = 0;
+    this.lastSeen = -Infinity;
     this.lastNotice = 0;
     this._releasing = false;
     this.present = false;
@@ -148,7 +165,17 @@ export class HandProtocol {
     }
     this.now = nowMs / 1000;
     this.aspect = clamp(Number.isFinite(aspect) ? aspect : 1, 0.45, 2.4);
-    if (frame.hands.length === 0) { this.resetPresence(); return true; }
+    if (frame.hands.length === 0) {
+      // A hand missed for a frame or two keeps its place, its timers and its holds.
+      if (this.present && this.missedFrames < DROPOUT_FRAMES && this.now - this.lastSeen <= DROPOUT_SECONDS) {
+        this.missedFrames += 1;
+        return true;
+      }
+      this.resetPresence();
+      return true;
+    }
+    this.missedFrames = 0;
+    this.lastSeen = this.now;
 
     observe(this, frame.hands);
     choosePrimary(this);
@@ -195,6 +222,9 @@ export class HandProtocol {
     this.fistInscribed = false;
     resetSensing(this);
     this.present = false;
+    this.missedFrames = 0;
+    this.swipeDir = 0;
+    this.lastFastMove = -Infinity;
     this.fingerLatch = false;
     this.fingerGripping = false;
     this.gripFinger = null;
@@ -387,18 +417,34 @@ export class HandProtocol {
 
   swipeStep() {
     const last = this.lastPalm;
-    if (!last || this.now - this.lastSwipe < SWIPE_GAP) return false;
+    if (!last) return false;
     const m = this.primary.m;
     const dt = Math.max(1 / 120, this.now - last.t);
     const dx = m.sx - last.sx;
     const dy = m.py - last.py;
     const vx = dx / dt;
+    // The stroke after a swipe, and the swing back, last while the hand keeps moving.
+    if (this.swipeDir && this.now - this.lastFastMove >= SWIPE_REST) this.swipeDir = 0;
+    if (this.swipeDir && Math.abs(vx) >= SWIPE_MOVING) this.lastFastMove = this.now;
+    if (this.now - this.lastSwipe < SWIPE_GAP) return false;
     if (Math.abs(vx) < SWIPE_SPEED || Math.abs(dx) < 1.45 * Math.abs(dy)) return false;
+    const dir = Math.sign(vx);
+    if (this.swipeDir === -dir) return false;
+    if (dir < 0 && this.pose === 'open' && this.headingHome(m, vx, dy / dt)) return false;
     this.lastSwipe = this.now;
+    this.swipeDir = dir;
+    this.lastFastMove = this.now;
     if (vx > 0) this.enterStation(this.stationIndex + 1, 'NEXT');
     else this.enterStation(this.stationIndex - 1, 'PREVIOUS');
     this.confidence = clamp(Math.abs(vx) / 2.6, 0.72, 1);
     return true;
+  }
+
+  // Whether a leftward move at (vx, vy) carries the palm into the HOME corner.
+  headingHome(m, vx, vy) {
+    if (m.sx <= CORNER_X) return m.py < CORNER_Y + CORNER_AIM;
+    const t = (m.sx - CORNER_X) / -vx;
+    return m.py + vy * t < CORNER_Y + CORNER_AIM;
   }
 
   fileMark() {

@@ -138,7 +138,10 @@ export class HandTutor {
       if (this.markAtStart === undefined) this.markAtStart = newest;
       const filed = newest !== this.markAtStart;
       this.progress = filed ? 1 : p.held ? clamp((now - this.stageStart) / MARK_SECONDS) : 0;
-      this.instruction = filed ? 'A MARK IS FILED' : 'KEEP THE FIST CLOSED TO FILE A MARK';
+      // A mark is filed only inside a station: at HOME the fist holds nothing to mark.
+      if (filed) this.instruction = 'A MARK IS FILED';
+      else if (p.phase !== 'playing') this.instruction = 'ENTER A STATION, THEN CLOSE A FIST TO FILE A MARK';
+      else this.instruction = 'KEEP THE FIST CLOSED TO FILE A MARK';
       return filed;
     }
     const released = p.phase === 'home';

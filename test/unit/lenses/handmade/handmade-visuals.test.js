@@ -220,10 +220,15 @@ test('the sensor onset at HOME stays off the NODES station, in every state and a
       assert.deepEqual(onRing, [], `${w} × ${h} ${status}`);
     }
   }
-  // At (w/2 − 75, 0.44 h + 0.13 min(w, h) + 84); on a shorter aperture no lower than the
-  // footer's readout (h − 26 − 102) leaves room for.
-  assert.deepEqual(diagButtonRect(1012, 772), { x: 431, y: 0.44 * 772 + 0.13 * 772 + 84, w: 150, h: 22 });
-  assert.deepEqual(diagButtonRect(736, 532), { x: 293, y: 532 - 26 - 102 - 12 - 22, w: 150, h: 22 });
+  // Under the iris's lines and clear of the NODES station's tap area: a tap on NODES never copies.
+  for (const [w, h] of [[1012, 772], [736, 532], [1100, 660], [900, 600]]) {
+    const r = diagButtonRect(w, h);
+    const reach = w >= 650 ? 50 : 44;
+    assert.ok(r.y + r.h <= 0.68 * h - reach, `${w} × ${h}: the button ${JSON.stringify(r)} reaches NODES`);
+    const sub = drawn({ w, h, status: 'MODEL LOAD FAILED' }).texts.find((t) => t.s === 'TAP TO TRY AGAIN');
+    assert.ok(r.y > sub.y, `${w} × ${h}: the button above the iris's lines`);
+    assert.equal(r.x, w / 2 - 75);
+  }
 });
 
 test('the tutor says it needs a camera where there is none, and the onset does not dim or cross its plate', () => {
@@ -326,4 +331,16 @@ test('at every aperture width the tabs lie inside it, the header clear of the la
     const status = ctx.texts.find((t) => t.s.startsWith('UNAVAILABLE · '));
     for (const t of [detail, status]) assert.ok(t.left >= 0 && t.right <= w && t.y === h - 51 - (t === detail ? 52 : 66), `${w} × ${h}: ${JSON.stringify(t)}`);
   }
+});
+
+test('the status line shows the inference only while a hand is read; a waiting sensor says so on its lamp and onset', () => {
+  const withHand = (p) => { p.ingest([hand('open', { palm: [0.4, 0.6] })], 1000); p.confidence = 0.29; };
+  const line = (status, setup) => draw({ status, setup }).find((s) => s.startsWith(`${status} · `));
+  assert.match(line('OBSERVING', withHand), / · INFERENCE 29%$/);
+  for (const status of ['INFERENCE FAILED', 'WAITING', 'IDLE']) {
+    assert.match(line(status, (p) => { withHand(p); p.resetPresence(); }), / · INFERENCE --$/, status);
+  }
+  const waiting = draw({ status: 'WAITING' });
+  for (const s of ['SENSOR · WAITING', 'WAITING FOR THE HAND ENGINE']) assert.ok(waiting.includes(s), s);
+  assert.ok(!waiting.includes('COPY DIAGNOSTIC'));
 });

@@ -8,7 +8,7 @@ import { HandTutor } from '../../../../web/src/hands/hand-tutor.js';
 import { HandFollow } from '../../../../web/src/hands/hand-follow.js';
 import { createHandDiagnostics } from '../../../../web/src/hands/hand-diagnostics.js';
 import { createHandmadeLens } from '../../../../web/src/lenses/handmade/handmade.js';
-import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS } from '../../../../web/src/lenses/handmade/handmade-sensor.js';
+import { MAX_INFERENCE_FAILURES, FRAME_CALLBACK_WAIT_MS, ANSWER_WAIT_MS } from '../../../../web/src/lenses/handmade/handmade-sensor.js';
 import { createKit, KitError } from '../../../../web/src/lenses/handmade/kit.js';
 import { createHandInference, WORKER_RESTARTS } from '../../../../web/src/lenses/handmade/inference.js';
 import { fakeWorker } from './fake-worker.js';
@@ -313,7 +313,7 @@ test('a worker that dies while sensing is started again; lost past its restarts 
   assert.equal(s.lens.active, false);
   assert.equal(s.protocol.observed.length, 0, 'no hand stays frozen in the grammar');
   assert.ok(s.tracks[0].stopped, 'the camera is closed');
-  assert.match(s.diagnostics.report(), /FAIL INFERENCE FAILED · WorkerLost: out of memory/);
+  assert.match(s.diagnostics.report(), /FAIL INFERENCE FAILED · WorkerLost: the hand engine worker died 3 times: out of memory/);
   // The next press starts a new worker and senses again.
   s.lens.onPointer('down', 400, 300, 800, 600);
   await settle(s.lens);
@@ -397,4 +397,49 @@ test('frame callbacks that never come hand the sensing to a chain of timers', as
   s.video.currentTime += 0.04;
   tick.fn();
   assert.equal(s.protocol.observed.length, 1);
+});
+
+test('an inference that stops answering: within a second the lens shows it waits and holds no hand; an answer brings it back', async () => {
+  const answers = [];
+  const inference = {
+    thread: 'worker', ready: false,
+    async start() { this.ready = true; },
+    detect() { return new Promise((resolve) => answers.push(resolve)); },
+  };
+  const s = setup({ inference });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  s.frame();
+  answers.shift()({ landmarks: [hand('open')], view: 'direct', ms: 30 });
+  await flush();
+  assert.equal(s.protocol.observed.length, 1);
+  // The next frame goes out and nothing comes back; frames keep arriving from the camera.
+  s.frame();
+  let waited = 0;
+  while (s.lens.status === 'OBSERVING' && waited < 3000) { s.frame(); waited += 34; }
+  assert.equal(s.lens.status, 'WAITING');
+  assert.ok(waited <= ANSWER_WAIT_MS + 34, `waited ${waited} ms`);
+  assert.equal(s.lens.detail, 'THE HAND ENGINE HAS NOT ANSWERED FOR A SECOND - THE LAST STATE HOLDS');
+  assert.equal(s.protocol.observed.length, 0, 'no frozen hand is held');
+  assert.equal(s.lens.active, true, 'the sensor still waits for its answer');
+  assert.match(s.diagnostics.report(), /HAND ENGINE WAITING/);
+  answers.shift()({ landmarks: [hand('open')], view: 'direct', ms: 30 });
+  await flush();
+  assert.deepEqual([s.lens.status, s.protocol.observed.length], ['OBSERVING', 1]);
+});
+
+test('a start whose worker keeps dying fails as INFERENCE FAILED after its two restarts, and the page never infers', async () => {
+  const workers = [];
+  const inference = createHandInference({
+    makeWorker: () => { const w = fakeWorker(); w.silent = true; workers.push(w); queueMicrotask(() => w.die('crashed at start')); return w; },
+    grabFrame: async () => ({}), fallback: () => assert.fail('no page'), timers: { setTimeout: () => 0, clearTimeout() {} },
+  });
+  const s = setup({ inference });
+  s.lens.onPointer('down', 400, 300, 800, 600);
+  await settle(s.lens);
+  for (let i = 0; i < 10 && s.lens.status === 'CALIBRATING'; i++) await flush();
+  assert.deepEqual([s.lens.status, s.lens.active], ['INFERENCE FAILED', false]);
+  assert.equal(workers.length, 1 + WORKER_RESTARTS);
+  assert.ok(s.tracks[0].stopped);
+  assert.match(s.diagnostics.report(), /FAIL INFERENCE FAILED · WorkerLost/);
 });

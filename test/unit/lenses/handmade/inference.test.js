@@ -103,19 +103,75 @@ test('a worker lost while sensing fails the frames it held and is started again;
   assert.equal(workers.length, 2 + WORKER_RESTARTS);
 });
 
-test('a worker that dies silently while it starts does not leave the start waiting', async () => {
+test('a worker that dies while it starts, with an error or silently, is started again twice; a third death fails the start as lost, and the page never infers', async () => {
   const pending = [];
   const timers = { setTimeout: (fn, ms) => { pending.push({ fn, ms }); return pending.length; }, clearTimeout() {} };
-  const w = fakeWorker();
-  w.silent = true;
-  const p = page();
-  const inf = createHandInference({ makeWorker: () => w, fallback: () => p, timers });
-  const notes = [];
-  const started = inf.start((s, d) => notes.push([s, d]));
-  await new Promise((r) => setImmediate(r));
-  pending.find((t) => t.ms === START_DEADLINE_MS).fn();
-  await started;
-  assert.ok(w.terminated);
-  assert.equal(inf.thread, 'page');
-  assert.match(notes.find(([s]) => s === 'HAND ENGINE ON THE PAGE THREAD')[1].reason, /did not start/);
+  const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r)); };
+  const rows = [
+    // [label, how each of the first workers dies, workers made, started]
+    ['one crash at load', ['crash'], 2, true],
+    ['a silent start, then a crash', ['silent', 'crash'], 3, true],
+    ['three crashes', ['crash', 'crash', 'crash'], 3, false],
+  ];
+  for (const [label, deaths, made, started] of rows) {
+    pending.length = 0;
+    const workers = [];
+    const inf = createHandInference({
+      makeWorker: () => {
+        const how = deaths[workers.length];
+        const w = fakeWorker();
+        if (how) w.silent = true;
+        workers.push(w);
+        if (how === 'crash') queueMicrotask(() => w.die('SyntaxError: unexpected token'));
+        return w;
+      },
+      fallback: () => assert.fail(`${label}: no page`), timers, grabFrame: async () => ({}),
+    });
+    const notes = [];
+    const start = inf.start((s, d) => notes.push([s, d]));
+    start.catch(() => {});
+    for (let i = 0; i < 4; i++) {
+      await settle();
+      const silent = workers.findIndex((w, k) => deaths[k] === 'silent' && !w.terminated);
+      const deadline = silent >= 0 ? pending.find((t) => t.ms === START_DEADLINE_MS && !t.fired) : null;
+      if (deadline) { deadline.fired = true; deadline.fn(); }
+    }
+    if (started) {
+      await start;
+      assert.equal(inf.thread, 'worker', label);
+      assert.equal(inf.ready, true, label);
+      assert.ok(await inf.detect('v', 1), label);
+    } else {
+      await assert.rejects(start, (e) => e.name === 'WorkerLost' && e.stage === 'inference', label);
+      assert.ok(notes.some(([s]) => s === 'HAND ENGINE WORKER LOST'), label);
+    }
+    assert.equal(workers.length, made, label);
+    assert.equal(notes.filter(([s]) => s === 'HAND ENGINE WORKER RESTARTED').length, made - 1, label);
+    assert.ok(!notes.some(([s]) => s === 'HAND ENGINE ON THE PAGE THREAD'), label);
+  }
+});
+
+test('a restarted worker that dies while it starts uses the second restart before the loss is reported', async () => {
+  const workers = [];
+  const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r)); };
+  const inf = createHandInference({
+    makeWorker: () => {
+      const w = fakeWorker();
+      workers.push(w);
+      // The second worker (the first restart) crashes while it starts.
+      if (workers.length === 2) { w.silent = true; queueMicrotask(() => w.die('crashed at start')); }
+      return w;
+    },
+    grabFrame: async () => ({}), fallback: () => assert.fail('no page'), timers: { setTimeout: () => 0, clearTimeout() {} },
+  });
+  await inf.start();
+  workers[0].die('killed');
+  await settle();
+  assert.equal(inf.failure, null, 'one restart is left');
+  assert.equal(workers.length, 3);
+  assert.equal(inf.ready, true);
+  workers[2].die('killed again');
+  await settle();
+  assert.equal(inf.failure.name, 'WorkerLost');
+  assert.equal(workers.length, 3);
 });

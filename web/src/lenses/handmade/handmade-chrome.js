@@ -35,7 +35,9 @@ export function footer(ctx, w, h, protocol, status, detail) {
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
-  const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${pct(protocol.confidence || 0)}%`;
+  // The confidence is a reading of the hand in view: with none, or no sensing, nothing is measured.
+  const measured = status === 'OBSERVING' && n > 0 ? `${pct(protocol.confidence || 0)}%` : '--';
+  const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${measured}`;
   fittedText(ctx, statusLine, w / 2, h - footLift() - 66, room, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
   fittedText(ctx, detail || '', w / 2, h - footLift() - 52, room, { align: 'center', color: PIG.ash });
 }
@@ -70,6 +72,7 @@ export function onset(ctx, w, h, status, t, failed, playing, stationIris) {
   if (idle) title = 'OPEN THE HAND SENSOR';
   else if (status === 'CALIBRATING') title = 'OPENING THE LENS';
   else if (searching) title = 'PRESENT YOUR HAND';
+  else if (status === 'WAITING') title = 'WAITING FOR THE HAND ENGINE';
   else if (status === 'UNAVAILABLE') title = 'NO CAMERA ON THIS DEVICE';
   else if (failed && status !== 'CAMERA CLOSED') title = status;
   else title = 'THE SENSOR IS CLOSED';
@@ -78,7 +81,8 @@ export function onset(ctx, w, h, status, t, failed, playing, stationIris) {
   if (failed && title === status && at.repeat !== null) text(ctx, status, cx, at.repeat, { align: 'center', color: PIG.copper });
   const sub = idle ? 'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN'
     : status === 'CALIBRATING' ? 'THE CAMERA STAYS ON THIS DEVICE'
-      : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR' : 'TAP TO TRY AGAIN';
+      : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR'
+        : status === 'WAITING' ? 'NO HAND IS READ UNTIL IT ANSWERS · THE SOUND HOLDS' : 'TAP TO TRY AGAIN';
   fittedText(ctx, sub, cx, at.sub, w - 24, { align: 'center', color: PIG.ivoryDim });
   if (failed) box(ctx, diagButtonRect(w, h, playing, footLift()), true, 'COPY DIAGNOSTIC');
   if (idle && at.hints.length) {
@@ -94,6 +98,7 @@ export const onsetShown = (status, handInView, ui = {}) => !(status === 'OBSERVI
 function lampOf(status, handInView) {
   if (status === 'OBSERVING') return handInView ? ['TRACKING', PIG.copper, false] : ['SEARCHING', PIG.amber, true];
   if (status === 'CALIBRATING') return ['OPENING', PIG.amber, true];
+  if (status === 'WAITING') return ['WAITING', PIG.amber, true];
   if (status === 'UNAVAILABLE') return ['NO CAMERA', PIG.iron, false];
   if (status === 'CAMERA CLOSED') return ['CLOSED', PIG.iron, false];
   return ['OFF', PIG.ash, false];

@@ -120,6 +120,11 @@ export const replayButtonRect = (w) => topLayout(w).ghostButtons.replay;
 export const followButtonRect = (w) => topLayout(w).ghostButtons.follow;
 export const clearTraceButtonRect = (w) => topLayout(w).ghostButtons.clearTrace;
 
+/** How far from its centre a tap takes the HOME mark. */
+export const HOME_REACH = 30;
+// How far from its centre a tap takes a station at HOME.
+const stationReach = (w) => (w >= 650 ? 50 : 44);
+
 /**
  * The HOME mark's centre: the aperture's own place for it, moved right of the edge and down
  * below the breadcrumb and any tabs above it, so its tap area meets neither.
@@ -127,7 +132,7 @@ export const clearTraceButtonRect = (w) => topLayout(w).ghostButtons.clearTrace;
 export function homeMarkAt(w, h) {
   const x = Math.max(0.085 * w, 36);
   const top = topLayout(w);
-  return { x, y: Math.max(0.105 * h, top.columnBottom + 24, top.tabsUnder(x - 30, x + 30) + 34) };
+  return { x, y: Math.max(0.105 * h, top.columnBottom + HOME_REACH + 4, top.tabsUnder(x - HOME_REACH, x + HOME_REACH) + HOME_REACH + 4) };
 }
 
 export const diagButtonRect = (w, h, playing = false, lift = FOOT_LIFT) => {
@@ -135,8 +140,9 @@ export const diagButtonRect = (w, h, playing = false, lift = FOOT_LIFT) => {
   // leaves room for.
   const at = onsetLayout(w, h, playing, 'failed', lift);
   const partY = 0.44 * h + 0.13 * Math.min(w, h) + 84;
-  // While playing the line over the strip (SPACE's room, the comb's numbers) stays readable.
-  const lowest = (playing ? handStationStripTop(h, lift) - 18 : h - lift - 102 - 12) - 22;
+  // While playing the line over the strip (SPACE's room, the comb's numbers) stays readable; at
+  // HOME the button keeps above the NODES station's tap area, or a tap there would copy.
+  const lowest = (playing ? handStationStripTop(h, lift) - 18 : Math.min(h - lift - 102 - 12, 0.68 * h - stationReach(w) - 4)) - 22;
   // Below the GHOST buttons where they stand in a row over its span.
   const g = topLayout(w).ghostButtons;
   const highest = g.replay.y === g.follow.y ? g.replay.y + g.replay.h + 8 : 0;
@@ -159,7 +165,7 @@ export function crumbPath(protocol, ui = {}) {
 }
 export const crumbHasBack = (protocol, ui) => crumbPath(protocol, ui).length > 1;
 
-const WORKING = ['IDLE', 'CALIBRATING', 'OBSERVING'];
+const WORKING = ['IDLE', 'CALIBRATING', 'OBSERVING', 'WAITING'];
 /** True for a status that names a failed stage. */
 export function isFailedStatus(status) {
   const s = String(status || '');
@@ -189,7 +195,8 @@ export function onsetLayout(w, h, playing, kind, lift = footLift()) {
   const m = Math.min(w, h);
   const reach = w < 650 ? 28 : 36;
   const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;
-  const bottom = playing ? handStationStripTop(h, lift) - 8 : 0.68 * h - reach - 10;
+  // At HOME above the NODES station's tap area, not only its ring.
+  const bottom = playing ? handStationStripTop(h, lift) - 8 : 0.68 * h - stationReach(w) - 4;
   let lines = ONSET_LINES[kind] || ONSET_LINES.other;
   if (lines.hints && bottom - top < lines.below + 16) lines = ONSET_LINES.other;
   const r = Math.max(0, Math.min(0.13 * m, (bottom - top - lines.below) / 2));

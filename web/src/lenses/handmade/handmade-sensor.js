@@ -11,13 +11,15 @@ export const MAX_INFERENCE_FAILURES = 30;
 // WebKit calls no frame callback for a video outside the document (and stops calling them on
 // macOS): with none this long after the start, a chain of timers senses instead.
 export const FRAME_CALLBACK_WAIT_MS = 600;
+// An inference that has not answered this long is no live hand: the lens says it is waiting.
+export const ANSWER_WAIT_MS = 1000;
 const METADATA_TIMEOUT_MS = 8000;
 const METADATA_POLL_MS = 50;
 
 const STAGE_ENTRY = {
   camera: 'CAMERA STREAM OPEN', 'no-camera': 'CAMERA STREAM OPEN', track: 'CAMERA TRACK READY', 'video-metadata': 'VIDEO METADATA READY',
   'video-play': 'VIDEO PLAYING', module: 'MEDIAPIPE MODULE IMPORTED', runtime: 'WASM RESOLVER READY',
-  model: 'MODEL FETCHED', engine: 'HAND ENGINE READY',
+  model: 'MODEL FETCHED', engine: 'HAND ENGINE READY', inference: 'INFERENCE FAILED',
 };
 
 class StageError extends Error {
@@ -50,6 +52,9 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
   let firstFrame = false;
   let firstInference = false;
   let handSeen = false;
+  // Since when the sensor has waited for an answer (a frame out, or the inference restarting), or null.
+  let waitingSince = null;
+  let waiting = false;
 
   function stopStream() {
     if (stream) {
@@ -78,6 +83,8 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     mode = null;
     run += 1; // a result still on its way belongs to a loop that has ended
     busy = false;
+    waitingSince = null;
+    waiting = false;
     presentation.reset();
   }
 
@@ -123,6 +130,11 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
   function settle(loop, started, at, result, error) {
     if (loop !== run) return;
     busy = false;
+    waitingSince = null;
+    if (waiting) {
+      waiting = false;
+      state.setStatus('OBSERVING', DETAILS.OBSERVING);
+    }
     const done = env.now();
     clock.noteInference(result && Number.isFinite(result.ms) ? result.ms : done - started, done);
     if (error) { settleFailure(error); return; }
@@ -149,14 +161,17 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     // The inference lost for good (its worker died past its restarts) fails at once; one
     // being restarted is waited for.
     if (inference.failure) { giveUp(inference.failure); return; }
-    if (!inference.ready || !(video.readyState >= 2)) return;
+    if (!inference.ready) { wait(now); return; }
+    if (!(video.readyState >= 2)) return;
     if (!firstFrame) {
       firstFrame = true;
       diagnostics.note('FIRST FRAME RECEIVED', { w: video.videoWidth, h: video.videoHeight });
     }
     // One inference at a time: a frame that comes while one runs is skipped, never queued.
-    if (busy || !clock.shouldSample(now, videoTime)) return;
+    if (busy) { wait(now); return; }
+    if (!clock.shouldSample(now, videoTime)) return;
     busy = true;
+    waitingSince = now;
     const loop = run;
     const started = env.now();
     let answer;
@@ -169,6 +184,18 @@ export function createHandSensor({ protocol, diagnostics, inference, env, state,
     if (answer && typeof answer.then === 'function') {
       answer.then((result) => settle(loop, started, now, result, null), (error) => settle(loop, started, now, null, error));
     } else settle(loop, started, now, answer, null);
+  }
+
+  // No answer for a second (a worker busy in a loop, closed, or being restarted): the hand last
+  // read is no longer shown or held, and the lens says what it waits for.
+  function wait(now) {
+    if (waitingSince === null) { waitingSince = now; return; }
+    if (waiting || now - waitingSince < ANSWER_WAIT_MS) return;
+    waiting = true;
+    diagnostics.note('HAND ENGINE WAITING', { after: Math.round(now - waitingSince) });
+    state.setStatus('WAITING', DETAILS.WAITING);
+    protocol.resetPresence();
+    presentation.reset();
   }
 
   function senseByTimer(id) {

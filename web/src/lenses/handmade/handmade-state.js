@@ -4,7 +4,7 @@
 // one act left to the page (open the sensor, copy the diagnosis, full screen).
 import {
   isFailedStatus, inRect, crumbHasBack, codexButtonRect, tutorButtonRect, fullButtonRect, ghostButtonRect,
-  replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, homeMarkAt,
+  replayButtonRect, followButtonRect, clearTraceButtonRect, diagButtonRect, breadcrumbRect, homeMarkAt, HOME_REACH,
 } from './handmade-layout.js';
 import { codexLayout } from './handmade-codex.js';
 import { handStationShortcutIndex, handStationAtPoint, handStationStripHit, FOOT_LIFT } from '../../hands/hand-navigation.js';
@@ -15,6 +15,7 @@ export const DETAILS = Object.freeze({
   NO_CAMERA: 'NO CAMERA IS CONNECTED - CONNECT ONE AND PRESS TO RETRY',
   CALIBRATING: 'LOADING HAND GRAMMAR V2 - CAMERA REMAINS LOCAL',
   OBSERVING: 'ONE OBJECT MOVES - PITCH ONLY IN NODES - FIST HOLDS',
+  WAITING: 'THE HAND ENGINE HAS NOT ANSWERED FOR A SECOND - THE LAST STATE HOLDS',
   REFUSED: 'PERMISSION WAS NOT GIVEN - PRESS TO TRY AGAIN',
   STREAM: 'THE CAMERA DID NOT OPEN - CLOSE OTHER CAMERA APPS AND RETRY',
   TRACK_DEAD: 'THE CAMERA STOPPED IMMEDIATELY - PRESS TO RETRY',
@@ -156,7 +157,7 @@ export function createHandmadeState({ protocol, tutor, follow, seconds = () => g
       if (diagShown && inRect(diagButtonRect(w, h, protocol.phase === 'playing', state.footLift), x, y)) return ACT.COPY;
       if (crumbHasBack(protocol, state.flags(fullscreen)) && inRect(breadcrumbRect(w), x, y)) return state.back(fullscreen);
       const home = homeMarkAt(w, h);
-      if (protocol.phase === 'playing' && Math.hypot(x - home.x, y - home.y) <= 30) { protocol.releaseHome(); return ACT.NONE; }
+      if (protocol.phase === 'playing' && Math.hypot(x - home.x, y - home.y) <= HOME_REACH) { protocol.releaseHome(); return ACT.NONE; }
       const phrase = rec.lastPhrase;
       // The GHOST buttons are drawn (and hit) only when neither the codex nor the tutor plate covers them.
       const buttons = state.ghostOn && !state.codexOpen && !tutor.active;

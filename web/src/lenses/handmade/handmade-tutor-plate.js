@@ -32,7 +32,8 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
   }
-  let pw = Math.min(w - 120, 560);
+  // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
+  let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
   let px = (w - pw) / 2;
   if (playing) {
     // While playing, the HOME mark's hint stands under it, left of the plate.
@@ -55,9 +56,13 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     text(ctx, tutor.instruction, px + 16, top + 44);
   } else {
     const two = (n) => String(n).padStart(2, '0');
-    text(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + 16, { color: PIG.amber });
-    text(ctx, e.title, px + 16, top + 34, { size: 11 });
-    text(ctx, camera ? camera[0] : STAGE_WORDS[tutor.stage] || '', px + pw - 16, top + 16, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    // The stage word at the right; the étude's line fills what it leaves, never running into it.
+    const stage = camera ? camera[0] : STAGE_WORDS[tutor.stage] || '';
+    ctx.font = font(9);
+    const stageW = ctx.measureText(stage).width;
+    text(ctx, stage, px + pw - 16, top + 16, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    fittedText(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + 16, Math.max(20, pw - 32 - stageW - 12), { color: PIG.amber });
+    fittedText(ctx, e.title, px + 16, top + 34, pw - 32, { size: 11 });
     fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + 54, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
     ctx.fillStyle = wash(PIG.ash, 0.5);
     ctx.fillRect(px + 16, top + 76, pw - 32, 2);

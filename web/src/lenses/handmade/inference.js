@@ -1,8 +1,9 @@
 // Where the lens's hand-landmark inference runs. Off the page's thread by default: a worker
 // holds the kit's runtime and model, and each sampled camera frame goes to it as an ImageBitmap,
 // so drawing, sound controls and the clocks keep the display's rate while a hand is tracked.
-// Where a worker cannot run the runtime (no WebGL in workers, or no module import there) the
-// kit runs on the page as before, and the diagnosis says so.
+// Only where a worker cannot be made or cannot run the runtime (no WebGL in workers, or no module
+// import there) does the kit run on the page, and the diagnosis says so; a worker that dies, while
+// it starts or later, is started again.
 import { createKit, KitError } from './kit.js';
 import { createHandFinder } from './hand-finder.js';
 
@@ -83,6 +84,9 @@ export function createHandInference({
     await onPage.start(note);
   }
 
+  // One worker to "ready". It rejects `thread` where a worker cannot be made or cannot run the
+  // runtime (the page takes over), `died` when it crashed or went silent before it was ready (a
+  // death like any other), else with the kit's own failure.
   function startWorker(note) {
     return new Promise((resolve, reject) => {
       let w;
@@ -93,13 +97,15 @@ export function createHandInference({
         return;
       }
       worker = w;
+      const died = (message) => reject(Object.assign(new Error(message), { died: true }));
       // A worker that dies silently while it starts would leave the start waiting for good.
       const silent = timers.setTimeout(() => {
         if (ready || worker !== w) return;
         dropWorker();
-        reject(Object.assign(new Error(`the worker did not start in ${startDeadlineMs} ms`), { thread: true }));
+        died(`the worker did not start in ${startDeadlineMs} ms`);
       }, startDeadlineMs);
       w.onmessage = (event) => {
+        if (worker !== w) return;
         const m = event.data || {};
         if (m.type === 'note') note(m.stage, m.details);
         else if (m.type === 'ready') { timers.clearTimeout(silent); ready = true; delegate = m.delegate || null; resolve(); }
@@ -116,19 +122,38 @@ export function createHandInference({
           else job.reject(Object.assign(new Error(m.message), { name: m.name }));
         }
       };
-      // A script that never loads: the page takes over. A worker that dies once it has started
-      // is started again, a bounded number of times.
       w.onerror = (event) => {
         if (event && typeof event.preventDefault === 'function') event.preventDefault();
-        const error = new Error((event && event.message) || 'the hand engine worker failed');
+        const message = (event && event.message) || 'the hand engine worker failed';
+        if (worker !== w) return;
         if (!ready) {
           timers.clearTimeout(silent);
-          reject(Object.assign(error, { thread: true }));
-          settleAll(error);
-        } else workerLost(w, error);
+          died(message);
+        } else workerLost(w, new Error(message));
       };
       w.postMessage({ type: 'start', base, platformText });
     });
+  }
+
+  const lostError = (reason) => Object.assign(new Error(`the hand engine worker died ${restarted + 1} times: ${reason}`), { name: 'WorkerLost', stage: 'inference' });
+
+  // A worker started, and started again when it dies before it is ready, while restarts are left.
+  async function launch(note) {
+    for (;;) {
+      try {
+        await startWorker(note);
+        return;
+      } catch (error) {
+        dropWorker();
+        if (!error || !error.died) throw error;
+        if (restarted >= restarts) {
+          note('HAND ENGINE WORKER LOST', { reason: error.message, restarts: restarted });
+          throw lostError(error.message);
+        }
+        restarted += 1;
+        note('HAND ENGINE WORKER RESTARTED', { reason: error.message, attempt: restarted });
+      }
+    }
   }
 
   // The worker crashed, ran out of memory or stopped answering: every frame it held fails, and a
@@ -136,19 +161,19 @@ export function createHandInference({
   function workerLost(w, error) {
     if (w !== worker) return;
     const reason = (error && error.message) || String(error);
-    const gone = Object.assign(new Error(reason), { name: 'WorkerLost' });
-    settleAll(gone);
+    settleAll(Object.assign(new Error(reason), { name: 'WorkerLost' }));
     dropWorker();
     if (restarted >= restarts) {
       noteOf('HAND ENGINE WORKER LOST', { reason, restarts: restarted });
-      lost = gone;
+      lost = lostError(reason);
       return;
     }
     restarted += 1;
     noteOf('HAND ENGINE WORKER RESTARTED', { reason, attempt: restarted });
-    pending = startWorker(noteOf).then(() => noteOf('HAND ENGINE WORKER READY', { attempt: restarted }), (failure) => {
+    pending = launch(noteOf).then(() => noteOf('HAND ENGINE WORKER READY', { attempt: restarted }), (failure) => {
       dropWorker();
-      lost = Object.assign(new Error(`the restarted worker failed: ${(failure && failure.message) || failure}`), { name: 'WorkerLost' });
+      lost = failure && failure.name === 'WorkerLost' ? failure
+        : Object.assign(new Error(`the restarted worker failed: ${(failure && failure.message) || failure}`), { name: 'WorkerLost', stage: 'inference' });
     }).finally(() => { pending = null; });
   }
 
@@ -156,10 +181,11 @@ export function createHandInference({
     if (!makeWorker) return toPage(note, 'no workers');
     note('HAND ENGINE WORKER STARTED');
     try {
-      await startWorker(note);
-      note('HAND ENGINE WORKER READY');
+      await launch(note);
+      note('HAND ENGINE WORKER READY', restarted ? { attempt: restarted } : undefined);
     } catch (error) {
-      if (!error || !error.thread) { dropWorker(); throw error; }
+      dropWorker();
+      if (!error || !error.thread) throw error;
       await toPage(note, error.message);
     }
   }
@@ -174,12 +200,10 @@ export function createHandInference({
     start(note = () => {}) {
       noteOf = note;
       if (onPage ? onPage.ready : ready) return Promise.resolve();
-      if (lost) {
-        // A press after the worker was lost starts afresh, with its restarts again.
+      if (!pending) {
+        // A press after the worker was lost, or after a start that failed, starts afresh with its restarts again.
         lost = null;
         restarted = 0;
-      }
-      if (!pending) {
         pending = (onPage ? onPage.start(note) : begin(note)).finally(() => { pending = null; });
       }
       return pending;
