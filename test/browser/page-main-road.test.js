@@ -279,7 +279,7 @@ test('at standby the masthead readouts and the depth rows leave a text that has 
   assert.deepEqual(errors.map(String), []);
 });
 
-test('at the window\'s minimum the lens grip tells the width it shows, and ArrowLeft at 128 px stays there', async () => {
+test('at the window\'s minimum the lens grip tells the width it shows, and ArrowLeft at 128 px stores nothing', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const read = () => page.evaluate(() => ({
@@ -289,8 +289,16 @@ test('at the window\'s minimum the lens grip tells the width it shows, and Arrow
   }));
   assert.deepEqual(await read(), { drawn: 128, now: '128', stored: null });
   await page.focus('#lens-grip');
+  // At the narrowest, ArrowLeft changes nothing and so stores nothing: no width is pinned, and
+  // a wider window gives the rail back its default.
   await page.keyboard.press('ArrowLeft');
-  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: '128' });
+  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: null });
+  assert.equal(await page.evaluate(() => document.getElementById('lens-rail').style.flexBasis), '');
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.waitForFunction(() => document.getElementById('lens-grip').getAttribute('aria-valuenow') === '168');
+  assert.deepEqual(await read(), { drawn: 168, now: '168', stored: null });
+  await page.setViewportSize({ width: 1100, height: 660 });
+  await page.waitForFunction(() => document.getElementById('lens-grip').getAttribute('aria-valuenow') === '128');
   await page.keyboard.press('ArrowRight');
   assert.deepEqual(await read(), { drawn: 144, now: '144', stored: '144' });
   // A wider window keeps the width asked for; the grip follows a rule of the style sheet too.
