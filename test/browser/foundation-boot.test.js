@@ -138,3 +138,24 @@ for (const [name, setup] of [
     await context.close();
   });
 }
+
+test('a slow link: the real instrument held back past 5 s says it is still loading, then boots with no notice', async () => {
+  const { page, context, errors } = await b.open(null);
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/web/src/instrument/main.js', async (route) => {
+    await held;
+    await route.continue();
+  });
+  await pausePageClock(page);
+  await page.goto(`${b.origin}/web/index.html?path=create`);
+  await page.waitForFunction(() => document.readyState === 'complete');
+  await page.clock.runFor(6000);
+  assert.deepEqual(await overlays(page), ['shown', 'hidden']);
+  assert.equal(await page.isVisible('#boot-slow'), true);
+  release();
+  await page.waitForFunction(() => window.__rarareviBooted === true);
+  assert.deepEqual(await overlays(page), ['gone', 'gone']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
