@@ -232,9 +232,13 @@ test('a machine that can afford it draws the lens on every display frame, and th
     const span = document.getElementById('ro-phase');
     const start = window.ULMA.ticks;
     let seen = 0;
+    // A refresh changes the text node's data in place (or, were it not one node, replaces it).
     new MutationObserver((records) => {
-      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 3 && n.data !== MARK) seen++;
-    }).observe(span, { childList: true });
+      for (const r of records) {
+        if (r.type === 'characterData' && r.target.data !== MARK) seen++;
+        for (const n of r.addedNodes) if (n.nodeType === 3 && n.data !== MARK) seen++;
+      }
+    }).observe(span, { childList: true, characterData: true, subtree: true });
     const wait = () => {
       if (window.ULMA.ticks >= start + 120) resolve({ seen, ticks: window.ULMA.ticks - start });
       else {
