@@ -232,9 +232,13 @@ test('a machine that can afford it draws the lens on every display frame, and th
     const span = document.getElementById('ro-phase');
     const start = window.ULMA.ticks;
     let seen = 0;
+    // A refresh changes the text node's data in place (or, were it not one node, replaces it).
     new MutationObserver((records) => {
-      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 3 && n.data !== MARK) seen++;
-    }).observe(span, { childList: true });
+      for (const r of records) {
+        if (r.type === 'characterData' && r.target.data !== MARK) seen++;
+        for (const n of r.addedNodes) if (n.nodeType === 3 && n.data !== MARK) seen++;
+      }
+    }).observe(span, { childList: true, characterData: true, subtree: true });
     const wait = () => {
       if (window.ULMA.ticks >= start + 120) resolve({ seen, ticks: window.ULMA.ticks - start });
       else {
@@ -279,7 +283,7 @@ test('at standby the masthead readouts and the depth rows leave a text that has 
   assert.deepEqual(errors.map(String), []);
 });
 
-test('at the window\'s minimum the lens grip tells the width it shows, and ArrowLeft at 128 px stays there', async () => {
+test('at the window\'s minimum the lens grip tells the width it shows, and ArrowLeft at 128 px stores nothing', async () => {
   const { page, errors } = await browser.open('/web/index.html?path=create', { viewport: { width: 1100, height: 660 } });
   await page.waitForFunction(() => window.__rarareviBooted === true);
   const read = () => page.evaluate(() => ({
@@ -289,8 +293,16 @@ test('at the window\'s minimum the lens grip tells the width it shows, and Arrow
   }));
   assert.deepEqual(await read(), { drawn: 128, now: '128', stored: null });
   await page.focus('#lens-grip');
+  // At the narrowest, ArrowLeft changes nothing and so stores nothing: no width is pinned, and
+  // a wider window gives the rail back its default.
   await page.keyboard.press('ArrowLeft');
-  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: '128' });
+  assert.deepEqual(await read(), { drawn: 128, now: '128', stored: null });
+  assert.equal(await page.evaluate(() => document.getElementById('lens-rail').style.flexBasis), '');
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.waitForFunction(() => document.getElementById('lens-grip').getAttribute('aria-valuenow') === '168');
+  assert.deepEqual(await read(), { drawn: 168, now: '168', stored: null });
+  await page.setViewportSize({ width: 1100, height: 660 });
+  await page.waitForFunction(() => document.getElementById('lens-grip').getAttribute('aria-valuenow') === '128');
   await page.keyboard.press('ArrowRight');
   assert.deepEqual(await read(), { drawn: 144, now: '144', stored: '144' });
   // A wider window keeps the width asked for; the grip follows a rule of the style sheet too.

@@ -100,6 +100,44 @@ test('a press catches without moving; a drag moves by the distance; arrows nudge
   assert.equal(audio.voices[0].level, 0);
 });
 
+test('a breath part a recipe set beyond its bar is caught where it is: a key or a drag moves it from there, never onto the bar', () => {
+  const { depth, row, fire, key, breath } = mount();
+  depth.setContext(LENS('BREATH'));
+  const calls = [];
+  const setRatio = breath.setRatio.bind(breath);
+  breath.setRatio = (...a) => { calls.push(a); setRatio(...a); };
+  Object.assign(breath, { inhale: 30, hold: 0, exhale: 6 });
+  depth.refresh();
+  const inhale = row('inhale');
+  assert.equal(inhale.querySelector('.depth-fill').style.width, '100%');
+  assert.equal(inhale.querySelector('.depth-value').textContent, '30.0 S');
+  key(inhale, 'ArrowRight');
+  assert.deepEqual(calls, [], 'ArrowRight at the end of the travel writes nothing');
+  key(inhale, 'ArrowLeft');
+  assert.ok(Math.abs(breath.inhale - 29.89) < 1e-9, String(breath.inhale));
+  inhale.querySelector('.depth-track').getBoundingClientRect = () => ({ width: 200 });
+  breath.inhale = 30;
+  fire(inhale, 'pointerdown', { clientX: 100 });
+  fire(inhale, 'pointermove', { clientX: 120 });
+  assert.equal(breath.inhale, 30, 'a drag beyond where it was caught holds it there');
+  fire(inhale, 'pointermove', { clientX: 80 });
+  assert.ok(Math.abs(breath.inhale - 28.9) < 1e-9, String(breath.inhale));
+  fire(inhale, 'pointerup', { clientX: 80 });
+  // [part, start, travel's start and end]: a value on its bar stays on it.
+  for (const [part, start, lo, hi] of [['hold', 2, 0, 8], ['exhale', 6, 1, 16]]) {
+    breath[part] = start;
+    depth.refresh();
+    const r = row(part);
+    r.querySelector('.depth-track').getBoundingClientRect = () => ({ width: 200 });
+    fire(r, 'pointerdown', { clientX: 100 });
+    fire(r, 'pointermove', { clientX: 900 });
+    assert.equal(breath[part], hi, part);
+    fire(r, 'pointermove', { clientX: -900 });
+    assert.equal(breath[part], lo, part);
+    fire(r, 'pointerup', { clientX: -900 });
+  }
+});
+
 test('the cutoff paints on its log scale', () => {
   const { depth, row } = mount();
   depth.setContext(LENS('FIELD'));

@@ -76,8 +76,11 @@ test('lens grip: arrows step 16 px within bounds, double-click restores 168', ()
   const key = (k) => grip.dispatchEvent(new window.KeyboardEvent('keydown', { key: k, bubbles: true }));
   key('ArrowLeft');
   assert.equal(rail.style.flexBasis, '128px');
+  // At the limit a press changes nothing, so it stores and relays nothing.
+  const before = { resized, writes: storage.writes.length };
   key('ArrowLeft');
   assert.equal(rail.style.flexBasis, '128px');
+  assert.deepEqual({ resized, writes: storage.writes.length }, before);
   key('ArrowRight');
   assert.equal(rail.style.flexBasis, '144px');
   assert.deepEqual(['aria-valuenow', 'aria-valuemin', 'aria-valuemax'].map((a) => grip.getAttribute(a)), ['144', '128', '360']);
@@ -85,7 +88,7 @@ test('lens grip: arrows step 16 px within bounds, double-click restores 168', ()
   assert.equal(rail.style.flexBasis, '', 'the default width is the style sheet\'s');
   assert.equal(grip.getAttribute('aria-valuenow'), '168');
   assert.equal(storage.getItem(LENS_RAIL_KEY), '168');
-  assert.ok(resized >= 4);
+  assert.ok(resized >= 3);
 });
 
 test('workspace depth: restored at boot without storing, stored on change', () => {

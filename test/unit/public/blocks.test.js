@@ -31,6 +31,22 @@ test('blocks render in place, unknown blocks stay as they are, and the wordmark 
   assert.equal(doc.querySelector('.footer-parent svg').getAttribute('width'), '16');
 });
 
+test('no pathway card links to the page it is on: on the rooms page GUIDE leads into the guide catalogue', () => {
+  // [page, hrefs of the three cards]
+  for (const [where, hrefs] of [
+    ['/', ['/catalogue', '/facilitators', '/experience?path=create']],
+    ['/facilitators', ['/catalogue', '/catalogue?path=guide', '/experience?path=create']],
+  ]) {
+    const doc = page('<div data-block="pathways"></div>');
+    renderBlocks(doc, { page: where });
+    const cards = [...doc.querySelectorAll('.pathway')];
+    assert.deepEqual(cards.map((a) => a.getAttribute('href')), hrefs, where);
+    assert.ok(cards.every((a) => a.getAttribute('href') !== where), where);
+    assert.equal(cards[1].querySelector('.pathway-name').textContent, 'GUIDE A SESSION');
+    assert.equal(cards[1].querySelector('.pathway-action').textContent, where === '/facilitators' ? 'STAGE A FIELD →' : 'SEE HOW ROOMS WORK →');
+  }
+});
+
 test('a mark label from the page is an accessible name, never markup', () => {
   const hostile = '"><img src=x onerror=alert(1)>';
   const doc = page(`<span data-block="mark" data-size="40" data-label='${hostile}'></span>`);

@@ -92,16 +92,24 @@ const CONTROL_RANGES = Object.freeze({
 const cutoffToLog = (hz) => (Math.log(Math.max(200, num(hz, 200)) / 200) / LOG40) * 100;
 const logToCutoff = (x) => 200 * Math.pow(40, x / 100);
 
-/** A reading as the normalised travel 0..1 of its bar. */
-function normOf(key, reading) {
+/**
+ * A reading's place on its bar's travel, 0..1 inside the bar; a value the engine or the clock
+ * accepts beyond the bar (a recipe's 30 s inhale) lies outside 0..1, where it is.
+ */
+function travelOf(key, reading) {
   const r = CONTROL_RANGES[key];
   const v = r.log ? cutoffToLog(reading) : reading;
-  return clamp01((v - r.from) / (r.to - r.from));
+  const u = (v - r.from) / (r.to - r.from);
+  return Number.isFinite(u) ? u : 0;
 }
-/** The value sent for a travel u. */
+/** A reading as the painted travel 0..1 of its bar. */
+function normOf(key, reading) {
+  return clamp01(travelOf(key, reading));
+}
+/** The value sent for a travel u (outside 0..1 only as far as a caught value lay). */
 function valueAt(key, u) {
   const r = CONTROL_RANGES[key];
-  const v = r.from + clamp01(u) * (r.to - r.from);
+  const v = r.from + (Number.isFinite(u) ? u : 0) * (r.to - r.from);
   return r.log ? logToCutoff(v) : v;
 }
 /** "2600 HZ", "0.50", "1.2 Q". */
@@ -116,11 +124,19 @@ export function instrumentControlKeys(lensName, stationId = null) {
   if (lensName === 'HANDMADE' && stationId && STATION_PLANS[stationId]) return STATION_PLANS[stationId].slice();
   return (LENS_PLANS[lensName] || LENS_PLANS.FIELD).slice();
 }
+// A control is caught where it is, never jumped: the travel is the bar's 0..1, widened only as
+// far as the caught value lies beyond it, so a key or a drag moves such a value from there
+// (back toward the bar), never onto the bar's end.
+function holdTravel(u, caught) {
+  const lo = Math.min(0, caught);
+  const hi = Math.max(1, caught);
+  return Number.isFinite(u) ? Math.min(hi, Math.max(lo, u)) : clamp01(caught);
+}
 function catchDrag(startNorm, dxPx, trackPx) {
-  return clamp01(startNorm + (trackPx > 0 ? dxPx / trackPx : 0));
+  return holdTravel(startNorm + (trackPx > 0 ? dxPx / trackPx : 0), startNorm);
 }
 function nudgeNorm(norm, dir, fine) {
-  return clamp01(norm + dir * (fine ? NUDGE_FINE : NUDGE));
+  return holdTravel(norm + dir * (fine ? NUDGE_FINE : NUDGE), norm);
 }
 function recallSelection(map, context, keys) {
   const stored = map && typeof map === 'object' ? map[context] : undefined;
@@ -214,13 +230,14 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
     e.addEventListener('pointerdown', (ev) => {
       select(row, true);
       const width = track.getBoundingClientRect().width;
-      drag = { row, x: ev.clientX, start: normOf(key, reading(key)), width };
+      drag = { row, x: ev.clientX, start: travelOf(key, reading(key)), width };
       e.classList.add('caught');
       try { e.setPointerCapture(ev.pointerId); } catch {}
     });
     e.addEventListener('pointermove', (ev) => {
       if (!drag || drag.row !== row) return;
-      write(key, catchDrag(drag.start, ev.clientX - drag.x, drag.width));
+      const u = catchDrag(drag.start, ev.clientX - drag.x, drag.width);
+      if (u !== travelOf(key, reading(key))) write(key, u);
       paintRow(row);
       paintReadout();
     });
@@ -236,7 +253,9 @@ export function buildInstrumentDepth(root, audio, breath, onCarrierChange, { sto
       if (!dir) return;
       ev.preventDefault();
       select(row, true);
-      write(key, nudgeNorm(normOf(key, reading(key)), dir, ev.shiftKey));
+      const from = travelOf(key, reading(key));
+      const u = nudgeNorm(from, dir, ev.shiftKey);
+      if (u !== from) write(key, u);
       paintRow(row);
       paintReadout();
     });

@@ -24,14 +24,15 @@ export function markBooted(runtime = globalThis) {
   return removed;
 }
 
-// The Player flavour removed the notice before loading; a failed load puts it back and shows it,
-// so the window is never left blank.
-function restoreWarning(removed) {
+// A failed load says so (the page's watchdog shows its failure notice). The Player flavour
+// removed the notice before loading; it comes back first, so the window is never left blank.
+function showFailure(removed, win) {
   const entry = removed.find((r) => r.el.id === BOOT_WARNING_ID);
-  if (!entry || !entry.parent) return;
-  entry.parent.insertBefore(entry.el, entry.next && entry.next.parentNode === entry.parent ? entry.next : null);
-  entry.el.hidden = false;
-  entry.el.style.display = 'block';
+  if (entry && entry.parent) {
+    entry.parent.insertBefore(entry.el, entry.next && entry.next.parentNode === entry.parent ? entry.next : null);
+  }
+  if (typeof win.__ulmaBootFailure === 'function') win.__ulmaBootFailure();
+  else if (entry) entry.el.hidden = false;
 }
 
 /** Runs the boot decision once; `load` imports the instrument module. Never throws. */
@@ -46,7 +47,7 @@ export async function bootInstrument({ runtime = globalThis, load, log = globalT
     return true;
   } catch (error) {
     log?.error?.('ULMA: boot decision failed:', error);
-    restoreWarning(removed);
+    showFailure(removed, windowOf(runtime));
     return false;
   }
 }

@@ -2,6 +2,7 @@
 // The caller saves the choice, closes the threshold and navigates.
 import { PATHWAYS } from './pathway.js';
 import { el } from '../util/element.js';
+import { holdModal } from './modal-hold.js';
 
 const PATHWAY_CHOICES = Object.freeze([
   Object.freeze({ path: PATHWAYS.PLAY, title: 'PLAY A FIELD', description: 'Enter, choose and inhabit a field.' }),
@@ -36,16 +37,21 @@ export function mountPathwayThreshold(container, { onChoose } = {}) {
   }
   element.append(head, choices, el(doc, 'p', { className: 'pathway-principle' }, 'ONE COMPLETE ULMA · THE SAME ENGINE THROUGH EVERY ENTRANCE'));
   container.append(element);
+  // While it shows, the page behind is inert and the keyboard stays on the three choices.
+  let hold = null;
   return {
     element,
     open() {
       element.hidden = false;
       doc.body?.classList.add(OPEN_CLASS);
+      if (!hold) hold = holdModal(element);
       choices.querySelector('.pathway-choice')?.focus();
     },
     close() {
       element.hidden = true;
       doc.body?.classList.remove(OPEN_CLASS);
+      hold?.release();
+      hold = null;
     },
   };
 }

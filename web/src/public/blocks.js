@@ -55,9 +55,11 @@ const RENDERERS = {
   mark(doc, node) {
     return [markElement(doc, node.getAttribute('data-size') ?? 22, node.getAttribute('data-label') ?? '')];
   },
-  pathways(doc) {
+  pathways(doc, _node, { page }) {
     const grid = el(doc, 'div', { cls: 'pathways' });
-    for (const p of PATHWAYS.entries) {
+    for (const entry of PATHWAYS.entries) {
+      // A card never links to the page it is on.
+      const p = entry.href === page && entry.here ? { ...entry, ...entry.here } : entry;
       grid.append(el(doc, 'a', { cls: 'pathway', attrs: { href: p.href } }, [
         el(doc, 'span', { cls: 'pathway-number', text: p.number }),
         el(doc, 'span', { cls: 'pathway-name', text: p.name }),

@@ -29,6 +29,8 @@ export const PATHWAYS = freezeDeep({
     {
       number: '02', name: 'GUIDE A SESSION', href: '/facilitators', action: 'SEE HOW ROOMS WORK',
       line: 'Stage a field before people arrive, then engage it when the room is ready.',
+      // On the rooms page itself the card leads on, into the guide pathway's catalogue.
+      here: { href: '/catalogue?path=guide', action: 'STAGE A FIELD' },
     },
     {
       // A bare "/experience" takes the play pathway to the catalogue: creating asks for the

@@ -21,6 +21,7 @@ function rig({ search, pathway = 'create', moment = () => ({ v: 2, voices: [], n
     getSession: (id) => (id === 'cf-aube' ? { id } : null),
     redirect: () => log.push(['redirect']),
     warn: () => {},
+    unreadable: (notice) => log.push(['unreadable', notice.message]),
   };
   return { result: runEntrances(deps), log };
 }
@@ -33,15 +34,24 @@ test('breath wins over generate; a generated field keeps the moment closed', () 
     [['generate', 'nowhere'], ['open', 'tok'], ['apply', 'KEPT'], ['observe', 'KEPT']]);
 });
 
-test('a moment: opened into OBSERVE, refused with its seal, or ignored when it is no token', () => {
+test('a moment: opened into OBSERVE, refused with its seal, or said unreadable when it is no token or does not apply', () => {
   assert.deepEqual(rig({ search: '?m=t', moment: () => ({ v: 2, voices: [] }) }).log, [['open', 't'], ['apply', null], ['observe', 'A SEALED MOMENT']]);
   const foreign = () => { throw new EngineMismatch('refuse', { sealed: { version: '1.0' }, current: {} }); };
   const refused = rig({ search: '?m=t', moment: foreign });
   assert.deepEqual(refused.log, [['open', 't'], ['refusal', 't', '1.0']]);
   assert.equal(refused.result.moment, 'refused');
   const broken = rig({ search: '?m=t', moment: () => { throw new SyntaxError('malformed token: not JSON'); } });
-  assert.deepEqual(broken.log, [['open', 't']]);
-  assert.equal(broken.result.moment, 'ignored');
+  assert.deepEqual(broken.log, [['open', 't'], ['unreadable', 'THE OPEN LINK COULD NOT BE READ']]);
+  assert.equal(broken.result.moment, 'unreadable');
+  // A token that opens but whose recipe cannot be applied is no better.
+  const said = [];
+  const failing = runEntrances({
+    search: '?m=t', pathway: 'create', modes: {}, observe: { enterChamber() {} }, getSession: () => null, redirect() {}, warn() {},
+    openMoment: () => ({ v: 2, voices: [] }), applyRecipe: () => { throw new TypeError('voice entry'); },
+    unreadable: (notice) => said.push(notice.message),
+  });
+  assert.equal(failing.moment, 'unreadable');
+  assert.deepEqual(said, ['THE OPEN LINK COULD NOT BE READ']);
 });
 
 test('session stages a known entry; the catalogue pathways go to the catalogue unless addressed', () => {
@@ -77,7 +87,7 @@ test('one entrance wins: the first of breath, generate, m and session that opens
   // A key that opens nothing hands the turn on: a failed generate lets the session stage.
   assert.deepEqual(rig({ search: '?generate=nowhere&session=cf-aube', generate: false }).log, [['generate', 'nowhere'], ['arm', 'cf-aube']]);
   const broken = rig({ search: '?m=bad&session=cf-aube', moment: () => { throw new Error('no'); } });
-  assert.deepEqual(broken.log, [['open', 'bad'], ['arm', 'cf-aube']]);
+  assert.deepEqual(broken.log, [['open', 'bad'], ['unreadable', 'THE OPEN LINK COULD NOT BE READ'], ['arm', 'cf-aube']]);
   const foreign = () => { throw new EngineMismatch('refuse', { sealed: { version: '1.0' }, current: {} }); };
   assert.deepEqual(rig({ search: '?m=t&session=cf-aube', moment: foreign }).log, [['open', 't'], ['refusal', 't', '1.0']]);
 });

@@ -1,6 +1,7 @@
 // The SAVE FIELD drawer and its recent-sessions list, built in code. Names the operator typed
 // (titles of recent documents) are only ever set as text.
 import { el } from '../../util/element.js';
+import { holdWhileShown } from '../../foundation/modal-hold.js';
 
 const DRAWER_TEXT = Object.freeze({
   title: 'SAVE FIELD',
@@ -40,6 +41,15 @@ export function buildSessionDrawer(doc, parent) {
   panel.append(title, note, name, actions, recent, status);
   drawer.appendChild(panel);
   parent.appendChild(drawer);
+  // Keys in the name reach no shortcut, so Escape there is the drawer's own: it cancels, as
+  // DISMISS does (added before the owner's listener, which stops the key at the input).
+  name.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || e.isComposing) return;
+    e.preventDefault();
+    cancel.click();
+  });
+  // Whoever shows the drawer, the page behind is inert and the focus stays in it.
+  holdWhileShown(drawer);
   return { drawer, panel, name, save, saveAs, open, reveal, cancel, recent, status };
 }
 

@@ -100,6 +100,7 @@ export function mountCatalogueModes(deps) {
         getSession: (id) => getSession(id),
         redirect: () => win.location.replace(pathwayLink('library.html', pathway)),
         warn: (what, error) => console.error(`ULMA: ${what} failed:`, error),
+        unreadable: (notice) => deps.status.show(notice.message, 'error', 10000, { detail: notice.detail }),
       });
       return entered;
     },

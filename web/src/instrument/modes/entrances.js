@@ -10,13 +10,20 @@ import { isCataloguePath } from '../../foundation/pathway.js';
 const OPEN_KEY = 'open';
 const OPEN_INSTRUMENT = 'instrument';
 
+// A link that is cut (chat apps shorten long ones) or altered opens the instrument as it was;
+// the operator is told, so the field that sounds is never taken for the shared one.
+export const UNREADABLE_LINK = Object.freeze({
+  message: 'THE OPEN LINK COULD NOT BE READ',
+  detail: 'It may have been cut or altered on its way. The instrument opened as it was; ask for the whole link again.',
+});
+
 function params(search) {
   try { return new URLSearchParams(search ?? ''); } catch { return new URLSearchParams(); }
 }
 
 /**
  * deps: {search, modes, observe, openMoment(token), applyRecipe(recipe), getSession(id), pathway,
- * redirect(), warn(what, error)}. Returns what happened: {generated, moment, staged, redirected}
+ * redirect(), warn(what, error), unreadable(notice) (tells the operator a link could not be read)}. Returns what happened: {generated, moment, staged, redirected}
  * and `holds`: the address brought something onto the page that leaving it would lose.
  */
 export function runEntrances(deps) {
@@ -40,7 +47,7 @@ export function runEntrances(deps) {
       if (error instanceof EngineMismatch) {
         step('refusal', () => deps.observe.showRefusal(token, error));
         result.moment = 'refused';
-      } else result.moment = 'ignored'; // not a token: the free instrument, silently
+      } else result.moment = 'unreadable'; // not a token: the free instrument, and a word about it
     }
     if (recipe) {
       const applied = step('moment', () => {
@@ -51,8 +58,9 @@ export function runEntrances(deps) {
         const name = typeof recipe.name === 'string' && recipe.name ? recipe.name : 'A SEALED MOMENT';
         step('moment observe', () => deps.observe.enterChamber(name));
         result.moment = 'opened';
-      } else result.moment = 'ignored';
+      } else result.moment = 'unreadable';
     }
+    if (result.moment === 'unreadable') step('unreadable link', () => deps.unreadable?.(UNREADABLE_LINK));
   }
 
   const won = result.generated || result.moment === 'opened' || result.moment === 'refused';

@@ -5,7 +5,7 @@ import { resetBench, applyComposeConfig, applyVororuzField, applyBreathPlan } fr
 import { BANKS, derive, resolve, mintSeed, toHex } from '../../composition/vororuz.js';
 import { BREATH_PLANS } from '../../composition/breath.js';
 import { PROTOCOLS, seanceMinutes } from '../../composition/seance.js';
-import { el } from '../../util/element.js';
+import { el, setTitledText } from '../../util/element.js';
 
 const CEREMONY_RAMP = 2.6;
 const ARRIVAL_MS = 4200;
@@ -202,7 +202,7 @@ export function createModes(deps) {
     setMode('session', session);
     const name = typeof session.name === 'string' ? session.name : '';
     const ro = deps.doc.getElementById('ro-session');
-    if (ro) ro.textContent = name;
+    setTitledText(ro, name || '—', name || null);
     if (session.kind === 'seance' && deps.startSeance) deps.startSeance(session.ref, seanceMinutes(session.minutes), { staged: () => pending === session && takeEngage() });
     const p = deps.pathway();
     if (p === 'play' || p === 'guide') deps.observe.showFieldReady(session);
@@ -256,7 +256,7 @@ export function createModes(deps) {
     setMode('session', { name: bank.label, code: 'GENERATED FIELD', meta: id.toUpperCase() });
     applyVororuzField(engine, field);
     const ro = deps.doc.getElementById('ro-session');
-    if (ro) ro.textContent = bank.label;
+    setTitledText(ro, bank.label || '—', bank.label || null);
     deps.rebuildControls();
     deps.updateCarrierReadout();
     deps.observe.enterChamber(`${bank.label} · ${toHex(derived.seed).slice(0, 4)}`);
@@ -272,7 +272,7 @@ export function createModes(deps) {
     applyBreathPlan(engine, plan);
     deps.setLens(6);
     const ro = deps.doc.getElementById('ro-session');
-    if (ro) ro.textContent = plan.name;
+    setTitledText(ro, plan.name || '—', plan.name || null);
     deps.rebuildControls();
     deps.updateCarrierReadout();
     deps.observe.enterChamber(`BREATH · ${plan.name}`);

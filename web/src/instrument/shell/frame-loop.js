@@ -4,7 +4,7 @@
 // `now` is the page's steady clock in ms, the one the display frames are stamped on.
 import { createFramePace } from './frame-pace.js';
 import { drawScope } from './scope.js';
-import { setText } from '../../util/element.js';
+import { setText, setTitledText } from '../../util/element.js';
 
 const MAX_STEP = 0.05;
 
@@ -52,8 +52,11 @@ export function createFrameLoop({ doc, win, engines, seanceCtl, aperture, lensVi
     const sessionStart = transport.sessionStart;
     if (audio.engaged && sessionStart !== null) {
       const s = Math.floor((clock() - sessionStart) / 1000);
-      setText($('ro-session'), `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`);
-    } else setText($('ro-session'), (catalogue && catalogue.sessionLabel()) || '—');
+      setTitledText($('ro-session'), `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`, null);
+    } else {
+      const label = (catalogue && catalogue.sessionLabel()) || '';
+      setTitledText($('ro-session'), label || '—', label || null);
+    }
     if (bench && bench.tick) guard('bench tick', () => bench.tick());
     const lens = lensView.lens;
     if (depthRows && lens) {

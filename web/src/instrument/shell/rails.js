@@ -110,7 +110,10 @@ export function mountRails(doc, { storage, resize }) {
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
       e.preventDefault();
       e.stopPropagation();
-      setLensWidth(shownWidth() + (e.key === 'ArrowLeft' ? -16 : 16), true);
+      // A press that would change nothing drawn stores nothing (no width is pinned at a limit).
+      const from = shownWidth();
+      const to = Math.min(LENS_RAIL_MAX, Math.max(LENS_RAIL_MIN, from + (e.key === 'ArrowLeft' ? -16 : 16)));
+      if (to !== from) setLensWidth(to, true);
     });
   }
   // A window that crosses a narrow-window rule changes the drawn width without a press.
