@@ -13,6 +13,7 @@
 #include "main_loop.hpp"
 #include "native_services.hpp"
 #include "notice.hpp"
+#include "web_process_end.hpp"
 #include "webview.hpp"
 
 namespace ulma {
@@ -23,9 +24,6 @@ constexpr int kWidth = 1440, kHeight = 900, kMinWidth = 1100, kMinHeight = 660;
 constexpr std::size_t kContextStack = 8u << 20;  // building the context needs a deep stack
 // How long a close waits for the page's answer before it ends without it.
 constexpr guint kCloseGraceMs = 1500;
-// A page that ends again this soon after it was brought back (and loaded) is not brought back
-// again on its own: the operator is told and offered RELOAD instead.
-constexpr auto kCrashAgain = std::chrono::seconds(15);  // counted from the page's load
 // A loaded disk can take seconds to commit; the window is already gone meanwhile.
 constexpr guint kSettleCap = 10;
 
@@ -104,19 +102,30 @@ void request_close(App& app) {
   app.view->try_close();
 }
 
-// The web process ended. During a close (one SIGTERM to the process group ends it while the
-// host asks it to close) the close finishes; otherwise the operator is told in the window and
-// the page comes back, once: a page that ends again at once waits for the operator's RELOAD.
+// The web process ended: see `when_gone` for what follows.
 void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
-  if (app.ending) return;
-  if (app.finish_close) {
-    auto finish = app.finish_close;
-    finish();
-    return;
-  }
-  if (app.close_asked) {
-    destroy_window(app);
-    return;
+  GoneFacts facts;
+  facts.ending = app.ending;
+  facts.close_settling = static_cast<bool>(app.finish_close);
+  facts.close_asked = app.close_asked.has_value();
+  facts.brought_back = app.brought_back;
+  if (app.view) facts.loaded = app.view->loaded_at();
+  facts.now = std::chrono::steady_clock::now();
+  const WhenGone next = when_gone(facts);
+  switch (next) {
+    case WhenGone::nothing:
+      return;
+    case WhenGone::finish_close: {
+      auto finish = app.finish_close;
+      finish();
+      return;
+    }
+    case WhenGone::close_window:
+      destroy_window(app);
+      return;
+    case WhenGone::reload:
+    case WhenGone::offer_reload:
+      break;
   }
   std::cerr << "ULMA: the web process ended unexpectedly ("
             << (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "it crashed or was killed")
@@ -125,11 +134,7 @@ void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
   const std::string cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                 ? "The instrument's page ran out of memory and was stopped."
                                 : "The instrument's page stopped unexpectedly.";
-  const auto now = std::chrono::steady_clock::now();
-  // Again "at once": the page brought back had not finished loading, or had only just.
-  const auto loaded = app.view->loaded_at();
-  if (app.brought_back &&
-      (!loaded || *loaded < *app.brought_back || now - *loaded < kCrashAgain)) {
+  if (next == WhenGone::offer_reload) {
     app.notice->show(cause + " It stopped again right after it was reloaded, so it was not "
                              "reloaded again. Choose RELOAD to try once more.",
                      [&app]() {
@@ -138,7 +143,7 @@ void web_process_gone(App& app, WebKitWebProcessTerminationReason reason) {
                      });
     return;
   }
-  app.brought_back = now;
+  app.brought_back = facts.now;
   app.notice->show(cause + " It has been reloaded; a recovery copy, if one was kept, is offered "
                            "on the page.");
   app.view->reload();

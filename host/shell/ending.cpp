@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main_loop.hpp"
+#include "settle.hpp"
 #include "store_writers.hpp"
 #include "webview.hpp"
 
@@ -16,26 +17,28 @@ void HostView::end_web_process() { webkit_web_view_terminate_web_process(view_);
 
 namespace {
 
-// The store answers a fetch once it has taken the requests made before it; what they wrote is
-// safe once its transaction has committed. Two rounds, so a write that reached the store only
-// just after the first fetch is waited for too.
 struct Settle {
   GRef<WebKitWebsiteDataManager> manager;
   std::string folder;
   std::function<void()> done;
-  int rounds = 2;
+  StorageSettle steps;
 };
 
 void settle_round(Settle* s);
 
 gboolean settle_poll(gpointer data) {
   auto* s = static_cast<Settle*>(data);
-  if (store_writing(s->folder)) return G_SOURCE_CONTINUE;
-  if (--s->rounds > 0) {
-    settle_round(s);
-  } else {
-    std::unique_ptr<Settle> owned(s);
-    owned->done();
+  switch (s->steps.after(store_writing(s->folder))) {
+    case StorageSettle::Next::poll:
+      return G_SOURCE_CONTINUE;
+    case StorageSettle::Next::fetch:
+      settle_round(s);
+      break;
+    case StorageSettle::Next::done: {
+      std::unique_ptr<Settle> owned(s);
+      owned->done();
+      break;
+    }
   }
   return G_SOURCE_REMOVE;
 }
@@ -84,7 +87,7 @@ void HostView::left() {
 void HostView::settle_storage(std::function<void()> done) {
   auto* s = new Settle{GRef<WebKitWebsiteDataManager>::share(
                            webkit_web_context_get_website_data_manager(context_.get())),
-                       data_folder_, std::move(done)};
+                       data_folder_, std::move(done), StorageSettle{}};
   settle_round(s);
 }
 

@@ -355,7 +355,9 @@ test('a frozen page does not hold the window after SIGTERM, to the host or to it
 });
 
 // A page that cannot answer the close, whose process then dies: the host ends at once on that
-// death, never by the close's grace (which says so on its way out).
+// death, never by the close's grace (which says so on its way out). WebKit closes the view on
+// its own moments after the close is asked, so the death meets a close that is settling and
+// leaves the page; what follows at each step of a close is decided in plain code, tested apart.
 test('a web process that dies during a close ends the window at once, not by the grace', { skip: SKIP, timeout: 240000 }, async (t) => {
   const { disp, bus, home } = await environment(t);
   const run = launch({ home, bus, disp, page: '/index.html', probe: '/__selftest/page-probe.js' });
