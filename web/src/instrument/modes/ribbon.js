@@ -51,6 +51,8 @@ export function mountRibbon(container, { storage = null, onRelease = () => {} } 
     }
     name.textContent = p.name;
     meta.textContent = p.meta ? ` · ${p.meta}` : '';
+    // Where the window is too narrow for the meta (it then gives way), the tooltip still names it.
+    name.title = p.meta ? `${p.name} · ${p.meta}` : p.name;
     phase.textContent = `${p.phase} · ${p.guidance}`;
     phase.dataset.phase = p.phase.toLowerCase();
     badge.dataset.phase = p.phase.toLowerCase();
