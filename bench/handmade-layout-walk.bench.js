@@ -23,10 +23,13 @@ const name = (t) => `"${t.text}" [${Math.round(t.left)}–${Math.round(t.right)}
 async function measure(page, marker) {
   return (await page.waitForFunction((m) => {
     const texts = window.ULMA.lensTextBoxes();
-    if (!texts.some((t) => (m.startsWith('^') ? new RegExp(m).test(t.text) : t.text === m))) return false;
     const lens = window.ULMA.lenses[12];
+    // A marker with @ is read from the grammar's readout, which a narrow aperture may leave out.
+    if (m.startsWith('@')) { if (!new RegExp(m.slice(1)).test(window.hm.grammar.readout())) return false; } else if (!texts.some((t) => (m.startsWith('^') ? new RegExp(m).test(t.text) : t.text === m))) return false;
     // A frame mid-activation is no state of its own: the status settles first.
     if (lens.status === 'CALIBRATING') return false;
+    // Nor is a frame drawn while opening whose status has since failed: the lamp says which.
+    if (texts.some((t) => t.text === 'SENSOR · OPENING')) return false;
     const { places, nav, grammar } = window.hm;
     const canvas = document.getElementById('aperture').getBoundingClientRect();
     const w = Math.round(canvas.width);
@@ -52,7 +55,7 @@ async function measure(page, marker) {
     }
     const stations = [];
     if (!playing && !lens.codexOpen) {
-      const reach = w >= 650 ? 50 : 44;
+      const reach = nav.handStationReach(w, h);
       for (const s of window.hm.STATIONS) {
         stations.push({ label: s.label, own: [`${s.index + 1} · ${s.label}`, `PINCH ${s.finger.toUpperCase()}`], x: canvas.left + w * s.x, y: canvas.top + h * s.y, r: reach });
       }
@@ -138,9 +141,9 @@ try {
     await check('NO CAMERA ON THIS DEVICE', 'failed at HOME');
     // A hand at HOME, resting away from the stations and then hovering on SPACE.
     await hand('open', [0.62, 0.52]);
-    await check('^READY ', 'a hand at HOME');
+    await check('@^READY ', 'a hand at HOME');
     await hand('open', [0.5, 0.22], 0.3);
-    await check('^ENTER ', 'a hand hovering at HOME');
+    await check('@^ENTER ', 'a hand hovering at HOME');
     await page.evaluate(() => window.hm.grammar.resetPresence());
     // GHOST on with a phrase and a trace.
     await page.evaluate(() => {
@@ -158,7 +161,7 @@ try {
     await tap(await rect('ghostButtonRect', w));
     await key('Shift+Digit1');
     await hand('open', [0.6, 0.55]);
-    await check('^MOVE ', 'a hand playing APERTURE');
+    await check('@^MOVE ', 'a hand playing APERTURE');
     await tap(tutorTab);
     await check('^ÉTUDE 01', 'the tutor while playing');
     if (errors.length) all.push(`${where}: page errors ${errors.map(String).join(' · ')}`);

@@ -30,7 +30,7 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
     skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
     if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
-    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
+    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha, give: true });
   }
   // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
   let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
