@@ -14,7 +14,7 @@ import {
   background, homeMark, marks, constellation, stationObject, strip, handsLayer, bridge,
 } from './handmade-field.js';
 import { afterimage, liveTrace, replayGhost, followScene } from './handmade-traces.js';
-import { tutorLayer } from './handmade-tutor-plate.js';
+import { tutorLayer, tutorPlateAt } from './handmade-tutor-plate.js';
 import { header, footer, onset, onsetShown, onsetTitle, lamp, crumb, tabs, ghostButtons } from './handmade-chrome.js';
 
 // Before a layer is drawn, the frame's room holds what no text may cover: the tap areas, the
@@ -32,6 +32,10 @@ function holdRoom(ctx, w, h, protocol, status, ui, onsetOn, failed) {
   }
   if (failed && onsetOn && !ui.codexOpen && !tutorOn) frameRoom.hold(boxOf(diagButtonRect(w, h, playing, ui.footLift), 2));
   if (ui.codexOpen) return;
+  if (tutorOn) {
+    const { px, pw, top: y } = tutorPlateAt(ctx, w, h, playing);
+    frameRoom.hold({ left: px - 2, right: px + pw + 2, top: y - 2, bottom: y + 118 });
+  }
   if (playing) {
     const home = homeMarkAt(w, h);
     frameRoom.hold({ x: home.x, y: home.y, r: HOME_REACH + 1 }, 'home');
