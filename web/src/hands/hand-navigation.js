@@ -10,9 +10,22 @@ export function handStationShortcutIndex(event) {
   return DIGITS.indexOf(event.code);
 }
 
+/**
+ * How far from its centre a tap takes a station at HOME in a `width` × `height` aperture: the
+ * full reach where the stations stand apart, else half the room between the nearest two, so no
+ * tap area covers another.
+ */
+export function handStationReach(width, height) {
+  let nearest = Infinity;
+  for (const a of STATIONS) {
+    for (const b of STATIONS) if (a.index < b.index) nearest = Math.min(nearest, Math.hypot((a.x - b.x) * width, (a.y - b.y) * height));
+  }
+  return Math.max(0, Math.min(width >= 650 ? 50 : 44, nearest / 2 - 2));
+}
+
 /** The HOME station nearest the point within its reach, or −1. */
 export function handStationAtPoint(x, y, width, height) {
-  const reach = width >= 650 ? 50 : 44;
+  const reach = handStationReach(width, height);
   let best = -1;
   let bestD = Infinity;
   for (const s of STATIONS) {

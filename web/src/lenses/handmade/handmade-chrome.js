@@ -4,7 +4,7 @@ import { PIG, wash, star } from '../common.js';
 import { HAND_GRAMMAR_VERSION } from '../../hands/hand-protocol.js';
 import { font, pct, TAU, stationColour, text, ring, line, fitSize, fittedText, box } from './handmade-draw.js';
 import {
-  topLayout, footLift, onsetLayout, diagButtonRect, breadcrumbRect, crumbPath, codexButtonRect, tutorButtonRect,
+  topLayout, footLift, onsetLayout, nodesBottom, diagButtonRect, breadcrumbRect, crumbPath, codexButtonRect, tutorButtonRect,
   fullButtonRect, ghostButtonRect, replayButtonRect, followButtonRect, clearTraceButtonRect,
 } from './handmade-layout.js';
 
@@ -20,7 +20,7 @@ export function header(ctx, w, protocol) {
   const shown = ctx.measureText(title).width <= room ? title : short;
   fittedText(ctx, shown, x, y, Math.max(20, room), { align: 'center', color });
   const mudras = [protocol.focused ? 'M-01 FOCUS' : null, protocol.united ? 'M-02 UNION' : null].filter(Boolean);
-  if (mudras.length) fittedText(ctx, mudras.join(' + '), x, y + 17, Math.max(20, room), { align: 'center', color: PIG.amber });
+  if (mudras.length) fittedText(ctx, mudras.join(' + '), x, y + 17, Math.max(20, room), { align: 'center', color: PIG.amber, give: true });
 }
 
 export function footer(ctx, w, h, protocol, status, detail) {
@@ -30,16 +30,38 @@ export function footer(ctx, w, h, protocol, status, detail) {
   const present = (protocol.observed || []).length > 0;
   const color = f.uncertain ? PIG.iron : (present && (f.confidence || 0) >= 0.68 ? PIG.copper : PIG.amber);
   const room = w - 24;
-  fittedText(ctx, line1, w / 2, h - footLift() - 102, room, { size, align: 'center', color });
-  fittedText(ctx, `${protocol.intention || ''} · ${protocol.phrase || ''}`, w / 2, h - footLift() - 82, room, { align: 'center', color: PIG.ivoryDim });
+  // At HOME the lines step down below the NODES station where they would cross it, and a line
+  // that would reach the page's chip band is left out.
+  const base = h - footLift() - 102;
+  const shift = protocol.phase === 'playing' ? 0 : Math.max(0, nodesBottom(w, h) + 12 - base);
+  const lowest = h - footLift() - 48;
+  const place = (dy, s, opts) => {
+    const alts = shift && base + shift + dy <= lowest ? [{ x: w / 2, y: base + shift + dy }] : [];
+    fittedText(ctx, s, w / 2, base + dy, room, { ...opts, give: true, alts });
+  };
+  place(0, line1, { size, align: 'center', color });
+  place(20, `${protocol.intention || ''} · ${protocol.phrase || ''}`, { align: 'center', color: PIG.ivoryDim });
   const n = (protocol.observed || []).length;
   const hands = n === 1 ? '1 HAND' : `${n} HANDS`;
   const grace = protocol.relationGrace ? ' · RELATION HOLD' : '';
   // The confidence is a reading of the hand in view: with none, or no sensing, nothing is measured.
   const measured = status === 'OBSERVING' && n > 0 ? `${pct(protocol.confidence || 0)}%` : '--';
   const statusLine = `${status} · ${hands}${grace} · GRAMMAR ${HAND_GRAMMAR_VERSION} · INFERENCE ${measured}`;
-  fittedText(ctx, statusLine, w / 2, h - footLift() - 66, room, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
-  fittedText(ctx, detail || '', w / 2, h - footLift() - 52, room, { align: 'center', color: PIG.ash });
+  place(36, statusLine, { align: 'center', color: status === 'OBSERVING' ? PIG.copper : PIG.amber });
+  if (detail) place(50, detail, { align: 'center', color: PIG.ash });
+}
+
+/** What the onset's title says for a status, and at which size it fits the aperture. */
+export function onsetTitle(ctx, w, status, failed) {
+  let title;
+  if (status === 'IDLE') title = 'OPEN THE HAND SENSOR';
+  else if (status === 'CALIBRATING') title = 'OPENING THE LENS';
+  else if (status === 'OBSERVING') title = 'PRESENT YOUR HAND';
+  else if (status === 'WAITING') title = 'WAITING FOR THE HAND ENGINE';
+  else if (status === 'UNAVAILABLE') title = 'NO CAMERA ON THIS DEVICE';
+  else if (failed && status !== 'CAMERA CLOSED') title = status;
+  else title = 'THE SENSOR IS CLOSED';
+  return { title, size: fitSize(ctx, title, w - 48, 16, 9) };
 }
 
 export function onset(ctx, w, h, status, t, failed, playing, stationIris) {
@@ -68,26 +90,18 @@ export function onset(ctx, w, h, status, t, failed, playing, stationIris) {
       line(ctx, cx, cy - 8, cx, cy + 8, PIG.copper);
     }
   }
-  let title;
-  if (idle) title = 'OPEN THE HAND SENSOR';
-  else if (status === 'CALIBRATING') title = 'OPENING THE LENS';
-  else if (searching) title = 'PRESENT YOUR HAND';
-  else if (status === 'WAITING') title = 'WAITING FOR THE HAND ENGINE';
-  else if (status === 'UNAVAILABLE') title = 'NO CAMERA ON THIS DEVICE';
-  else if (failed && status !== 'CAMERA CLOSED') title = status;
-  else title = 'THE SENSOR IS CLOSED';
-  const size = fitSize(ctx, title, w - 48, 16, 9);
+  const { title, size } = onsetTitle(ctx, w, status, failed);
   text(ctx, title, cx, at.title, { size, align: 'center' });
-  if (failed && title === status && at.repeat !== null) text(ctx, status, cx, at.repeat, { align: 'center', color: PIG.copper });
+  if (failed && title === status && at.repeat !== null) text(ctx, status, cx, at.repeat, { align: 'center', color: PIG.copper, give: true });
   const sub = idle ? 'A LOCAL SENSOR · FRAMES NEVER LEAVE THIS MACHINE · TAP TO OPEN'
     : status === 'CALIBRATING' ? 'THE CAMERA STAYS ON THIS DEVICE'
       : searching ? 'HOLD A HAND IN VIEW — △ TUTOR TEACHES THE GRAMMAR'
         : status === 'WAITING' ? 'NO HAND IS READ UNTIL IT ANSWERS · THE SOUND HOLDS' : 'TAP TO TRY AGAIN';
-  fittedText(ctx, sub, cx, at.sub, w - 24, { align: 'center', color: PIG.ivoryDim });
+  fittedText(ctx, sub, cx, at.sub, w - 24, { align: 'center', color: PIG.ivoryDim, give: true });
   if (failed) box(ctx, diagButtonRect(w, h, playing, footLift()), true, 'COPY DIAGNOSTIC');
   if (idle && at.hints.length) {
-    fittedText(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, at.hints[0], w - 24, { align: 'center', color: PIG.ivoryDim });
-    fittedText(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, at.hints[1], w - 24, { align: 'center', color: PIG.amber });
+    fittedText(ctx, 'HOME HOLDS · ENTER SELECTS · MOVE PLAYS · PINCH SHAPES', cx, at.hints[0], w - 24, { align: 'center', color: PIG.ivoryDim, give: true });
+    fittedText(ctx, '△ TUTOR DEMONSTRATES · ⌗ CODEX IS THE MANUAL', cx, at.hints[1], w - 24, { align: 'center', color: PIG.amber, give: true });
   }
 }
 

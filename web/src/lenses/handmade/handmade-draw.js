@@ -2,6 +2,7 @@
 // since no shipped font has it), rings, lines, fitted text, boxes, station glyphs and hand skeletons.
 import { PIG, star } from '../common.js';
 import { HAND_CONNECTIONS } from '../../hands/hand-protocol.js';
+import { frameRoom } from './handmade-room.js';
 
 const MONO = '"IBM Plex Mono", monospace';
 export const font = (px, weight = 400) => `${weight} ${px}px ${MONO}`;
@@ -26,17 +27,39 @@ function codexSign(ctx, x, y, size, color) {
   ctx.stroke();
 }
 
-export function text(ctx, s, x, y, { color = PIG.ivory, size = 9, align = 'left', alpha = 1, weight = 400 } = {}) {
-  ctx.globalAlpha = alpha;
+// The box a text drawn at (x, y) covers, as the canvas measures it.
+function inkBox(ctx, s, x, y) {
+  const m = ctx.measureText(s);
+  return { left: x - m.actualBoundingBoxLeft - 1, right: x + m.actualBoundingBoxRight + 1, top: y - m.actualBoundingBoxAscent - 1, bottom: y + m.actualBoundingBoxDescent + 1 };
+}
+
+/**
+ * Draws a text and holds its box in the frame's room. A text that may `give` way is drawn at
+ * the first of its place and its `alts` ({x, y, align}) the room leaves free (areas of its
+ * `owner` aside), or not at all; the answer says whether it was drawn.
+ */
+export function text(ctx, s, x, y, { color = PIG.ivory, size = 9, align = 'left', alpha = 1, weight = 400, give = false, alts = [], owner = null } = {}) {
   ctx.font = font(size, weight);
-  ctx.fillStyle = color;
   ctx.textAlign = align;
   ctx.textBaseline = 'middle';
+  const plain = s.split(CODEX_SIGN).join(' ');
+  if (give) {
+    const at = [{ x, y, align }, ...alts].find((p) => {
+      ctx.textAlign = p.align || align;
+      return frameRoom.free(inkBox(ctx, plain, p.x, p.y), owner);
+    });
+    if (!at) return false;
+    ({ x, y } = at);
+    align = at.align || align;
+  }
+  ctx.textAlign = align;
+  frameRoom.hold(inkBox(ctx, plain, x, y), owner);
+  ctx.globalAlpha = alpha;
+  ctx.fillStyle = color;
   const sign = s.indexOf(CODEX_SIGN);
   if (sign < 0) ctx.fillText(s, x, y);
   else {
     // The sign's cell is a space in the text, and the sign is drawn into it.
-    const plain = s.split(CODEX_SIGN).join(' ');
     ctx.fillText(plain, x, y);
     const width = ctx.measureText(plain).width;
     const left = align === 'center' ? x - width / 2 : align === 'right' ? x - width : x;
@@ -46,6 +69,7 @@ export function text(ctx, s, x, y, { color = PIG.ivory, size = 9, align = 'left'
     }
   }
   ctx.globalAlpha = 1;
+  return true;
 }
 export function ring(ctx, x, y, r, color, alpha = 1, width = 1) {
   ctx.globalAlpha = alpha;
@@ -83,7 +107,7 @@ export function fittedText(ctx, s, x, y, maxWidth, opts = {}) {
     while (shown.length > 1 && ctx.measureText(`${shown}…`).width > maxWidth) shown = shown.slice(0, -1);
     shown = `${shown.trimEnd()}…`;
   }
-  text(ctx, shown, x, y, { ...opts, size });
+  return text(ctx, shown, x, y, { ...opts, size });
 }
 
 export function box(ctx, r, on, label, color = PIG.amber) {

@@ -5,7 +5,8 @@ import { STATIONS, STATION_FINGER, handMetrics, heldStation, heldPartials, heldN
 import { clamp } from '../../util/numbers.js';
 import { handStationStripRects } from '../../hands/hand-navigation.js';
 import { font, pct, TAU, stationColour, text, ring, line, fitSize, fittedText, stationGlyph, skeleton } from './handmade-draw.js';
-import { topLayout, homeMarkAt, footLift, stripTop } from './handmade-layout.js';
+import { topLayout, homeMarkAt, footLift, stripTop, stationRing } from './handmade-layout.js';
+import { frameRoom } from './handmade-room.js';
 
 export function background(ctx, w, h, t, amp) {
   ctx.fillStyle = PIG.void;
@@ -27,8 +28,8 @@ export function homeMark(ctx, w, h, playing) {
   ring(ctx, x, y, 20, PIG.ivory, a);
   line(ctx, x - 7, y, x + 7, y, PIG.ivory, a);
   line(ctx, x, y - 7, x, y + 7, PIG.ivory, a);
-  text(ctx, 'HOME', x, y + 34, { align: 'center', color: PIG.ivoryDim, alpha: a });
-  if (playing) text(ctx, HOME_HINT, x, y + 46, { color: PIG.amber });
+  text(ctx, 'HOME', x, y + 34, { align: 'center', color: PIG.ivoryDim, alpha: a, give: true, owner: 'home' });
+  if (playing) text(ctx, HOME_HINT, x, y + 46, { color: PIG.amber, give: true, owner: 'home' });
 }
 
 export function marks(ctx, w, h, list) {
@@ -41,7 +42,7 @@ export function marks(ctx, w, h, list) {
     const y = cy + Math.sin(a) * 0.30 * m;
     const id = mark && (mark.station || (mark.stationId));
     stationGlyph(ctx, typeof id === 'string' ? id : 'aperture', x, y, 13, stationColour(id), 0.32);
-    text(ctx, `◆${i + 1}`, x, y + 22, { align: 'center', color: PIG.ivoryDim, alpha: 0.6 });
+    text(ctx, `◆${i + 1}`, x, y + 22, { align: 'center', color: PIG.ivoryDim, alpha: 0.6, give: true });
   });
 }
 
@@ -54,10 +55,18 @@ export function constellation(ctx, w, h, protocol) {
   ctx.font = font(size);
   const half = ctx.measureText(heading).width / 2;
   // Below the tabs where they fold down over the heading's span.
-  const y = Math.max(narrow ? 52 : 66, topLayout(w).under(w / 2 - half, w / 2 + half) + 8 + size / 2);
-  text(ctx, heading, w / 2, y, { size, align: 'center' });
-  fittedText(ctx, 'FIELD HOLDS · FOUR OBJECTS · SHIFT 1–4 SELECTS', w / 2, y + (narrow ? 20 : 22), w - 24, { align: 'center', color: PIG.ivoryDim });
-  const r = narrow ? 28 : 36;
+  const top = topLayout(w);
+  const y = Math.max(narrow ? 52 : 66, top.under(w / 2 - half, w / 2 + half) + 8 + size / 2);
+  // Over the SPACE station where it leaves room, else right under the tabs, else left out.
+  const right = { x: w - 14, y: top.tabsBottom + 8 + size / 2, align: 'right' };
+  const drawn = text(ctx, heading, w / 2, y, { size, align: 'center', give: true, alts: [right] });
+  if (drawn) {
+    const at = frameRoom.free({ left: w / 2 - half, right: w / 2 + half, top: y - 8, bottom: y + 8 }) ? null : right;
+    const sub = 'FIELD HOLDS · FOUR OBJECTS · SHIFT 1–4 SELECTS';
+    const subY = (at ? at.y : y) + (narrow ? 20 : 22);
+    fittedText(ctx, sub, at ? at.x : w / 2, subY, w - 24, { align: at ? 'right' : 'center', color: PIG.ivoryDim, give: true });
+  }
+  const r = stationRing(w, h);
   for (const s of STATIONS) {
     const x = w * s.x;
     const y = h * s.y;
@@ -75,8 +84,9 @@ export function constellation(ctx, w, h, protocol) {
     // Names go under the ring, or beside it where the footer's readout would cover them.
     const under = y + r + 32 < h - footLift() - 111;
     const [lx, ly, align] = under ? [x, y + r + 14, 'center'] : [x + r + 12, y - 6, 'left'];
-    text(ctx, `${s.index + 1} · ${s.label}`, lx, ly, { align, color: lit ? color : PIG.ivoryDim });
-    if (!narrow || lit) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, lx, ly + 13, { align, color: PIG.ash });
+    const alts = [{ x, y: y + r + 14, align: 'center' }, { x: x + r + 12, y: y - 6, align: 'left' }, { x: x - r - 12, y: y - 6, align: 'right' }, { x, y: y - r - 10, align: 'center' }];
+    const named = text(ctx, `${s.index + 1} · ${s.label}`, lx, ly, { align, color: lit ? color : PIG.ivoryDim, give: true, owner: s.id, alts });
+    if (named && (!narrow || lit)) text(ctx, `PINCH ${STATION_FINGER[s.id]}`, lx, ly + 13, { align, color: PIG.ash, give: true, owner: s.id });
   }
 }
 
@@ -107,8 +117,8 @@ export function stationObject(ctx, w, h, protocol, t) {
     }
     ctx.stroke();
     ctx.globalAlpha = 1;
-    text(ctx, `${Math.round(ap.cutoff)} HZ`, cx, cy - 6, { align: 'center', color });
-    text(ctx, `Q ${Number(ap.resonance).toFixed(2)}`, cx, cy + 8, { align: 'center', color: PIG.ivoryDim });
+    text(ctx, `${Math.round(ap.cutoff)} HZ`, cx, cy - 6, { align: 'center', color, give: true });
+    text(ctx, `Q ${Number(ap.resonance).toFixed(2)}`, cx, cy + 8, { align: 'center', color: PIG.ivoryDim, give: true });
   } else if (s.id === 'space') {
     const sp = v;
     const d = 40 + sp.chamber * 0.18 * m;
@@ -127,7 +137,7 @@ export function stationObject(ctx, w, h, protocol, t) {
     star(ctx, cx + dx, cy, 4, PIG.copper, 0.9);
     // Under the outer room, and never under the station strip.
     const labelY = Math.min(cy + 45 + 0.62 * d + 18, stripTop(h) - 10);
-    text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, labelY, { align: 'center', color: PIG.copper });
+    text(ctx, `ROOM ${pct(sp.chamber)}% / ECHO ${pct(sp.echo)}%`, cx, labelY, { align: 'center', color: PIG.copper, give: true, alts: [{ x: cx, y: cy - 45 - 0.62 * d - 14 }] });
   } else if (s.id === 'spectrum') {
     const parts = heldPartials(protocol) || [];
     const span = Math.min(0.5 * w, 540);
@@ -139,7 +149,7 @@ export function stationObject(ctx, w, h, protocol, t) {
       const on = i === shaped;
       line(ctx, x, base, x, top, on ? PIG.sage : PIG.ivoryDim, on ? 1 : 0.5, on ? 3 : 1);
       if (on) star(ctx, x, top, 4, PIG.sage, 1);
-      text(ctx, String(i + 1), x, base + 12, { align: 'center', color: PIG.ash });
+      text(ctx, String(i + 1), x, base + 12, { align: 'center', color: PIG.ash, give: true });
     });
   } else {
     const nodes = heldNodes(protocol);
@@ -158,12 +168,12 @@ export function stationObject(ctx, w, h, protocol, t) {
       star(ctx, n.x * w, n.y * h, 4, c, n.on ? 1 : 0.5);
       // The names go under the node, or over it where the station strip would cover them.
       const ly = n.y * h + 63 < stripTop(h) ? n.y * h + 46 : n.y * h - r - 22;
-      text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, ly, { align: 'center', color: c });
-      text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, ly + 12, { align: 'center', color: PIG.ash });
+      const named = text(ctx, n.on ? `N${i + 1} ${Number(n.freq).toFixed(1)}` : `N${i + 1} OFF`, n.x * w, ly, { align: 'center', color: c, give: true });
+      if (named) text(ctx, `PINCH ${['INDEX', 'MIDDLE', 'RING'][i] || ''}`, n.x * w, ly + 12, { align: 'center', color: PIG.ash, give: true });
     });
     if ((protocol.observed || []).length >= 2) {
       const mode = String((protocol.audio && protocol.audio.beatMode) || 'binaural').toUpperCase();
-      text(ctx, `${mode} · ${Number(v.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust });
+      text(ctx, `${mode} · ${Number(v.beat).toFixed(1)} HZ DIFFERENCE`, 0.55 * w, 0.78 * h, { align: 'center', color: PIG.dust, give: true });
     }
   }
 }
@@ -196,7 +206,7 @@ export function handsLayer(ctx, w, h, hands, protocol) {
     const palm = { x: m.sx * w, y: m.py * h };
     const r = Math.max(17, 0.40 * m.size * h);
     ring(ctx, palm.x, palm.y, r, color, 0.6);
-    text(ctx, primary ? 'INTENT' : 'RELATION', palm.x + r + 6, palm.y, { color, alpha: 0.8 });
+    text(ctx, primary ? 'INTENT' : 'RELATION', palm.x + r + 6, palm.y, { color, alpha: 0.8, give: true, alts: [{ x: palm.x - r - 6, y: palm.y, align: 'right' }] });
   });
   return hands.map((lm) => (Array.isArray(lm) && lm.length >= 21 ? handMetrics(lm) : null));
 }
@@ -225,5 +235,5 @@ export function bridge(ctx, w, h, relation, metrics) {
     ring(ctx, mid.x, mid.y, 6, PIG.iron, 0.9);
   }
   const color = relation === 'MIRROR' ? PIG.dust : relation === 'COUNTERPOINT' ? PIG.sage : PIG.iron;
-  text(ctx, relation, mid.x, mid.y - 14, { align: 'center', color });
+  text(ctx, relation, mid.x, mid.y - 14, { align: 'center', color, give: true });
 }

@@ -1,7 +1,7 @@
 // Where the HANDMADE aperture's parts stand, from its size and the page's foot band: the tabs, the
 // GHOST buttons, the breadcrumb, the HOME mark, the sensor onset and COPY DIAGNOSTIC. Drawing and
 // taps both read these, so a hit area is always where its box is drawn.
-import { handStationStripTop, FOOT_LIFT } from '../../hands/hand-navigation.js';
+import { handStationStripTop, handStationReach, FOOT_LIFT } from '../../hands/hand-navigation.js';
 
 // How far the footer and the strip stand above their places from the bottom, for the frame
 // being drawn: the page's chip band, as the lens measured it.
@@ -67,8 +67,8 @@ function layoutTop(w) {
     const full = rect(tutor.x - 82, 12, 74, 22);
     const ghost = rect(full.x - 88, 12, 80, 22);
     tabs = { ghost, full, tutor, codex };
-    // Under the GHOST tab, unless that would cut the breadcrumb short.
-    const x = ghost.x - 44 >= EDGE + CRUMB_W + 8 ? ghost.x - 44 : w - EDGE - GHOST_BUTTON_W;
+    // A column at the right edge under the tabs: the middle of the band is the SPACE station's.
+    const x = w - EDGE - GHOST_BUTTON_W;
     buttons = { x, y: 42 };
     crumbRight = x - 8;
     header = { x: Math.min(w / 2, (LAMP_RIGHT + ghost.x) / 2), room: ghost.x - LAMP_RIGHT - 24 };
@@ -103,7 +103,7 @@ function layoutTop(w) {
   const under = (x0, x1) => Math.max(0, ...boxes.filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
   const tabsBottom = Math.max(...Object.values(tabs).map((r) => r.y + r.h));
   const tabsUnder = (x0, x1) => Math.max(0, ...Object.values(tabs).filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
-  return { tabs, ghostButtons, crumb, header, under, tabsUnder, tabsBottom, column: dy, columnBottom: CRUMB_BOTTOM + dy };
+  return { tabs, ghostButtons, crumb, header, under, tabsUnder, tabsBottom, boxes, column: dy, columnBottom: CRUMB_BOTTOM + dy };
 }
 let topMemo = null;
 /** The top band's layout, made once per aperture width. */
@@ -123,7 +123,11 @@ export const clearTraceButtonRect = (w) => topLayout(w).ghostButtons.clearTrace;
 /** How far from its centre a tap takes the HOME mark. */
 export const HOME_REACH = 30;
 // How far from its centre a tap takes a station at HOME.
-const stationReach = (w) => (w >= 650 ? 50 : 44);
+export const stationReach = (w, h) => handStationReach(w, h);
+/** The lowest edge of the NODES station's tap area at HOME. */
+export const nodesBottom = (w, h) => 0.68 * h + stationReach(w, h);
+/** A station's ring at HOME: inside its tap area, in the same proportion at every size. */
+export const stationRing = (w, h) => Math.round(stationReach(w, h) * (w < 650 ? 28 / 44 : 36 / 50));
 
 /**
  * The HOME mark's centre: the aperture's own place for it, moved right of the edge and down
@@ -142,7 +146,7 @@ export const diagButtonRect = (w, h, playing = false, lift = FOOT_LIFT) => {
   const partY = 0.44 * h + 0.13 * Math.min(w, h) + 84;
   // While playing the line over the strip (SPACE's room, the comb's numbers) stays readable; at
   // HOME the button keeps above the NODES station's tap area, or a tap there would copy.
-  const lowest = (playing ? handStationStripTop(h, lift) - 18 : Math.min(h - lift - 102 - 12, 0.68 * h - stationReach(w) - 4)) - 22;
+  const lowest = (playing ? handStationStripTop(h, lift) - 18 : Math.min(h - lift - 102 - 12, 0.68 * h - stationReach(w, h) - 4)) - 22;
   // Below the GHOST buttons where they stand in a row over its span.
   const g = topLayout(w).ghostButtons;
   const highest = g.replay.y === g.follow.y ? g.replay.y + g.replay.h + 8 : 0;
@@ -196,7 +200,7 @@ export function onsetLayout(w, h, playing, kind, lift = footLift()) {
   const reach = w < 650 ? 28 : 36;
   const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;
   // At HOME above the NODES station's tap area, not only its ring.
-  const bottom = playing ? handStationStripTop(h, lift) - 8 : 0.68 * h - stationReach(w) - 4;
+  const bottom = playing ? handStationStripTop(h, lift) - 8 : 0.68 * h - stationReach(w, h) - 4;
   let lines = ONSET_LINES[kind] || ONSET_LINES.other;
   if (lines.hints && bottom - top < lines.below + 16) lines = ONSET_LINES.other;
   const r = Math.max(0, Math.min(0.13 * m, (bottom - top - lines.below) / 2));

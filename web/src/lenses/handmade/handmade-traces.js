@@ -25,7 +25,7 @@ export function afterimage(ctx, w, h, phrases) {
     const e = to(pts[pts.length - 1]);
     star(ctx, s.x, s.y, 4, color, 0.5);
     star(ctx, e.x, e.y, 4, PIG.iron, 0.5);
-    if ((ph.generations || 1) > 1) text(ctx, `×${ph.generations}`, e.x + 8, e.y, { color: PIG.ivoryDim, alpha: 0.6 });
+    if ((ph.generations || 1) > 1) text(ctx, `×${ph.generations}`, e.x + 8, e.y, { color: PIG.ivoryDim, alpha: 0.6, give: true });
   });
 }
 

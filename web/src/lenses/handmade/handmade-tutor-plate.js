@@ -19,19 +19,8 @@ function tutorCameraWords(status) {
     : ['NEEDS THE CAMERA', 'THE TUTOR NEEDS THE CAMERA - IT DID NOT OPEN; TAP TO TRY AGAIN'];
 }
 
-export function tutorLayer(ctx, w, h, tutor, status, playing) {
-  ctx.fillStyle = wash(PIG.void, 0.45);
-  ctx.fillRect(0, 0, w, h);
-  const e = ETUDES[tutor.index] || ETUDES[0];
-  if (tutor.stage === 'demonstrate' || tutor.stage === 'practice') {
-    const size = 0.32 * Math.min(w, h);
-    const pose = lerpPose(OPEN, etudePose(e), clamp(tutor.demoAmt));
-    const to = (p) => ({ x: 0.5 * w + (p.x - 0.5) * size, y: 0.48 * h + (p.y - 0.6) * size });
-    const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
-    skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
-    if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
-    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha });
-  }
+/** The tutor plate's left, width and top in a w × h aperture. */
+export function tutorPlateAt(ctx, w, h, playing) {
   // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
   let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
   let px = (w - pw) / 2;
@@ -46,6 +35,23 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
   }
   // Under the top band where the tabs fold down over the plate's span.
   const top = Math.max(52, topLayout(w).under(px, px + pw) + 10);
+  return { px, pw, top };
+}
+
+export function tutorLayer(ctx, w, h, tutor, status, playing) {
+  ctx.fillStyle = wash(PIG.void, 0.45);
+  ctx.fillRect(0, 0, w, h);
+  const e = ETUDES[tutor.index] || ETUDES[0];
+  if (tutor.stage === 'demonstrate' || tutor.stage === 'practice') {
+    const size = 0.32 * Math.min(w, h);
+    const pose = lerpPose(OPEN, etudePose(e), clamp(tutor.demoAmt));
+    const to = (p) => ({ x: 0.5 * w + (p.x - 0.5) * size, y: 0.48 * h + (p.y - 0.6) * size });
+    const alpha = tutor.stage === 'demonstrate' ? 0.72 : 0.20;
+    skeleton(ctx, pose, to, PIG.ivory, alpha, 1.2, true);
+    if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
+    text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha, give: true });
+  }
+  const { px, pw, top } = tutorPlateAt(ctx, w, h, playing);
   const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
   ctx.fillStyle = wash(PIG.void, 0.9);
   ctx.fillRect(px, top, pw, 96);
