@@ -138,21 +138,46 @@ test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () 
   assert.ok(result.moved > 0.1, `poke ripple ${result.moved}`);
 });
 
-test('ORBITAL labels the bodies and the 3:2 chord of a fifth', async () => {
-  const texts = await page.evaluate(async () => {
-    const { ORBITAL } = await import('/web/src/lenses/orbital.js');
-    const c = document.createElement('canvas');
-    c.width = 600;
-    c.height = 400;
-    const ctx = c.getContext('2d');
-    const seen = [];
-    const fillText = ctx.fillText.bind(ctx);
-    ctx.fillText = (t, x, y) => { seen.push(t); fillText(t, x, y); };
-    const voices = [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.2 }];
-    ORBITAL.render(ctx, 600, 400, { t: 1, dt: 0.016, amp: 0.5, breath: { value: 0.3 }, voices, engaged: true, pokes: [] });
-    return seen;
+// The texts go on the composite, never into the slowly dissolving layer, so each frame shows
+// its own numbers and no trail of the last ones.
+test('ORBITAL and NEURAL write each frame\'s texts over the composite and none into their layers', async () => {
+  const r = await page.evaluate(async () => {
+    const { createOrbitalLens } = await import('/web/src/lenses/orbital.js');
+    const { createNeuralLens } = await import('/web/src/lenses/neural.js');
+    const canvas = () => {
+      const c = document.createElement('canvas');
+      c.width = 600;
+      c.height = 400;
+      const ctx = c.getContext('2d');
+      ctx.seen = [];
+      const fillText = ctx.fillText.bind(ctx);
+      ctx.fillText = (t, x, y) => { ctx.seen.push(t); fillText(t, x, y); };
+      return ctx;
+    };
+    const layer = canvas();
+    const over = canvas();
+    const frame = (lens, voices, pokes = []) => {
+      over.seen.length = 0;
+      lens.render(layer, 600, 400, { t: 1, dt: 0.016, amp: 0.5, breath: { value: 0.3 }, voices, engaged: true, pokes });
+      lens.drawLabels(over, 600, 400);
+      return over.seen.slice();
+    };
+    const fifth = [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.2 }];
+    const orbital = createOrbitalLens();
+    orbital.init();
+    const both = frame(orbital, fifth);
+    const carrier = frame(orbital, fifth.slice(0, 1));
+    const neural = createNeuralLens({ now: () => 417 });
+    neural.init();
+    const calm = frame(neural, []);
+    const poked = frame(neural, [], [{ x: 10, y: 10, age: 0 }, { x: 20, y: 20, age: 0 }]);
+    return { both, carrier, calm, poked, arbor: neural.arbor.length, layer: layer.seen };
   });
-  assert.deepEqual(texts, ['136.10 Hz', '204.15 Hz', '3:2']);
+  assert.deepEqual(r.both, ['136.10 Hz', '204.15 Hz', '3:2']);
+  assert.deepEqual(r.carrier, ['136.10 Hz']);
+  assert.deepEqual(r.calm, [`ARBOR ${r.arbor} · PULSES 0`]);
+  assert.deepEqual(r.poked, [`ARBOR ${r.arbor} · PULSES 2`]);
+  assert.deepEqual(r.layer, []);
 });
 
 test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {
