@@ -180,6 +180,67 @@ test('ORBITAL and NEURAL write each frame\'s texts over the composite and none i
   assert.deepEqual(r.layer, []);
 });
 
+// The page's ground is the void to the bit; a layer that fades must come back to exactly it.
+test('a dissolve fades a trail and ends exactly on the void, at every alpha a lens uses', async () => {
+  const rows = await page.evaluate(async () => {
+    const { dissolve, PIG } = await import('/web/src/lenses/common.js');
+    return [0.045, 0.10, 0.13, 0.22, 0.35].map((a) => {
+      const c = document.createElement('canvas');
+      c.width = 256;
+      c.height = 2;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, 256, 2);
+      // Ivory at every strength, and an untouched ground at x = 0.
+      for (let x = 1; x < 256; x++) {
+        ctx.fillStyle = `rgba(230,225,211,${x / 255})`;
+        ctx.fillRect(x, 0, 1, 2);
+      }
+      const px = () => ctx.getImageData(0, 0, 256, 1).data;
+      dissolve(ctx, 256, 2, a);
+      const first = px();
+      for (let f = 1; f < 600; f++) dissolve(ctx, 256, 2, a);
+      const last = px();
+      let off = 0;
+      for (let i = 0; i < last.length; i += 4) off = Math.max(off, Math.abs(last[i] - 20), Math.abs(last[i + 1] - 18), Math.abs(last[i + 2] - 24));
+      return { a, brightAfterOne: first[255 * 4], groundAfterOne: [...first.slice(0, 3)], off };
+    });
+  });
+  for (const r of rows) {
+    assert.equal(r.off, 0, `alpha ${r.a}: a channel ${r.off} levels off the void after 600 frames`);
+    assert.deepEqual(r.groundAfterOne, [20, 18, 24], `alpha ${r.a}: the ground moved`);
+    // A fade, not a clear: one step takes about a of the way.
+    const want = 230 - (230 - 20) * r.a;
+    assert.ok(Math.abs(r.brightAfterOne - want) <= 3, `alpha ${r.a}: ${r.brightAfterOne} after one step, want about ${want}`);
+  }
+});
+
+test('NEURAL, CYMATICS, CHAIN and SPATIAL leave their untouched ground exactly on the void', async () => {
+  for (const [module, name, setup] of [
+    ['/web/src/lenses/neural.js', 'NEURAL', 'neural'], ['/web/src/lenses/cymatics.js', 'CYMATICS'],
+    ['/web/src/lenses/chainlens.js', 'CHAIN', 'audio'], ['/web/src/lenses/spatial.js', 'SPATIAL', 'audio'],
+  ]) {
+    const corner = await page.evaluate(async ({ module, name, setup }) => {
+      const mod = await import(module);
+      const lens = mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]({ now: () => 417 });
+      if (setup === 'audio') {
+        const { AudioEngine } = await import('/web/src/audio/audio.js');
+        lens.bind(new AudioEngine(), () => {});
+      }
+      const c = document.createElement('canvas');
+      c.width = 720;
+      c.height = 450;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = '#141218';
+      ctx.fillRect(0, 0, 720, 450);
+      lens.init();
+      for (let f = 0; f < 240; f++) lens.render(ctx, 720, 450, { t: 10 + f / 60, dt: 1 / 60, amp: 0.4, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }], engaged: true, pokes: [] });
+      return [...ctx.getImageData(2, 2, 1, 1).data.slice(0, 3)];
+    }, { module, name, setup });
+    assert.deepEqual(corner, [20, 18, 24], `${name}'s ground`);
+  }
+});
+
 test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {
   const warnings = [];
   const MARK = 'bloom: all built';
