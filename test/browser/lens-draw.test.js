@@ -108,6 +108,50 @@ test('ORBITAL draws 300 frames of a 55 Hz note under a 1000 Hz carrier', async (
   assert.ok(stats.share > 0.001, `still drawing: ${stats.share}`);
 });
 
+// TOPOLOGY hands its contours to a worker and shows what the worker drew: the same pixels as
+// the strokes it would draw itself, and only for the frame they were drawn for.
+test('TOPOLOGY shows the contours its worker drew, the same as its own strokes', async () => {
+  const r = await page.evaluate(async () => {
+    const { createTopologyLens } = await import('/web/src/lenses/topology.js');
+    const state = (t) => ({ t, dt: 1 / 60, amp: 0.6, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.3 }], engaged: true, pokes: [] });
+    const surface = () => {
+      const c = document.createElement('canvas');
+      c.width = 720;
+      c.height = 450;
+      return c.getContext('2d');
+    };
+    const pixels = (ctx) => ctx.getImageData(0, 0, 720, 450).data;
+    const off = createTopologyLens();
+    off.init();
+    const ctx = surface();
+    off.render(ctx, 720, 450, state(12));
+    const bound = performance.now() + 60000;
+    while (off.offThread.received < 1 && performance.now() < bound) await new Promise((done) => setTimeout(done, 10));
+    off.render(ctx, 720, 450, state(12));
+    const fromWorker = pixels(ctx);
+    const shownAtOnce = off.offThread.shown;
+    // A frame far from the one drawn (the lens shown again later) strokes for itself.
+    off.render(surface(), 720, 450, state(40));
+    const own = createTopologyLens({ offThread: false });
+    own.init();
+    const ownCtx = surface();
+    own.render(ownCtx, 720, 450, state(12));
+    const mine = pixels(ownCtx);
+    let differ = 0;
+    let lit = 0;
+    for (let i = 0; i < mine.length; i += 4) {
+      if (mine[i] !== fromWorker[i] || mine[i + 1] !== fromWorker[i + 1] || mine[i + 2] !== fromWorker[i + 2]) differ++;
+      if (mine[i] > 40) lit++;
+    }
+    return { counts: off.offThread, shownAtOnce, differ, lit };
+  });
+  assert.equal(r.counts.received >= 1, true, 'the worker drew a frame');
+  assert.equal(r.shownAtOnce, 1, 'the frame drawn was shown');
+  assert.equal(r.counts.shown, 1, 'a frame far off was not shown from the worker');
+  assert.ok(r.lit > 1000, `contours drawn: ${r.lit}`);
+  assert.equal(r.differ, 0, `${r.differ} pixels differ from the lens's own strokes`);
+});
+
 test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () => {
   const result = await page.evaluate(async () => {
     const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
