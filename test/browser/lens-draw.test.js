@@ -285,6 +285,32 @@ test('NEURAL, CYMATICS, CHAIN and SPATIAL leave their untouched ground exactly o
   }
 });
 
+// CYMATICS fades its plate and notes alone once the rest of its surface is the void: what lay
+// there before it (another lens, a surface shown again after a pause) must still fade out.
+test('CYMATICS fades what lay on its surface before it, after a pause too, to exactly the void', async () => {
+  const r = await page.evaluate(async () => {
+    const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
+    const lens = createCymaticsLens();
+    lens.init();
+    const c = document.createElement('canvas');
+    c.width = 720;
+    c.height = 450;
+    const ctx = c.getContext('2d');
+    const state = (t) => ({ t, dt: 1 / 60, amp: 0.5, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }], engaged: true, pokes: [] });
+    const corner = () => [...ctx.getImageData(4, 4, 1, 1).data.slice(0, 3)];
+    ctx.fillStyle = '#e6e1d3';
+    ctx.fillRect(0, 0, 720, 450);
+    for (let f = 0; f < 120; f++) lens.render(ctx, 720, 450, state(10 + f / 60));
+    const first = corner();
+    // Another drawing lands outside the plate while the lens is not drawn; the lens comes back later.
+    ctx.fillRect(0, 0, 40, 40);
+    for (let f = 0; f < 120; f++) lens.render(ctx, 720, 450, state(30 + f / 60));
+    return { first, again: corner() };
+  });
+  assert.deepEqual(r.first, [20, 18, 24]);
+  assert.deepEqual(r.again, [20, 18, 24]);
+});
+
 test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {
   const warnings = [];
   const MARK = 'bloom: all built';

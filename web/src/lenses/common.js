@@ -120,16 +120,26 @@ function dissolveTarget(a) {
 
 /** Fades earlier frames toward the void, leaving trails that end exactly on it. */
 export function dissolve(ctx, w, h, a = 0.08) {
+  dissolveBox(ctx, 0, 0, w, h, a);
+}
+
+/** `dissolve` over one box (CSS px) alone: for a surface that is the void outside it. */
+export function dissolveBox(ctx, x, y, bw, bh, a = 0.08) {
   ctx.fillStyle = dissolveWash(dissolveTarget(a), a);
-  ctx.fillRect(0, 0, w, h);
+  ctx.fillRect(x, y, bw, bh);
   const op = ctx.globalCompositeOperation;
   const alpha = ctx.globalAlpha;
   ctx.globalCompositeOperation = 'lighten';
   ctx.globalAlpha = 1;
   ctx.fillStyle = PIG.void;
-  ctx.fillRect(0, 0, w, h);
+  ctx.fillRect(x, y, bw, bh);
   ctx.globalCompositeOperation = op;
   ctx.globalAlpha = alpha;
+}
+
+/** Frames of a dissolve at alpha a after which anything on the surface has faded to the void. */
+export function framesToVoid(a) {
+  return Math.ceil(Math.log(256) / a + 1 / a) + 8;
 }
 
 /** Fills the whole surface with the void (a repainted lens). */
