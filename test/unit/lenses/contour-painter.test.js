@@ -48,6 +48,14 @@ test('one job at a time, the levels packed in order; the newest surface shown on
   worker.answer(worker.jobs[1]);
   assert.equal(first.closed, true);
   assert.deepEqual(p.counts, { posted: 2, received: 2, shown: 2 });
+  // Left, it lets go of its surface and of the one still being drawn, and tells the worker so.
+  const held = p.surface(40, 30, 1.2);
+  p.post(set, [0, 1], ['a', 'b'], { ...FRAME, t: 1.3 });
+  p.release();
+  assert.equal(held.closed, true);
+  assert.equal(worker.jobs.at(-1).release, true);
+  worker.answer(worker.jobs[2]);
+  assert.equal(p.surface(40, 30, 1.3), null);
 });
 
 test('no worker, one that cannot start, or one that fails: the lens strokes for itself', () => {

@@ -18,6 +18,7 @@ export function createContourPainter({ makeWorker = defaultWorker } = {}) {
   let busy = false;
   let latest = null;
   let spare = null;
+  let dropAnswer = false;
   let posted = 0;
   let received = 0;
   let shown = 0;
@@ -48,6 +49,11 @@ export function createContourPainter({ makeWorker = defaultWorker } = {}) {
       if (m && m.segs) spare = m.segs;
       if (!m || !m.bitmap) return;
       received++;
+      if (dropAnswer) {
+        dropAnswer = false;
+        if (typeof m.bitmap.close === 'function') m.bitmap.close();
+        return;
+      }
       if (latest && latest.bitmap !== m.bitmap && typeof latest.bitmap.close === 'function') latest.bitmap.close();
       latest = m;
     };
@@ -72,6 +78,7 @@ export function createContourPainter({ makeWorker = defaultWorker } = {}) {
      */
     post(set, order, styles, { w, h, scale, ground, t }) {
       if (busy || failed) return false;
+      dropAnswer = false;
       const wk = ensure();
       if (!wk) return false;
       let total = 0;
@@ -95,6 +102,13 @@ export function createContourPainter({ makeWorker = defaultWorker } = {}) {
       busy = true;
       segs = null;
       return true;
+    },
+    /** Lets go of the drawn surfaces, here and in the worker, until the next frame is handed over. */
+    release() {
+      if (latest && latest.bitmap && typeof latest.bitmap.close === 'function') latest.bitmap.close();
+      latest = null;
+      if (busy) dropAnswer = true;
+      if (worker) worker.postMessage({ release: true });
     },
     stop,
   };

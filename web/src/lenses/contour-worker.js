@@ -8,6 +8,11 @@ let ctx = null;
 
 self.onmessage = (e) => {
   const job = e.data;
+  if (job.release) {
+    canvas = null;
+    ctx = null;
+    return;
+  }
   if (!canvas || canvas.width !== job.w || canvas.height !== job.h) {
     canvas = new OffscreenCanvas(job.w, job.h);
     ctx = canvas.getContext('2d');

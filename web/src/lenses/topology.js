@@ -218,6 +218,10 @@ export function createTopologyLens({ offThread = true, makeWorker } = {}) {
     init() {
       anchorsAt(0, anchors);
     },
+    // A lens left holds no drawn surfaces: they are a full canvas each.
+    deactivate() {
+      if (painter) painter.release();
+    },
     render(ctx, w, h, state) {
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
       const breath = breathOf(state);
