@@ -1,6 +1,6 @@
 // The rate the instrument draws its lens at, and what it costs: the instrument page engaged on
 // several lenses in turn, in Chromium (headless) and in the desktop window (the test build's real
-// window, WebKitGTK), at 1440 × 900. Prints the animation frames per second the page got, the
+// window, WebKitGTK), at 1440 × 900, and in Chromium at 1920 × 1080 as well. Prints the animation frames per second the page got, the
 // frames per second it drew the lens in (the page's own counter) and the CPU the browser's or the
 // window's processes used, as a share of one core. Both run the same page module
 // (host/tests/selftest/bench-drawn-rate-page.js).
@@ -12,10 +12,10 @@ import { cpuSeconds, processTree, runInWindow, windowUnavailable } from './suppo
 const SECONDS = Number(process.env.ULMA_BENCH_SECONDS || 10);
 const comm = (p) => { try { return fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim(); } catch { return '?'; } };
 
-async function chromium() {
+async function chromium(width = 1440, height = 900) {
   const browser = await launchBrowser();
   try {
-    const { page, context } = await browser.open(null, { viewport: { width: 1440, height: 900 } });
+    const { page, context } = await browser.open(null, { viewport: { width, height } });
     await context.addInitScript(() => localStorage.setItem('ulma.pathway.v1', 'create'));
     await page.goto(`${browser.origin}/web/index.html?path=create`);
     const pids = () => processTree(process.pid).filter((p) => p !== process.pid);
@@ -69,6 +69,7 @@ async function desktop() {
 
 const load = os.loadavg().map((x) => x.toFixed(1)).join(' / ');
 const chrome = await chromium();
+const wide = await chromium(1920, 1080);
 const win = await desktop();
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
 const pct = (v) => (Number.isFinite(v) ? `${(100 * v).toFixed(0)} %` : '—');
@@ -80,10 +81,11 @@ const every = (r) => {
 };
 console.log(`Drawn lens frames, engaged, ${SECONDS} s a lens; load average at the start ${load} on ${os.cpus().length} cores`);
 console.log(`Chromium (headless) ${chrome.size?.join(' × ') ?? ''} | desktop window (WebKitGTK test build${process.env.DISPLAY ? '' : ' under Xvfb'}) ${win.size?.join(' × ') ?? ''}`);
-console.log('| lens | Chromium frames/s | drawn/s | pace | CPU (one core) | window frames/s | drawn/s | pace | CPU (one core) |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+console.log(`| lens | Chromium frames/s | drawn/s | pace | CPU (one core) | window frames/s | drawn/s | pace | CPU (one core) | Chromium ${wide.size?.slice(0, 2).join(' × ') ?? ''} frames/s | drawn/s | pace |`);
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
 for (const c of chrome.rows) {
   const w = win.rows?.find((r) => r.name === c.name);
-  console.log(`| ${c.name} | ${f1(c.fps)} | ${f1(c.drawn)} | ${every(c)} | ${pct(c.cpu)} | ${f1(w?.fps)} | ${f1(w?.drawn)} | ${every(w)} | ${pct(w?.cpu)} |`);
+  const x = wide.rows.find((r) => r.name === c.name);
+  console.log(`| ${c.name} | ${f1(c.fps)} | ${f1(c.drawn)} | ${every(c)} | ${pct(c.cpu)} | ${f1(w?.fps)} | ${f1(w?.drawn)} | ${every(w)} | ${pct(w?.cpu)} | ${f1(x?.fps)} | ${f1(x?.drawn)} | ${every(x)} |`);
 }
 if (win.error) console.log(`Desktop window: ${win.error}`);

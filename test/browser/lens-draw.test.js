@@ -108,6 +108,50 @@ test('ORBITAL draws 300 frames of a 55 Hz note under a 1000 Hz carrier', async (
   assert.ok(stats.share > 0.001, `still drawing: ${stats.share}`);
 });
 
+// TOPOLOGY hands its contours to a worker and shows what the worker drew: the same pixels as
+// the strokes it would draw itself, and only for the frame they were drawn for.
+test('TOPOLOGY shows the contours its worker drew, the same as its own strokes', async () => {
+  const r = await page.evaluate(async () => {
+    const { createTopologyLens } = await import('/web/src/lenses/topology.js');
+    const state = (t) => ({ t, dt: 1 / 60, amp: 0.6, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.3 }], engaged: true, pokes: [] });
+    const surface = () => {
+      const c = document.createElement('canvas');
+      c.width = 720;
+      c.height = 450;
+      return c.getContext('2d');
+    };
+    const pixels = (ctx) => ctx.getImageData(0, 0, 720, 450).data;
+    const off = createTopologyLens();
+    off.init();
+    const ctx = surface();
+    off.render(ctx, 720, 450, state(12));
+    const bound = performance.now() + 60000;
+    while (off.offThread.received < 1 && performance.now() < bound) await new Promise((done) => setTimeout(done, 10));
+    off.render(ctx, 720, 450, state(12));
+    const fromWorker = pixels(ctx);
+    const shownAtOnce = off.offThread.shown;
+    // A frame far from the one drawn (the lens shown again later) strokes for itself.
+    off.render(surface(), 720, 450, state(40));
+    const own = createTopologyLens({ offThread: false });
+    own.init();
+    const ownCtx = surface();
+    own.render(ownCtx, 720, 450, state(12));
+    const mine = pixels(ownCtx);
+    let differ = 0;
+    let lit = 0;
+    for (let i = 0; i < mine.length; i += 4) {
+      if (mine[i] !== fromWorker[i] || mine[i + 1] !== fromWorker[i + 1] || mine[i + 2] !== fromWorker[i + 2]) differ++;
+      if (mine[i] > 40) lit++;
+    }
+    return { counts: off.offThread, shownAtOnce, differ, lit };
+  });
+  assert.equal(r.counts.received >= 1, true, 'the worker drew a frame');
+  assert.equal(r.shownAtOnce, 1, 'the frame drawn was shown');
+  assert.equal(r.counts.shown, 1, 'a frame far off was not shown from the worker');
+  assert.ok(r.lit > 1000, `contours drawn: ${r.lit}`);
+  assert.equal(r.differ, 0, `${r.differ} pixels differ from the lens's own strokes`);
+});
+
 test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () => {
   const result = await page.evaluate(async () => {
     const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
@@ -138,21 +182,133 @@ test('CYMATICS at rest says the plate waits; a poke ripples TOPOLOGY', async () 
   assert.ok(result.moved > 0.1, `poke ripple ${result.moved}`);
 });
 
-test('ORBITAL labels the bodies and the 3:2 chord of a fifth', async () => {
-  const texts = await page.evaluate(async () => {
-    const { ORBITAL } = await import('/web/src/lenses/orbital.js');
-    const c = document.createElement('canvas');
-    c.width = 600;
-    c.height = 400;
-    const ctx = c.getContext('2d');
-    const seen = [];
-    const fillText = ctx.fillText.bind(ctx);
-    ctx.fillText = (t, x, y) => { seen.push(t); fillText(t, x, y); };
-    const voices = [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.2 }];
-    ORBITAL.render(ctx, 600, 400, { t: 1, dt: 0.016, amp: 0.5, breath: { value: 0.3 }, voices, engaged: true, pokes: [] });
-    return seen;
+// The texts go on the composite, never into the slowly dissolving layer, so each frame shows
+// its own numbers and no trail of the last ones.
+test('ORBITAL and NEURAL write each frame\'s texts over the composite and none into their layers', async () => {
+  const r = await page.evaluate(async () => {
+    const { createOrbitalLens } = await import('/web/src/lenses/orbital.js');
+    const { createNeuralLens } = await import('/web/src/lenses/neural.js');
+    const canvas = () => {
+      const c = document.createElement('canvas');
+      c.width = 600;
+      c.height = 400;
+      const ctx = c.getContext('2d');
+      ctx.seen = [];
+      const fillText = ctx.fillText.bind(ctx);
+      ctx.fillText = (t, x, y) => { ctx.seen.push(t); fillText(t, x, y); };
+      return ctx;
+    };
+    const layer = canvas();
+    const over = canvas();
+    const frame = (lens, voices, pokes = []) => {
+      over.seen.length = 0;
+      lens.render(layer, 600, 400, { t: 1, dt: 0.016, amp: 0.5, breath: { value: 0.3 }, voices, engaged: true, pokes });
+      lens.drawLabels(over, 600, 400);
+      return over.seen.slice();
+    };
+    const fifth = [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }, { on: true, freq: 204.15, wave: 'sine', level: 0.2 }];
+    const orbital = createOrbitalLens();
+    orbital.init();
+    const both = frame(orbital, fifth);
+    const carrier = frame(orbital, fifth.slice(0, 1));
+    const neural = createNeuralLens({ now: () => 417 });
+    neural.init();
+    const calm = frame(neural, []);
+    const poked = frame(neural, [], [{ x: 10, y: 10, age: 0 }, { x: 20, y: 20, age: 0 }]);
+    return { both, carrier, calm, poked, arbor: neural.arbor.length, layer: layer.seen };
   });
-  assert.deepEqual(texts, ['136.10 Hz', '204.15 Hz', '3:2']);
+  assert.deepEqual(r.both, ['136.10 Hz', '204.15 Hz', '3:2']);
+  assert.deepEqual(r.carrier, ['136.10 Hz']);
+  assert.deepEqual(r.calm, [`ARBOR ${r.arbor} · PULSES 0`]);
+  assert.deepEqual(r.poked, [`ARBOR ${r.arbor} · PULSES 2`]);
+  assert.deepEqual(r.layer, []);
+});
+
+// The page's ground is the void to the bit; a layer that fades must come back to exactly it.
+test('a dissolve fades a trail and ends exactly on the void, at every alpha a lens uses', async () => {
+  const rows = await page.evaluate(async () => {
+    const { dissolve, PIG } = await import('/web/src/lenses/common.js');
+    return [0.045, 0.10, 0.13, 0.22, 0.35].map((a) => {
+      const c = document.createElement('canvas');
+      c.width = 256;
+      c.height = 2;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, 256, 2);
+      // Ivory at every strength, and an untouched ground at x = 0.
+      for (let x = 1; x < 256; x++) {
+        ctx.fillStyle = `rgba(230,225,211,${x / 255})`;
+        ctx.fillRect(x, 0, 1, 2);
+      }
+      const px = () => ctx.getImageData(0, 0, 256, 1).data;
+      dissolve(ctx, 256, 2, a);
+      const first = px();
+      for (let f = 1; f < 600; f++) dissolve(ctx, 256, 2, a);
+      const last = px();
+      let off = 0;
+      for (let i = 0; i < last.length; i += 4) off = Math.max(off, Math.abs(last[i] - 20), Math.abs(last[i + 1] - 18), Math.abs(last[i + 2] - 24));
+      return { a, brightAfterOne: first[255 * 4], groundAfterOne: [...first.slice(0, 3)], off };
+    });
+  });
+  for (const r of rows) {
+    assert.equal(r.off, 0, `alpha ${r.a}: a channel ${r.off} levels off the void after 600 frames`);
+    assert.deepEqual(r.groundAfterOne, [20, 18, 24], `alpha ${r.a}: the ground moved`);
+    // A fade, not a clear: one step takes about a of the way.
+    const want = 230 - (230 - 20) * r.a;
+    assert.ok(Math.abs(r.brightAfterOne - want) <= 3, `alpha ${r.a}: ${r.brightAfterOne} after one step, want about ${want}`);
+  }
+});
+
+test('NEURAL, CYMATICS, CHAIN and SPATIAL leave their untouched ground exactly on the void', async () => {
+  for (const [module, name, setup] of [
+    ['/web/src/lenses/neural.js', 'NEURAL', 'neural'], ['/web/src/lenses/cymatics.js', 'CYMATICS'],
+    ['/web/src/lenses/chainlens.js', 'CHAIN', 'audio'], ['/web/src/lenses/spatial.js', 'SPATIAL', 'audio'],
+  ]) {
+    const corner = await page.evaluate(async ({ module, name, setup }) => {
+      const mod = await import(module);
+      const lens = mod[`create${name[0]}${name.slice(1).toLowerCase()}Lens`]({ now: () => 417 });
+      if (setup === 'audio') {
+        const { AudioEngine } = await import('/web/src/audio/audio.js');
+        lens.bind(new AudioEngine(), () => {});
+      }
+      const c = document.createElement('canvas');
+      c.width = 720;
+      c.height = 450;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = '#141218';
+      ctx.fillRect(0, 0, 720, 450);
+      lens.init();
+      for (let f = 0; f < 240; f++) lens.render(ctx, 720, 450, { t: 10 + f / 60, dt: 1 / 60, amp: 0.4, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }], engaged: true, pokes: [] });
+      return [...ctx.getImageData(2, 2, 1, 1).data.slice(0, 3)];
+    }, { module, name, setup });
+    assert.deepEqual(corner, [20, 18, 24], `${name}'s ground`);
+  }
+});
+
+// CYMATICS fades its plate and notes alone once the rest of its surface is the void: what lay
+// there before it (another lens, a surface shown again after a pause) must still fade out.
+test('CYMATICS fades what lay on its surface before it, after a pause too, to exactly the void', async () => {
+  const r = await page.evaluate(async () => {
+    const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
+    const lens = createCymaticsLens();
+    lens.init();
+    const c = document.createElement('canvas');
+    c.width = 720;
+    c.height = 450;
+    const ctx = c.getContext('2d');
+    const state = (t) => ({ t, dt: 1 / 60, amp: 0.5, breath: { value: 0.5 }, voices: [{ on: true, freq: 136.1, wave: 'sine', level: 0.5 }], engaged: true, pokes: [] });
+    const corner = () => [...ctx.getImageData(4, 4, 1, 1).data.slice(0, 3)];
+    ctx.fillStyle = '#e6e1d3';
+    ctx.fillRect(0, 0, 720, 450);
+    for (let f = 0; f < 120; f++) lens.render(ctx, 720, 450, state(10 + f / 60));
+    const first = corner();
+    // Another drawing lands outside the plate while the lens is not drawn; the lens comes back later.
+    ctx.fillRect(0, 0, 40, 40);
+    for (let f = 0; f < 120; f++) lens.render(ctx, 720, 450, state(30 + f / 60));
+    return { first, again: corner() };
+  });
+  assert.deepEqual(r.first, [20, 18, 24]);
+  assert.deepEqual(r.again, [20, 18, 24]);
 });
 
 test('SPECIMEN builds its bloom again and again without Chromium asking for a read-back context', async () => {

@@ -24,6 +24,30 @@ after(async () => {
   await server?.close();
 });
 
+// Readies a page for `choose`, before it loads.
+async function watchDialogs(page) {
+  // The page's statuses, every one, so a short-lived one is read as a state and not raced.
+  await page.addInitScript(() => {
+    window.__moodStatuses = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const el = document.getElementById('mood-status');
+      if (el) new MutationObserver(() => window.__moodStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+    });
+  });
+  // A file dialog the test is not yet listening for is cancelled by the headless browser, so the
+  // listener is there from the start, for the page's life.
+  const choosers = [];
+  let waiter = null;
+  page.on('filechooser', (c) => {
+    if (waiter) {
+      waiter(c);
+      waiter = null;
+    } else choosers.push(c);
+  });
+  page.nextChooser = () => (choosers.length ? Promise.resolve(choosers.shift()) : new Promise((resolve) => { waiter = resolve; }));
+  page.dropChooserWait = () => { waiter = null; };
+}
+
 async function open(url, { flag = null } = {}) {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   // A loaded machine boots pages slowly: states are awaited with a wide bound.
@@ -32,6 +56,7 @@ async function open(url, { flag = null } = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
   if (flag !== null) await page.addInitScript((on) => { window.__ULMA_FEATURES__ = { mood: on }; }, flag);
+  await watchDialogs(page);
   await page.goto(server.origin + url);
   return { page, context, errors };
 }
@@ -164,9 +189,25 @@ test('with the flag on the room is shown with its handles and ENTER MOOD enters 
 });
 
 // Chooses `file` ({name, mimeType, buffer}) in the picker that clicking `selector` opens.
+// Clicks an opener and answers its dialog with `file`. The page either opens the dialog or, when
+// the browser cancelled it, says that nothing was chosen: then the click is made again.
 async function choose(page, selector, file) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(selector)]);
-  await chooser.setFiles(file);
+  for (let tries = 0; tries < 3; tries++) {
+    await page.evaluate(() => { window.__moodStatuses.length = 0; window.__moodChosen = false; });
+    const chooser = page.nextChooser();
+    await page.click(selector);
+    const cancelled = page.waitForFunction(() => window.__moodChosen || window.__moodStatuses.some((t) => /^NO (SOUND|ROOM) CHOSEN$/.test(t)))
+      .then(() => null);
+    const got = await Promise.race([chooser, cancelled]);
+    if (got) {
+      await page.evaluate(() => { window.__moodChosen = true; });
+      await cancelled;
+      await got.setFiles(file);
+      return;
+    }
+    page.dropChooserWait();
+  }
+  throw new Error(`${selector}: the browser cancelled its file dialog three times`);
 }
 
 const statusIs = (page, kind, pattern) => page.waitForFunction(([k, p]) => {
@@ -300,6 +341,7 @@ test('on a phone the figure\'s note keeps to a few lines and says to tap, and lo
       return fill.call(this, text, x, y, ...rest);
     };
   });
+  await watchDialogs(page);
   await page.goto(`${server.origin}/web/mood.html`);
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   // The note of one drawn frame: the lines drawn since the figure's form was last shown.

@@ -14,20 +14,43 @@ const HASHED = 'assets/test-fixture/excerpt.0123abcd.ogg';
 let host;
 let root;
 
-// The web build plus two files of the test's own: a claim page (not part of the front end) and
-// an asset whose name carries a content hash.
+// The web build plus files of the test's own: a claim page (not part of the front end), an
+// asset whose name carries a content hash, and links the host must refuse: to /etc, to a folder
+// beside the root whose name begins like the root's, and to a file inside the root. The build is
+// hard-linked in (the host serves no symbolic link), copied where it lies on another disc.
+const SIBLING_SECRET = 'sibling-secret-4471';
+
+function linkTree(from, to) {
+  fs.mkdirSync(to, { recursive: true });
+  for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+    const a = path.join(from, entry.name);
+    const b = path.join(to, entry.name);
+    if (entry.isDirectory()) linkTree(a, b);
+    else {
+      try {
+        fs.linkSync(a, b);
+      } catch {
+        fs.copyFileSync(a, b);
+      }
+    }
+  }
+}
+
 function overlay() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-dist-'));
   fs.chmodSync(dir, 0o755);
-  for (const name of fs.readdirSync(DIST_WEB)) {
-    if (name !== 'assets') fs.symlinkSync(path.join(DIST_WEB, name), path.join(dir, name));
-  }
+  linkTree(DIST_WEB, dir);
   fs.mkdirSync(path.join(dir, 'assets/test-fixture'), { recursive: true });
-  for (const name of fs.readdirSync(path.join(DIST_WEB, 'assets'))) {
-    fs.symlinkSync(path.join(DIST_WEB, 'assets', name), path.join(dir, 'assets', name));
-  }
   fs.writeFileSync(path.join(dir, HASHED), 'OggS');
   fs.writeFileSync(path.join(dir, 'claim.html'), '<!doctype html><title>claim</title><p>claim page</p>');
+  const sibling = `${dir}-x`;
+  fs.mkdirSync(sibling);
+  fs.chmodSync(sibling, 0o755);
+  fs.writeFileSync(path.join(sibling, 'secret.txt'), SIBLING_SECRET);
+  fs.symlinkSync('/etc', path.join(dir, 'etc-link'));
+  fs.symlinkSync(sibling, path.join(dir, 'sibling'));
+  fs.symlinkSync(path.join(sibling, 'secret.txt'), path.join(dir, 'assets/secret.woff2'));
+  fs.symlinkSync(path.join(dir, 'landing.html'), path.join(dir, 'landing-link.html'));
   return dir;
 }
 
@@ -47,7 +70,10 @@ before(async () => {
 });
 after(async () => {
   await host?.close();
-  if (root) fs.rmSync(root, { recursive: true, force: true });
+  if (root) {
+    fs.rmSync(root, { recursive: true, force: true });
+    fs.rmSync(`${root}-x`, { recursive: true, force: true });
+  }
 });
 
 const firstOf = (dir, ext) => fs.readdirSync(path.join(DIST_WEB, dir)).find((f) => f.endsWith(ext));
@@ -83,6 +109,12 @@ const ROUTES = [
   ['/Facilitators', 404, {}],
   ['/no-such-page', 404, {}],
   ['/serve.py', 404, {}],
+  // Links are not followed, wherever they point.
+  ['/etc-link/hostname', 404, {}],
+  ['/etc-link/passwd', 404, {}],
+  ['/sibling/secret.txt', 404, {}],
+  ['/assets/secret.woff2', 404, {}],
+  ['/landing-link.html', 404, {}],
 ];
 
 for (const [route, status, want] of ROUTES) {
@@ -93,6 +125,10 @@ for (const [route, status, want] of ROUTES) {
     if (want.page) assert.ok(res.body.includes(want.page), `${route} serves the wrong page`);
     if ('cache' in want) assert.equal(res.headers['cache-control'] ?? null, want.cache, `${route}: Cache-Control`);
     if (want.type) assert.match(res.headers['content-type'] || '', new RegExp(want.type));
+    // No answer, an error or a redirect included, may be sniffed or framed by another site.
+    assert.equal(res.headers['x-content-type-options'], 'nosniff', `${route}: nosniff`);
+    assert.equal(res.headers['content-security-policy'], "frame-ancestors 'self'", `${route}: frame-ancestors`);
+    assert.doesNotMatch(res.body, /root:x:0:0|sibling-secret/, `${route}: served a file out of the root`);
   });
 }
 

@@ -32,6 +32,15 @@ before(async () => {
     fs.writeFileSync(path.join(dir, rel), body);
   }
   fs.symlinkSync(outside, path.join(dir, 'escape'));
+  // Folders beside the root whose names begin with the root's own (as web-x/ and webhost/ lie
+  // beside web/): a check of the prefix without its separator lets them through.
+  for (const suffix of ['-x', 'host']) {
+    fs.mkdirSync(`${dir}${suffix}`);
+    fs.writeFileSync(path.join(`${dir}${suffix}`, 'secret.txt'), 'secret');
+    fs.symlinkSync(`${dir}${suffix}`, path.join(dir, `sibling${suffix}`));
+  }
+  fs.mkdirSync(path.join(dir, 'assets/linked'));
+  fs.symlinkSync(path.join(`${dir}-x`, 'secret.txt'), path.join(dir, 'assets/linked/secret.ogg'));
   child = spawn('python3', [path.join(dir, 'serve.py'), '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   const line = await new Promise((resolve, reject) => {
     let out = '';
@@ -46,7 +55,7 @@ before(async () => {
 
 after(() => {
   child?.kill();
-  fs.rmSync(dir, { recursive: true, force: true });
+  for (const d of [dir, `${dir}-x`, `${dir}host`]) fs.rmSync(d, { recursive: true, force: true });
 });
 
 // [path, status, content type, cache control]
@@ -59,6 +68,10 @@ const CASES = [
   ['/missing.js', 404, null, 'no-store'],
   ['/assets/bank/missing.ogg', 404, null, 'no-store'],
   ['/escape/secret.txt', 404, null, 'no-store'],
+  ['/sibling-x/secret.txt', 404, null, 'no-store'],
+  ['/sibling-x/', 404, null, 'no-store'],
+  ['/siblinghost/secret.txt', 404, null, 'no-store'],
+  ['/assets/linked/secret.ogg', 404, null, 'no-store'],
   // The public pages' clean addresses, as on the web host.
   ['/experience', 200, 'text/html', 'no-store'],
   ['/catalogue/', 200, 'text/html', 'no-store'],

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PIG, wash, visualHz, approach, star, dissolve } from '../../../web/src/lenses/common.js';
+import { PIG, wash, visualHz, approach, star } from '../../../web/src/lenses/common.js';
 
 // A context that records the calls made on it.
 function recorder() {
@@ -51,12 +51,6 @@ test('star: dim draws nothing, bright clamps to 1, non-finite draws nothing', ()
   const nanBright = recorder();
   star(nanBright, 1, 1, 2, PIG.amber, NaN);
   assert.equal(nanBright.calls.length, 0);
-});
-
-test('dissolve fills the surface with the void at its alpha', () => {
-  const ctx = recorder();
-  dissolve(ctx, 40, 30);
-  assert.deepEqual(ctx.calls, [['set', 'fillStyle', 'rgba(20,18,24,0.08)'], ['fillRect', 0, 0, 40, 30]]);
 });
 
 // A context with a real globalAlpha that records each stroke's pigment and alpha.

@@ -67,6 +67,7 @@ test('NEURAL: a poke launches exactly one pulse however many frames it lives', (
   for (let f = 0; f < 30; f++) lens.render(ctx, 800, 600, state({ pokes }));
   assert.equal(lens.pulses.length, 1);
   assert.equal(pokes[0].neural, true);
+  lens.drawLabels(ctx);
   assert.match(ctx.texts.at(-1), /^ARBOR \d+ · PULSES 1$/);
 });
 

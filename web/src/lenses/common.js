@@ -98,12 +98,48 @@ export function approach(current, target, k) {
   return current + (target - current) * k;
 }
 
+// A fade toward the void at alpha a, in 8-bit channels, does not end at the void: each step
+// rounds, so a faint trail stops a few levels short of it and even an untouched ground drifts
+// off (to 19,18,19 at 0.10), a tint the page's own ground shows up against. So the fade aims
+// just below the void, at a depth where every step still moves a channel by a level, and the
+// void is then laid under everything ("lighten" keeps the brighter of the two, exactly): what
+// has faded out is the page's ground to the bit.
 const dissolveWash = washMemo();
+const DISSOLVE_TARGET = new Map();
+const VOID_RGB = pigmentRgb(PIG.void);
 
-/** Fades earlier frames toward the void, leaving trails. */
+function dissolveTarget(a) {
+  let hex = DISSOLVE_TARGET.get(a);
+  if (hex === undefined) {
+    const depth = Math.ceil(1 / Math.max(0.01, a));
+    hex = `#${VOID_RGB.map((c) => Math.max(0, c - depth).toString(16).padStart(2, '0')).join('')}`;
+    DISSOLVE_TARGET.set(a, hex);
+  }
+  return hex;
+}
+
+/** Fades earlier frames toward the void, leaving trails that end exactly on it. */
 export function dissolve(ctx, w, h, a = 0.08) {
-  ctx.fillStyle = dissolveWash(PIG.void, a);
-  ctx.fillRect(0, 0, w, h);
+  dissolveBox(ctx, 0, 0, w, h, a);
+}
+
+/** `dissolve` over one box (CSS px) alone: for a surface that is the void outside it. */
+export function dissolveBox(ctx, x, y, bw, bh, a = 0.08) {
+  ctx.fillStyle = dissolveWash(dissolveTarget(a), a);
+  ctx.fillRect(x, y, bw, bh);
+  const op = ctx.globalCompositeOperation;
+  const alpha = ctx.globalAlpha;
+  ctx.globalCompositeOperation = 'lighten';
+  ctx.globalAlpha = 1;
+  ctx.fillStyle = PIG.void;
+  ctx.fillRect(x, y, bw, bh);
+  ctx.globalCompositeOperation = op;
+  ctx.globalAlpha = alpha;
+}
+
+/** Frames of a dissolve at alpha a after which anything on the surface has faded to the void. */
+export function framesToVoid(a) {
+  return Math.ceil(Math.log(256) / a + 1 / a) + 8;
 }
 
 /** Fills the whole surface with the void (a repainted lens). */

@@ -1,6 +1,6 @@
 // L·04 CYMATICS: a Chladni plate. Grains descend the square of the plate's standing
 // figure Φ(r, θ) = Σ w·cos(kπr)·cos(mθ) over three mode slots read from the loudest voices.
-import { PIG, LENS_FONT, wash, dissolve, pigmentRgb, breathOf, footNotes } from './common.js';
+import { PIG, LENS_FONT, wash, dissolve, dissolveBox, framesToVoid, pigmentRgb, breathOf, footNotes } from './common.js';
 import { rand } from '../util/noise.js';
 
 const GRAINS = 5600;
@@ -90,6 +90,35 @@ export function plateField(P, n, x, y) {
 }
 
 export function createCymaticsLens({ random = Math.random } = {}) {
+  // The lens draws only on its plate and in its notes at the foot, so once whatever else lay on
+  // the surface has faded to the void, the fade runs over those two boxes alone. A new surface,
+  // a new size, or a pause in the frames (another lens may have drawn here) fades it whole again
+  // for as long as anything takes to reach the void.
+  const FADE = 0.22;
+  const faded = { on: null, w: 0, h: 0, t: NaN, whole: 0, notesTop: Infinity };
+  function fade(ctx, w, h, state, ox, oy, side) {
+    const surface = ctx.canvas || ctx;
+    const t = Number.isFinite(state.t) ? state.t : NaN;
+    if (faded.on !== surface || faded.w !== w || faded.h !== h || !(t >= faded.t && t - faded.t < 0.5)) {
+      faded.on = surface;
+      faded.w = w;
+      faded.h = h;
+      faded.whole = framesToVoid(FADE);
+      faded.notesTop = Infinity;
+    }
+    faded.t = t;
+    if (faded.whole > 0 || !(faded.notesTop < h)) {
+      faded.whole = Math.max(0, faded.whole - 1);
+      dissolve(ctx, w, h, FADE);
+      return;
+    }
+    const x0 = Math.max(0, Math.floor(ox));
+    const y0 = Math.max(0, Math.floor(oy));
+    const x1 = Math.min(w, Math.ceil(ox + side));
+    const y1 = Math.min(h, Math.ceil(oy + side), faded.notesTop);
+    if (x1 > x0 && y1 > y0) dissolveBox(ctx, x0, y0, x1 - x0, y1 - y0, FADE);
+    dissolveBox(ctx, 0, faded.notesTop, w, h - faded.notesTop, FADE);
+  }
   const gx = new Float32Array(GRAINS);
   const gy = new Float32Array(GRAINS);
   const settled = new Int32Array(GRAINS);
@@ -156,20 +185,20 @@ export function createCymaticsLens({ random = Math.random } = {}) {
     render(ctx, w, h, state) {
       const dt = Number.isFinite(state.dt) ? state.dt : 0;
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
-      dissolve(ctx, w, h, 0.22);
-      const hasField = readModes(slots, state.voices, dt);
-      const target = hasField ? Math.min(1, amp * 3.2 * (0.85 + 0.3 * breathOf(state))) : 0;
-      drive += (target - drive) * 0.12;
       const cx = w / 2;
       const cy = h / 2;
       const R = 0.44 * Math.min(w, h);
       const size = Math.max(1, Math.round(R / 190));
-      const eps = 0.008;
-      const pull = 0.0007 * drive;
-      const shake = 0.0026 * drive;
       const side = Math.max(1, Math.ceil(2 * R) + size + 2);
       const ox = cx - side / 2;
       const oy = cy - side / 2;
+      fade(ctx, w, h, state, ox, oy, side);
+      const hasField = readModes(slots, state.voices, dt);
+      const target = hasField ? Math.min(1, amp * 3.2 * (0.85 + 0.3 * breathOf(state))) : 0;
+      drive += (target - drive) * 0.12;
+      const eps = 0.008;
+      const pull = 0.0007 * drive;
+      const shake = 0.0026 * drive;
       ensureSurface(ctx, side);
       pixels.fill(0);
       const loose = colourOf(PIG.amber, 0.45);
@@ -241,7 +270,8 @@ export function createCymaticsLens({ random = Math.random } = {}) {
         if (!(s.w >= 0.02) || s.freq === null) continue;
         lines.push(`${s.freq.toFixed(2)} Hz → k ${s.k.toFixed(1)} · m ${s.m}`);
       }
-      footNotes(ctx, lines.length ? lines : ['the plate waits — engage the field'], w, h);
+      const top = footNotes(ctx, lines.length ? lines : ['the plate waits — engage the field'], w, h);
+      if (Number.isFinite(top)) faded.notesTop = Math.max(0, Math.min(faded.notesTop, Math.floor(top - 14)));
     },
   };
 }

@@ -8,6 +8,7 @@ const TRUNKS = 7;
 const MAX_DEPTH = 5;
 const WAKE = 0.05;
 const WAKE_POINTS = 6;
+const LABEL_INK = wash(PIG.ash, 0.6);
 
 /**
  * The arbor of a seed: polylines in unit coordinates from the cell body at (0, 0) to each
@@ -98,6 +99,7 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
   // costs the desktop window's canvas tens of milliseconds above ratio 1.
   let rest = null;
   let restKey = '';
+  let size = null;
   const p = [0, 0];
 
   const launch = (speed) => {
@@ -143,6 +145,7 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
       pulses = [];
       acc = 0;
       rest = null;
+      size = null;
     },
     render(ctx, w, h, state) {
       dissolve(ctx, w, h, 0.10);
@@ -188,9 +191,17 @@ export function createNeuralLens({ now = () => performance.now(), random = Math.
         star(ctx, cx + p[0] * scale, cy + p[1] * scale, 2.5, PIG.sage, pulse.energy);
       }
       star(ctx, cx, cy, 6 + 3 * breath, PIG.sage, 0.3 + 0.6 * amp);
+      size = { w, h };
+    },
+    /**
+     * The count, on the page's composite of this lens (its opacity already set): written into
+     * the dissolving layer, each new number would lie over the ghosts of the last ones.
+     */
+    drawLabels(ctx) {
+      if (!size) return;
       ctx.font = LENS_FONT;
-      ctx.fillStyle = wash(PIG.ash, 0.6);
-      footNotes(ctx, [`ARBOR ${arbor.length} · PULSES ${pulses.length}`], w, h);
+      ctx.fillStyle = LABEL_INK;
+      footNotes(ctx, [`ARBOR ${arbor.length} · PULSES ${pulses.length}`], size.w, size.h);
     },
   };
 }

@@ -25,12 +25,26 @@ export function orbitRadius(maxR, ratio, i) {
   return maxR * (0.18 + 0.5 * Math.min(1.6, Math.abs(Math.log2(ratio)) + (i > 0 ? 0.12 : 0)));
 }
 
-function createOrbitalLens() {
+export function createOrbitalLens() {
   const theta = [];
   const rho = [];
   const bx = [];
   const by = [];
   const bf = [];
+  // The texts of the last frame, drawn by the page over the composite (`drawLabels`): in the
+  // slowly dissolving layer a moving or changing number would leave a trail of itself.
+  const labels = [];
+  let count = 0;
+  const label = (text, x, y, color) => {
+    const l = labels[count] || (labels[count] = { text: '', x: 0, y: 0, color: '' });
+    l.text = text;
+    l.x = x;
+    l.y = y;
+    l.color = color;
+    count++;
+  };
+  const BODY_INK = wash(PIG.ash, 0.7);
+  const CHORD_INK = wash(PIG.ivory, 0.45);
   return {
     id: 'L·03',
     name: 'ORBITAL',
@@ -38,6 +52,7 @@ function createOrbitalLens() {
     provenance: 'physics',
     init() {},
     render(ctx, w, h, state) {
+      count = 0;
       dissolve(ctx, w, h, 0.045);
       reticle(ctx, w, h);
       const voices = (Array.isArray(state.voices) ? state.voices : []).filter((v) => v && Number.isFinite(v.freq) && v.freq > 0);
@@ -77,14 +92,10 @@ function createOrbitalLens() {
       ctx.stroke();
       const n = voices.length;
       const labelled = n <= 4;
-      ctx.font = LENS_FONT;
       voices.forEach((v, i) => {
         const level = Number.isFinite(v.level) ? v.level : 0;
         star(ctx, bx[i], by[i], 3.5, i === 0 ? PIG.ivory : PIG.smoke, 0.35 + 0.55 * amp * level * 2);
-        if (labelled) {
-          ctx.fillStyle = wash(PIG.ash, 0.7);
-          ctx.fillText(`${v.freq.toFixed(2)} Hz`, bx[i] + 8, by[i] - 6);
-        }
+        if (labelled) label(`${v.freq.toFixed(2)} Hz`, bx[i] + 8, by[i] - 6, BODY_INK);
       });
       for (let i = 0; i < n; i++) {
         for (let j = i + 1; j < n; j++) {
@@ -97,11 +108,18 @@ function createOrbitalLens() {
           ctx.moveTo(bx[i], by[i]);
           ctx.lineTo(bx[j], by[j]);
           ctx.stroke();
-          if (labelled) {
-            ctx.fillStyle = wash(PIG.ivory, 0.45);
-            ctx.fillText(`${p}:${q}`, (bx[i] + bx[j]) / 2 + 5, (by[i] + by[j]) / 2 - 4);
-          }
+          if (labelled) label(`${p}:${q}`, (bx[i] + bx[j]) / 2 + 5, (by[i] + by[j]) / 2 - 4, CHORD_INK);
         }
+      }
+    },
+    /** The last frame's texts, on the page's composite of this lens (its opacity already set). */
+    drawLabels(ctx) {
+      if (count === 0) return;
+      ctx.font = LENS_FONT;
+      for (let i = 0; i < count; i++) {
+        const l = labels[i];
+        ctx.fillStyle = l.color;
+        ctx.fillText(l.text, l.x, l.y);
       }
     },
   };

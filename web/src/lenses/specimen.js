@@ -73,6 +73,15 @@ export function createSpecimenLens({
   const pokeOffsets = new Float64Array(SPECIMEN_RENDER_BUDGET.bands);
   let frameIndex = 0;
   let lastRender = -Infinity;
+  // What the last frame drew on, and the box (CSS px) outside which it left only the void: the
+  // next frame lays the void over that box alone. A new surface, or one resized, is laid whole.
+  let drawnOn = null;
+  let drawnW = 0;
+  let drawnH = 0;
+  const drawn = { x0: 0, y0: 0, x1: 0, y1: 0 };
+  // And the notes' strip across the foot: from here to the bottom (NaN for none).
+  let notesTop = NaN;
+  const pokesNow = [];
 
   const canvas = (w, h) => {
     if (makeCanvas) return makeCanvas(w, h);
@@ -191,7 +200,22 @@ export function createSpecimenLens({
     },
     render(ctx, w, h, state) {
       lastRender = now();
-      repaint(ctx, w, h);
+      const surface = ctx.canvas || ctx;
+      const sameSurface = drawnOn === surface && drawnW === surface.width && drawnH === surface.height;
+      if (sameSurface) {
+        ctx.fillStyle = PIG.void;
+        if (drawn.x1 > drawn.x0) ctx.fillRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+        if (notesTop < h) ctx.fillRect(0, notesTop, w, h - notesTop);
+      } else repaint(ctx, w, h);
+      drawnOn = surface;
+      drawnW = surface.width;
+      drawnH = surface.height;
+      // Until the frame says otherwise, it may draw anywhere.
+      drawn.x0 = 0;
+      drawn.y0 = 0;
+      drawn.x1 = w;
+      drawn.y1 = h;
+      notesTop = NaN;
       const form = SPECIMEN_FORMS[lens._form === 1 ? 1 : 0];
       const set = setFor(form.directory);
       ctx.font = LENS_FONT;
@@ -209,7 +233,9 @@ export function createSpecimenLens({
       const t = Number.isFinite(state.t) ? state.t : 0;
       const breath = breathOf(state);
       const voices = voicesOn(state);
-      const pokes = (Array.isArray(state.pokes) ? state.pokes : []).filter((p) => p && Number.isFinite(p.age));
+      pokesNow.length = 0;
+      if (Array.isArray(state.pokes)) for (const p of state.pokes) if (p && Number.isFinite(p.age)) pokesNow.push(p);
+      const pokes = pokesNow;
       const carrier = voices.length ? voices[0].freq : DEFAULT_CARRIER;
 
       speed += (targetSpeed(carrier, amp) - speed) * 0.04;
@@ -254,25 +280,40 @@ export function createSpecimenLens({
       ctx.drawImage(halo, -half, -half, size, size);
       const bands = SPECIMEN_RENDER_BUDGET.bands;
       const strip = tint.height / bands;
-      const shown = voices.slice(0, SPECIMEN_RENDER_BUDGET.voices);
+      const shown = Math.min(voices.length, SPECIMEN_RENDER_BUDGET.voices);
       ctx.globalAlpha = Math.min(1, 0.5 + 0.45 * amp + 0.05 * breath);
+      let reach = 0;
       for (let b = 0; b < bands; b++) {
         const yf = b / bands;
         let wave = 0;
-        shown.forEach((v, k) => {
+        for (let k = 0; k < shown; k++) {
+          const v = voices[k];
           wave += Math.sin(2 * Math.PI * yf * (2.5 + 1.5 * k) - 2 * Math.PI * t * visualHz(v.freq) + 1.3 * k) * v.level;
-        });
+        }
         let poke = 0;
         for (const p of pokes) poke += Math.sin((b / bands - 0.5) * 22 - 9 * p.age) * Math.exp(-2.2 * p.age) * 0.01 * size;
         pokeOffsets[b] = poke;
         const dx = size * 0.016 * amp * wave + poke;
+        if (Math.abs(dx) > reach) reach = Math.abs(dx);
         ctx.drawImage(tint, 0, b * strip, tint.width, strip, -half + dx, -half + b * size / bands, size, size / bands + 0.6);
       }
       ctx.restore();
+      // The form's box, squashed, with its widest band and the strips' overlap, and a pixel of
+      // smoothing round it.
+      const bx = (half + reach) * sx + 2;
+      const by = (half + 1) * sy + 2;
+      if (Number.isFinite(bx) && Number.isFinite(by)) {
+        drawn.x0 = Math.max(0, Math.floor(w / 2 - bx));
+        drawn.x1 = Math.min(w, Math.ceil(w / 2 + bx));
+        drawn.y0 = Math.max(0, Math.floor(h / 2 - by));
+        drawn.y1 = Math.min(h, Math.ceil(h / 2 + by));
+      }
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);
       const hint = typeof alternateHint === 'function' ? alternateHint() : alternateHint;
-      footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES${hint ? ` · ${hint}` : ''}`], w, h, { clearCentre });
+      const top = footNotes(ctx, [`${form.label} · ${form.recipe} · ${frameIndex + 1}/${SPECIMEN_FRAMES} · GENERATED FRAMES${hint ? ` · ${hint}` : ''}`], w, h, { clearCentre });
+      // The notes run from above their top line to the foot, across the width.
+      notesTop = Number.isFinite(top) ? Math.max(0, Math.floor(top - 14)) : 0;
     },
   };
   return lens;

@@ -2,7 +2,11 @@
 // a standing wave from an anchor; pokes drop a ripple.
 import { PIG, LENS_FONT, wash, visualHz, repaint, voicesOn, breathOf } from './common.js';
 import { fbm3, noise2, smooth } from '../util/noise.js';
-import { ContourSet, traceLevels, addLevelPath } from './marching-squares.js';
+import { ContourSet, traceLevels } from './marching-squares.js';
+import { addOffsetPairs, lineShape, strokeLevels } from './contour-strokes.js';
+import { createContourPainter } from './contour-painter.js';
+
+export { addOffsetPairs };
 
 const GRID_COLS = 96;
 const GRID_ROWS = 64;
@@ -44,12 +48,6 @@ export function tableSin(x) {
   return a + (SIN_TABLE[j + 1] - a) * (u - i);
 }
 
-// Just under one device pixel, so the canvas takes its hairline path.
-const HAIRLINE = 0.999;
-// A hairline lays one pixel of coverage per column (or row), so a slanted one carries less ink
-// than a stroke of the same width; 1.12 is that loss averaged over all directions.
-const HAIRLINE_INK = 1.12;
-
 /** Device pixels per CSS pixel of a context drawn with a plain uniform scale, else 1. */
 export function deviceScale(ctx) {
   if (typeof ctx.getTransform !== 'function') return 1;
@@ -58,30 +56,12 @@ export function deviceScale(ctx) {
   return m.a;
 }
 
-/**
- * Level n as two hairlines per segment, shifted ±off CSS px along its normal: together they
- * cover the band a 1 px stroke would, at the cost of thin lines. Hairlines are drawn segment by
- * segment, so each segment is its own subpath.
- */
-export function addOffsetPairs(sink, set, n, off) {
-  const s = set.segs[n];
-  const end = set.counts[n] * 4;
-  for (let i = 0; i < end; i += 4) {
-    const x0 = s[i];
-    const y0 = s[i + 1];
-    const x1 = s[i + 2];
-    const y1 = s[i + 3];
-    const dx = x1 - x0;
-    const dy = y1 - y0;
-    const len = Math.sqrt(dx * dx + dy * dy);
-    if (!(len > 0)) continue;
-    const ox = (-dy / len) * off;
-    const oy = (dx / len) * off;
-    sink.moveTo(x0 + ox, y0 + oy);
-    sink.lineTo(x1 + ox, y1 + oy);
-    sink.moveTo(x0 - ox, y0 - oy);
-    sink.lineTo(x1 - ox, y1 - oy);
-  }
+// A surface a worker's drawing can stand in for: the whole canvas, drawn at a plain scale.
+function plainSurface(ctx, scale) {
+  if (!ctx.canvas || typeof ctx.getTransform !== 'function') return false;
+  const m = ctx.getTransform();
+  return m.a === scale && m.d === scale && m.b === 0 && m.c === 0 && m.e === 0 && m.f === 0
+    && ctx.globalAlpha === 1 && ctx.globalCompositeOperation === 'source-over';
 }
 
 /**
@@ -140,7 +120,8 @@ export function createTerrain(xs, ys) {
   };
 }
 
-function createTopologyLens() {
+/** `offThread: false` keeps every stroke on the page's thread. */
+export function createTopologyLens({ offThread = true, makeWorker } = {}) {
   const grid = new Float32Array(GRID_COLS * GRID_ROWS);
   const terrainAt = createTerrain(
     Float64Array.from({ length: GRID_COLS }, (_, gx) => 2.4 * (gx / (GRID_COLS - 1))),
@@ -155,6 +136,8 @@ function createTopologyLens() {
   const pky = new Float64Array(MAX_POKES);
   const pka = new Float64Array(MAX_POKES);
   const contours = new ContourSet(LEVELS);
+  const styles = new Array(LEVELS).fill('');
+  const painter = offThread ? createContourPainter(makeWorker ? { makeWorker } : {}) : null;
 
   function heights(w, h, state, on, breath, amp) {
     const t = state.t;
@@ -230,8 +213,14 @@ function createTopologyLens() {
     measure: 'observing pressure and standing waves',
     provenance: 'physics',
     grid,
+    /** Frames handed to the contour worker, drawn by it and shown from it. */
+    get offThread() { return painter ? painter.counts : { posted: 0, received: 0, shown: 0 }; },
     init() {
       anchorsAt(0, anchors);
+    },
+    // A lens left holds no drawn surfaces: they are a full canvas each.
+    deactivate() {
+      if (painter) painter.release();
     },
     render(ctx, w, h, state) {
       const amp = Number.isFinite(state.amp) ? state.amp : 0;
@@ -241,23 +230,24 @@ function createTopologyLens() {
       heights(w, h, state, on, breath, amp);
       const cw = w / (GRID_COLS - 1);
       const ch = h / (GRID_ROWS - 1);
-      repaint(ctx, w, h);
       traceLevels(contours, grid, GRID_COLS, GRID_ROWS, LEVEL_VALUES, cw, ch);
+      // Above ratio 1 a 1 px line is wider than a device pixel, which the canvas strokes an
+      // order of magnitude slower: it is drawn as device-pixel hairlines instead.
       const scale = deviceScale(ctx);
-      const fine = scale > 1;
-      // Above ratio 1 a 1 px line is wider than a device pixel, which the canvas strokes
-      // an order of magnitude slower: draw it as device-pixel hairlines instead (below).
-      ctx.lineWidth = fine ? HAIRLINE / scale : 1;
-      const passes = scale >= 1.5 ? 2 : 1;
-      const inkScale = fine ? (scale / passes) * HAIRLINE_INK : 1;
-      const offset = passes === 2 ? (scale - 1) / (2 * scale) : 0;
-      for (const n of LEVEL_ORDER) {
-        ctx.strokeStyle = wash(PIG.dust, Math.min(1, (MAJOR.has(n) ? 0.42 : 0.20) * inkScale));
-        ctx.beginPath();
-        if (offset > 0) addOffsetPairs(ctx, contours, n, offset);
-        else addLevelPath(ctx, contours, n);
-        ctx.stroke();
+      const ink = lineShape(scale).ink;
+      for (const n of LEVEL_ORDER) styles[n] = wash(PIG.dust, Math.min(1, (MAJOR.has(n) ? 0.42 : 0.20) * ink));
+      const surface = painter && painter.usable && plainSurface(ctx, scale) ? ctx.canvas : null;
+      const drawn = surface ? painter.surface(surface.width, surface.height, state.t) : null;
+      if (drawn) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(drawn, 0, 0);
+        ctx.restore();
+      } else {
+        repaint(ctx, w, h);
+        strokeLevels(ctx, contours, LEVEL_ORDER, styles, scale);
       }
+      if (surface) painter.post(contours, LEVEL_ORDER, styles, { w: surface.width, h: surface.height, scale, ground: PIG.void, t: state.t });
       ctx.lineWidth = 1;
       ctx.strokeStyle = wash(PIG.ash, 0.07);
       ctx.beginPath();
