@@ -52,8 +52,14 @@ def finished(v, result):
     Gtk.main_quit()
 
 
+started = []
+
+
 def changed(v, event):
-    if event == WebKit2.LoadEvent.FINISHED:
+    # The body runs once, on the first finished load: a later load event must not run it again
+    # over the first run's page.
+    if event == WebKit2.LoadEvent.FINISHED and not started:
+        started.append(True)
         v.call_async_javascript_function(body, -1, None, None, None, None, finished)
 
 
