@@ -1,6 +1,6 @@
 // A walk over the HANDMADE aperture's states on the real page in Chromium, at 600 × 480,
 // 900 × 700, 1100 × 660 and 1440 × 900, printing what lies over what: every text the lens draws (with its measured box), every tap area, and every
-// station's own area (its tap circle at HOME, its strip box while playing), and the sensor's iris ring. No text lies over
+// station's own area (its tap circle at HOME, its strip box while playing), and the sensor's iris ring at HOME. No text lies over
 // another, no tap area over another or over a text that is not its own label, and neither over a
 // station that is not theirs, or it is listed. The page has no camera: a press fails the sensor, so the failed
 // states' COPY DIAGNOSTIC shows; hands are frames handed to the grammar.
@@ -49,9 +49,9 @@ async function measure(page, marker) {
     // The breadcrumb takes a tap where it offers a step back.
     if (texts.some((t) => t.text.startsWith('‹ '))) taps.push(box(places.breadcrumbRect(w), 'breadcrumb'));
     const circles = [];
-    // The sensor's iris ring, where the onset draws it: no text or tap area crosses it.
+    // The sensor's iris ring at HOME, where the onset draws it: no text or tap area crosses it.
     const onsetOn = !tutorOn && !(lens.status === 'OBSERVING' && (grammar.hands || []).length > 0);
-    if (onsetOn && !(playing && grammar.station && grammar.station.id === 'aperture')) {
+    if (onsetOn && !playing) {
       const kind = lens.status === 'IDLE' ? 'idle' : places.isFailedStatus(lens.status) ? 'failed' : 'other';
       const iris = places.onsetLayout(w, h, playing, kind, lens.footLift);
       if (iris.r > 0) circles.push({ label: 'iris ring', own: [], x: canvas.left + iris.cx, y: canvas.top + iris.cy, r: iris.r });

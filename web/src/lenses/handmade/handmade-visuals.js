@@ -46,8 +46,9 @@ function holdRoom(ctx, w, h, protocol, status, ui, onsetOn, failed) {
   }
   if (onsetOn) {
     const at = onsetLayout(w, h, playing, status === 'IDLE' ? 'idle' : failed ? 'failed' : 'other', ui.footLift);
-    // The sensor's iris: no text is drawn across its ring (APERTURE's own iris stands there instead).
-    if (at.r > 0 && !(playing && protocol.station && protocol.station.id === 'aperture')) frameRoom.hold({ x: at.cx, y: at.cy, r: at.r + 2 });
+    // At HOME no text is drawn across the sensor's iris; while playing the station's own texts
+    // (the nodes' names, the comb's numbers) keep their places over it.
+    if (at.r > 0 && !playing) frameRoom.hold({ x: at.cx, y: at.cy, r: at.r + 2 });
     const { title, size } = onsetTitle(ctx, w, status, failed);
     ctx.font = font(size);
     const half = ctx.measureText(title).width / 2 + 2;
