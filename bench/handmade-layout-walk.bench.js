@@ -2,7 +2,8 @@
 // one another or over a station.
 import { walkHandmade } from '../test/support/handmade-layout-walk.js';
 
-const { counts, all } = await walkHandmade();
+// HANDMADE_SHOTS=folder saves each state's aperture there too.
+const { counts, all } = await walkHandmade(undefined, { shots: process.env.HANDMADE_SHOTS || null });
 console.log('HANDMADE aperture: texts and tap areas over one another or over a station, per state');
 console.log('| size | state | status | overlaps |');
 console.log('|---|---|---|---:|');

@@ -1,6 +1,6 @@
 // A walk over the HANDMADE aperture's states on the real page in Chromium, at 600 × 480,
 // 900 × 700, 1100 × 660 and 1440 × 900, printing what lies over what: every text the lens draws (with its measured box), every tap area, and every
-// station's own area (its tap circle at HOME, its strip box while playing). No text lies over
+// station's own area (its tap circle at HOME, its strip box while playing), and the sensor's iris ring at HOME. No text lies over
 // another, no tap area over another or over a text that is not its own label, and neither over a
 // station that is not theirs, or it is listed. The page has no camera: a press fails the sensor, so the failed
 // states' COPY DIAGNOSTIC shows; hands are frames handed to the grammar.
@@ -46,7 +46,16 @@ async function measure(page, marker) {
     if (places.isFailedStatus(lens.status) && !lens.codexOpen && !tutorOn) {
       taps.push(box(places.diagButtonRect(w, h, playing, lens.footLift), 'COPY DIAGNOSTIC'));
     }
+    // The breadcrumb takes a tap where it offers a step back.
+    if (texts.some((t) => t.text.startsWith('‹ '))) taps.push(box(places.breadcrumbRect(w), 'breadcrumb'));
     const circles = [];
+    // The sensor's iris ring at HOME, where the onset draws it: no text or tap area crosses it.
+    const onsetOn = !tutorOn && !(lens.status === 'OBSERVING' && (grammar.hands || []).length > 0);
+    if (onsetOn && !playing) {
+      const kind = lens.status === 'IDLE' ? 'idle' : places.isFailedStatus(lens.status) ? 'failed' : 'other';
+      const iris = places.onsetLayout(w, h, playing, kind, lens.footLift);
+      if (iris.r > 0) circles.push({ label: 'iris ring', own: [], x: canvas.left + iris.cx, y: canvas.top + iris.cy, r: iris.r });
+    }
     if (playing) {
       const home = places.homeMarkAt(w, h);
       circles.push({ label: 'HOME mark', own: ['HOME'], x: canvas.left + home.x, y: canvas.top + home.y, r: 30 });
@@ -112,8 +121,11 @@ async function openLens(b, width, height) {
   return { page, context, errors, box, tap, rect, key, w: Math.round(box.width), h: Math.round(box.height) };
 }
 
-/** Walks every state at each of `sizes`: per state its overlaps, and every overlap named. */
-export async function walkHandmade(sizes = SIZES) {
+/**
+ * Walks every state at each of `sizes`: per state its overlaps, and every overlap named. With
+ * `shots`, a folder, each state's aperture is saved there as a PNG as well.
+ */
+export async function walkHandmade(sizes = SIZES, { shots = null } = {}) {
 const b = await launchBrowser({ fakeDevices: false });
 const all = [];
 const counts = [];
@@ -124,6 +136,7 @@ try {
     const check = async (marker, label) => {
       const frame = await measure(page, marker);
       const found = overlaps(frame);
+      if (shots) await page.locator('#aperture').screenshot({ path: `${shots}/${width}x${height}-${label.replace(/[^a-z0-9]+/gi, '-')}.png` });
       counts.push([where, label, frame.state, found.length, found]);
       for (const o of found) all.push(`${where} · ${label} (${frame.state}): ${o}`);
     };

@@ -4,7 +4,7 @@ import { ETUDES } from '../../hands/hand-tutor.js';
 import { clamp } from '../../util/numbers.js';
 import { font, text, ring, fittedText, skeleton } from './handmade-draw.js';
 import { GHOST_POSES, lerpPose, etudePose } from './handmade-ghosts.js';
-import { topLayout, homeMarkAt, isFailedStatus } from './handmade-layout.js';
+import { topLayout, homeMarkAt, isFailedStatus, stationReach } from './handmade-layout.js';
 import { HOME_HINT } from './handmade-field.js';
 
 const { open: OPEN } = GHOST_POSES;
@@ -19,7 +19,14 @@ function tutorCameraWords(status) {
     : ['NEEDS THE CAMERA', 'THE TUTOR NEEDS THE CAMERA - IT DID NOT OPEN; TAP TO TRY AGAIN'];
 }
 
-/** The tutor plate's left, width and top in a w × h aperture. */
+// The plate's height with its row of études under it; the short plate holds the row beside its bar.
+const PLATE_H = 118;
+const SHORT_H = 70;
+
+/**
+ * The tutor plate's left, width, top and height in a w × h aperture. At HOME, where the plate
+ * would reach the SPACE station's tap area, a short plate stands left of it.
+ */
 export function tutorPlateAt(ctx, w, h, playing) {
   // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
   let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
@@ -34,8 +41,14 @@ export function tutorPlateAt(ctx, w, h, playing) {
     }
   }
   // Under the top band where the tabs fold down over the plate's span.
-  const top = Math.max(52, topLayout(w).under(px, px + pw) + 10);
-  return { px, pw, top };
+  const topAt = (x0, x1) => Math.max(52, topLayout(w).under(x0, x1) + 10);
+  const top = topAt(px, px + pw);
+  const reach = stationReach(w, h);
+  if (!playing && top + PLATE_H > 0.22 * h - reach && px + pw > w / 2 - reach) {
+    const side = w / 2 - reach - 6 - 14;
+    if (side >= 200) return { px: 14, pw: side, top: topAt(14, 14 + side), height: SHORT_H, short: true };
+  }
+  return { px, pw, top, height: PLATE_H, short: false };
 }
 
 export function tutorLayer(ctx, w, h, tutor, status, playing) {
@@ -51,33 +64,37 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha, give: true });
   }
-  const { px, pw, top } = tutorPlateAt(ctx, w, h, playing);
+  const { px, pw, top, short } = tutorPlateAt(ctx, w, h, playing);
   const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
+  // The lines' offsets in the plate: the short plate packs them and draws the row beside the bar.
+  const at = short ? { head: 14, title: 30, line: 46, bar: 60, plate: SHORT_H } : { head: 16, title: 34, line: 54, bar: 76, plate: 96 };
+  const rowW = short ? 3 * 18 + 8 : 0;
   ctx.fillStyle = wash(PIG.void, 0.9);
-  ctx.fillRect(px, top, pw, 96);
+  ctx.fillRect(px, top, pw, at.plate);
   ctx.strokeStyle = PIG.ash;
-  ctx.strokeRect(px + 0.5, top + 0.5, pw - 1, 95);
+  ctx.strokeRect(px + 0.5, top + 0.5, pw - 1, at.plate - 1);
   if (tutor.stage === 'complete') {
-    text(ctx, 'TUTOR', px + 16, top + 20, { color: PIG.amber, size: 11 });
-    text(ctx, tutor.instruction, px + 16, top + 44);
+    text(ctx, 'TUTOR', px + 16, top + (short ? 18 : 20), { color: PIG.amber, size: 11 });
+    fittedText(ctx, tutor.instruction, px + 16, top + (short ? 40 : 44), pw - 32);
   } else {
     const two = (n) => String(n).padStart(2, '0');
     // The stage word at the right; the étude's line fills what it leaves, never running into it.
     const stage = camera ? camera[0] : STAGE_WORDS[tutor.stage] || '';
     ctx.font = font(9);
     const stageW = ctx.measureText(stage).width;
-    text(ctx, stage, px + pw - 16, top + 16, { align: 'right', color: camera ? PIG.iron : PIG.copper });
-    fittedText(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + 16, Math.max(20, pw - 32 - stageW - 12), { color: PIG.amber });
-    fittedText(ctx, e.title, px + 16, top + 34, pw - 32, { size: 11 });
-    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + 54, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
+    text(ctx, stage, px + pw - 16, top + at.head, { align: 'right', color: camera ? PIG.iron : PIG.copper });
+    fittedText(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + at.head, Math.max(20, pw - 32 - stageW - 12), { color: PIG.amber });
+    fittedText(ctx, e.title, px + 16, top + at.title, pw - 32, { size: 11 });
+    fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + at.line, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
+    const barW = pw - 32 - rowW;
     ctx.fillStyle = wash(PIG.ash, 0.5);
-    ctx.fillRect(px + 16, top + 76, pw - 32, 2);
+    ctx.fillRect(px + 16, top + at.bar, barW, 2);
     ctx.fillStyle = PIG.amber;
-    ctx.fillRect(px + 16, top + 76, (pw - 32) * clamp(tutor.progress), 2);
+    ctx.fillRect(px + 16, top + at.bar, barW * clamp(tutor.progress), 2);
   }
   ETUDES.forEach((et, i) => {
-    const x = px + pw / 2 + (i - 1) * 18;
-    const y = top + 110;
+    const x = short ? px + pw - 16 - 4 - (ETUDES.length - 1 - i) * 18 : px + pw / 2 + (i - 1) * 18;
+    const y = short ? top + at.bar + 1 : top + 110;
     if (tutor.completed && tutor.completed.has(et.id)) star(ctx, x, y, 4, PIG.amber, 1);
     else ring(ctx, x, y, 4, i === tutor.index ? PIG.amber : PIG.ash, 1);
   });

@@ -33,8 +33,8 @@ function holdRoom(ctx, w, h, protocol, status, ui, onsetOn, failed) {
   if (failed && onsetOn && !ui.codexOpen && !tutorOn) frameRoom.hold(boxOf(diagButtonRect(w, h, playing, ui.footLift), 2));
   if (ui.codexOpen) return;
   if (tutorOn) {
-    const { px, pw, top: y } = tutorPlateAt(ctx, w, h, playing);
-    frameRoom.hold({ left: px - 2, right: px + pw + 2, top: y - 2, bottom: y + 118 });
+    const { px, pw, top: y, height } = tutorPlateAt(ctx, w, h, playing);
+    frameRoom.hold({ left: px - 2, right: px + pw + 2, top: y - 2, bottom: y + height });
   }
   if (playing) {
     const home = homeMarkAt(w, h);
@@ -46,6 +46,9 @@ function holdRoom(ctx, w, h, protocol, status, ui, onsetOn, failed) {
   }
   if (onsetOn) {
     const at = onsetLayout(w, h, playing, status === 'IDLE' ? 'idle' : failed ? 'failed' : 'other', ui.footLift);
+    // At HOME no text is drawn across the sensor's iris; while playing the station's own texts
+    // (the nodes' names, the comb's numbers) keep their places over it.
+    if (at.r > 0 && !playing) frameRoom.hold({ x: at.cx, y: at.cy, r: at.r + 2 });
     const { title, size } = onsetTitle(ctx, w, status, failed);
     ctx.font = font(size);
     const half = ctx.measureText(title).width / 2 + 2;
