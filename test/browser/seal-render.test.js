@@ -170,26 +170,21 @@ test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
   }
 });
 
-test('a print ends each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
+test('a print hands back each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
   const r = await page.evaluate(async (rec) => {
-    const Native = globalThis.Worker;
+    // Watched on the prototype: the page's helpers may predate this test.
+    const { postMessage: post, terminate: end } = Worker.prototype;
     const log = [];
+    const ids = new WeakMap();
     let made = 0;
-    globalThis.Worker = class extends Native {
-      constructor(...args) {
-        super(...args);
-        this.n = made++;
-      }
-
-      postMessage(message, transfer) {
-        log.push([this.n, message?.op]);
-        return super.postMessage(message, transfer);
-      }
-
-      terminate() {
-        log.push([this.n, 'end']);
-        return super.terminate();
-      }
+    const number = (w) => (ids.has(w) ? ids.get(w) : (ids.set(w, made++), ids.get(w)));
+    Worker.prototype.postMessage = function postMessage(message, transfer) {
+      log.push([number(this), message?.op]);
+      return post.call(this, message, transfer);
+    };
+    Worker.prototype.terminate = function terminate() {
+      log.push([number(this), 'end']);
+      return end.call(this);
     };
     const filePlate = async () => ({ plate: 'fixed' });
     try {
@@ -206,19 +201,20 @@ test('a print ends each chamber helper once every pass is convolved, before its 
       }
       const kept = log.splice(0);
       const lastWav = (list) => list.map(([, op]) => op).lastIndexOf('pack-wav');
-      // For each helper that convolved: whether it was ended before the last WAV went out.
+      // For each helper that convolved: whether it was handed back (its room forgotten, or it
+      // was ended) before the last WAV went out.
       const endedBefore = (list) => [...new Set(list.filter(([, op]) => op === 'convolve').map(([n]) => n))].map((n) => {
-        const end = list.findIndex(([m, op]) => m === n && op === 'end');
+        const end = list.findIndex(([m, op]) => m === n && (op === 'forget' || op === 'end'));
         return end >= 0 && end < lastWav(list);
       });
       let differ = ending.length === keeping.length ? 0 : -1;
       for (let i = 0; differ === 0 && i < ending.length; i++) if (ending[i] !== keeping[i]) differ = i + 1;
       return { ended: endedBefore(events), keptEnded: endedBefore(kept), differ };
     } finally {
-      globalThis.Worker = Native;
+      Object.assign(Worker.prototype, { postMessage: post, terminate: end });
     }
   }, { ...withSuite, bpm: 180 });
-  assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper ends before the last WAV: ${r.ended}`);
+  assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper is handed back before the last WAV: ${r.ended}`);
   assert.ok(r.keptEnded.every((e) => !e), 'a print told nothing of its passes keeps its helpers to the end');
   assert.equal(r.differ, 0, 'the same bytes');
 });
@@ -239,6 +235,7 @@ test('a spent audio buffer released by a print leaves the page at once: its chan
     const { release } = await import('/web/src/render/print-shop.js');
     const channels = [0, 1, 2].map((c) => globalThis.spent.getChannelData(c));
     release(channels);
+    while (channels.some((c) => c.length > 0)) await new Promise((resolve) => setTimeout(resolve, 0));
     return channels.map((c) => c.length);
   });
   assert.deepEqual(lengths, [0, 0, 0], 'the channels left the page');
@@ -251,4 +248,28 @@ test('a spent audio buffer released by a print leaves the page at once: its chan
   }
   assert.ok(fell >= 0.8 * size, `the memory fell by ${fell.toFixed(0)} MiB of ${size.toFixed(0)}`);
   await page.evaluate(() => { globalThis.spent = null; });
+});
+
+test('prints after the first start no worker: the page keeps its print helpers and its bin, and a print on them prints the same bytes', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const Native = globalThis.Worker;
+    let made = 0;
+    globalThis.Worker = new Proxy(Native, { construct: (target, args) => { made += 1; return new target(...args); } });
+    const filePlate = async () => ({ plate: 'fixed' });
+    const digest = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)).subarray(0, 8)).join('.');
+    try {
+      const { stemsArchive } = await import('/web/src/render/stems-archive.js');
+      const { renderMix } = await import('/web/src/render/renderer.js');
+      const { encodeWav } = await import('/web/src/util/wav.js');
+      const first = [await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))];
+      const startedByFirst = made;
+      const again = [];
+      for (let i = 0; i < 2; i++) again.push([await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))]);
+      return { startedByFirst, startedAfter: made - startedByFirst, first, again };
+    } finally {
+      globalThis.Worker = Native;
+    }
+  }, { ...withSuite, bpm: 180 });
+  assert.equal(r.startedAfter, 0, `workers started by later prints (the first started ${r.startedByFirst})`);
+  for (const a of r.again) assert.deepEqual(a, r.first, 'the same mix and archive');
 });

@@ -7,37 +7,55 @@ import { makePrintOps } from './print-ops.js';
 const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // One helper: a worker, or the operations run here. `call(op, body, transfer)` answers the body.
+// A worker helper is the page's for good: a print hands it back (`close()`), its room and
+// archive freed, for the next print to take (WebKitGTK keeps part of every worker that is
+// ended, so a print that started and ended its own left more behind each time).
 function workerHelper() {
   const worker = new Worker(new URL('./print-worker.js', import.meta.url), { type: 'module' });
   const waiting = new Map();
   let nextId = 0;
   let broken = null;
-  const failAll = (error) => {
-    broken = error;
+  const rejectAll = (error) => {
     for (const { reject } of waiting.values()) reject(error);
     waiting.clear();
   };
   worker.onmessage = ({ data }) => {
     const job = waiting.get(data.id);
-    if (!job) return;
+    if (!job) return; // a call of a print that has let the helper go
     waiting.delete(data.id);
     if (data.error) job.reject(new Error(data.error));
     else job.resolve(data);
   };
-  worker.onerror = (e) => { e.preventDefault?.(); failAll(new Error(e.message || 'the print worker failed')); };
-  return {
+  worker.onerror = (e) => {
+    e.preventDefault?.();
+    broken = new Error(e.message || 'the print worker failed');
+    rejectAll(broken);
+  };
+  const post = (message, transfer) => {
+    // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
+    try { worker.postMessage(message, transfer); } catch { worker.postMessage(message); }
+  };
+  const helper = {
     call(op, body = {}, transfer = []) {
       if (broken) return Promise.reject(broken);
       const id = nextId++;
       return new Promise((resolve, reject) => {
         waiting.set(id, { resolve, reject });
-        // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
-        try { worker.postMessage({ op, id, ...body }, transfer); } catch { worker.postMessage({ op, id, ...body }); }
+        post({ op, id, ...body }, transfer);
       });
     },
-    close: () => { worker.terminate(); failAll(new Error('the print was closed')); },
+    close() {
+      rejectAll(new Error('the print was closed'));
+      if (broken) { worker.terminate(); return; }
+      post({ op: 'forget', id: -1 }, []); // answered to no one
+      idleHelpers.push(helper);
+    },
   };
+  return helper;
 }
+
+// The page's worker helpers that no print holds.
+const idleHelpers = [];
 
 function localHelper() {
   const ops = makePrintOps({ pause: yieldToPage });
@@ -46,7 +64,7 @@ function localHelper() {
       const answer = await ops[op](body);
       return Array.isArray(answer) ? answer[0] : answer;
     },
-    close: () => {},
+    close: () => { ops.forget(); },
   };
 }
 
@@ -68,42 +86,58 @@ export function passGate(limit) {
 /** `buffer`'s channel arrays `from` to `to`. */
 export const channelsOf = (buffer, from = 0, to = buffer.numberOfChannels) => Array.from({ length: Math.max(0, to - from) }, (_, c) => buffer.getChannelData(from + c));
 
-// Until a bin fails to start here: after that, buffers are moved into empty ones.
-let binsStart = typeof Worker === 'function';
+// The page's bin (see release): one worker, started at the first release and kept.
+let bin = null;
+let binStarts = typeof Worker === 'function'; // false once it failed to start here
+const releasing = [];
+let pumping = false;
 
-/**
- * Frees the memory of `arrays` now rather than at the collector's next pass (a print lets go of
- * tens of megabytes at a time, faster than the collector comes by). They move into a worker of
- * their own, which is ended once it has them: ending a worker frees what it holds at once, and
- * an audio buffer's channels are freed no other way before the collector comes. Where no such
- * worker starts, each buffer is moved into an empty one (which frees an array the page made).
- * Only for arrays nothing reads again: each is empty afterwards.
- */
-export function release(arrays) {
-  const live = arrays.filter((a) => a.byteLength > 0);
-  const buffers = movable(live);
-  if (binsStart && buffers.length > 0) {
-    let bin = null;
+const RELEASE_BUDGET_MS = 8;
+
+// Moves a buffer into the bin, or empties it here. Moving the channel of an audio buffer that
+// a context has played copies it (Chromium, 16 MB in 20–30 ms), so a task moves as many as
+// its budget allows and leaves the rest to the next.
+function releaseOne(a) {
+  if (a.byteLength === 0) return;
+  const whole = a.byteOffset === 0 && a.byteLength === a.buffer.byteLength;
+  if (whole && binStarts) {
     try {
-      bin = new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+      bin ??= new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+      bin.postMessage([a.buffer], [a.buffer]);
+      return;
     } catch {
-      binsStart = false;
-    }
-    if (bin) {
-      const end = () => bin.terminate();
-      bin.onmessage = end;
-      bin.onerror = (e) => { e.preventDefault?.(); end(); };
-      try {
-        bin.postMessage(null, buffers);
-        return;
-      } catch {
-        end(); // a buffer the platform will not move
-      }
+      if (!bin) binStarts = false; // else a buffer the platform will not move
     }
   }
-  for (const a of live) {
-    if (typeof a.buffer.transfer !== 'function') continue;
-    try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
+  if (typeof a.buffer.transfer !== 'function') return;
+  try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
+}
+
+function pump() {
+  const start = performance.now();
+  while (releasing.length > 0 && performance.now() - start < RELEASE_BUDGET_MS) releaseOne(releasing.shift());
+  if (releasing.length > 0) setTimeout(pump, 0);
+  else pumping = false;
+}
+
+/**
+ * Frees the memory of `arrays` soon (within the next tasks) rather than at the collector's next
+ * pass (a print lets go of tens of megabytes at a time, faster than the collector comes by, and
+ * an audio buffer's channels are freed no other way before it comes). Each buffer moves into
+ * the page's bin, a worker that empties it at once; where no such worker starts, each is moved
+ * into an empty one here (which frees an array the page made). Only for arrays nothing reads
+ * again: each is empty afterwards.
+ */
+export function release(arrays) {
+  const seen = new Set();
+  for (const a of arrays) {
+    if (a.byteLength === 0 || seen.has(a.buffer)) continue;
+    seen.add(a.buffer);
+    releasing.push(a);
+  }
+  if (!pumping && releasing.length > 0) {
+    pumping = true;
+    setTimeout(pump, 0);
   }
 }
 
@@ -117,13 +151,14 @@ export const PAIRS_KEPT = 1;
 let workersStart = typeof Worker === 'function'; // false once a worker failed to start here
 
 async function startHelper() {
+  if (idleHelpers.length > 0) return idleHelpers.pop();
   if (workersStart) {
     const helper = workerHelper();
     try {
       await helper.call('ping');
       return helper;
     } catch {
-      helper.close();
+      helper.close(); // a worker that failed is ended
       workersStart = false;
     }
   }
@@ -147,12 +182,12 @@ function sameImpulse(a, b) {
  * The helpers of a print: `helpers` workers, `passes` passes under way at once (the `passes`
  * gate), `finishing` of them in their last stage (the `finishing` gate). `chambers`: how many
  * passes the print has; each calls `chamberDone()` once past its chamber, and once every one of
- * them is convolved or convolving, a helper left with nothing to do is ended.
+ * them is convolved or convolving, a helper left with nothing to do is handed back.
  * `convolve(input, impulse, scale)` answers {dry, wet}: the input (the same samples; its arrays
  * may have moved) and the two convolved channels. `spare` keeps buffers between passes.
  * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate,
  * { move })` (`move`: the channels may leave the page), `file(index, bytes)` and `close()` (its
- * bytes). `close()` ends every helper.
+ * bytes). `close()` hands every helper back to the page, for the next print.
  */
 export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes, chambers = Infinity } = {}) {
   const idle = [];
@@ -176,14 +211,15 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
     }
     return new Promise((resolve) => queue.push(resolve));
   };
-  // A helper's room and scratch are tens of megabytes that only ending it frees at once (garbage
-  // waits for the collector, which a print outpaces).
+  // A helper's room and scratch are tens of megabytes, freed at once when it is handed back
+  // (garbage waits for the collector, which a print outpaces).
   const retire = () => {
     if (done + asked < chambers || settingUp > 0) return;
     while (idle.length > 0) {
       const h = idle.pop();
       retired.add(h);
       started -= 1;
+      all.splice(all.indexOf(h), 1);
       h.close();
     }
   };
@@ -276,7 +312,7 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
       };
     },
     close() {
-      for (const h of all) h.close();
+      for (const h of all.splice(0)) h.close();
       // What was kept for a next pass is spent now.
       for (const list of kept.values()) {
         for (const v of list) release(Array.isArray(v) ? v : channelsOf(v));

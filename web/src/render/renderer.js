@@ -256,10 +256,18 @@ export async function printPass(recipe, stems, { createContext = defaultContext,
   });
 }
 
+const COPY_SLICE = 1 << 20; // frames copied a task (a whole loop's channels held the page ~50 ms)
+
 // The print's first two channels as a buffer of their own; the rendered buffer is spent.
-function stereoOf(rendered) {
+async function stereoOf(rendered) {
   const out = new AudioBuffer({ numberOfChannels: RENDER_CHANNELS, length: rendered.length, sampleRate: rendered.sampleRate });
-  for (let c = 0; c < RENDER_CHANNELS; c++) out.copyToChannel(rendered.getChannelData(c), c);
+  for (let c = 0; c < RENDER_CHANNELS; c++) {
+    const from = rendered.getChannelData(c);
+    for (let at = 0; at < from.length; at += COPY_SLICE) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      out.copyToChannel(from.subarray(at, at + COPY_SLICE), c, at);
+    }
+  }
   release(channelsOf(rendered));
   return out;
 }
@@ -281,7 +289,7 @@ export async function withPrintShop(options, chambers, work) {
  * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`).
  */
 export function renderPass(recipe, stems = STEM_NAMES, options = {}) {
-  return withPrintShop(options, 1, async (shop) => stereoOf(await printPass(recipe, stems, { ...options, shop })));
+  return withPrintShop(options, 1, async (shop) => await stereoOf(await printPass(recipe, stems, { ...options, shop })));
 }
 
 /** One loop with all five stems. */
@@ -297,7 +305,7 @@ export function renderMix(recipe, options) {
 export function renderStems(recipe, { parallel = true, ...options } = {}) {
   return withPrintShop(options, STEM_NAMES.length, async (shop) => {
     const gate = parallel ? shop.passes : passGate(1);
-    const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => stereoOf(await printPass(recipe, [name], { ...options, shop })))));
+    const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => await stereoOf(await printPass(recipe, [name], { ...options, shop })))));
     return Object.fromEntries(STEM_NAMES.map((name, i) => [name, buffers[i]]));
   });
 }
