@@ -21,6 +21,8 @@ const UNISON_GAIN = 0.35;
 const SUITE_PEDAL_SCALE = 0.3;
 const FIGURE_PEAK = 0.14;
 
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 const defaultContext = (channels, frames, rate) => new OfflineAudioContext(channels, frames, rate);
 
 function osc(ctx, wave, freq, waves) {
@@ -159,8 +161,11 @@ function addFigure(ctx, out, s, timeline, loop) {
   }
 }
 
+let noise = null; // the air's noise, the same for every pass (only ever copied from)
+
 function addAir(ctx, out, curves, loop, play) {
-  const src = play([airNoise()], { loop: true, stop: loop });
+  noise ??= airNoise();
+  const src = play([noise], { loop: true, stop: loop });
   const band = ctx.createBiquadFilter();
   band.type = 'bandpass';
   band.frequency.value = 750;
@@ -211,16 +216,24 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
     if (!impulse) {
       impulse = await roomOf(shop, ctx, s.chamberIR);
       // The room is shaped on the page's thread: the graph is built in a task after it.
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await nextTask();
     }
+    // The mix's graph took one task of 90–150 ms at the longest loop: a task per stem.
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
-    if (want.has('pedal')) addPedal(ctx, sources, s, timeline, waves, loop);
-    if (want.has('field')) addField(ctx, sources, s, timeline, waves, loop);
-    if (want.has('bass')) addBass(ctx, sources, s, timeline, loop);
-    if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
-    if (want.has('air')) addAir(ctx, sources, curves, loop, play);
+    const stages = [
+      ['pedal', () => addPedal(ctx, sources, s, timeline, waves, loop)],
+      ['field', () => addField(ctx, sources, s, timeline, waves, loop)],
+      ['bass', () => addBass(ctx, sources, s, timeline, loop)],
+      ['figure', () => addFigure(ctx, sources, s, timeline, loop)],
+      ['air', () => addAir(ctx, sources, curves, loop, play)],
+    ];
+    for (const [name, add] of stages) {
+      if (!want.has(name)) continue;
+      await nextTask();
+      add();
+    }
     mixInto(ctx, sources, sum);
   });
   const frontChannels = channelsOf(front, 0, RENDER_CHANNELS);
@@ -241,7 +254,7 @@ const finishKey = (frames) => `finish:${frames}`;
  */
 export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
   // A task of its own for each pass's graph: passes that start together do not build in one.
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  await nextTask();
   const s = readRecipe(recipe);
   let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
   return shop.finishing(async () => {
@@ -264,7 +277,7 @@ async function stereoOf(rendered) {
   for (let c = 0; c < RENDER_CHANNELS; c++) {
     const from = rendered.getChannelData(c);
     for (let at = 0; at < from.length; at += COPY_SLICE) {
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await nextTask();
       out.copyToChannel(from.subarray(at, at + COPY_SLICE), c, at);
     }
   }
