@@ -103,6 +103,14 @@ function webProcess(root) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The anonymous part of `pid`'s resident memory (the heaps, as against mapped files), MiB.
+function anonMiB(pid) {
+  try {
+    const m = /^Anonymous:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : null;
+  } catch { return null; }
+}
+
 // The resident memory of `pid` once it has stopped falling: sampled every `every` ms until
 // `still` samples in a row bring no new low, or `most` samples in all. {settled, low, samples}.
 async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
@@ -116,7 +124,7 @@ async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
     n += 1;
     if (now < low - 0.5) { low = now; since = 0; } else since += 1;
   }
-  return { settled: now, low, samples: n };
+  return { settled: now, low, samples: n, anon: anonMiB(pid) };
 }
 
 /**
@@ -125,7 +133,7 @@ async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
  * the first and after each: {prints: [{ms, bytes, sha, settled, low, peak}], idle: the figure
  * before the first}, or {error}.
  */
-export async function windowPrintMemory({ kind = 'stems', count = 10, loopS = 90, timeoutMs = 1800000 } = {}) {
+export async function windowPrintMemory({ kind = 'stems', count = 10, loopS = 90, collect = false, timeoutMs = 1800000 } = {}) {
   const why = windowUnavailable();
   if (why) return { error: why };
   let exportsDir = null;
@@ -133,14 +141,28 @@ export async function windowPrintMemory({ kind = 'stems', count = 10, loopS = 90
   let peak = 0;
   let sampler = null;
   const idles = [];
+  const moves = [];
   let chain = Promise.resolve();
   const run = await runInWindow({
-    page: `/__selftest/bench-blank.html?kind=${kind}&count=${count}&loop=${loopS}`,
+    page: `/__selftest/bench-blank.html?kind=${kind}&count=${count}&loop=${loopS}${collect ? '&collect=1' : ''}`,
     probe: '/__selftest/print-memory.js',
     timeoutMs,
     onLine: (line, child) => {
       const folder = /^print: exports (.+)$/.exec(line);
       if (folder) exportsDir = folder[1];
+      const mv = /^print: moves (\d+) (.+)$/.exec(line);
+      if (mv) moves[Number(mv[1])] = mv[2];
+      const gc = /^print: collected (\d+)$/.exec(line);
+      if (gc) {
+        const i = Number(gc[1]);
+        chain = chain.then(async () => {
+          const figures = pid ? await settledRss(pid) : { settled: null };
+          idles[i].collected = figures.settled;
+          idles[i].collectedAnon = figures.anon;
+          fs.writeFileSync(`${exportsDir}/collected-${i}.txt`, 'collected\n');
+        });
+        return;
+      }
       const m = /^print: idle (\d+) (\S+)$/.exec(line);
       if (!m) return;
       const i = Number(m[1]);
@@ -157,5 +179,5 @@ export async function windowPrintMemory({ kind = 'stems', count = 10, loopS = 90
   clearInterval(sampler);
   await chain.catch(() => {});
   if (run.error) return { error: `${run.error}\n${run.lines.slice(-20).join('\n')}\n${run.stderr}` };
-  return { idle: idles[0], prints: run.result.prints.map((p, k) => ({ ...p, ...idles[k + 1] })) };
+  return { idle: idles[0], prints: run.result.prints.map((p, k) => ({ ...p, ...idles[k + 1], moves: moves[k + 1] })) };
 }

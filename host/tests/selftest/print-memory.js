@@ -16,9 +16,40 @@ async function sha256(bytes) {
   return Array.from(d.subarray(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+// What the page hands its workers: bytes in transfer lists, and how many of them stayed on the
+// page (a move the engine turned into a copy, or refused), and bytes emptied by transfer(0).
+const moves = { sent: 0, kept: 0, refused: 0, emptied: 0 };
+const post = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function postMessage(message, transfer) {
+  const list = Array.isArray(transfer) ? transfer.filter((b) => b instanceof ArrayBuffer) : [];
+  const sizes = list.map((b) => b.byteLength);
+  try {
+    post.call(this, message, transfer);
+  } catch (e) {
+    moves.refused += sizes.reduce((a, b) => a + b, 0);
+    throw e;
+  }
+  list.forEach((b, k) => { moves.sent += sizes[k]; if (b.byteLength !== 0) moves.kept += sizes[k]; });
+};
+const transfer0 = ArrayBuffer.prototype.transfer;
+if (transfer0) {
+  ArrayBuffer.prototype.transfer = function t(n) { moves.emptied += this.byteLength; return transfer0.call(this, n); };
+}
+const mib = (n) => (n / 1048576).toFixed(0);
+const movesLine = () => `sent ${mib(moves.sent)} kept ${mib(moves.kept)} refused ${mib(moves.refused)} emptied ${mib(moves.emptied)}`;
+
 // The driver's word that it has what it needs from this idle stretch.
 async function settled(P, i) {
-  const name = `settled-${i}.txt`;
+  await waitFor(P, `settled-${i}.txt`);
+  // Then a forced collection, and the driver reads the settled memory once more.
+  if (query.get('collect') === '1') {
+    await window.__ULMA_HOST__.invoke('selftest_collect', {});
+    await report(`print: collected ${i}`);
+    await waitFor(P, `collected-${i}.txt`);
+  }
+}
+
+async function waitFor(P, name) {
   for (;;) {
     const list = await P.listRecentDocuments('exports', 200);
     if (list.some((e) => e.name === name)) return;
@@ -44,6 +75,7 @@ finish(async () => {
     await P.deliver(bytes, `print-${i}.${KIND === 'mix' ? 'wav' : 'zip'}`, KIND === 'mix' ? 'audio/wav' : 'application/zip', 'exports');
     const sha = await sha256(bytes);
     prints.push({ ms, bytes: bytes.length, sha });
+    await report(`print: moves ${i} ${movesLine()}`);
     await report(`print: idle ${i} ${sha}`);
     await settled(P, i);
   }
