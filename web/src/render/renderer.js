@@ -246,7 +246,15 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
 
-const finishKey = (frames) => `finish:${frames}`;
+// The last stage's input, kept on the page from one print to the next: a context has played
+// it, so WebKitGTK will not let it go but at a collection, which an idle page does not bring
+// (each print left one more, 80 MB at the longest loop).
+let finishKept = null;
+const takeFinish = (frames) => {
+  const b = finishKept?.length === frames ? finishKept : null;
+  if (b) finishKept = null;
+  return b;
+};
 
 /**
  * One pass, as the rendered buffer of stage 3 (its first two channels are the print; its pilot
@@ -259,11 +267,11 @@ export async function printPass(recipe, stems, { createContext = defaultContext,
   let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
   return shop.finishing(async () => {
     const frames = signal.dry[0].length;
-    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, shop.spare.take(finishKey(frames)));
+    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, takeFinish(frames));
     for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair, PAIRS_KEPT);
     signal = null;
     const rendered = await renderFinish(s, input, createContext);
-    shop.spare.keep(finishKey(frames), input);
+    finishKept = input;
     release(channelsOf(rendered, RENDER_CHANNELS)); // its pilot, read
     return rendered;
   });
