@@ -170,7 +170,7 @@ test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
   }
 });
 
-test('a print hands back each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
+test('a print ends each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
   const r = await page.evaluate(async (rec) => {
     // Watched on the prototype: the page's helpers may predate this test.
     const { postMessage: post, terminate: end } = Worker.prototype;
@@ -201,10 +201,9 @@ test('a print hands back each chamber helper once every pass is convolved, befor
       }
       const kept = log.splice(0);
       const lastWav = (list) => list.map(([, op]) => op).lastIndexOf('pack-wav');
-      // For each helper that convolved: whether it was handed back (its room forgotten, or it
-      // was ended) before the last WAV went out.
+      // For each helper that convolved: whether it was ended before the last WAV went out.
       const endedBefore = (list) => [...new Set(list.filter(([, op]) => op === 'convolve').map(([n]) => n))].map((n) => {
-        const end = list.findIndex(([m, op]) => m === n && (op === 'forget' || op === 'end'));
+        const end = list.findIndex(([m, op]) => m === n && op === 'end');
         return end >= 0 && end < lastWav(list);
       });
       let differ = ending.length === keeping.length ? 0 : -1;
@@ -214,7 +213,7 @@ test('a print hands back each chamber helper once every pass is convolved, befor
       Object.assign(Worker.prototype, { postMessage: post, terminate: end });
     }
   }, { ...withSuite, bpm: 180 });
-  assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper is handed back before the last WAV: ${r.ended}`);
+  assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper ends before the last WAV: ${r.ended}`);
   assert.ok(r.keptEnded.every((e) => !e), 'a print told nothing of its passes keeps its helpers to the end');
   assert.equal(r.differ, 0, 'the same bytes');
 });
@@ -250,26 +249,29 @@ test('a spent audio buffer released by a print leaves the page at once: its chan
   await page.evaluate(() => { globalThis.spent = null; });
 });
 
-test('prints after the first start no worker: the page keeps its print helpers and its bin, and a print on them prints the same bytes', async () => {
+test('prints leave no worker running once their spent buffers are freed, and a print after them prints the same bytes', async () => {
   const r = await page.evaluate(async (rec) => {
     const Native = globalThis.Worker;
-    let made = 0;
-    globalThis.Worker = new Proxy(Native, { construct: (target, args) => { made += 1; return new target(...args); } });
+    const { terminate } = Native.prototype;
+    const live = new Set();
+    globalThis.Worker = new Proxy(Native, { construct: (target, args) => { const w = new target(...args); live.add(w); return w; } });
+    Native.prototype.terminate = function end() { live.delete(this); return terminate.call(this); };
     const filePlate = async () => ({ plate: 'fixed' });
     const digest = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)).subarray(0, 8)).join('.');
     try {
       const { stemsArchive } = await import('/web/src/render/stems-archive.js');
       const { renderMix } = await import('/web/src/render/renderer.js');
       const { encodeWav } = await import('/web/src/util/wav.js');
-      const first = [await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))];
-      const startedByFirst = made;
-      const again = [];
-      for (let i = 0; i < 2; i++) again.push([await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))]);
-      return { startedByFirst, startedAfter: made - startedByFirst, first, again };
+      const prints = [];
+      for (let i = 0; i < 2; i++) prints.push([await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))]);
+      // The bin ends once it has emptied what the prints released, a few tasks later.
+      for (let i = 0; i < 2000 && live.size > 0; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+      return { running: live.size, prints };
     } finally {
       globalThis.Worker = Native;
+      Native.prototype.terminate = terminate;
     }
   }, { ...withSuite, bpm: 180 });
-  assert.equal(r.startedAfter, 0, `workers started by later prints (the first started ${r.startedByFirst})`);
-  for (const a of r.again) assert.deepEqual(a, r.first, 'the same mix and archive');
+  assert.equal(r.running, 0, 'workers the prints started and left running');
+  assert.deepEqual(r.prints[1], r.prints[0], 'the same mix and archive');
 });

@@ -6,23 +6,12 @@ import { convolveStereo, convolutionScratch, impulseSpectrum } from '../audio/ch
 import { writeWav } from '../util/wav.js';
 import { planZip, crc32 } from '../util/zip.js';
 
-/**
- * The operations, by name; each answers a body or [body, transfer list]. `free(arrays)` empties
- * arrays that are this thread's own (a worker's, which received copies), for `forget`.
- */
-export function makePrintOps({ pause, free = () => {} } = {}) {
+/** The operations, by name; each answers a body or [body, transfer list]. */
+export function makePrintOps({ pause } = {}) {
   let room = null; // {impulse, scale, spectrum, scratch}
   let pack = null;
   return {
     ping: () => ({}),
-    // The print is over: its room and any archive left unfinished go now, not at a collection.
-    forget: () => {
-      if (room) free([...room.impulse, room.spectrum, room.scratch.re, room.scratch.im, ...room.scratch.carry]);
-      if (pack) free([pack.bytes]);
-      room = null;
-      pack = null;
-      return {};
-    },
     room: ({ impulse, scale, spectrum }) => {
       const scratch = convolutionScratch(impulse[0].length);
       room = { impulse, scale, scratch, spectrum: spectrum ?? impulseSpectrum(impulse, scale, scratch.n, scratch) };

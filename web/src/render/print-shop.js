@@ -7,55 +7,39 @@ import { makePrintOps } from './print-ops.js';
 const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // One helper: a worker, or the operations run here. `call(op, body, transfer)` answers the body.
-// A worker helper is the page's for good: a print hands it back (`close()`), its room and
-// archive freed, for the next print to take (WebKitGTK keeps part of every worker that is
-// ended, so a print that started and ended its own left more behind each time).
+// A print starts its own and ends them: ending a worker frees its room and archive at once
+// (in the window, helpers kept for the page's lifetime left it ~20 MB more after each print).
 function workerHelper() {
   const worker = new Worker(new URL('./print-worker.js', import.meta.url), { type: 'module' });
   const waiting = new Map();
   let nextId = 0;
   let broken = null;
-  const rejectAll = (error) => {
+  const failAll = (error) => {
+    broken = error;
     for (const { reject } of waiting.values()) reject(error);
     waiting.clear();
   };
   worker.onmessage = ({ data }) => {
     const job = waiting.get(data.id);
-    if (!job) return; // a call of a print that has let the helper go
+    if (!job) return;
     waiting.delete(data.id);
     if (data.error) job.reject(new Error(data.error));
     else job.resolve(data);
   };
-  worker.onerror = (e) => {
-    e.preventDefault?.();
-    broken = new Error(e.message || 'the print worker failed');
-    rejectAll(broken);
-  };
-  const post = (message, transfer) => {
-    // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
-    try { worker.postMessage(message, transfer); } catch { worker.postMessage(message); }
-  };
-  const helper = {
+  worker.onerror = (e) => { e.preventDefault?.(); failAll(new Error(e.message || 'the print worker failed')); };
+  return {
     call(op, body = {}, transfer = []) {
       if (broken) return Promise.reject(broken);
       const id = nextId++;
       return new Promise((resolve, reject) => {
         waiting.set(id, { resolve, reject });
-        post({ op, id, ...body }, transfer);
+        // A platform that will not move a buffer (an audio buffer's own, say) copies it instead.
+        try { worker.postMessage({ op, id, ...body }, transfer); } catch { worker.postMessage({ op, id, ...body }); }
       });
     },
-    close() {
-      rejectAll(new Error('the print was closed'));
-      if (broken) { worker.terminate(); return; }
-      post({ op: 'forget', id: -1 }, []); // answered to no one
-      idleHelpers.push(helper);
-    },
+    close: () => { worker.terminate(); failAll(new Error('the print was closed')); },
   };
-  return helper;
 }
-
-// The page's worker helpers that no print holds.
-const idleHelpers = [];
 
 function localHelper() {
   const ops = makePrintOps({ pause: yieldToPage });
@@ -64,7 +48,7 @@ function localHelper() {
       const answer = await ops[op](body);
       return Array.isArray(answer) ? answer[0] : answer;
     },
-    close: () => { ops.forget(); },
+    close: () => {},
   };
 }
 
@@ -86,8 +70,10 @@ export function passGate(limit) {
 /** `buffer`'s channel arrays `from` to `to`. */
 export const channelsOf = (buffer, from = 0, to = buffer.numberOfChannels) => Array.from({ length: Math.max(0, to - from) }, (_, c) => buffer.getChannelData(from + c));
 
-// The page's bin (see release): one worker, started at the first release and kept.
+// The bin (see release): one worker, started by a release and ended once it has emptied every
+// buffer moved to it and none is waiting.
 let bin = null;
+let binHeld = 0; // buffers moved to it and not yet emptied
 let binStarts = typeof Worker === 'function'; // false once it failed to start here
 const releasing = [];
 let pumping = false;
@@ -102,8 +88,9 @@ function releaseOne(a) {
   const whole = a.byteOffset === 0 && a.byteLength === a.buffer.byteLength;
   if (whole && binStarts) {
     try {
-      bin ??= new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+      bin ??= startBin();
       bin.postMessage([a.buffer], [a.buffer]);
+      binHeld += 1;
       return;
     } catch {
       if (!bin) binStarts = false; // else a buffer the platform will not move
@@ -113,18 +100,42 @@ function releaseOne(a) {
   try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
 }
 
+function endBinWhenIdle() {
+  if (bin && binHeld === 0 && !pumping) {
+    bin.terminate();
+    bin = null;
+  }
+}
+
+function startBin() {
+  const worker = new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+  worker.onmessage = () => {
+    binHeld -= 1;
+    endBinWhenIdle();
+  };
+  worker.onerror = (e) => {
+    e.preventDefault?.();
+    worker.terminate();
+    if (bin === worker) { bin = null; binHeld = 0; }
+  };
+  return worker;
+}
+
 function pump() {
   const start = performance.now();
   while (releasing.length > 0 && performance.now() - start < RELEASE_BUDGET_MS) releaseOne(releasing.shift());
   if (releasing.length > 0) setTimeout(pump, 0);
-  else pumping = false;
+  else {
+    pumping = false;
+    endBinWhenIdle();
+  }
 }
 
 /**
  * Frees the memory of `arrays` soon (within the next tasks) rather than at the collector's next
  * pass (a print lets go of tens of megabytes at a time, faster than the collector comes by, and
  * an audio buffer's channels are freed no other way before it comes). Each buffer moves into
- * the page's bin, a worker that empties it at once; where no such worker starts, each is moved
+ * the bin, a worker that empties it at once; where no such worker starts, each is moved
  * into an empty one here (which frees an array the page made). Only for arrays nothing reads
  * again: each is empty afterwards.
  */
@@ -151,7 +162,6 @@ export const PAIRS_KEPT = 1;
 let workersStart = typeof Worker === 'function'; // false once a worker failed to start here
 
 async function startHelper() {
-  if (idleHelpers.length > 0) return idleHelpers.pop();
   if (workersStart) {
     const helper = workerHelper();
     try {
@@ -182,12 +192,12 @@ function sameImpulse(a, b) {
  * The helpers of a print: `helpers` workers, `passes` passes under way at once (the `passes`
  * gate), `finishing` of them in their last stage (the `finishing` gate). `chambers`: how many
  * passes the print has; each calls `chamberDone()` once past its chamber, and once every one of
- * them is convolved or convolving, a helper left with nothing to do is handed back.
+ * them is convolved or convolving, a helper left with nothing to do is ended.
  * `convolve(input, impulse, scale)` answers {dry, wet}: the input (the same samples; its arrays
  * may have moved) and the two convolved channels. `spare` keeps buffers between passes.
  * `pack(entries, stamp)` opens the archive (see planZip) with `wav(index, channels, rate,
  * { move })` (`move`: the channels may leave the page), `file(index, bytes)` and `close()` (its
- * bytes). `close()` hands every helper back to the page, for the next print.
+ * bytes). `close()` ends every helper.
  */
 export function openPrintShop({ helpers = 1, passes = helpers, finishing = passes, chambers = Infinity } = {}) {
   const idle = [];
@@ -211,8 +221,8 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
     }
     return new Promise((resolve) => queue.push(resolve));
   };
-  // A helper's room and scratch are tens of megabytes, freed at once when it is handed back
-  // (garbage waits for the collector, which a print outpaces).
+  // A helper's room and scratch are tens of megabytes that only ending it frees at once (garbage
+  // waits for the collector, which a print outpaces).
   const retire = () => {
     if (done + asked < chambers || settingUp > 0) return;
     while (idle.length > 0) {

@@ -1,14 +1,7 @@
-// A print's helper thread: the operations of print-ops.js, one message each. Every array it
-// holds arrived as its own copy or by a move, so freeing them frees nothing the page reads.
+// A print's helper thread: the operations of print-ops.js, one message each.
 import { makePrintOps } from './print-ops.js';
 
-const free = (arrays) => {
-  for (const a of arrays) {
-    try { a.buffer.transfer?.(0); } catch { /* left to the collector */ }
-  }
-};
-
-const ops = makePrintOps({ pause: async () => {}, free });
+const ops = makePrintOps({ pause: async () => {} });
 
 self.onmessage = async ({ data }) => {
   try {
