@@ -93,3 +93,91 @@ export async function loadLine() {
   const os = await import('node:os');
   return `${os.loadavg().map((x) => x.toFixed(1)).join(' / ')} on ${os.cpus().length} cores`;
 }
+
+// The window's web process (WebKit's, under the host).
+function webProcess(root) {
+  return windowPids(root).find((p) => {
+    try { return /^WebKitWebProces/.test(fs.readFileSync(`/proc/${p}/comm`, 'utf8')); } catch { return false; }
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The anonymous part of `pid`'s resident memory (the heaps, as against mapped files), MiB.
+function anonMiB(pid) {
+  try {
+    const m = /^Anonymous:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : null;
+  } catch { return null; }
+}
+
+// The resident memory of `pid` once it has stopped falling: sampled every `every` ms until
+// `still` samples in a row bring no new low, or `most` samples in all. {settled, low, samples}.
+async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
+  let low = Infinity;
+  let since = 0;
+  let n = 0;
+  let now = 0;
+  while (n < most && since < still) {
+    await pause(every);
+    now = rssMiB([pid]);
+    n += 1;
+    if (now < low - 0.5) { low = now; since = 0; } else since += 1;
+  }
+  return { settled: now, low, samples: n, anon: anonMiB(pid) };
+}
+
+/**
+ * `count` prints of a `loopS` loop, one after another in the desktop window (host/tests/selftest/
+ * print-memory.js; `kind` "stems" or "mix"), and the web process's settled resident memory before
+ * the first and after each: {prints: [{ms, bytes, sha, settled, low, peak}], idle: the figure
+ * before the first}, or {error}.
+ */
+export async function windowPrintMemory({ kind = 'stems', count = 10, loopS = 90, collect = false, timeoutMs = 1800000 } = {}) {
+  const why = windowUnavailable();
+  if (why) return { error: why };
+  let exportsDir = null;
+  let pid = null;
+  let peak = 0;
+  let sampler = null;
+  const idles = [];
+  const moves = [];
+  let chain = Promise.resolve();
+  const run = await runInWindow({
+    page: `/__selftest/bench-blank.html?kind=${kind}&count=${count}&loop=${loopS}${collect ? '&collect=1' : ''}`,
+    probe: '/__selftest/print-memory.js',
+    timeoutMs,
+    onLine: (line, child) => {
+      const folder = /^print: exports (.+)$/.exec(line);
+      if (folder) exportsDir = folder[1];
+      const mv = /^print: moves (\d+) (.+)$/.exec(line);
+      if (mv) moves[Number(mv[1])] = mv[2];
+      const gc = /^print: collected (\d+)$/.exec(line);
+      if (gc) {
+        const i = Number(gc[1]);
+        chain = chain.then(async () => {
+          const figures = pid ? await settledRss(pid) : { settled: null };
+          idles[i].collected = figures.settled;
+          idles[i].collectedAnon = figures.anon;
+          fs.writeFileSync(`${exportsDir}/collected-${i}.txt`, 'collected\n');
+        });
+        return;
+      }
+      const m = /^print: idle (\d+) (\S+)$/.exec(line);
+      if (!m) return;
+      const i = Number(m[1]);
+      chain = chain.then(async () => {
+        pid ??= webProcess(child.pid);
+        if (!sampler) sampler = setInterval(() => { if (pid) peak = Math.max(peak, rssMiB([pid])); }, 100);
+        const figures = pid ? await settledRss(pid) : { settled: null, low: null, samples: 0 };
+        idles[i] = { ...figures, peak };
+        peak = 0;
+        fs.writeFileSync(`${exportsDir}/settled-${i}.txt`, 'settled\n');
+      });
+    },
+  });
+  clearInterval(sampler);
+  await chain.catch(() => {});
+  if (run.error) return { error: `${run.error}\n${run.lines.slice(-20).join('\n')}\n${run.stderr}` };
+  return { idle: idles[0], prints: run.result.prints.map((p, k) => ({ ...p, ...idles[k + 1], moves: moves[k + 1] })) };
+}

@@ -210,6 +210,15 @@ bool selftest_command(App& app, const std::string& name, const Json& args) {
     std::fflush(stdout);
     return true;
   }
+  if (name == "selftest_collect") {
+    // The web process collects its JavaScript garbage at once (a probe tells garbage from held).
+    if (app.view) {
+      webkit_web_context_send_message_to_all_extensions(
+          webkit_web_view_get_context(WEBKIT_WEB_VIEW(app.view->widget())),
+          webkit_user_message_new("ulma-collect", nullptr));
+    }
+    return true;
+  }
   if (name == "selftest_close") {
     g_idle_add(
         [](gpointer data) -> gboolean {

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+// Exported by JavaScriptCore, declared in none of its public headers.
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+
 namespace {
 
 struct Config {
@@ -22,6 +25,7 @@ struct Config {
 };
 Config* config = nullptr;
 WebKitWebExtension* extension = nullptr;
+guint64 our_page = 0;  // the page that last got a channel
 
 constexpr const char kInvoke[] = "ulma-invoke";
 constexpr const char kInvokeBytes[] = "ulma-invoke-bytes";
@@ -356,6 +360,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_unref(js);
     return;
   }
+  our_page = webkit_web_page_get_id(page);
   auto* c = new Channel{webkit_web_page_get_id(page), config->origin,
                         jsc_context_evaluate(js, "(s) => s.length", -1)};
   JSCValue* channel = jsc_value_new_function_variadic(js, nullptr, G_CALLBACK(invoke), c,
@@ -379,6 +384,21 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(js);
 }
 
+// The test build's forced collection (the host sends it for a probe, to tell garbage the
+// collector has not yet come for from memory something still holds).
+gboolean on_extension_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "ulma-collect") != 0) return FALSE;
+  WebKitWebPage* page = our_page ? webkit_web_extension_get_page(extension, our_page) : nullptr;
+  if (page) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSGlobalContextRef ctx =
+        webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (ctx) JSSynchronousGarbageCollectForDebugging(ctx);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
@@ -392,4 +412,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   extension = ext;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
+  g_signal_connect(ext, "user-message-received", G_CALLBACK(on_extension_message), nullptr);
 }

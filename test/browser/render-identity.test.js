@@ -69,7 +69,7 @@ test('the FFT chamber against the convolver node in one graph: below -90 dBFS; t
 
 test('the chamber convolves in a worker, with the samples the page would compute', async () => {
   const r = await page.evaluate(async () => (await import('/test/support/worker-convolve.js')).workerConvolveCheck());
-  assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
+  assert.deepEqual(r, { offPage: 1, differ: 0, frames: 50000 });
 });
 
 test('the room played on the audio thread against the whole convolver, handed over late or there from the start: below -90 dBFS, and a mono room stays whole', async () => {

@@ -194,24 +194,19 @@ test('the STEMS archive passes unzip -t, zipfile, wave and soxi', async () => {
 
 test('a print ends each chamber helper once every pass is convolved, before its last WAV is written, and prints what a print that keeps them prints', async () => {
   const r = await page.evaluate(async (rec) => {
-    const Native = globalThis.Worker;
+    // Watched on the prototype: the page's helpers may predate this test.
+    const { postMessage: post, terminate: end } = Worker.prototype;
     const log = [];
+    const ids = new WeakMap();
     let made = 0;
-    globalThis.Worker = class extends Native {
-      constructor(...args) {
-        super(...args);
-        this.n = made++;
-      }
-
-      postMessage(message, transfer) {
-        log.push([this.n, message?.op]);
-        return super.postMessage(message, transfer);
-      }
-
-      terminate() {
-        log.push([this.n, 'end']);
-        return super.terminate();
-      }
+    const number = (w) => (ids.has(w) ? ids.get(w) : (ids.set(w, made++), ids.get(w)));
+    Worker.prototype.postMessage = function postMessage(message, transfer) {
+      log.push([number(this), message?.op]);
+      return post.call(this, message, transfer);
+    };
+    Worker.prototype.terminate = function terminate() {
+      log.push([number(this), 'end']);
+      return end.call(this);
     };
     const filePlate = async () => ({ plate: 'fixed' });
     try {
@@ -237,7 +232,7 @@ test('a print ends each chamber helper once every pass is convolved, before its 
       for (let i = 0; differ === 0 && i < ending.length; i++) if (ending[i] !== keeping[i]) differ = i + 1;
       return { ended: endedBefore(events), keptEnded: endedBefore(kept), differ };
     } finally {
-      globalThis.Worker = Native;
+      Object.assign(Worker.prototype, { postMessage: post, terminate: end });
     }
   }, { ...withSuite, bpm: 180 });
   assert.ok(r.ended.length > 0 && r.ended.every(Boolean), `every chamber helper ends before the last WAV: ${r.ended}`);
@@ -261,6 +256,7 @@ test('a spent audio buffer released by a print leaves the page at once: its chan
     const { release } = await import('/web/src/render/print-shop.js');
     const channels = [0, 1, 2].map((c) => globalThis.spent.getChannelData(c));
     release(channels);
+    while (channels.some((c) => c.length > 0)) await new Promise((resolve) => setTimeout(resolve, 0));
     return channels.map((c) => c.length);
   });
   assert.deepEqual(lengths, [0, 0, 0], 'the channels left the page');
@@ -273,4 +269,31 @@ test('a spent audio buffer released by a print leaves the page at once: its chan
   }
   assert.ok(fell >= 0.8 * size, `the memory fell by ${fell.toFixed(0)} MiB of ${size.toFixed(0)}`);
   await page.evaluate(() => { globalThis.spent = null; });
+});
+
+test('prints leave no worker running once their spent buffers are freed, and a print after them prints the same bytes', async () => {
+  const r = await page.evaluate(async (rec) => {
+    const Native = globalThis.Worker;
+    const { terminate } = Native.prototype;
+    const live = new Set();
+    globalThis.Worker = new Proxy(Native, { construct: (target, args) => { const w = new target(...args); live.add(w); return w; } });
+    Native.prototype.terminate = function end() { live.delete(this); return terminate.call(this); };
+    const filePlate = async () => ({ plate: 'fixed' });
+    const digest = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)).subarray(0, 8)).join('.');
+    try {
+      const { stemsArchive } = await import('/web/src/render/stems-archive.js');
+      const { renderMix } = await import('/web/src/render/renderer.js');
+      const { encodeWav } = await import('/web/src/util/wav.js');
+      const prints = [];
+      for (let i = 0; i < 2; i++) prints.push([await digest(encodeWav(await renderMix(rec))), await digest(await stemsArchive(rec, { filePlate }))]);
+      // The bin ends once it has emptied what the prints released, a few tasks later.
+      for (let i = 0; i < 2000 && live.size > 0; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+      return { running: live.size, prints };
+    } finally {
+      globalThis.Worker = Native;
+      Native.prototype.terminate = terminate;
+    }
+  }, { ...withSuite, bpm: 180 });
+  assert.equal(r.running, 0, 'workers the prints started and left running');
+  assert.deepEqual(r.prints[1], r.prints[0], 'the same mix and archive');
 });

@@ -74,7 +74,7 @@ test('WebKitGTK: the chamber convolves in a worker, with the samples the page wo
       const { workerConvolveCheck } = await import('/test/support/worker-convolve.js');
       return JSON.stringify(await workerConvolveCheck());
     `);
-    assert.deepEqual(r, { made: 1, differ: 0, frames: 50000 });
+    assert.deepEqual(r, { offPage: 1, differ: 0, frames: 50000 });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

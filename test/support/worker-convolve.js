@@ -1,13 +1,13 @@
 // A page check shared by the Chromium and the WebKitGTK tests: a print's chamber pass runs in
-// its helper worker (counted here) and prints exactly what the same pass gives on the page.
+// a helper worker (its convolutions posted to a worker are counted here, whether the worker is
+// new or one the page kept from an earlier print) and prints exactly what the same pass gives
+// on the page.
 export async function workerConvolveCheck() {
-  let made = 0;
-  const Native = globalThis.Worker;
-  globalThis.Worker = class extends Native {
-    constructor(...args) {
-      super(...args);
-      made += 1;
-    }
+  let offPage = 0;
+  const native = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function post(message, ...rest) {
+    if (message?.op === 'convolve') offPage += 1;
+    return native.call(this, message, ...rest);
   };
   try {
     const { convolveStereo } = await import('/web/src/audio/chamber/fft-convolve.js');
@@ -33,8 +33,8 @@ export async function workerConvolveCheck() {
     }
     let differ = 0;
     for (let c = 0; c < 2; c++) for (let i = 0; i < here[c].length; i++) if (aside[c][i] !== here[c][i]) differ += 1;
-    return { made, differ, frames: aside[0].length };
+    return { offPage, differ, frames: aside[0].length };
   } finally {
-    globalThis.Worker = Native;
+    Worker.prototype.postMessage = native;
   }
 }

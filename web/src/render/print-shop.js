@@ -7,6 +7,8 @@ import { makePrintOps } from './print-ops.js';
 const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // One helper: a worker, or the operations run here. `call(op, body, transfer)` answers the body.
+// A print starts its own and ends them: ending a worker frees its room and archive at once
+// (in the window, helpers kept for the page's lifetime left it ~20 MB more after each print).
 function workerHelper() {
   const worker = new Worker(new URL('./print-worker.js', import.meta.url), { type: 'module' });
   const waiting = new Map();
@@ -68,42 +70,85 @@ export function passGate(limit) {
 /** `buffer`'s channel arrays `from` to `to`. */
 export const channelsOf = (buffer, from = 0, to = buffer.numberOfChannels) => Array.from({ length: Math.max(0, to - from) }, (_, c) => buffer.getChannelData(from + c));
 
-// Until a bin fails to start here: after that, buffers are moved into empty ones.
-let binsStart = typeof Worker === 'function';
+// The bin (see release): one worker, started by a release and ended once it has emptied every
+// buffer moved to it and none is waiting.
+let bin = null;
+let binHeld = 0; // buffers moved to it and not yet emptied
+let binStarts = typeof Worker === 'function'; // false once it failed to start here
+const releasing = [];
+let pumping = false;
 
-/**
- * Frees the memory of `arrays` now rather than at the collector's next pass (a print lets go of
- * tens of megabytes at a time, faster than the collector comes by). They move into a worker of
- * their own, which is ended once it has them: ending a worker frees what it holds at once, and
- * an audio buffer's channels are freed no other way before the collector comes. Where no such
- * worker starts, each buffer is moved into an empty one (which frees an array the page made).
- * Only for arrays nothing reads again: each is empty afterwards.
- */
-export function release(arrays) {
-  const live = arrays.filter((a) => a.byteLength > 0);
-  const buffers = movable(live);
-  if (binsStart && buffers.length > 0) {
-    let bin = null;
+const RELEASE_BUDGET_MS = 8;
+
+// Moves a buffer into the bin, or empties it here. Moving the channel of an audio buffer that
+// a context has played copies it (Chromium, 16 MB in 20–30 ms), so a task moves as many as
+// its budget allows and leaves the rest to the next.
+function releaseOne(a) {
+  if (a.byteLength === 0) return;
+  const whole = a.byteOffset === 0 && a.byteLength === a.buffer.byteLength;
+  if (whole && binStarts) {
     try {
-      bin = new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+      bin ??= startBin();
+      bin.postMessage([a.buffer], [a.buffer]);
+      binHeld += 1;
+      return;
     } catch {
-      binsStart = false;
-    }
-    if (bin) {
-      const end = () => bin.terminate();
-      bin.onmessage = end;
-      bin.onerror = (e) => { e.preventDefault?.(); end(); };
-      try {
-        bin.postMessage(null, buffers);
-        return;
-      } catch {
-        end(); // a buffer the platform will not move
-      }
+      if (!bin) binStarts = false; // else a buffer the platform will not move
     }
   }
-  for (const a of live) {
-    if (typeof a.buffer.transfer !== 'function') continue;
-    try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
+  if (typeof a.buffer.transfer !== 'function') return;
+  try { a.buffer.transfer(0); } catch { /* a buffer the platform keeps: left to the collector */ }
+}
+
+function endBinWhenIdle() {
+  if (bin && binHeld === 0 && !pumping) {
+    bin.terminate();
+    bin = null;
+  }
+}
+
+function startBin() {
+  const worker = new Worker(new URL('./release-worker.js', import.meta.url), { type: 'module' });
+  worker.onmessage = () => {
+    binHeld -= 1;
+    endBinWhenIdle();
+  };
+  worker.onerror = (e) => {
+    e.preventDefault?.();
+    worker.terminate();
+    if (bin === worker) { bin = null; binHeld = 0; }
+  };
+  return worker;
+}
+
+function pump() {
+  const start = performance.now();
+  while (releasing.length > 0 && performance.now() - start < RELEASE_BUDGET_MS) releaseOne(releasing.shift());
+  if (releasing.length > 0) setTimeout(pump, 0);
+  else {
+    pumping = false;
+    endBinWhenIdle();
+  }
+}
+
+/**
+ * Frees the memory of `arrays` soon (within the next tasks) rather than at the collector's next
+ * pass (a print lets go of tens of megabytes at a time, faster than the collector comes by, and
+ * an audio buffer's channels are freed no other way before it comes). Each buffer moves into
+ * the bin, a worker that empties it at once; where no such worker starts, each is moved
+ * into an empty one here (which frees an array the page made). Only for arrays nothing reads
+ * again: each is empty afterwards.
+ */
+export function release(arrays) {
+  const seen = new Set();
+  for (const a of arrays) {
+    if (a.byteLength === 0 || seen.has(a.buffer)) continue;
+    seen.add(a.buffer);
+    releasing.push(a);
+  }
+  if (!pumping && releasing.length > 0) {
+    pumping = true;
+    setTimeout(pump, 0);
   }
 }
 
@@ -123,7 +168,7 @@ async function startHelper() {
       await helper.call('ping');
       return helper;
     } catch {
-      helper.close();
+      helper.close(); // a worker that failed is ended
       workersStart = false;
     }
   }
@@ -184,6 +229,7 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
       const h = idle.pop();
       retired.add(h);
       started -= 1;
+      all.splice(all.indexOf(h), 1);
       h.close();
     }
   };
@@ -276,7 +322,7 @@ export function openPrintShop({ helpers = 1, passes = helpers, finishing = passe
       };
     },
     close() {
-      for (const h of all) h.close();
+      for (const h of all.splice(0)) h.close();
       // What was kept for a next pass is spent now.
       for (const list of kept.values()) {
         for (const v of list) release(Array.isArray(v) ? v : channelsOf(v));

@@ -21,6 +21,8 @@ const UNISON_GAIN = 0.35;
 const SUITE_PEDAL_SCALE = 0.3;
 const FIGURE_PEAK = 0.14;
 
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 const defaultContext = (channels, frames, rate) => new OfflineAudioContext(channels, frames, rate);
 
 function osc(ctx, wave, freq, waves) {
@@ -159,8 +161,11 @@ function addFigure(ctx, out, s, timeline, loop) {
   }
 }
 
+let noise = null; // the air's noise, the same for every pass (only ever copied from)
+
 function addAir(ctx, out, curves, loop, play) {
-  const src = play([airNoise()], { loop: true, stop: loop });
+  noise ??= airNoise();
+  const src = play([noise], { loop: true, stop: loop });
   const band = ctx.createBiquadFilter();
   band.type = 'bandpass';
   band.frequency.value = 750;
@@ -211,16 +216,24 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
     if (!impulse) {
       impulse = await roomOf(shop, ctx, s.chamberIR);
       // The room is shaped on the page's thread: the graph is built in a task after it.
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await nextTask();
     }
+    // The mix's graph took one task of 90–150 ms at the longest loop: a task per stem.
     const sum = buildFront(ctx, s, curves, loop, dest);
     const waves = makeWaves(ctx, s.sculpt);
     const sources = [];
-    if (want.has('pedal')) addPedal(ctx, sources, s, timeline, waves, loop);
-    if (want.has('field')) addField(ctx, sources, s, timeline, waves, loop);
-    if (want.has('bass')) addBass(ctx, sources, s, timeline, loop);
-    if (want.has('figure')) addFigure(ctx, sources, s, timeline, loop);
-    if (want.has('air')) addAir(ctx, sources, curves, loop, play);
+    const stages = [
+      ['pedal', () => addPedal(ctx, sources, s, timeline, waves, loop)],
+      ['field', () => addField(ctx, sources, s, timeline, waves, loop)],
+      ['bass', () => addBass(ctx, sources, s, timeline, loop)],
+      ['figure', () => addFigure(ctx, sources, s, timeline, loop)],
+      ['air', () => addAir(ctx, sources, curves, loop, play)],
+    ];
+    for (const [name, add] of stages) {
+      if (!want.has(name)) continue;
+      await nextTask();
+      add();
+    }
     mixInto(ctx, sources, sum);
   });
   const frontChannels = channelsOf(front, 0, RENDER_CHANNELS);
@@ -233,7 +246,15 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
   return { dry, wet, spare: [...(s.chamber > 0 ? [wet] : []), ...(dry !== frontChannels ? [dry] : [])] };
 }
 
-const finishKey = (frames) => `finish:${frames}`;
+// The last stage's input, kept on the page from one print to the next: a context has played
+// it, so WebKitGTK will not let it go but at a collection, which an idle page does not bring
+// (each print left one more, 80 MB at the longest loop).
+let finishKept = null;
+const takeFinish = (frames) => {
+  const b = finishKept?.length === frames ? finishKept : null;
+  if (b) finishKept = null;
+  return b;
+};
 
 /**
  * One pass, as the rendered buffer of stage 3 (its first two channels are the print; its pilot
@@ -241,25 +262,33 @@ const finishKey = (frames) => `finish:${frames}`;
  */
 export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
   // A task of its own for each pass's graph: passes that start together do not build in one.
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  await nextTask();
   const s = readRecipe(recipe);
   let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
   return shop.finishing(async () => {
     const frames = signal.dry[0].length;
-    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, shop.spare.take(finishKey(frames)));
+    const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, takeFinish(frames));
     for (const pair of signal.spare) shop.spare.keep(pairKey(frames), pair, PAIRS_KEPT);
     signal = null;
     const rendered = await renderFinish(s, input, createContext);
-    shop.spare.keep(finishKey(frames), input);
+    finishKept = input;
     release(channelsOf(rendered, RENDER_CHANNELS)); // its pilot, read
     return rendered;
   });
 }
 
+const COPY_SLICE = 1 << 20; // frames copied a task (a whole loop's channels held the page ~50 ms)
+
 // The print's first two channels as a buffer of their own; the rendered buffer is spent.
-function stereoOf(rendered) {
+async function stereoOf(rendered) {
   const out = new AudioBuffer({ numberOfChannels: RENDER_CHANNELS, length: rendered.length, sampleRate: rendered.sampleRate });
-  for (let c = 0; c < RENDER_CHANNELS; c++) out.copyToChannel(rendered.getChannelData(c), c);
+  for (let c = 0; c < RENDER_CHANNELS; c++) {
+    const from = rendered.getChannelData(c);
+    for (let at = 0; at < from.length; at += COPY_SLICE) {
+      await nextTask();
+      out.copyToChannel(from.subarray(at, at + COPY_SLICE), c, at);
+    }
+  }
   release(channelsOf(rendered));
   return out;
 }
@@ -281,7 +310,7 @@ export async function withPrintShop(options, chambers, work) {
  * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`).
  */
 export function renderPass(recipe, stems = STEM_NAMES, options = {}) {
-  return withPrintShop(options, 1, async (shop) => stereoOf(await printPass(recipe, stems, { ...options, shop })));
+  return withPrintShop(options, 1, async (shop) => await stereoOf(await printPass(recipe, stems, { ...options, shop })));
 }
 
 /** One loop with all five stems. */
@@ -297,7 +326,7 @@ export function renderMix(recipe, options) {
 export function renderStems(recipe, { parallel = true, ...options } = {}) {
   return withPrintShop(options, STEM_NAMES.length, async (shop) => {
     const gate = parallel ? shop.passes : passGate(1);
-    const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => stereoOf(await printPass(recipe, [name], { ...options, shop })))));
+    const buffers = await Promise.all(STEM_NAMES.map((name) => gate(async () => await stereoOf(await printPass(recipe, [name], { ...options, shop })))));
     return Object.fromEntries(STEM_NAMES.map((name, i) => [name, buffers[i]]));
   });
 }
