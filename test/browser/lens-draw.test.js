@@ -342,3 +342,64 @@ test('SPECIMEN builds its bloom again and again without Chromium asking for a re
   assert.ok(built > 0);
   assert.deepEqual(warnings, []);
 });
+
+test('SPECIMEN drawn by its worker shows the pixels its own thread draws, squashed, tinted iron and rippled', async () => {
+  const r = await page.evaluate(async () => {
+    const { createSpecimenLens } = await import('/web/src/lenses/specimen.js');
+    const { PIG } = await import('/web/src/lenses/common.js');
+    const sleep = (ms) => new Promise((res) => setTimeout(res, ms));
+    const W = 900;
+    const H = 560;
+    const surface = () => {
+      const c = Object.assign(document.createElement('canvas'), { width: W, height: H });
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, W, H);
+      return ctx;
+    };
+    const voices = [{ on: true, freq: 220, level: 0.8 }, { on: true, freq: 330, level: 0.5 }];
+    const state = (f, dt) => ({ t: 10 + f / 60, dt, amp: Math.min(0.95, f * 0.05), breath: { value: 0.4 }, voices, pokes: [{ x: 450, y: 280, age: 0.2 }] });
+    const own = createSpecimenLens({ base: '/web/assets/', offThread: false });
+    const off = createSpecimenLens({ base: '/web/assets/' });
+    for (const lens of [own, off]) {
+      lens.render(surface(), W, H, state(0, 0));
+      while (lens.decodedBytes < 60 * 600 * 600 * 4) await sleep(20);
+    }
+    const a = surface();
+    const b = surface();
+    // The same frames for both (a rise of amplitude squashes the form), then the last held.
+    for (let f = 0; f < 20; f++) {
+      own.render(a, W, H, state(f, 1 / 60));
+      off.render(b, W, H, state(f, 1 / 60));
+    }
+    own.render(a, W, H, state(20, 0));
+    // The worker answers one job at a time: the third answer after the hold is for a held frame.
+    const held = off.offThread.received;
+    while (off.offThread.received < held + 3) {
+      off.render(b, W, H, state(20, 0));
+      await sleep(15);
+    }
+    const shownBefore = off.offThread.shown;
+    off.render(b, W, H, state(20, 0));
+    const pa = a.getImageData(0, 0, W, H).data;
+    const pb = b.getImageData(0, 0, W, H).data;
+    let max = 0;
+    let over = 0;
+    let lit = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let d = 0;
+      for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(pa[i + c] - pb[i + c]));
+      max = Math.max(max, d);
+      if (d > 3) over++;
+      if (pa[i] + pa[i + 1] + pa[i + 2] > 3 * 40) lit++;
+    }
+    return { max, over, lit, shown: off.offThread.shown - shownBefore, spring: own.spring.value, tint: own.tintKey === off.tintKey && own.tintKey.endsWith(':iron') };
+  });
+  assert.equal(r.shown, 1, 'the held frame came from the worker');
+  assert.ok(r.tint, 'both tinted iron');
+  assert.ok(Math.abs(r.spring - 1) > 0.01, 'the form is squashed');
+  assert.ok(r.lit > 10000, `the form is drawn (${r.lit} lit pixels)`);
+  // Drawn on a clear box and laid on the void, the halo's and bands' blends round apart by a step or two.
+  assert.ok(r.max <= 4, `largest difference ${r.max}, ${r.over} over 3`);
+  assert.ok(r.over === 0, `${r.over} pixels differ by more than 3`);
+});
