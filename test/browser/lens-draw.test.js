@@ -403,3 +403,87 @@ test('SPECIMEN drawn by its worker shows the pixels its own thread draws, squash
   assert.ok(r.max <= 4, `largest difference ${r.max}, ${r.over} over 3`);
   assert.ok(r.over === 0, `${r.over} pixels differ by more than 3`);
 });
+
+test('CYMATICS grains stepped by its worker land where its own thread draws them; a worker that cannot start leaves the page drawing', async () => {
+  const r = await page.evaluate(async () => {
+    const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
+    const { PIG } = await import('/web/src/lenses/common.js');
+    const sleep = (ms) => new Promise((res) => setTimeout(res, ms));
+    const W = 720;
+    const H = 450;
+    const surface = () => {
+      const c = Object.assign(document.createElement('canvas'), { width: W, height: H });
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, W, H);
+      return ctx;
+    };
+    // No voice: the grains only jitter (a pixel or so in a second), so the plates hold the same
+    // grains; a twin on the page's thread shows how far jitter alone takes them apart.
+    const state = (f) => ({ t: 10 + f / 60, dt: 1 / 60, amp: 0, breath: { value: 0.4 }, voices: [], pokes: [] });
+    const own = createCymaticsLens({ offThread: false });
+    const twin = createCymaticsLens({ offThread: false });
+    const off = createCymaticsLens();
+    const broken = createCymaticsLens({ makeWorker: () => new Worker('/web/src/lenses/no-such-worker.js', { type: 'module' }) });
+    const a = surface();
+    const b = surface();
+    const c = surface();
+    const d = surface();
+    for (const lens of [own, twin, off, broken]) lens.init();
+    let f = 0;
+    const held = off.offThread.received;
+    while (f < 60 || off.offThread.received < held + 3 || !broken.offThread.posted || off.offThread.shown < 2) {
+      own.render(a, W, H, state(f));
+      twin.render(d, W, H, state(f));
+      off.render(b, W, H, state(f));
+      broken.render(c, W, H, state(f));
+      f++;
+      await sleep(15);
+    }
+    // The broken worker's error has come by now or comes in a moment; the page goes on drawing.
+    for (let i = 0; i < 40; i++) {
+      broken.render(c, W, H, state(f + i));
+      await sleep(10);
+    }
+    const lit = (ctx) => {
+      const d = ctx.getImageData(0, 0, W, H).data;
+      const on = new Uint8Array(W * H);
+      for (let i = 0; i < on.length; i++) on[i] = d[4 * i] > 60 ? 1 : 0;
+      return on;
+    };
+    const la = lit(a);
+    const lb = lit(b);
+    const lc = lit(c);
+    const ld = lit(d);
+    // Lit pixels counted in 6 px blocks: a grain's jitter stays inside its block.
+    const blocks = (on) => {
+      const n = new Int32Array(Math.ceil(W / 6) * Math.ceil(H / 6));
+      for (let i = 0; i < on.length; i++) n[Math.floor(Math.floor(i / W) / 6) * Math.ceil(W / 6) + Math.floor((i % W) / 6)] += on[i];
+      return n;
+    };
+    const [ba, bb, bc, bd] = [la, lb, lc, ld].map(blocks);
+    let na = 0;
+    let nb = 0;
+    let nc = 0;
+    let differ = 0;
+    let jitter = 0;
+    let shifted = 0;
+    for (let i = 0; i < ba.length; i++) {
+      jitter += Math.abs(ba[i] - bd[i]);
+      shifted += Math.abs(ba[i] - (ba[i + 1] || 0));
+      na += ba[i];
+      nb += bb[i];
+      nc += bc[i];
+      differ += Math.abs(ba[i] - bb[i]);
+    }
+    return { frames: f, na, nb, nc, differ, jitter, shifted, shown: off.offThread.shown, brokenShown: broken.offThread.shown };
+  });
+  assert.ok(r.shown >= 2, 'the worker drew the plate');
+  assert.equal(r.brokenShown, 0);
+  assert.ok(r.na > 4000, `the page's own plate holds its grains (${r.na} lit pixels)`);
+  assert.ok(Math.abs(r.nb - r.na) < 0.05 * r.na, `the worker's plate as many (${r.nb} of ${r.na})`);
+  assert.ok(Math.abs(r.nc - r.na) < 0.05 * r.na, `the page without its worker as many (${r.nc} of ${r.na})`);
+  // Lit pixels more or fewer, block by block: no more than the twin's jitter, well under the same
+  // plate one block to the side.
+  assert.ok(r.differ < 1.5 * r.jitter && r.differ < 0.6 * r.shifted, `worker ${r.differ}, twin ${r.jitter}, shifted ${r.shifted}`);
+});
