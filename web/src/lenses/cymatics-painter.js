@@ -22,6 +22,8 @@ export function createCymaticsPainter(field, { makeWorker = defaultWorker } = {}
   let shown = 0;
   // The grains' buffers while they are with the worker; given back on its answer.
   let away = null;
+  // An answer that comes after the plate was let go keeps its grains and closes its bitmap.
+  let dropBitmap = false;
 
   const close = (b) => { if (b && typeof b.close === 'function') b.close(); };
 
@@ -59,6 +61,11 @@ export function createCymaticsPainter(field, { makeWorker = defaultWorker } = {}
       field.gy = m.gy;
       away = null;
       received++;
+      if (dropBitmap) {
+        dropBitmap = false;
+        close(m.bitmap);
+        return;
+      }
       if (latest) close(latest.bitmap);
       latest = m;
     };
@@ -84,6 +91,7 @@ export function createCymaticsPainter(field, { makeWorker = defaultWorker } = {}
     /** Hands the worker the grains and one frame unless it still has them. */
     post(job) {
       if (busy || failed) return false;
+      dropBitmap = false;
       const wk = ensure();
       if (!wk) return false;
       const { gx, gy } = field;
@@ -102,6 +110,7 @@ export function createCymaticsPainter(field, { makeWorker = defaultWorker } = {}
     release() {
       if (latest) close(latest.bitmap);
       latest = null;
+      if (busy) dropBitmap = true;
       if (worker) worker.postMessage({ release: true });
     },
     stop,
