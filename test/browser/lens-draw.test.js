@@ -342,3 +342,148 @@ test('SPECIMEN builds its bloom again and again without Chromium asking for a re
   assert.ok(built > 0);
   assert.deepEqual(warnings, []);
 });
+
+test('SPECIMEN drawn by its worker shows the pixels its own thread draws, squashed, tinted iron and rippled', async () => {
+  const r = await page.evaluate(async () => {
+    const { createSpecimenLens } = await import('/web/src/lenses/specimen.js');
+    const { PIG } = await import('/web/src/lenses/common.js');
+    const sleep = (ms) => new Promise((res) => setTimeout(res, ms));
+    const W = 900;
+    const H = 560;
+    const surface = () => {
+      const c = Object.assign(document.createElement('canvas'), { width: W, height: H });
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, W, H);
+      return ctx;
+    };
+    const voices = [{ on: true, freq: 220, level: 0.8 }, { on: true, freq: 330, level: 0.5 }];
+    const state = (f, dt) => ({ t: 10 + f / 60, dt, amp: Math.min(0.95, f * 0.05), breath: { value: 0.4 }, voices, pokes: [{ x: 450, y: 280, age: 0.2 }] });
+    const own = createSpecimenLens({ base: '/web/assets/', offThread: false });
+    const off = createSpecimenLens({ base: '/web/assets/' });
+    for (const lens of [own, off]) {
+      lens.render(surface(), W, H, state(0, 0));
+      while (lens.decodedBytes < 60 * 600 * 600 * 4) await sleep(20);
+    }
+    const a = surface();
+    const b = surface();
+    // The same frames for both (a rise of amplitude squashes the form), then the last held.
+    for (let f = 0; f < 20; f++) {
+      own.render(a, W, H, state(f, 1 / 60));
+      off.render(b, W, H, state(f, 1 / 60));
+    }
+    own.render(a, W, H, state(20, 0));
+    // The worker answers one job at a time: the third answer after the hold is for a held frame.
+    const held = off.offThread.received;
+    while (off.offThread.received < held + 3) {
+      off.render(b, W, H, state(20, 0));
+      await sleep(15);
+    }
+    const shownBefore = off.offThread.shown;
+    off.render(b, W, H, state(20, 0));
+    const pa = a.getImageData(0, 0, W, H).data;
+    const pb = b.getImageData(0, 0, W, H).data;
+    let max = 0;
+    let over = 0;
+    let lit = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let d = 0;
+      for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(pa[i + c] - pb[i + c]));
+      max = Math.max(max, d);
+      if (d > 3) over++;
+      if (pa[i] + pa[i + 1] + pa[i + 2] > 3 * 40) lit++;
+    }
+    return { max, over, lit, shown: off.offThread.shown - shownBefore, spring: own.spring.value, tint: own.tintKey === off.tintKey && own.tintKey.endsWith(':iron') };
+  });
+  assert.equal(r.shown, 1, 'the held frame came from the worker');
+  assert.ok(r.tint, 'both tinted iron');
+  assert.ok(Math.abs(r.spring - 1) > 0.01, 'the form is squashed');
+  assert.ok(r.lit > 10000, `the form is drawn (${r.lit} lit pixels)`);
+  // Drawn on a clear box and laid on the void, the halo's and bands' blends round apart by a step or two.
+  assert.ok(r.max <= 4, `largest difference ${r.max}, ${r.over} over 3`);
+  assert.ok(r.over === 0, `${r.over} pixels differ by more than 3`);
+});
+
+test('CYMATICS grains stepped by its worker land where its own thread draws them; a worker that cannot start leaves the page drawing', async () => {
+  const r = await page.evaluate(async () => {
+    const { createCymaticsLens } = await import('/web/src/lenses/cymatics.js');
+    const { PIG } = await import('/web/src/lenses/common.js');
+    const sleep = (ms) => new Promise((res) => setTimeout(res, ms));
+    const W = 720;
+    const H = 450;
+    const surface = () => {
+      const c = Object.assign(document.createElement('canvas'), { width: W, height: H });
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = PIG.void;
+      ctx.fillRect(0, 0, W, H);
+      return ctx;
+    };
+    // No voice: the grains only jitter (a pixel or so in a second), so the plates hold the same
+    // grains; a twin on the page's thread shows how far jitter alone takes them apart.
+    const state = (f) => ({ t: 10 + f / 60, dt: 1 / 60, amp: 0, breath: { value: 0.4 }, voices: [], pokes: [] });
+    const own = createCymaticsLens({ offThread: false });
+    const twin = createCymaticsLens({ offThread: false });
+    const off = createCymaticsLens();
+    const broken = createCymaticsLens({ makeWorker: () => new Worker('/web/src/lenses/no-such-worker.js', { type: 'module' }) });
+    const a = surface();
+    const b = surface();
+    const c = surface();
+    const d = surface();
+    for (const lens of [own, twin, off, broken]) lens.init();
+    let f = 0;
+    const held = off.offThread.received;
+    while (f < 60 || off.offThread.received < held + 3 || !broken.offThread.posted || off.offThread.shown < 2) {
+      own.render(a, W, H, state(f));
+      twin.render(d, W, H, state(f));
+      off.render(b, W, H, state(f));
+      broken.render(c, W, H, state(f));
+      f++;
+      await sleep(15);
+    }
+    // The broken worker's error has come by now or comes in a moment; the page goes on drawing.
+    for (let i = 0; i < 40; i++) {
+      broken.render(c, W, H, state(f + i));
+      await sleep(10);
+    }
+    const lit = (ctx) => {
+      const d = ctx.getImageData(0, 0, W, H).data;
+      const on = new Uint8Array(W * H);
+      for (let i = 0; i < on.length; i++) on[i] = d[4 * i] > 60 ? 1 : 0;
+      return on;
+    };
+    const la = lit(a);
+    const lb = lit(b);
+    const lc = lit(c);
+    const ld = lit(d);
+    // Lit pixels counted in 6 px blocks: a grain's jitter stays inside its block.
+    const blocks = (on) => {
+      const n = new Int32Array(Math.ceil(W / 6) * Math.ceil(H / 6));
+      for (let i = 0; i < on.length; i++) n[Math.floor(Math.floor(i / W) / 6) * Math.ceil(W / 6) + Math.floor((i % W) / 6)] += on[i];
+      return n;
+    };
+    const [ba, bb, bc, bd] = [la, lb, lc, ld].map(blocks);
+    let na = 0;
+    let nb = 0;
+    let nc = 0;
+    let differ = 0;
+    let jitter = 0;
+    let shifted = 0;
+    for (let i = 0; i < ba.length; i++) {
+      jitter += Math.abs(ba[i] - bd[i]);
+      shifted += Math.abs(ba[i] - (ba[i + 1] || 0));
+      na += ba[i];
+      nb += bb[i];
+      nc += bc[i];
+      differ += Math.abs(ba[i] - bb[i]);
+    }
+    return { frames: f, na, nb, nc, differ, jitter, shifted, shown: off.offThread.shown, brokenShown: broken.offThread.shown };
+  });
+  assert.ok(r.shown >= 2, 'the worker drew the plate');
+  assert.equal(r.brokenShown, 0);
+  assert.ok(r.na > 4000, `the page's own plate holds its grains (${r.na} lit pixels)`);
+  assert.ok(Math.abs(r.nb - r.na) < 0.05 * r.na, `the worker's plate as many (${r.nb} of ${r.na})`);
+  assert.ok(Math.abs(r.nc - r.na) < 0.05 * r.na, `the page without its worker as many (${r.nc} of ${r.na})`);
+  // Lit pixels more or fewer, block by block: no more than the twin's jitter, well under the same
+  // plate one block to the side.
+  assert.ok(r.differ < 1.5 * r.jitter && r.differ < 0.6 * r.shifted, `worker ${r.differ}, twin ${r.jitter}, shifted ${r.shifted}`);
+});

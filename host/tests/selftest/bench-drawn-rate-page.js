@@ -2,7 +2,7 @@
 // turn, the animation frames the page got and the frames it drew its lens in (the page's own
 // counter), per second. `mark(line)` is told where each lens's span starts and ends.
 import { sleep, until } from './wait.js';
-export const DRAWN_RATE_LENSES = [[0, 'FIELD'], [1, 'TOPOLOGY'], [2, 'ORBITAL'], [7, 'SPECIMEN'], [8, 'CONSOLE'], [11, 'SPATIAL']];
+export const DRAWN_RATE_LENSES = [[0, 'FIELD'], [1, 'TOPOLOGY'], [2, 'ORBITAL'], [3, 'CYMATICS'], [7, 'SPECIMEN'], [8, 'CONSOLE'], [11, 'SPATIAL']];
 
 export async function measureDrawnRate(win, { seconds, lenses, mark = async () => {} }) {
   await until(() => win.__rarareviBooted === true, 20000, 'boot');

@@ -82,3 +82,27 @@ test('CYMATICS slots: loudest three shape the plate and m cross-fades over 0.8 s
   assert.ok(Math.abs(plateField(P, n, 0.25, 0) - Math.cos(2 * Math.PI * 0.25)) < 1e-12);
   assert.ok(Math.abs(plateField(P, n, 0, 0.25) - plateField(P, n, 0.25, 0)) < 1e-12);
 });
+
+test('the plate field is Σ w·cos(kπr)·cos(mθ) at petal counts 0…9, mid cross-fade and at the centre', () => {
+  const slots = blankSlots();
+  const P = new Float64Array(15);
+  const angleForm = (x, y) => {
+    const r = Math.hypot(x, y);
+    const th = Math.atan2(y, x);
+    let z = 0;
+    for (const s of slots) {
+      if (!(s.w >= 0.005)) continue;
+      const a = (s.mix >= 1 ? 0 : 1 - s.mix) * Math.cos(s.mPrev * th) + Math.min(1, s.mix) * Math.cos(s.m * th);
+      z += s.w * Math.cos(s.k * Math.PI * r) * a;
+    }
+    return z;
+  };
+  const points = [[0, 0], [0.3, 0.2], [-0.7, 0.1], [0.05, -0.9], [-0.4, -0.4], [0, 0.6], [-0.999, 0]];
+  for (let m = 0; m <= 9; m++) {
+    Object.assign(slots[0], { w: 0.5, k: 1.2 + 0.5 * m, m, mPrev: 9 - m, mix: 1 });
+    Object.assign(slots[1], { w: 0.3, k: 4.1, m: (m + 3) % 10, mPrev: m, mix: 0.35 });
+    Object.assign(slots[2], { w: 0.2, k: 6.5, m: 1.5, mPrev: 2, mix: 0.8 });
+    const n = packSlots(slots, P);
+    for (const [x, y] of points) assert.ok(Math.abs(plateField(P, n, x, y) - angleForm(x, y)) < 1e-9, `m ${m} at ${x}, ${y}`);
+  }
+});

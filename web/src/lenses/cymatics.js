@@ -2,8 +2,10 @@
 // figure Φ(r, θ) = Σ w·cos(kπr)·cos(mθ) over three mode slots read from the loudest voices.
 import { PIG, LENS_FONT, wash, dissolve, dissolveBox, framesToVoid, pigmentRgb, breathOf, footNotes } from './common.js';
 import { rand } from '../util/noise.js';
+import { PACK, packSlots } from './cymatics-field.js';
+import { GRAINS, grainField, stepGrains, pokeGrains } from './cymatics-grains.js';
+import { createCymaticsPainter } from './cymatics-painter.js';
 
-const GRAINS = 5600;
 const SLOTS = 3;
 const DEFAULT_CARRIER = 136.10;
 
@@ -57,39 +59,10 @@ export function readModes(slots, voices, dt) {
   return live.length > 0;
 }
 
-const PACK = 5;
+export { packSlots, plateField } from './cymatics-field.js';
 
-/** The slots that shape the plate (w ≥ 0.005) packed as [w, k, m, mPrev, mix]; answers their count. */
-export function packSlots(slots, out) {
-  let n = 0;
-  for (const s of slots) {
-    if (!(s.w >= 0.005)) continue;
-    out[n * PACK] = s.w;
-    out[n * PACK + 1] = s.k;
-    out[n * PACK + 2] = s.m;
-    out[n * PACK + 3] = s.mPrev;
-    out[n * PACK + 4] = s.mix;
-    n++;
-  }
-  return n;
-}
-
-/** Φ at a point of the unit disc over n packed slots. */
-export function plateField(P, n, x, y) {
-  const r = Math.sqrt(x * x + y * y);
-  const th = Math.atan2(y, x);
-  let z = 0;
-  for (let i = 0; i < n; i++) {
-    const o = i * PACK;
-    const m = P[o + 2];
-    const mix = P[o + 4];
-    const a = mix >= 1 ? Math.cos(m * th) : (1 - mix) * Math.cos(P[o + 3] * th) + mix * Math.cos(m * th);
-    z += P[o] * Math.cos(P[o + 1] * Math.PI * r) * a;
-  }
-  return z;
-}
-
-export function createCymaticsLens({ random = Math.random } = {}) {
+// `offThread` lets a worker step and draw the grains (a page with workers and offscreen canvases).
+export function createCymaticsLens({ random = Math.random, offThread = true, makeWorker = null } = {}) {
   // The lens draws only on its plate and in its notes at the foot, so once whatever else lay on
   // the surface has faded to the void, the fade runs over those two boxes alone. A new surface,
   // a new size, or a pause in the frames (another lens may have drawn here) fades it whole again
@@ -119,22 +92,24 @@ export function createCymaticsLens({ random = Math.random } = {}) {
     if (x1 > x0 && y1 > y0) dissolveBox(ctx, x0, y0, x1 - x0, y1 - y0, FADE);
     dissolveBox(ctx, 0, faded.notesTop, w, h - faded.notesTop, FADE);
   }
-  const gx = new Float32Array(GRAINS);
-  const gy = new Float32Array(GRAINS);
-  const settled = new Int32Array(GRAINS);
+  const field = grainField(GRAINS);
+  const painter = offThread ? createCymaticsPainter(field, makeWorker ? { makeWorker } : {}) : null;
   const slots = blankSlots();
   const packed = new Float64Array(SLOTS * PACK);
+  const pokes = new Float64Array(3 * 8);
   let drive = 0;
   // Grains are drawn into a pixel buffer at CSS resolution and composited in one call.
   let surface = null;
   let image = null;
   let pixels = null;
 
+  // The grains being stepped on the page this frame.
+  let local = field;
   const respawn = (i) => {
     const rr = Math.sqrt(random());
     const a = 6.2832 * random();
-    gx[i] = rr * Math.cos(a);
-    gy[i] = rr * Math.sin(a);
+    local.gx[i] = rr * Math.cos(a);
+    local.gy[i] = rr * Math.sin(a);
   };
 
   function ensureSurface(ctx, side) {
@@ -146,20 +121,6 @@ export function createCymaticsLens({ random = Math.random } = {}) {
     image = sctx.createImageData(side, side);
     pixels = new Uint32Array(image.data.buffer);
     surface.ctx = sctx;
-  }
-
-  function plot(x, y, size, side, colour) {
-    const x0 = Math.floor(x);
-    const y0 = Math.floor(y);
-    for (let dy = 0; dy < size; dy++) {
-      const yy = y0 + dy;
-      if (yy < 0 || yy >= side) continue;
-      const row = yy * side;
-      for (let dx = 0; dx < size; dx++) {
-        const xx = x0 + dx;
-        if (xx >= 0 && xx < side) pixels[row + xx] = colour;
-      }
-    }
   }
 
   const colourOf = (hex, a) => {
@@ -174,13 +135,19 @@ export function createCymaticsLens({ random = Math.random } = {}) {
     provenance: 'physics',
     slots,
     get drive() { return drive; },
+    /** Frames handed to the worker, drawn by it and shown from it. */
+    get offThread() { return painter ? painter.counts : { posted: 0, received: 0, shown: 0 }; },
     init() {
+      const own = painter ? painter.local : field;
       for (let i = 0; i < GRAINS; i++) {
         const rr = Math.sqrt(rand(i, 1));
         const a = 6.2832 * rand(i, 2);
-        gx[i] = rr * Math.cos(a);
-        gy[i] = rr * Math.sin(a);
+        own.gx[i] = rr * Math.cos(a);
+        own.gy[i] = rr * Math.sin(a);
       }
+    },
+    deactivate() {
+      if (painter) painter.release();
     },
     render(ctx, w, h, state) {
       const dt = Number.isFinite(state.dt) ? state.dt : 0;
@@ -196,63 +163,43 @@ export function createCymaticsLens({ random = Math.random } = {}) {
       const hasField = readModes(slots, state.voices, dt);
       const target = hasField ? Math.min(1, amp * 3.2 * (0.85 + 0.3 * breathOf(state))) : 0;
       drive += (target - drive) * 0.12;
-      const eps = 0.008;
-      const pull = 0.0007 * drive;
-      const shake = 0.0026 * drive;
-      ensureSurface(ctx, side);
-      pixels.fill(0);
-      const loose = colourOf(PIG.amber, 0.45);
-      const rest = colourOf(PIG.amber, 0.55 + 0.4 * drive);
-      const ns = packSlots(slots, packed);
-      const shaped = hasField && drive > 0.01;
-      let nSettled = 0;
-      for (let i = 0; i < GRAINS; i++) {
-        let x = gx[i];
-        let y = gy[i];
-        let z0 = 1;
-        if (shaped) {
-          z0 = plateField(packed, ns, x, y);
-          const dzx = (plateField(packed, ns, x + eps, y) - z0) / eps;
-          const dzy = (plateField(packed, ns, x, y + eps) - z0) / eps;
-          x -= z0 * dzx * pull;
-          y -= z0 * dzy * pull;
-          const s = shake * Math.abs(z0);
-          x += (random() * 2 - 1) * s;
-          y += (random() * 2 - 1) * s;
-        } else {
-          x += (random() * 2 - 1) * 0.0006;
-          y += (random() * 2 - 1) * 0.0006;
-        }
-        gx[i] = x;
-        gy[i] = y;
-        if (!(x * x + y * y <= 1)) respawn(i);
-        const px = cx + gx[i] * R - ox;
-        const py = cy + gy[i] * R - oy;
-        if (hasField && Math.abs(z0) < 0.12) settled[nSettled++] = i;
-        else plot(px, py, size, side, loose);
-      }
-      for (let n = 0; n < nSettled; n++) {
-        const i = settled[n];
-        plot(cx + gx[i] * R - ox, cy + gy[i] * R - oy, size, side, rest);
-      }
-      surface.ctx.putImageData(image, 0, 0);
-      const smoothing = ctx.imageSmoothingEnabled;
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(surface, ox, oy, side, side);
-      ctx.imageSmoothingEnabled = smoothing;
+      const grains = {
+        packed,
+        ns: packSlots(slots, packed),
+        hasField,
+        drive,
+        size,
+        loose: colourOf(PIG.amber, 0.45),
+        rest: colourOf(PIG.amber, 0.55 + 0.4 * drive),
+      };
+      let pokeCount = 0;
       for (const p of state.pokes || []) {
         const f = Math.exp(-2 * p.age) * 0.02;
-        if (f < 0.0005) continue;
-        const ux = (p.x - cx) / R;
-        const uy = (p.y - cy) / R;
-        for (let i = 0; i < GRAINS; i += 3) {
-          const dx = gx[i] - ux;
-          const dy = gy[i] - uy;
-          if (dx * dx + dy * dy < 0.06) {
-            gx[i] += (random() - 0.5) * f;
-            gy[i] += (random() - 0.5) * f;
-          }
-        }
+        if (!(f >= 0.0005) || pokeCount === pokes.length / 3) continue;
+        pokes[3 * pokeCount] = (p.x - cx) / R;
+        pokes[3 * pokeCount + 1] = (p.y - cy) / R;
+        pokes[3 * pokeCount + 2] = f;
+        pokeCount++;
+      }
+      const t = Number.isFinite(state.t) ? state.t : 0;
+      const shown = painter && painter.usable ? painter.surface(side, t) : null;
+      let plate = shown;
+      if (!plate) {
+        // Where the grains are with the worker, the page steps the copy it kept.
+        const own = painter ? painter.local : field;
+        local = own;
+        ensureSurface(ctx, side);
+        stepGrains(own, pixels, side, R, grains, random, respawn);
+        pokeGrains(own, pokes, pokeCount, random);
+        surface.ctx.putImageData(image, 0, 0);
+        plate = surface;
+      }
+      const smoothing = ctx.imageSmoothingEnabled;
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(plate, ox, oy, side, side);
+      ctx.imageSmoothingEnabled = smoothing;
+      if (painter && painter.usable) {
+        painter.post({ t, side, R, f: { ...grains, packed: packed.slice() }, pokes: pokes.slice(0, 3 * pokeCount), pokeCount });
       }
       ctx.fillStyle = wash(PIG.iron, 0.10 + 0.7 * drive);
       ctx.beginPath();

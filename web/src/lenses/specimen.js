@@ -3,6 +3,9 @@
 // amplitude, glows with it and ripples band by band with the voices.
 import { PIG, LENS_FONT, wash, repaint, visualHz, breathOf, voicesOn, footNotes } from './common.js';
 import { buildBloom } from './specimen-bloom.js';
+import { composeSpecimen } from './specimen-compose.js';
+import { createSpecimenPainter } from './specimen-painter.js';
+import { deviceScale, plainSurface } from './topology.js';
 
 export const SPECIMEN_FRAMES = 60;
 const SPECIMEN_RENDER_BUDGET = Object.freeze({ bands: 44, voices: 4, ghosts: 2 });
@@ -55,7 +58,11 @@ export function createSpecimenLens({
   // How the surface showing the lens offers its other form; null says nothing of it.
   alternateHint = 'press 8 to alternate',
   clearCentre = true,
+  // Whether the form may be drawn by a worker (a page with workers and offscreen canvases).
+  offThread = true,
+  makeWorker = null,
 } = {}) {
+  const painter = offThread ? createSpecimenPainter(makeWorker ? { makeWorker } : {}) : null;
   const sets = new Map();
   let tint = null;
   let bloom = null;
@@ -82,6 +89,10 @@ export function createSpecimenLens({
   // And the notes' strip across the foot: from here to the bottom (NaN for none).
   let notesTop = NaN;
   const pokesNow = [];
+  // One frame's placing of the form, as the composer takes it.
+  const placing = { cx: 0, cy: 0, size: 0, sx: 1, sy: 1, haloAlpha: 0, ghostAlpha: 0, turn: 0, bandAlpha: 1, dx: new Float64Array(SPECIMEN_RENDER_BUDGET.bands) };
+  const sources = { tint: null, tintHalf: null, bloom: null };
+  const box = { x0: 0, y0: 0, x1: 0, y1: 0 };
 
   const canvas = (w, h) => {
     if (makeCanvas) return makeCanvas(w, h);
@@ -175,6 +186,8 @@ export function createSpecimenLens({
     /** The blurred bloom of the shown frame (null before the first frame is drawn). */
     get bloom() { return bloom; },
     get pokeOffsets() { return pokeOffsets; },
+    /** Frames handed to the worker, drawn by it and shown from it. */
+    get offThread() { return painter ? painter.counts : { posted: 0, received: 0, shown: 0 }; },
     /** Bytes of decoded frames held now (width × height × 4 each). */
     get decodedBytes() {
       let n = 0;
@@ -196,6 +209,7 @@ export function createSpecimenLens({
     },
     /** Gives back every decoded frame at once. */
     release() {
+      if (painter) painter.release();
       for (const set of [...sets.values()]) release(set);
     },
     render(ctx, w, h, state) {
@@ -255,33 +269,18 @@ export function createSpecimenLens({
       const size = Math.min(w, h) * (0.60 + 0.05 * breath);
       const half = size / 2;
       if (!halo) halo = canvas(tintHalf.width, tintHalf.height);
-      const hc = halo.getContext('2d');
-      const hw = halo.width;
-      const hh = halo.height;
-      hc.globalAlpha = 1;
-      hc.clearRect(0, 0, hw, hh);
-      hc.globalAlpha = Math.min(1, 0.14 + 0.5 * amp);
-      hc.drawImage(bloom, 0, 0, hw, hh);
-      const g = Math.min(0.3, 0.35 * amp);
-      if (g > 0.03) {
-        const turn = 0.02 + 0.03 * Math.sin(2 * Math.PI * t * visualHz(carrier));
-        hc.globalAlpha = g;
-        for (let k = 0; k < SPECIMEN_RENDER_BUDGET.ghosts; k++) {
-          hc.setTransform(1, 0, 0, 1, hw / 2, hh / 2);
-          hc.rotate((k === 0 ? -1 : 1) * turn);
-          hc.drawImage(tintHalf, -hw / 2, -hh / 2, hw, hh);
-        }
-        hc.setTransform(1, 0, 0, 1, 0, 0);
-      }
-      hc.globalAlpha = 1;
-      ctx.save();
-      ctx.translate(w / 2, h / 2);
-      ctx.scale(sx, sy);
-      ctx.drawImage(halo, -half, -half, size, size);
+      const p = placing;
+      p.cx = w / 2;
+      p.cy = h / 2;
+      p.size = size;
+      p.sx = sx;
+      p.sy = sy;
+      p.haloAlpha = Math.min(1, 0.14 + 0.5 * amp);
+      p.ghostAlpha = Math.min(0.3, 0.35 * amp);
+      p.turn = 0.02 + 0.03 * Math.sin(2 * Math.PI * t * visualHz(carrier));
+      p.bandAlpha = Math.min(1, 0.5 + 0.45 * amp + 0.05 * breath);
       const bands = SPECIMEN_RENDER_BUDGET.bands;
-      const strip = tint.height / bands;
       const shown = Math.min(voices.length, SPECIMEN_RENDER_BUDGET.voices);
-      ctx.globalAlpha = Math.min(1, 0.5 + 0.45 * amp + 0.05 * breath);
       let reach = 0;
       for (let b = 0; b < bands; b++) {
         const yf = b / bands;
@@ -291,22 +290,45 @@ export function createSpecimenLens({
           wave += Math.sin(2 * Math.PI * yf * (2.5 + 1.5 * k) - 2 * Math.PI * t * visualHz(v.freq) + 1.3 * k) * v.level;
         }
         let poke = 0;
-        for (const p of pokes) poke += Math.sin((b / bands - 0.5) * 22 - 9 * p.age) * Math.exp(-2.2 * p.age) * 0.01 * size;
+        for (const pk of pokes) poke += Math.sin((b / bands - 0.5) * 22 - 9 * pk.age) * Math.exp(-2.2 * pk.age) * 0.01 * size;
         pokeOffsets[b] = poke;
         const dx = size * 0.016 * amp * wave + poke;
+        p.dx[b] = dx;
         if (Math.abs(dx) > reach) reach = Math.abs(dx);
-        ctx.drawImage(tint, 0, b * strip, tint.width, strip, -half + dx, -half + b * size / bands, size, size / bands + 0.6);
       }
-      ctx.restore();
       // The form's box, squashed, with its widest band and the strips' overlap, and a pixel of
       // smoothing round it.
       const bx = (half + reach) * sx + 2;
       const by = (half + 1) * sy + 2;
+      box.x0 = 0;
+      box.y0 = 0;
+      box.x1 = w;
+      box.y1 = h;
       if (Number.isFinite(bx) && Number.isFinite(by)) {
-        drawn.x0 = Math.max(0, Math.floor(w / 2 - bx));
-        drawn.x1 = Math.min(w, Math.ceil(w / 2 + bx));
-        drawn.y0 = Math.max(0, Math.floor(h / 2 - by));
-        drawn.y1 = Math.min(h, Math.ceil(h / 2 + by));
+        box.x0 = Math.max(0, Math.floor(w / 2 - bx));
+        box.x1 = Math.min(w, Math.ceil(w / 2 + bx));
+        box.y0 = Math.max(0, Math.floor(h / 2 - by));
+        box.y1 = Math.min(h, Math.ceil(h / 2 + by));
+      }
+      sources.tint = tint;
+      sources.tintHalf = tintHalf;
+      sources.bloom = bloom;
+      const scale = deviceScale(ctx);
+      const plain = painter && painter.usable && plainSurface(ctx, scale) ? surface : null;
+      const done = plain ? painter.surface(plain.width, plain.height, t) : null;
+      if (done) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(done.bitmap, done.bx, done.by);
+        ctx.restore();
+        Object.assign(drawn, done.box);
+      } else {
+        composeSpecimen(ctx, halo, sources, p);
+        Object.assign(drawn, box);
+      }
+      if (plain) {
+        painter.sources(tintKey, tint, tintHalf, bloom);
+        painter.post(p, { w: plain.width, h: plain.height, scale, box, t });
       }
       ctx.font = LENS_FONT;
       ctx.fillStyle = wash(PIG.ash, 0.6);

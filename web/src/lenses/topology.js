@@ -57,10 +57,10 @@ export function deviceScale(ctx) {
 }
 
 // A surface a worker's drawing can stand in for: the whole canvas, drawn at a plain scale.
-function plainSurface(ctx, scale) {
+export function plainSurface(ctx, scale) {
   if (!ctx.canvas || typeof ctx.getTransform !== 'function') return false;
   const m = ctx.getTransform();
-  return m.a === scale && m.d === scale && m.b === 0 && m.c === 0 && m.e === 0 && m.f === 0
+  return Boolean(m) && m.a === scale && m.d === scale && m.b === 0 && m.c === 0 && m.e === 0 && m.f === 0
     && ctx.globalAlpha === 1 && ctx.globalCompositeOperation === 'source-over';
 }
 
