@@ -170,7 +170,9 @@ test('in a narrow window the tabs fit or fold, the header stands clear of the la
     await tap(w / 2, box.height * 0.55);
     await page.waitForFunction(() => window.ULMA.lenses[12].status === 'UNAVAILABLE');
     await key('Shift+Digit1');
-    const texts = await frameWhere(['SENSOR · NO CAMERA', 'COPY DIAGNOSTIC'], /^L·13 \/ APERTURE/);
+    // A narrow lamp shows its word alone.
+    const lampText = (await page.evaluate((a) => window.hm.places.isCompact(a), w)) ? 'NO CAMERA' : 'SENSOR · NO CAMERA';
+    const texts = await frameWhere([lampText, 'COPY DIAGNOSTIC'], /^L·13 \/ APERTURE/);
     const rects = await page.evaluate((a) => {
       const v = window.hm.places;
       return { tabs: [v.ghostButtonRect(a), v.fullButtonRect(a), v.tutorButtonRect(a), v.codexButtonRect(a)], crumb: v.breadcrumbRect(a) };
@@ -180,7 +182,7 @@ test('in a narrow window the tabs fit or fold, the header stands clear of the la
     for (const t of tabs) assert.ok(t.left >= box.x && t.right <= box.x + box.width && t.top >= box.y, `${where}: a tab ${JSON.stringify(t)} off the aperture`);
     for (let i = 0; i < tabs.length; i++) for (let j = i + 1; j < tabs.length; j++) assert.ok(!meets(tabs[i], tabs[j]), `${where}: tabs ${i} and ${j} meet`);
     const header = texts.find((t) => t.text.startsWith('L·13 / '));
-    const lamp = texts.find((t) => t.text === 'SENSOR · NO CAMERA');
+    const lamp = texts.find((t) => t.text === lampText);
     assert.ok(header.left >= box.x, `${where}: the header runs off the left edge`);
     assert.ok(!meets(header, lamp), `${where}: the header ${JSON.stringify(header)} over the lamp ${JSON.stringify(lamp)}`);
     for (const t of tabs) assert.ok(!meets(header, t), `${where}: the header over a tab`);

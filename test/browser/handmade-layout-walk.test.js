@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { walkHandmade } from '../support/handmade-layout-walk.js';
 
-const SIZES = [[900, 700], [1100, 660], [1440, 900]];
+const SIZES = [[600, 480], [900, 700], [1100, 660], [1440, 900]];
 
 test(`at ${SIZES.map(([w, h]) => `${w} × ${h}`).join(', ')} no text or tap area lies over another or over a station`, { timeout: 240000 }, async () => {
   const { counts, all } = await walkHandmade(SIZES);

@@ -40,9 +40,9 @@ async function measure(page, marker) {
       box(places.tutorButtonRect(w), 'TUTOR tab'), box(places.codexButtonRect(w), 'CODEX tab'),
     ];
     if (lens.ghostOn && !lens.codexOpen && !tutorOn && grammar.recorder.lastPhrase) {
-      taps.push(box(places.replayButtonRect(w), 'REPLAY'), box(places.followButtonRect(w), 'FOLLOW'));
+      taps.push(box(places.replayButtonRect(w, h, playing), 'REPLAY'), box(places.followButtonRect(w, h, playing), 'FOLLOW'));
     }
-    if (lens.ghostOn && !lens.codexOpen && !tutorOn && grammar.recorder.trace.length >= 2) taps.push(box(places.clearTraceButtonRect(w), 'CLEAR TRACE'));
+    if (lens.ghostOn && !lens.codexOpen && !tutorOn && grammar.recorder.trace.length >= 2) taps.push(box(places.clearTraceButtonRect(w, h, playing), 'CLEAR TRACE'));
     if (places.isFailedStatus(lens.status) && !lens.codexOpen && !tutorOn) {
       taps.push(box(places.diagButtonRect(w, h, playing, lens.footLift), 'COPY DIAGNOSTIC'));
     }

@@ -106,7 +106,7 @@ test('the codex sign is drawn, never asked of a font that lacks it, on the tabs 
 test('the codex plate stands inside the aperture, clear of the tabs and the page\'s caption band, with every row on one of its pages', () => {
   const rowsOf = GRAMMAR_CODEX.flatMap((sec) => sec.rows.map((r) => r.name));
   // [w, h, pages]: the aperture at 600 × 480, 1100 × 660 and 1440 × 900, and sizes between.
-  for (const [w, h, pages] of [[236, 352, 7], [600, 420, 4], [719, 900, 1], [720, 900, 1], [736, 532, 1], [1012, 772, 1], [1440, 900, 1]]) {
+  for (const [w, h, pages] of [[236, 352, 5], [600, 420, 4], [719, 900, 1], [720, 900, 1], [736, 532, 1], [1012, 772, 1], [1440, 900, 1]]) {
     const plate = codexLayout(w, h);
     assert.equal(plate.pages.length, pages, `${w} × ${h}`);
     const { rect } = plate;
@@ -293,10 +293,10 @@ test('while a station plays its own labels keep off the station strip, and the r
 
 test('at every aperture width the tabs lie inside it, the header clear of the lamp and the tabs, and no tap area over another', () => {
   // The apertures of 600 × 480, 800 × 600, 900 × 700, 1100 × 660 and 1440 × 900 windows, and between.
-  // Under 428 px there is no height for the HOME mark, the GHOST buttons and the strip at once
-  // while a station plays: there the tabs, the buttons and the breadcrumb are taken at HOME.
+  // Under 428 px the HOME mark takes the top right corner and the GHOST buttons stand under
+  // the breadcrumb while a station plays.
   for (const [w, h] of [[236, 352], [300, 400], [436, 472], [536, 572], [600, 420], [680, 500], [736, 532], [1012, 772]]) {
-    const playing = w >= 428;
+    const playing = true;
     const p = new HandProtocol();
     if (playing) p.enterStation(0, 'DIRECT');
     p.recorder.phrases.unshift({ id: 'ph-1', station: 'aperture', duration: 2, generations: 1, points: [{ t: 0, x: 0.4, y: 0.5 }, { t: 2, x: 0.6, y: 0.5 }] });
@@ -306,7 +306,7 @@ test('at every aperture width the tabs lie inside it, the header clear of the la
     const home = homeMarkAt(w, h);
     const targets = {
       ghost: ghostButtonRect(w), full: fullButtonRect(w), tutor: tutorButtonRect(w), codex: codexButtonRect(w),
-      replay: replayButtonRect(w), follow: followButtonRect(w), clear: clearTraceButtonRect(w), crumb: breadcrumbRect(w),
+      replay: replayButtonRect(w, h, playing), follow: followButtonRect(w, h, playing), clear: clearTraceButtonRect(w, h, playing), crumb: breadcrumbRect(w),
       diag: diagButtonRect(w, h, playing, 51),
       ...(playing ? {
         home: { x: home.x - 30, y: home.y - 30, w: 60, h: 60 },
@@ -323,7 +323,7 @@ test('at every aperture width the tabs lie inside it, the header clear of the la
       }
     }
     const header = ctx.texts.find((t) => t.s.startsWith('L·13 / '));
-    const lamp = ctx.texts.find((t) => t.s.startsWith('SENSOR · '));
+    const lamp = ctx.texts.find((t) => t.s.startsWith('SENSOR · ') || t.s === 'NO CAMERA');
     const tabs = [targets.ghost, targets.full, targets.tutor, targets.codex];
     assert.ok(header && !meets(textBox(header), textBox(lamp)) && tabs.every((r) => !meets(textBox(header), r)), `${w} × ${h}: ${JSON.stringify(header)}`);
     // The footer's lines lie inside the aperture, lifted by the chip band.

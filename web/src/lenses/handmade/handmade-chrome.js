@@ -124,7 +124,8 @@ export function lamp(ctx, w, status, handInView, t) {
   const y = 26 + topLayout(w).column;
   star(ctx, 24, y, 4, color, a);
   ring(ctx, 24, y, 7, color, 0.6 * a);
-  text(ctx, `SENSOR · ${word}`, 38, y, { color });
+  // Narrow: the word alone, left of the header.
+  text(ctx, topLayout(w).compact ? word : `SENSOR · ${word}`, 38, y, { color });
 }
 
 export function crumb(ctx, w, protocol, ui) {
@@ -132,7 +133,10 @@ export function crumb(ctx, w, protocol, ui) {
   const r = breadcrumbRect(w);
   const room = r.w - 10;
   const y = r.y + 9;
-  if (parts.length > 1) {
+  if (parts.length > 1 && topLayout(w).compact) {
+    // Narrow: the last part only; the step back is what a tap on it does.
+    fittedText(ctx, `‹ ${parts[parts.length - 1]}`, 24, r.y + r.h / 2, room, { color: PIG.ivory });
+  } else if (parts.length > 1) {
     fittedText(ctx, `‹ ${parts.join(' › ')}`, 24, y, room, { color: PIG.ivory });
     fittedText(ctx, 'TAP TO STEP BACK', 24, y + 13, room, { color: PIG.amber });
   } else text(ctx, 'HANDMADE', 24, y, { color: PIG.ash });
@@ -146,11 +150,11 @@ export function tabs(ctx, w, ui, status) {
   box(ctx, codexButtonRect(w), ui.codexOpen, ui.codexOpen ? '⌗ CLOSE' : '⌗ CODEX');
 }
 
-export function ghostButtons(ctx, w, rec, following) {
+export function ghostButtons(ctx, w, h, playing, rec, following) {
   if (rec && rec.lastPhrase) {
     const replaying = rec.isReplaying;
-    box(ctx, replayButtonRect(w), true, replaying ? '■ STOP GHOST' : '▷ REPLAY PHRASE', replaying ? PIG.iron : PIG.amber);
-    box(ctx, followButtonRect(w), true, following ? '■ STOP FOLLOW' : '▷▷ FOLLOW PHRASE', following ? PIG.iron : PIG.sage);
+    box(ctx, replayButtonRect(w, h, playing), true, replaying ? '■ STOP GHOST' : '▷ REPLAY PHRASE', replaying ? PIG.iron : PIG.amber);
+    box(ctx, followButtonRect(w, h, playing), true, following ? '■ STOP FOLLOW' : '▷▷ FOLLOW PHRASE', following ? PIG.iron : PIG.sage);
   }
-  if (rec && rec.trace && rec.trace.length >= 2) box(ctx, clearTraceButtonRect(w), true, '× CLEAR TRACE');
+  if (rec && rec.trace && rec.trace.length >= 2) box(ctx, clearTraceButtonRect(w, h, playing), true, '× CLEAR TRACE');
 }

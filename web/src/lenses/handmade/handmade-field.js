@@ -29,7 +29,11 @@ export function homeMark(ctx, w, h, playing) {
   line(ctx, x - 7, y, x + 7, y, PIG.ivory, a);
   line(ctx, x, y - 7, x, y + 7, PIG.ivory, a);
   text(ctx, 'HOME', x, y + 34, { align: 'center', color: PIG.ivoryDim, alpha: a, give: true, owner: 'home' });
-  if (playing) text(ctx, HOME_HINT, x, y + 46, { color: PIG.amber, give: true, owner: 'home' });
+  if (!playing) return;
+  // Right-aligned to the edge where it would run past it.
+  ctx.font = font(9);
+  const past = x + ctx.measureText(HOME_HINT).width > w - 6;
+  text(ctx, HOME_HINT, past ? w - 6 : x, y + 46, { color: PIG.amber, give: true, owner: 'home', align: past ? 'right' : 'left' });
 }
 
 export function marks(ctx, w, h, list) {

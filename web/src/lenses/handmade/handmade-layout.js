@@ -24,6 +24,8 @@ const LAMP_RIGHT = 136;
 // The longest header, "L·13 / SPECTRUM · SHIFT 3", with room either side.
 const HEADER_ROOM = 25 * 5.4 + 24;
 const CRUMB_W = 280;
+// The narrow breadcrumb's width: its corner ends left of the SPACE station's tap area.
+const COMPACT_CRUMB_W = 66;
 // The breadcrumb's column ends under "TAP TO STEP BACK".
 const CRUMB_BOTTOM = 66;
 const GHOST_BUTTON_W = 124;
@@ -79,13 +81,14 @@ function layoutTop(w) {
     crumbRight = Math.min(...Object.values(tabs).filter((r) => r.y > 12).map((r) => r.x), buttons.x) - 8;
     header = { x: (LAMP_RIGHT + tabs.tutor.x) / 2, room: tabs.tutor.x - LAMP_RIGHT - 24 };
   } else {
-    // Too narrow for both: the tabs take the top rows and the lamp's column stands under them.
-    tabs = foldTabs(w, 12, EDGE);
-    dy = Math.max(...Object.values(tabs).map((r) => r.y + r.h)) - 6;
-    // The GHOST buttons side by side under the breadcrumb: a column would reach the strip.
-    buttons = { x: EDGE, y: CRUMB_BOTTOM + dy + 8, row: (w - 2 * EDGE - 2 * 6) / 3 };
-    crumbRight = w - EDGE;
-    header = { x: (LAMP_RIGHT + w - EDGE) / 2, room: w - EDGE - LAMP_RIGHT - 16 };
+    // Too narrow for both: the four tabs share the top row, the lamp shows its word under them
+    // at the left, the header stands right of it, and the breadcrumb keeps the corner left of
+    // the SPACE station's tap area, showing its last part only.
+    const tw = Math.min(TAB_WIDTHS.ghost, (w - 2 * EDGE - 3 * 4) / 4);
+    tabs = {};
+    TAB_ORDER.forEach((id, i) => { tabs[id] = rect(EDGE + i * (tw + 4), 6, tw, 22); });
+    const x = 0.65 * w;
+    return compactTop(w, tabs, { x, y: 36, room: 2 * (x - 92) });
   }
   header.y = 28 + dy;
   const bw = Math.min(GHOST_BUTTON_W, w - buttons.x - EDGE);
@@ -105,6 +108,14 @@ function layoutTop(w) {
   const tabsUnder = (x0, x1) => Math.max(0, ...Object.values(tabs).filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
   return { tabs, ghostButtons, crumb, header, under, tabsUnder, tabsBottom, boxes, column: dy, columnBottom: CRUMB_BOTTOM + dy };
 }
+// The narrow aperture's top band: see layoutTop.
+function compactTop(w, tabs, header) {
+  const crumb = rect(EDGE, 42, COMPACT_CRUMB_W, 26);
+  const boxes = [...Object.values(tabs), rect(EDGE, 30, COMPACT_CRUMB_W, CRUMB_BOTTOM - 28)];
+  const under = (x0, x1) => Math.max(0, ...boxes.filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
+  const tabsUnder = (x0, x1) => Math.max(0, ...Object.values(tabs).filter((r) => r.x < x1 && x0 < r.x + r.w).map((r) => r.y + r.h));
+  return { tabs, ghostButtons: null, crumb, header, under, tabsUnder, tabsBottom: 28, boxes, column: 10, columnBottom: CRUMB_BOTTOM + 2, compact: true };
+}
 let topMemo = null;
 /** The top band's layout, made once per aperture width. */
 export function topLayout(w) {
@@ -116,9 +127,29 @@ export const codexButtonRect = (w) => topLayout(w).tabs.codex;
 export const tutorButtonRect = (w) => topLayout(w).tabs.tutor;
 export const fullButtonRect = (w) => topLayout(w).tabs.full;
 export const ghostButtonRect = (w) => topLayout(w).tabs.ghost;
-export const replayButtonRect = (w) => topLayout(w).ghostButtons.replay;
-export const followButtonRect = (w) => topLayout(w).ghostButtons.follow;
-export const clearTraceButtonRect = (w) => topLayout(w).ghostButtons.clearTrace;
+/** True where the aperture takes its narrow layout. */
+export const isCompact = (w) => Boolean(topLayout(w).compact);
+
+/**
+ * The narrow aperture's GHOST buttons: at HOME in the bands left and right of the NODES station,
+ * while playing under the breadcrumb, clear of the HOME mark.
+ */
+export function compactGhostButtons(w, h, playing) {
+  if (playing) {
+    const y = topLayout(w).crumb.y + topLayout(w).crumb.h + 6;
+    const bw = Math.min(GHOST_BUTTON_W, (homeMarkAt(w, h).x - HOME_REACH - 4 - 6 - 4) / 2);
+    return { replay: rect(6, y, bw, 22), follow: rect(10 + bw, y, bw, 22), clearTrace: rect(10 + bw, y + 26, bw, 22) };
+  }
+  const reach = stationReach(w, h);
+  const bw = Math.min(GHOST_BUTTON_W, w / 2 - reach - 7);
+  const y = 0.68 * h - reach + 4;
+  return { replay: rect(6, y, bw, 22), clearTrace: rect(6, y + 28, bw, 22), follow: rect(w - 6 - bw, y, bw, 22) };
+}
+// Without a height, the narrow places are those while playing, which the height does not move.
+const ghostRects = (w, h, playing) => (isCompact(w) ? compactGhostButtons(w, h, playing || !Number.isFinite(h)) : topLayout(w).ghostButtons);
+export const replayButtonRect = (w, h, playing = false) => ghostRects(w, h, playing).replay;
+export const followButtonRect = (w, h, playing = false) => ghostRects(w, h, playing).follow;
+export const clearTraceButtonRect = (w, h, playing = false) => ghostRects(w, h, playing).clearTrace;
 
 /** How far from its centre a tap takes the HOME mark. */
 export const HOME_REACH = 30;
@@ -134,12 +165,16 @@ export const stationRing = (w, h) => Math.round(stationReach(w, h) * (w < 650 ? 
  * below the breadcrumb and any tabs above it, so its tap area meets neither.
  */
 export function homeMarkAt(w, h) {
-  const x = Math.max(0.085 * w, 36);
   const top = topLayout(w);
+  // Narrow: the top right corner, under the tabs and right of the header.
+  if (top.compact) return { x: w - 36, y: top.tabsBottom + 14 + HOME_REACH };
+  const x = Math.max(0.085 * w, 36);
   return { x, y: Math.max(0.105 * h, top.columnBottom + HOME_REACH + 4, top.tabsUnder(x - HOME_REACH, x + HOME_REACH) + HOME_REACH + 4) };
 }
 
 export const diagButtonRect = (w, h, playing = false, lift = FOOT_LIFT) => {
+  // Narrow: at HOME right above the NODES station's tap area, while playing right above the strip.
+  if (isCompact(w)) return rect(w / 2 - 75, playing ? handStationStripTop(h, lift) - 28 : 0.68 * h - stationReach(w, h) - 24, 150, 22);
   // Under the sensor's iris, as low as the footer's readout (the station strip while playing)
   // leaves room for.
   const at = onsetLayout(w, h, playing, 'failed', lift);
@@ -196,6 +231,12 @@ const ONSET_LINES = Object.freeze({
  * idle hints go) before a line is drawn on a station or the strip.
  */
 export function onsetLayout(w, h, playing, kind, lift = footLift()) {
+  // Narrow: no iris; the title under the side stations' tap areas at HOME, over the button
+  // while playing, the lines under it giving way where the button stands.
+  if (isCompact(w)) {
+    const title = playing ? handStationStripTop(h, lift) - 38 : 0.36 * h + stationReach(w, h) + 8;
+    return { cx: w / 2, cy: title - 20, r: 0, title, sub: title + 16, repeat: kind === 'failed' ? title + 30 : null, button: null, hints: [] };
+  }
   const m = Math.min(w, h);
   const reach = w < 650 ? 28 : 36;
   const top = playing ? 0.44 * h - 0.13 * m : 0.22 * h + reach + 34;

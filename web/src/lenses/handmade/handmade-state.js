@@ -161,18 +161,18 @@ export function createHandmadeState({ protocol, tutor, follow, seconds = () => g
       const phrase = rec.lastPhrase;
       // The GHOST buttons are drawn (and hit) only when neither the codex nor the tutor plate covers them.
       const buttons = state.ghostOn && !state.codexOpen && !tutor.active;
-      if (buttons && phrase && inRect(replayButtonRect(w), x, y)) {
+      if (buttons && phrase && inRect(replayButtonRect(w, h, protocol.phase === 'playing'), x, y)) {
         follow.stop();
         if (rec.isReplaying) rec.stopReplay(); else rec.startReplay(phrase, seconds());
         return ACT.NONE;
       }
-      if (buttons && phrase && inRect(followButtonRect(w), x, y)) {
+      if (buttons && phrase && inRect(followButtonRect(w, h, protocol.phase === 'playing'), x, y)) {
         rec.stopReplay();
         if (follow.active) { follow.stop(); return ACT.NONE; }
         follow.start(phrase, seconds());
         return ACT.SENSOR;
       }
-      if (buttons && rec.trace.length >= 2 && inRect(clearTraceButtonRect(w), x, y)) {
+      if (buttons && rec.trace.length >= 2 && inRect(clearTraceButtonRect(w, h, protocol.phase === 'playing'), x, y)) {
         rec.clearTrace();
         rec.markSegment(protocol.now);
         protocol.intention = 'TRACE CLEARED';

@@ -31,6 +31,14 @@ export function tutorPlateAt(ctx, w, h, playing) {
   // A narrow aperture gives the plate its width, or the étude's line is cut to its number.
   let pw = w < 420 ? w - 28 : Math.min(w - 120, 560);
   let px = (w - pw) / 2;
+  // Narrow, while playing: the plate's full width under the HOME mark and its name.
+  if (playing && topLayout(w).compact) return { px, pw, top: homeMarkAt(w, h).y + 34 + 8, height: PLATE_H, short: false };
+  // Narrow, at HOME: a tight plate in the band under the side stations' tap areas, above NODES'.
+  if (topLayout(w).compact) {
+    const reach = stationReach(w, h);
+    const top = 0.36 * h + reach + 2;
+    return { px, pw, top, height: 0.68 * h - reach - 2 - top, short: true, tight: true };
+  }
   if (playing) {
     // While playing, the HOME mark's hint stands under it, left of the plate.
     ctx.font = font(9);
@@ -64,18 +72,20 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     if (e.name === 'OPEN') { const home = homeMarkAt(w, h); ring(ctx, home.x, home.y, 26, PIG.amber, alpha); }
     text(ctx, 'GHOST', 0.5 * w, 0.48 * h + 0.45 * size, { align: 'center', color: PIG.ash, alpha, give: true });
   }
-  const { px, pw, top, short } = tutorPlateAt(ctx, w, h, playing);
+  const { px, pw, top, short, tight, height } = tutorPlateAt(ctx, w, h, playing);
   const camera = ['practice', 'exercise'].includes(tutor.stage) ? tutorCameraWords(status) : null;
   // The lines' offsets in the plate: the short plate packs them and draws the row beside the bar.
-  const at = short ? { head: 14, title: 30, line: 46, bar: 60, plate: SHORT_H } : { head: 16, title: 34, line: 54, bar: 76, plate: 96 };
+  // The tight plate leaves the étude's title out: its head names the étude.
+  const at = tight ? { head: 10, title: null, line: 23, bar: height - 5, plate: height }
+    : short ? { head: 14, title: 30, line: 46, bar: 60, plate: SHORT_H } : { head: 16, title: 34, line: 54, bar: 76, plate: 96 };
   const rowW = short ? 3 * 18 + 8 : 0;
   ctx.fillStyle = wash(PIG.void, 0.9);
   ctx.fillRect(px, top, pw, at.plate);
   ctx.strokeStyle = PIG.ash;
   ctx.strokeRect(px + 0.5, top + 0.5, pw - 1, at.plate - 1);
   if (tutor.stage === 'complete') {
-    text(ctx, 'TUTOR', px + 16, top + (short ? 18 : 20), { color: PIG.amber, size: 11 });
-    fittedText(ctx, tutor.instruction, px + 16, top + (short ? 40 : 44), pw - 32);
+    text(ctx, 'TUTOR', px + 16, top + (tight ? at.head : short ? 18 : 20), { color: PIG.amber, size: tight ? 9 : 11 });
+    fittedText(ctx, tutor.instruction, px + 16, top + (tight ? at.line : short ? 40 : 44), pw - 32);
   } else {
     const two = (n) => String(n).padStart(2, '0');
     // The stage word at the right; the étude's line fills what it leaves, never running into it.
@@ -84,7 +94,7 @@ export function tutorLayer(ctx, w, h, tutor, status, playing) {
     const stageW = ctx.measureText(stage).width;
     text(ctx, stage, px + pw - 16, top + at.head, { align: 'right', color: camera ? PIG.iron : PIG.copper });
     fittedText(ctx, `ÉTUDE ${two(tutor.index + 1)} / ${two(ETUDES.length)} · ${e.name}`, px + 16, top + at.head, Math.max(20, pw - 32 - stageW - 12), { color: PIG.amber });
-    fittedText(ctx, e.title, px + 16, top + at.title, pw - 32, { size: 11 });
+    if (at.title !== null) fittedText(ctx, e.title, px + 16, top + at.title, pw - 32, { size: 11 });
     fittedText(ctx, camera ? camera[1] : tutor.instruction, px + 16, top + at.line, pw - 32, { color: camera ? PIG.ivory : PIG.ivoryDim });
     const barW = pw - 32 - rowW;
     ctx.fillStyle = wash(PIG.ash, 0.5);

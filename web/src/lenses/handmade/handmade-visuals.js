@@ -27,8 +27,8 @@ function holdRoom(ctx, w, h, protocol, status, ui, onsetOn, failed) {
   for (const r of [codexButtonRect(w), tutorButtonRect(w), fullButtonRect(w), ghostButtonRect(w), ...top.boxes]) frameRoom.hold(boxOf(r, 2));
   const rec = protocol.recorder;
   if (ui.ghostOn && !ui.codexOpen && !tutorOn && rec) {
-    if (rec.lastPhrase) { frameRoom.hold(boxOf(replayButtonRect(w), 2)); frameRoom.hold(boxOf(followButtonRect(w), 2)); }
-    if (rec.trace && rec.trace.length >= 2) frameRoom.hold(boxOf(clearTraceButtonRect(w), 2));
+    if (rec.lastPhrase) { frameRoom.hold(boxOf(replayButtonRect(w, h, playing), 2)); frameRoom.hold(boxOf(followButtonRect(w, h, playing), 2)); }
+    if (rec.trace && rec.trace.length >= 2) frameRoom.hold(boxOf(clearTraceButtonRect(w, h, playing), 2));
   }
   if (failed && onsetOn && !ui.codexOpen && !tutorOn) frameRoom.hold(boxOf(diagButtonRect(w, h, playing, ui.footLift), 2));
   if (ui.codexOpen) return;
@@ -88,5 +88,5 @@ export function renderHandmade(ctx, w, h, state, protocol, status, detail, ui = 
   crumb(ctx, w, protocol, ui);
   if (ui.codexOpen) codexPlate(ctx, w, h, protocol, ui.codexPage || 0);
   tabs(ctx, w, ui, status);
-  if (ui.ghostOn && !ui.codexOpen && !tutorOn) ghostButtons(ctx, w, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
+  if (ui.ghostOn && !ui.codexOpen && !tutorOn) ghostButtons(ctx, w, h, playing, protocol.recorder, Boolean(ui.followFrame && ui.followFrame.active));
 }
