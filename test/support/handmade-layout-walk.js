@@ -35,6 +35,9 @@ async function measure(page, marker) {
     const box = (r, label) => ({ label, left: canvas.left + r.x, top: canvas.top + r.y, right: canvas.left + r.x + r.w, bottom: canvas.top + r.y + r.h });
     const playing = grammar.phase === 'playing';
     const tutorOn = texts.some((t) => t.text === '△ EXIT');
+    // The frame measured is one drawn in the status now held: a failed one shows its button.
+    const diagWanted = places.isFailedStatus(lens.status) && !lens.codexOpen && !tutorOn;
+    if (diagWanted !== texts.some((t) => t.text.startsWith('COPY'))) return false;
     const taps = [
       box(places.ghostButtonRect(w), 'GHOST tab'), box(places.fullButtonRect(w), 'FULL tab'),
       box(places.tutorButtonRect(w), 'TUTOR tab'), box(places.codexButtonRect(w), 'CODEX tab'),
