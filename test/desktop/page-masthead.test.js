@@ -3,12 +3,12 @@
 // from the flex basis alone). Measured on a screenshot of the window, row by row.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
-import { probeLines } from '../support/probe-lines.js';
+import { startProbeWindow } from '../support/desktop-session.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
@@ -42,17 +42,7 @@ export function inkRows(file, { x, width }) {
 }
 
 test('the masthead\'s readouts and wordmark are centred in the 48 px strip of the window', { skip: !ready && 'no test build or no display', timeout: 240000 }, async () => {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-masthead-'));
-  const child = spawn(EXE, [], {
-    env: {
-      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
-      ULMA_SELFTEST_PAGE: '/index.html?path=create', ULMA_SELFTEST_PROBE: '/__selftest/page-probe.js',
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: true,
-  });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  probeLines(child, STATE_WAIT);
+  const { child, home, exited } = startProbeWindow(EXE, { page: '/index.html?path=create', probe: '/__selftest/page-probe.js', prefix: 'ulma-masthead-', wait: STATE_WAIT });
   try {
     await child.waitFor('booted');
     await child.waitFor('engage', 'STANDBY');

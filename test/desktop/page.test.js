@@ -3,12 +3,12 @@
 // inside it reports the states each step waits for. Runs only when the test build exists.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
-import { probeLines } from '../support/probe-lines.js';
+import { startProbeWindow } from '../support/desktop-session.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
@@ -42,17 +42,7 @@ function amberInState(file) {
 }
 
 test('the desktop window boots the instrument and ENGAGE works', { skip: !ready && 'no test build or no display', timeout: 240000 }, async () => {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-desktop-'));
-  const child = spawn(EXE, [], {
-    env: {
-      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
-      ULMA_SELFTEST_PAGE: '/index.html', ULMA_SELFTEST_PROBE: '/__selftest/page-probe.js',
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: true,  // a group of its own: stopping it stops its web processes too
-  });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  probeLines(child, STATE_WAIT);
+  const { child, home, exited } = startProbeWindow(EXE, { page: '/index.html', probe: '/__selftest/page-probe.js', prefix: 'ulma-desktop-', wait: STATE_WAIT });
   try {
     await child.waitFor('booted');
     const win = await until('the window', () => {

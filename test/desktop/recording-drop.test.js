@@ -3,29 +3,17 @@
 // that context then stalls), so a real recording dropped after it still becomes the bed.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
-import { probeLines } from '../support/probe-lines.js';
+import { startProbeWindow } from '../support/desktop-session.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
 const STATE_WAIT = 120000;
 
 test('an empty recording is refused in words, and one dropped after it becomes the bed', { skip: !ready && 'no test build or no display', timeout: 300000 }, async () => {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-desktop-'));
-  const child = spawn(EXE, [], {
-    env: {
-      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
-      ULMA_SELFTEST_PAGE: '/index.html?path=create', ULMA_SELFTEST_PROBE: '/__selftest/drop-probe.js',
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: true,
-  });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  probeLines(child, STATE_WAIT);
+  const { child, home, exited } = startProbeWindow(EXE, { page: '/index.html?path=create', probe: '/__selftest/drop-probe.js', prefix: 'ulma-desktop-', wait: STATE_WAIT });
   try {
     await child.waitFor('booted');
     await child.waitFor('status', 'NOT PLACED · EMPTY FILE: 0 BYTES, NOTHING TO DECODE · empty.wav');

@@ -2,6 +2,9 @@
 // bus of their own, and a wait that ends at a state.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { probeLines } from './probe-lines.js';
 
 /** Why the window cannot run here (its executable or a tool missing), or false. */
 export function missingTools(exe, tools) {
@@ -56,4 +59,25 @@ export function startBus() {
     });
     child.on('error', reject);
   });
+}
+
+/**
+ * The test build's window `exe` on the display of the environment, showing `page` with the probe
+ * module `probe`, in a home folder of its own (named from `prefix`) and a process group of its
+ * own (stopping the group stops its web processes too); its probe lines are read with
+ * `probeLines(child, wait)`. Answers { child, home, exited }.
+ */
+export function startProbeWindow(exe, { page, probe, prefix = 'ulma-desktop-', wait }) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const child = spawn(exe, [], {
+    env: {
+      ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
+      ULMA_SELFTEST_PAGE: page, ULMA_SELFTEST_PROBE: probe,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  probeLines(child, wait);
+  return { child, home, exited };
 }
