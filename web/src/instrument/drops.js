@@ -4,24 +4,14 @@
 // a line. The Player takes no drops here.
 import { PlacementRefused, sizeRefusal } from '../audio/material/placement.js';
 import { placeRecording } from '../audio/material/intake.js';
+import { recordingContainer } from '../audio/material/recording-length.js';
 
 // The bytes a recording's container opens with.
 const SNIFF_BYTES = 12;
-const ascii = (b, at, text) => [...text].every((c, i) => b[at + i] === c.charCodeAt(0));
 const NOT_A_RECORDING = 'NOT PLACED · NOT A RECORDING IT CAN PLACE';
 
 /** Whether the first bytes of a file are those of a recording the page can decode. */
-export function looksLikeRecording(head) {
-  const b = head instanceof Uint8Array ? head : new Uint8Array(head || 0);
-  if (b.length < 4) return false;
-  if (ascii(b, 0, 'RIFF') && ascii(b, 8, 'WAVE')) return true;
-  if (ascii(b, 0, 'FORM') && (ascii(b, 8, 'AIFF') || ascii(b, 8, 'AIFC'))) return true;
-  if (ascii(b, 0, 'OggS') || ascii(b, 0, 'fLaC') || ascii(b, 0, 'ID3')) return true;
-  if (ascii(b, 4, 'ftyp')) return true;
-  if (b[0] === 0x1a && b[1] === 0x45 && b[2] === 0xdf && b[3] === 0xa3) return true;
-  // An MPEG audio or ADTS frame's sync word.
-  return b[0] === 0xff && (b[1] & 0xe0) === 0xe0;
-}
+export const looksLikeRecording = (head) => recordingContainer(head) !== null;
 
 // What a dropped file is to the page: "recording" by its bytes; "audio" when its bytes are
 // none the page knows but its type says sound (the platform may decode more kinds than these,

@@ -278,18 +278,42 @@ function matroska(b) {
   return answer('webm', rate, channels || 1, (duration * scale * rate) / 1e9);
 }
 
+const asBytes = (bytes) => (bytes instanceof Uint8Array ? bytes : ArrayBuffer.isView(bytes) ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes || 0));
+
+/**
+ * The container a recording's first bytes (twelve are enough) name: "wav", "aiff", "ogg", "mp4",
+ * "webm", "id3" (an MPEG or FLAC stream behind a tag), "flac" or "mpeg" (an MPEG audio or ADTS
+ * frame's sync word); null for bytes of none of them.
+ */
+export function recordingContainer(bytes) {
+  const b = asBytes(bytes);
+  if (b.length < 4) return null;
+  if (ascii(b, 0, 'RIFF') && ascii(b, 8, 'WAVE')) return 'wav';
+  if (ascii(b, 0, 'FORM') && (ascii(b, 8, 'AIFF') || ascii(b, 8, 'AIFC'))) return 'aiff';
+  if (ascii(b, 0, 'OggS')) return 'ogg';
+  if (ascii(b, 4, 'ftyp')) return 'mp4';
+  if (b[0] === 0x1a && b[1] === 0x45 && b[2] === 0xdf && b[3] === 0xa3) return 'webm';
+  if (ascii(b, 0, 'ID3')) return 'id3';
+  if (ascii(b, 0, 'fLaC')) return 'flac';
+  return b[0] === 0xff && (b[1] & 0xe0) === 0xe0 ? 'mpeg' : null;
+}
+
 /** The recording's rate, channels and length in frames by its own header, or null. */
 export function readRecordingLength(bytes) {
-  const b = bytes instanceof Uint8Array ? bytes : ArrayBuffer.isView(bytes) ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes || 0);
+  const b = asBytes(bytes);
   try {
-    if (ascii(b, 0, 'RIFF') && ascii(b, 8, 'WAVE')) return wav(b);
-    if (ascii(b, 0, 'FORM') && (ascii(b, 8, 'AIFF') || ascii(b, 8, 'AIFC'))) return aiff(b);
-    if (ascii(b, 0, 'OggS')) return ogg(b);
-    if (ascii(b, 4, 'ftyp')) return mp4(b);
-    if (b[0] === 0x1a && b[1] === 0x45 && b[2] === 0xdf && b[3] === 0xa3) return matroska(b);
-    const tag = id3Length(b);
-    if (ascii(b, tag, 'fLaC')) return flac(b, tag);
-    return adts(b, tag) || mpeg(b, tag);
+    switch (recordingContainer(b)) {
+      case 'wav': return wav(b);
+      case 'aiff': return aiff(b);
+      case 'ogg': return ogg(b);
+      case 'mp4': return mp4(b);
+      case 'webm': return matroska(b);
+      default: {
+        const tag = id3Length(b);
+        if (ascii(b, tag, 'fLaC')) return flac(b, tag);
+        return adts(b, tag) || mpeg(b, tag);
+      }
+    }
   } catch {
     return null;
   }
