@@ -26,7 +26,7 @@ export const LAYER_FILES = Object.freeze({
   'prophet-aigu': 'prophet_aigu.ogg',
 });
 
-// The manifest's own labels of those layers, for the spec sheets.
+// The manifest's own labels of those layers, for the FIELD row of each entry's sheet.
 export const LAYER_LABELS = Object.freeze({
   'pink-soft': 'PINK',
   'brown-smooth': 'BROWN',
