@@ -8,24 +8,15 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
-import { startProbeWindow } from '../support/desktop-session.js';
+import { startProbeWindow, until as waitUntil, xdoOn } from '../support/desktop-session.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
 const STATE_WAIT = 60000;
 const STRIP = 48;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000 }).trim();
+const { xdo } = xdoOn();
 
-async function until(what, fn, timeout = STATE_WAIT) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
-  }
-}
+const until = (what, fn, timeout = STATE_WAIT) => waitUntil(what, fn, timeout, 250);
 
 /** The rows 0..STRIP-1 of a region that hold ink: pixels well apart from the strip's ground. */
 export function inkRows(file, { x, width }) {

@@ -8,25 +8,16 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
-import { startProbeWindow } from '../support/desktop-session.js';
+import { startProbeWindow, until as waitUntil, xdoOn } from '../support/desktop-session.js';
 
 const EXE = path.join(process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build'), 'host', 'ulma-selftest');
 const ready = fs.existsSync(EXE) && Boolean(process.env.DISPLAY);
 // A folder per run unless one is named: runs beside each other must not share a picture.
 const shotsFolder = () => process.env.ULMA_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ulma-shots-'));
 const STATE_WAIT = 60000;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10000 }).trim();
+const { xdo } = xdoOn();
 
-async function until(what, fn, timeout = STATE_WAIT) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
-  }
-}
+const until = (what, fn, timeout = STATE_WAIT) => waitUntil(what, fn, timeout, 250);
 
 // Amber pixels (the engaged lamp and its glow) in the console's STATE cell.
 function amberInState(file) {
