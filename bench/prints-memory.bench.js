@@ -15,10 +15,10 @@ if (r.error) {
   console.log(`Desktop window: ${r.error}`);
 } else {
   const f = (x) => (x == null ? '—' : x.toFixed(0));
-  console.log('| after print | wall s | settled RSS MiB | above idle MiB | anonymous MiB | after a forced collection MiB (anonymous) | peak RSS MiB | moved to workers MiB | SHA-256 |');
-  console.log('|---:|---:|---:|---:|---:|---:|---:|---|---|');
-  console.log(`| (idle before) | — | ${f(r.idle.settled)} | 0 | ${f(r.idle.anon)} | ${collect ? `${f(r.idle.collected)} (${f(r.idle.collectedAnon)})` : '—'} | ${f(r.idle.peak)} | — | — |`);
+  console.log('| after print | wall s | settled RSS MiB | above idle MiB | anonymous MiB | after a forced collection MiB (anonymous) | peak RSS MiB | thread stacks mapped | moved to workers MiB | SHA-256 |');
+  console.log('|---:|---:|---:|---:|---:|---:|---:|---:|---|---|');
+  console.log(`| (idle before) | — | ${f(r.idle.settled)} | 0 | ${f(r.idle.anon)} | ${collect ? `${f(r.idle.collected)} (${f(r.idle.collectedAnon)})` : '—'} | ${f(r.idle.peak)} | ${r.idle.stacks ?? '—'} | — | — |`);
   for (const [i, p] of r.prints.entries()) {
-    console.log(`| ${i + 1} | ${(p.ms / 1000).toFixed(1)} | ${f(p.settled)} | ${f(p.settled - r.idle.settled)} | ${f(p.anon)} | ${collect ? `${f(p.collected)} (${f(p.collectedAnon)})` : '—'} | ${f(p.peak)} | ${p.moves ?? '—'} | ${p.sha} |`);
+    console.log(`| ${i + 1} | ${(p.ms / 1000).toFixed(1)} | ${f(p.settled)} | ${f(p.settled - r.idle.settled)} | ${f(p.anon)} | ${collect ? `${f(p.collected)} (${f(p.collectedAnon)})` : '—'} | ${f(p.peak)} | ${p.stacks ?? '—'} | ${p.moves ?? '—'} | ${p.sha} |`);
   }
 }

@@ -111,6 +111,17 @@ function anonMiB(pid) {
   } catch { return null; }
 }
 
+// How many thread stacks `pid` has mapped (8 MiB private mappings): a thread that ended and
+// was never joined keeps its stack.
+function stacksMapped(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').filter((line) => {
+      const m = /^([0-9a-f]+)-([0-9a-f]+) rw-p 00000000 00:00 0\s*$/.exec(line);
+      return m && parseInt(m[2], 16) - parseInt(m[1], 16) === 8 << 20;
+    }).length;
+  } catch { return null; }
+}
+
 // The resident memory of `pid` once it has stopped falling: sampled every `every` ms until
 // `still` samples in a row bring no new low, or `most` samples in all. {settled, low, samples}.
 async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
@@ -124,7 +135,7 @@ async function settledRss(pid, { every = 500, still = 8, most = 60 } = {}) {
     n += 1;
     if (now < low - 0.5) { low = now; since = 0; } else since += 1;
   }
-  return { settled: now, low, samples: n, anon: anonMiB(pid) };
+  return { settled: now, low, samples: n, anon: anonMiB(pid), stacks: stacksMapped(pid) };
 }
 
 /**

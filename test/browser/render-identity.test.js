@@ -1,7 +1,8 @@
 // The printed bytes stay fixed: three built-in fields (their mixes) and one STEMS archive
-// hash to stored SHA-256 values, the same at render concurrency 1 and 4; the chamber's FFT
-// pass stays below -90 dBFS of the convolver node it replaces, and that node, rendered in the
-// four segments it used to be split into, still prints the bytes printed before the FFT pass;
+// hash to stored SHA-256 values, the same at render concurrency 1 and 4 and with the render
+// unbroken; the chamber's FFT pass stays below -90 dBFS of the convolver node it replaces, and
+// that node, rendered in the four segments it used to be split into, still prints the bytes
+// printed before the FFT pass;
 // the live chamber split in two (the platform's convolver for the head of the room, the
 // partitioned FFT worklet for the rest) sounds as the one convolver node of the whole room.
 import { test } from 'node:test';
@@ -25,18 +26,20 @@ const PRINTED_BY_THE_NODE = {
 let page;
 sharePage('/test/browser/seal-page.html', (p) => { page = p; });
 
-for (const concurrency of [1, 4]) {
-  test(`at render concurrency ${concurrency} the mixes and the archive print their stored bytes`, async () => {
-    const hashes = await page.evaluate(async (n) => {
+// One at a time with the figure's notes all made before the render is how WebKitGTK prints.
+for (const [concurrency, windowed] of [[1, undefined], [4, undefined], [1, false]]) {
+  const how = windowed === false ? ', the render unbroken,' : '';
+  test(`at render concurrency ${concurrency}${how} the mixes and the archive print their stored bytes`, async () => {
+    const hashes = await page.evaluate(async ([n, w]) => {
       const { setRenderConcurrency } = await import('/web/src/render/render-queue.js');
       const { referenceHashes } = await import('/test/support/render-identity.js');
       setRenderConcurrency(n);
       try {
-        return await referenceHashes();
+        return await referenceHashes(w === undefined ? {} : { windowed: w });
       } finally {
         setRenderConcurrency(null);
       }
-    }, concurrency);
+    }, [concurrency, windowed]);
     assert.deepEqual(hashes, PRINTED);
   });
 }

@@ -13,6 +13,13 @@ export function renderConcurrency() {
   return limit ?? (parallelByDefault() ? Infinity : 1);
 }
 
+/**
+ * Whether an offline context may be suspended and resumed at no lasting cost. WebKitGTK starts
+ * a rendering thread at every resume and never gives it back (each one's stack stays mapped,
+ * about 180 a STEMS archive of the longest loop), so there a render runs unbroken.
+ */
+export const resumesFreely = () => parallelByDefault();
+
 /** Overrides the limit; null restores the platform's default. */
 export function setRenderConcurrency(n) {
   limit = n === null ? null : Math.max(1, n);

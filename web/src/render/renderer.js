@@ -9,7 +9,7 @@ import { makeWaves, applyWave } from '../audio/voices/waves.js';
 import { getImpulse } from '../audio/chamber/chamber-rooms.js';
 import { gain, mixInto, buildFront, convolve, finishInput, renderFinish } from './render-chain.js';
 import { renderChecked } from './render-pilot.js';
-import { renderConcurrency } from './render-queue.js';
+import { renderConcurrency, resumesFreely } from './render-queue.js';
 import { channelsOf, openPrintShop, pairKey, passGate, PAIRS_KEPT, release } from './print-shop.js';
 
 export { loopDuration, STEM_NAMES };
@@ -115,11 +115,12 @@ function addBass(ctx, out, s, timeline, loop) {
 
 // Notes go to lanes in which they never overlap, so no lane sums two sounding notes. A
 // source node that waits for its start still costs the platform a pass per render quantum,
-// so notes are made window by window while the render is suspended, just ahead of time.
+// so where a render may be suspended (`windowed`) notes are made window by window while it
+// is, just ahead of time; the printed samples are the same either way.
 const FIGURE_WINDOW_S = 1;
 const FIGURE_LEAD_S = 0.25;
 
-function addFigure(ctx, out, s, timeline, loop) {
+function addFigure(ctx, out, s, timeline, loop, windowed) {
   if (timeline.length === 0 || s.complexity < 3) return;
   const notes = figureNotes(s, loop, timeline);
   const lanes = [];
@@ -148,6 +149,10 @@ function addFigure(ctx, out, s, timeline, loop) {
       o.stop(n.stop);
     }
   };
+  if (!windowed) {
+    make(-Infinity, Infinity);
+    return;
+  }
   make(-Infinity, FIGURE_WINDOW_S);
   const frames = passFrames(loop);
   for (let from = FIGURE_WINDOW_S; from < loop; from += FIGURE_WINDOW_S) {
@@ -205,7 +210,7 @@ function roomOf(shop, ctx, id) {
 }
 
 // Stages 1 and 2 of a pass: {dry, wet, spare: the pairs of arrays the pass may give back}.
-async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
+async function dryAndWet(recipe, s, stems, { createContext, chamber, shop, windowed }) {
   const loop = loopDuration(recipe);
   const curves = breathCurves(s, loop);
   const timeline = chordTimeline(s, loop);
@@ -226,7 +231,7 @@ async function dryAndWet(recipe, s, stems, { createContext, chamber, shop }) {
       ['pedal', () => addPedal(ctx, sources, s, timeline, waves, loop)],
       ['field', () => addField(ctx, sources, s, timeline, waves, loop)],
       ['bass', () => addBass(ctx, sources, s, timeline, loop)],
-      ['figure', () => addFigure(ctx, sources, s, timeline, loop)],
+      ['figure', () => addFigure(ctx, sources, s, timeline, loop, windowed)],
       ['air', () => addAir(ctx, sources, curves, loop, play)],
     ];
     for (const [name, add] of stages) {
@@ -260,11 +265,11 @@ const takeFinish = (frames) => {
  * One pass, as the rendered buffer of stage 3 (its first two channels are the print; its pilot
  * channel follows, read and emptied). Each stage's input is let go as soon as the next stage has it.
  */
-export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop }) {
+export async function printPass(recipe, stems, { createContext = defaultContext, chamber = {}, shop, windowed = resumesFreely() }) {
   // A task of its own for each pass's graph: passes that start together do not build in one.
   await nextTask();
   const s = readRecipe(recipe);
-  let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop });
+  let signal = await dryAndWet(recipe, s, stems, { createContext, chamber, shop, windowed });
   return shop.finishing(async () => {
     const frames = signal.dry[0].length;
     const input = await finishInput(signal.dry, signal.wet, RENDER_RATE, takeFinish(frames));
@@ -307,7 +312,9 @@ export async function withPrintShop(options, chambers, work) {
 /**
  * One pass: the stems named in `stems` through the shared chain, as a two-channel buffer.
  * `createContext(channels, frames, rate)` makes each offline context (injected so tests and
- * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`).
+ * benches can watch them); `chamber` chooses how the chamber is computed (see `convolve`);
+ * `windowed` whether the figure's notes are made while the render is suspended (by default
+ * where the platform resumes freely).
  */
 export function renderPass(recipe, stems = STEM_NAMES, options = {}) {
   return withPrintShop(options, 1, async (shop) => await stereoOf(await printPass(recipe, stems, { ...options, shop })));
