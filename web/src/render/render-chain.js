@@ -14,6 +14,7 @@ const MASTER_GAIN = MASTER_ENGAGED; // fixed: a render has no engage ramp
 const ECHO_MAX_S = 2;
 const ECHO_TONE_HZ = 2800;
 const ECHO_FEEDBACK = 0.38;
+const ECHO_SLACK_S = 0.05;
 
 export function gain(ctx, value) {
   const g = ctx.createGain();
@@ -139,7 +140,9 @@ export function renderFinish(s, input, createContext) {
     const chamber = gain(ctx, s.chamber);
     wetSrc.connect(chamber);
 
-    const delay = ctx.createDelay(ECHO_MAX_S);
+    // A line no longer than the echo needs: WebKitGTK does not free this stage's contexts once
+    // rendered (their nodes stay after the print), so each print leaves its line behind.
+    const delay = ctx.createDelay(Math.min(ECHO_MAX_S, s.echoTime + ECHO_SLACK_S));
     delay.delayTime.value = s.echoTime;
     const echoTone = ctx.createBiquadFilter();
     echoTone.type = 'lowpass';

@@ -4,6 +4,7 @@
 // pass's own; a pass whose pilot shows a gap where its buffer plays is rendered again. The
 // audio channels go through exact copies (splitters and mergers), so the bytes do not change.
 import { startRendering, holdNodes } from './render-queue.js';
+import { release } from './print-shop.js';
 
 const ATTEMPTS = 4;
 
@@ -112,6 +113,8 @@ export async function renderChecked({ createContext, channels, frames, rate, pil
       for (let c = 0; c < channels; c++) out.copyToChannel(rendered.getChannelData(c), c);
       return out;
     }
+    // The attempt thrown away goes at once (WebKitGTK may keep its context, and so its samples).
+    release(Array.from({ length: rendered.numberOfChannels }, (_, c) => rendered.getChannelData(c)));
     if (attempt === ATTEMPTS) throw new Error('the offline render dropped audio on every attempt');
   }
 }
