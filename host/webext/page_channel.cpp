@@ -76,8 +76,35 @@ GVariant* bytes_variant(GBytes* bytes) {
 }
 
 struct Pending {
-  JSCValue* done;  // the bridge's settle function: done(envelopeText)
+  JSCValue* done;    // the bridge's settle function: done(envelopeText)
+  gsize handed = 0;  // the bytes the command handed to the host
 };
+
+// A page that has handed the host tens of megabytes (a print) drops them once it has the answer,
+// and the collector does not come for them while the instrument idles (the bytes were read here,
+// so the page cannot free them itself). A second after the answer, when the page has let them
+// go, a full collection frees them: about 5 ms of the page's thread. JSGarbageCollect only
+// hastens the collector's next pass, which an idle page may not bring.
+constexpr gsize kCollectAfter = 16u << 20;
+constexpr guint kCollectDelayMs = 1000;
+
+void collect_soon(guint64 page_id) {
+  g_timeout_add(
+      kCollectDelayMs,
+      [](gpointer data) -> gboolean {
+        auto* id = static_cast<guint64*>(data);
+        WebKitWebPage* page = webkit_web_extension_get_page(extension, *id);
+        delete id;
+        if (!page) return G_SOURCE_REMOVE;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        JSGlobalContextRef ctx =
+            webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (ctx) JSSynchronousGarbageCollectForDebugging(ctx);
+        return G_SOURCE_REMOVE;
+      },
+      new guint64{page_id});
+}
 
 // `beside`: the ArrayBuffer of a binary answer, or the string of a text answer.
 void settle(Pending* p, const char* envelope, JSCValue* beside = nullptr) {
@@ -155,6 +182,7 @@ bool start_filling(Pending* p, const char* envelope, WebKitUserMessage* reply, g
 
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   auto* p = static_cast<Pending*>(data);
+  const bool collect = p->handed >= kCollectAfter;
   GError* error = nullptr;
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
@@ -188,6 +216,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   }
   if (reply) g_object_unref(reply);
   g_clear_error(&error);
+  if (collect) collect_soon(webkit_web_page_get_id(WEBKIT_WEB_PAGE(page)));
 }
 
 struct Channel {
@@ -277,6 +306,7 @@ bool start_sending(Channel* c, Pending* p, GBytes* command, GBytes* args, JSCVal
   const gsize size = jsc_value_typed_array_get_length(view);
   const int fd = memfd_create("ulma-save", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
+  p->handed = size;
   auto* s =
       new Sending{p, c->page_id, c->origin, command, args, JSC_VALUE(g_object_ref(view)), size, fd};
   g_idle_add(copy_slice, s);
