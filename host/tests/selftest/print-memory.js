@@ -1,7 +1,8 @@
 // Probe: prints one after another in the desktop window, as STEMS (the archive) or SAVE (the mix
 // as WAV) do, each filed in Exports like the user's. After each print it reports
 // "print: idle <i> <sha>" and waits, idle, until the driver has read the window's settled memory
-// and says so by filing "settled-<i>.txt" in Exports (named first, by "print: exports <path>"). Query: kind (stems or mix), count, loop (s).
+// and says so by filing "settled-<i>.txt" in Exports (named first, by "print: exports <path>").
+// Query: kind (stems or mix), count, loop (s).
 import { finish, query, report } from './bench-report.js';
 import { benchRecipe, benchRoom } from './bench-render-passes.js';
 
@@ -68,13 +69,16 @@ finish(async () => {
   await report('print: idle 0 -');
   await settled(P, 0);
   const prints = [];
-  for (let i = 1; i <= COUNT; i++) {
+  // One print as the capture files it; its bytes are not held through the idle that follows.
+  const print = async (i) => {
     const t = performance.now();
     const bytes = KIND === 'mix' ? encodeWav(await renderMix(recipe)) : await stemsArchive(recipe, { filePlate: fixedPlate });
     const ms = performance.now() - t;
     await P.deliver(bytes, `print-${i}.${KIND === 'mix' ? 'wav' : 'zip'}`, KIND === 'mix' ? 'audio/wav' : 'application/zip', 'exports');
-    const sha = await sha256(bytes);
-    prints.push({ ms, bytes: bytes.length, sha });
+    return { ms, bytes: bytes.length, sha: await sha256(bytes) };
+  };
+  for (let i = 1; i <= COUNT; i++) {
+    const { sha } = prints[prints.push(await print(i)) - 1];
     await report(`print: moves ${i} ${movesLine()}`);
     await report(`print: idle ${i} ${sha}`);
     await settled(P, i);
