@@ -88,19 +88,22 @@ struct Pending {
 constexpr gsize kCollectAfter = 16u << 20;
 constexpr guint kCollectDelayMs = 1000;
 
+// A full collection of `page`'s garbage, now.
+void collect_now(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef ctx =
+      webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (ctx) JSSynchronousGarbageCollectForDebugging(ctx);
+}
+
 void collect_soon(guint64 page_id) {
   g_timeout_add(
       kCollectDelayMs,
       [](gpointer data) -> gboolean {
         auto* id = static_cast<guint64*>(data);
-        WebKitWebPage* page = webkit_web_extension_get_page(extension, *id);
+        if (WebKitWebPage* page = webkit_web_extension_get_page(extension, *id)) collect_now(page);
         delete id;
-        if (!page) return G_SOURCE_REMOVE;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        JSGlobalContextRef ctx =
-            webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        if (ctx) JSSynchronousGarbageCollectForDebugging(ctx);
         return G_SOURCE_REMOVE;
       },
       new guint64{page_id});
@@ -419,13 +422,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 gboolean on_extension_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), "ulma-collect") != 0) return FALSE;
   WebKitWebPage* page = our_page ? webkit_web_extension_get_page(extension, our_page) : nullptr;
-  if (page) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    JSGlobalContextRef ctx =
-        webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (ctx) JSSynchronousGarbageCollectForDebugging(ctx);
-  }
+  if (page) collect_now(page);
   return TRUE;
 }
 
