@@ -42,14 +42,17 @@ test('renderMix: ceil(loop × 44100) stereo frames, sounding, the same bytes twi
 });
 
 // A buffer source that plays one quantum of silence (as a contended one does) is caught by
-// its pilot: the pass renders again and prints the clean bytes; one that always drops fails.
-test('a pass whose buffer drops a quantum renders again; one that always drops fails', async () => {
+// its pilot: the pass renders again and prints the clean bytes, and the attempt it drops is let
+// go at once; one that always drops fails.
+test('a pass whose buffer drops a quantum renders again and lets the dropped attempt go; one that always drops fails', { timeout: 180000 }, async () => {
   const r = await page.evaluate(async (rec) => {
     const { renderMix } = await import('/web/src/render/renderer.js');
     const dropping = (drops) => {
-      const seen = { buffered: 0 };
+      const seen = { buffered: 0, rendered: [] };
       const createContext = (channels, frames, rate) => {
         const ctx = new OfflineAudioContext(channels, frames, rate);
+        const render = ctx.startRendering.bind(ctx);
+        ctx.startRendering = () => render().then((b) => { seen.rendered.push(b); return b; });
         const make = ctx.createBufferSource.bind(ctx);
         let counted = false;
         ctx.createBufferSource = () => {
@@ -73,6 +76,11 @@ test('a pass whose buffer drops a quantum renders again; one that always drops f
     const clean = bytes(await renderMix(rec));
     const once = dropping(1);
     const again = bytes(await renderMix(rec, { createContext: once.createContext }));
+    // The attempt thrown away leaves the page (its channels moved off it), not at a collection.
+    const dropped = once.seen.rendered[0];
+    while (Array.from({ length: dropped.numberOfChannels }, (_, c) => dropped.getChannelData(c)).some((d) => d.length > 0)) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
     const always = dropping(Infinity);
     const error = await renderMix(rec, { createContext: always.createContext }).then(() => null, (e) => e.message);
     return { same: JSON.stringify(again) === JSON.stringify(clean), buffered: once.seen.buffered, error, tries: always.seen.buffered };
