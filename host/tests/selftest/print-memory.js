@@ -78,9 +78,10 @@ finish(async () => {
     return { ms, bytes: bytes.length, sha: await sha256(bytes) };
   };
   for (let i = 1; i <= COUNT; i++) {
-    const { sha } = prints[prints.push(await print(i)) - 1];
+    const done = await print(i);
+    prints.push(done);
     await report(`print: moves ${i} ${movesLine()}`);
-    await report(`print: idle ${i} ${sha}`);
+    await report(`print: idle ${i} ${done.sha}`);
     await settled(P, i);
   }
   return { kind: KIND, loop: LOOP_S, prints };
