@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import { xvfbArgs } from '../test/support/desktop-session.js';
 
 const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const BUILD = process.env.ULMA_BUILD || path.join(ROOT, 'build');
@@ -36,7 +37,7 @@ function stop(child) {
 
 async function display() {
   if (process.env.DISPLAY) return process.env.DISPLAY;
-  const { line } = await firstLine('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp']);
+  const { line } = await firstLine('Xvfb', xvfbArgs(1));
   return `:${line}`;
 }
 

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { REPO_ROOT } from '../support/static-server.js';
 import { eachLine } from '../support/lines.js';
-import { until } from '../support/desktop-session.js';
+import { until, xvfbArgs } from '../support/desktop-session.js';
 
 const BUILD = process.env.ULMA_BUILD || path.join(REPO_ROOT, 'build');
 const SELFTEST = path.join(BUILD, 'host', 'ulma-selftest');
@@ -44,7 +44,7 @@ function firstLine(cmd, args) {
 let displayPromise;
 function display() {
   if (process.env.DISPLAY) return Promise.resolve(process.env.DISPLAY);
-  displayPromise ??= firstLine('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'])
+  displayPromise ??= firstLine('Xvfb', xvfbArgs(1))
     .then(({ child, line }) => {
       cleanups.push(() => killGroup(child));
       return `:${line}`;

@@ -35,9 +35,15 @@ export function xdoOn(env = process.env) {
   return { xdo, windowId };
 }
 
+/**
+ * How our own X servers start, a free number written to `fd`: -noreset, as a server that resets
+ * when its last client leaves refuses the next window started in that moment.
+ */
+export const xvfbArgs = (fd, screen = '1920x1080x24') => ['-displayfd', String(fd), '-screen', '0', screen, '-nolisten', 'tcp', '-noreset'];
+
 /** A display of our own: Xvfb picks a free number and writes it to fd 3. */
 export function startDisplay({ screen = '1920x1080x24' } = {}) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const child = spawn('Xvfb', xvfbArgs(3, screen), { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdio[3].on('data', (d) => {
